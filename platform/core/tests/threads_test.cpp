@@ -1,0 +1,197 @@
+#include "platform/core/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/core/exception.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TCountingThread : public TThread {
+public:
+    explicit TCountingThread(bool createSuspended, TEvent* go = nullptr)
+        : TThread(createSuspended), FGo(go) {}
+    ~TCountingThread() override {
+        Terminate();
+        if (Started())
+            WaitFor();
+    }
+    std::atomic<int> Loops{0};
+    std::atomic<bool> Running{false};
+
+protected:
+    void Execute() override {
+        Running = true;
+        if (FGo)
+            FGo->WaitFor();
+        while (!Terminated()) {
+            ++Loops;
+            std::this_thread::sleep_for(1ms);
+        }
+        SetReturnValue(42);
+    }
+
+private:
+    TEvent* FGo;
+};
+
+class TThrowingThread : public TThread {
+public:
+    TThrowingThread() : TThread(true) {}
+
+protected:
+    void Execute() override { throw EConvertError("bad"); }
+};
+
+class TOnceThread : public TThread {
+public:
+    TOnceThread(std::atomic<int>* counter, TEvent* done) : TThread(true), FCounter(counter), FDone(done) {}
+    ~TOnceThread() override { FDone->SetEvent(); }
+
+protected:
+    void Execute() override { ++*FCounter; }
+
+private:
+    std::atomic<int>* FCounter;
+    TEvent* FDone;
+};
+
+TEST(TCriticalSection, IsReentrantAndExcludesOtherThreads) {
+    TCriticalSection cs;
+    cs.Enter();
+    cs.Acquire();  // same thread again
+    std::atomic<bool> otherGot{true};
+    std::thread other([&] { otherGot = cs.TryEnter(); });
+    other.join();
+    EXPECT_FALSE(otherGot);
+    cs.Release();
+    cs.Leave();
+    std::thread other2([&] {
+        otherGot = cs.TryEnter();
+        if (otherGot)
+            cs.Leave();
+    });
+    other2.join();
+    EXPECT_TRUE(otherGot);
+}
+
+TEST(TEvent, ManualResetStaysSignalledUntilReset) {
+    TEvent event(true, false);
+    EXPECT_EQ(event.WaitFor(0), wrTimeout);
+    event.SetEvent();
+    EXPECT_EQ(event.WaitFor(0), wrSignaled);
+    EXPECT_EQ(event.WaitFor(0), wrSignaled);
+    event.ResetEvent();
+    EXPECT_EQ(event.WaitFor(10), wrTimeout);
+}
+
+TEST(TEvent, AutoResetReleasesOneWaitPerSignal) {
+    TEvent event(false, true);
+    EXPECT_EQ(event.WaitFor(0), wrSignaled);
+    EXPECT_EQ(event.WaitFor(0), wrTimeout);
+    event.SetEvent();
+    EXPECT_EQ(event.WaitFor(INFINITE), wrSignaled);
+    EXPECT_EQ(event.WaitFor(5), wrTimeout);
+}
+
+TEST(TEvent, WakesAWaiterOnAnotherThread) {
+    TEvent event(false, false);
+    std::atomic<TWaitResult> result{wrError};
+    std::thread waiter([&] { result = event.WaitFor(5000); });
+    std::this_thread::sleep_for(10ms);
+    event.SetEvent();
+    waiter.join();
+    EXPECT_EQ(result, wrSignaled);
+}
+
+TEST(TThread, SuspendedThreadRunsAfterStartAndStopsOnTerminate) {
+    TCountingThread thread(true);
+    std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(thread.Running);
+    thread.Start();
+    while (thread.Loops < 3)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(thread.Finished());
+    thread.Terminate();
+    EXPECT_EQ(thread.WaitFor(), 42);
+    EXPECT_TRUE(thread.Finished());
+    EXPECT_THROW(thread.Start(), EThread);
+}
+
+TEST(TThread, CreateStartsAThreadCreatedNotSuspended) {
+    TEvent go(true, false);
+    std::unique_ptr<TCountingThread> thread(TThread::Create<TCountingThread>(false, &go));
+    go.SetEvent();
+    while (thread->Loops < 1)
+        std::this_thread::sleep_for(1ms);
+    thread->Terminate();
+    EXPECT_EQ(thread->WaitFor(), 42);
+}
+
+TEST(TThread, ExceptionInExecuteIsKeptAsFatalException) {
+    TThrowingThread thread;
+    thread.Start();
+    thread.WaitFor();
+    ASSERT_TRUE(thread.FatalException());
+    EXPECT_THROW(std::rethrow_exception(thread.FatalException()), EConvertError);
+}
+
+TEST(TThread, OnTerminateRunsOnTheMainThreadDuringWaitFor) {
+    TThrowingThread thread;
+    std::atomic<bool> onMain{false};
+    TObject* sender = nullptr;
+    thread.OnTerminate = [&](TObject* s) {
+        onMain = IsMainThread();
+        sender = s;
+    };
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(sender, &thread);
+}
+
+TEST(TThread, FreeOnTerminateFreesTheObject) {
+    std::atomic<int> counter{0};
+    TEvent done(true, false);
+    auto* thread = new TOnceThread(&counter, &done);
+    thread->SetFreeOnTerminate(true);
+    thread->Start();
+    ASSERT_EQ(done.WaitFor(5000), wrSignaled);  // set by the destructor
+    EXPECT_EQ(counter, 1);
+}
+
+TEST(TThread, SynchronizeRunsOnMainThreadAndPassesExceptions) {
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> rethrown{false};
+    std::thread worker([&] {
+        TThread::Synchronize([&] { ranOnMain = IsMainThread(); });
+        try {
+            TThread::Synchronize([] { throw EAbort("stop"); });
+        } catch (const EAbort&) {
+            rethrown = true;
+        }
+    });
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (!rethrown && std::chrono::steady_clock::now() < until)
+        CheckSynchronize();
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(rethrown);
+}
+
+TEST(TThread, DestroyingARunningThreadStopsIt) {
+    auto thread = std::make_unique<TCountingThread>(true);
+    thread->Start();
+    while (!thread->Running)
+        std::this_thread::sleep_for(1ms);
+    thread.reset();  // must return: the thread sees Terminated
+    SUCCEED();
+}
+
+}  // namespace
