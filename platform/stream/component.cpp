@@ -1,0 +1,211 @@
+#include "platform/stream/component.h"
+
+#include <algorithm>
+
+#include "platform/core/exception.h"
+
+namespace {
+bool IsIdentChar(char ch, bool first) {
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_') return true;
+    return !first && ch >= '0' && ch <= '9';
+}
+
+bool IsComponentName(const std::string& name) {
+    if (name.empty()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (!IsIdentChar(name[i], i == 0)) return false;
+    }
+    return true;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+               return up(x) == up(y);
+           });
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TPersistent
+
+void TPersistent::Assign(const TPersistent* Source) {
+    if (!Source) AssignError(nullptr);
+    Source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) const { Dest->AssignError(this); }
+
+void TPersistent::AssignError(const TPersistent* Source) const {
+    const std::string from = Source ? Source->ClassName() : "nil";
+    throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        other->RemoveNotification(this);
+        other->Notification(this, opRemove);
+    }
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SetName(const std::string& NewName) {
+    if (FName == NewName) return;
+    if (!NewName.empty() && !IsComponentName(NewName)) {
+        throw EComponentError("'" + NewName + "' is not a valid component name");
+    }
+    if (FOwner) {
+        FOwner->ValidateRename(this, FName, NewName);
+    } else {
+        ValidateRename(nullptr, FName, NewName);
+    }
+    ChangeName(NewName);
+}
+
+TComponent* TComponent::Components(int Index) const {
+    if (Index < 0 || Index >= ComponentCount()) {
+        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    }
+    return FComponents[static_cast<size_t>(Index)];
+}
+
+int TComponent::ComponentIndex() const {
+    if (!FOwner) return -1;
+    const auto& list = FOwner->FComponents;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TComponent::SetComponentIndex(int Value) {
+    if (!FOwner) return;
+    auto& list = FOwner->FComponents;
+    const int current = ComponentIndex();
+    if (current < 0) return;
+    const int last = static_cast<int>(list.size()) - 1;
+    Value = std::clamp(Value, 0, last);
+    if (Value == current) return;
+    list.erase(list.begin() + current);
+    list.insert(list.begin() + Value, this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+    if (AName.empty()) return nullptr;
+    for (TComponent* c : FComponents) {
+        if (SameName(c->FName, AName)) return c;
+    }
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner == this) return;
+    ValidateRename(AComponent, "", AComponent->FName);
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    Insert(AComponent);
+    if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner != this) return;
+    Notification(AComponent, opRemove);
+    Remove(AComponent);
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) {
+        TComponent* instance = FComponents.back();
+        // Only components that someone watches need the owner's notification round.
+        if (instance->FComponentState.Contains(csFreeNotification)) {
+            RemoveComponent(instance);
+        } else {
+            Remove(instance);
+        }
+        delete instance;
+    }
+}
+
+void TComponent::Insert(TComponent* AComponent) {
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* AComponent) {
+    auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+    if (it != FComponents.end()) FComponents.erase(it);
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+        FFreeNotifies.push_back(AComponent);
+        AComponent->FreeNotification(this);
+    }
+    FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    RemoveNotification(AComponent);
+    AComponent->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* AComponent) {
+    auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
+    if (it != FFreeNotifies.end()) FFreeNotifies.erase(it);
+    if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    // Walk backwards by index: a notified component may free or move others of the list.
+    for (size_t i = FComponents.size(); i > 0; --i) {
+        if (i - 1 < FComponents.size()) FComponents[i - 1]->Notification(AComponent, Operation);
+    }
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName) {
+    if (!AComponent || NewName.empty() || SameName(CurName, NewName)) return;
+    TComponent* existing = FindComponent(NewName);
+    if (existing && existing != AComponent) {
+        throw EComponentError("A component named " + NewName + " already exists");
+    }
+}
+
+void TComponent::Destroying() {
+    if (FComponentState.Contains(csDestroying)) return;
+    FComponentState.Include(csDestroying);
+    for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+    SetComponentStateFlag(csDesigning, Value);
+    if (!SetChildren) return;
+    for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+}
+
+void TComponent::SetComponentStateFlag(TComponentStateFlag Flag, bool On) {
+    if (On) {
+        FComponentState.Include(Flag);
+    } else {
+        FComponentState.Exclude(Flag);
+    }
+}
+
+void TComponent::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    for (size_t i = 0; i < FComponents.size(); ++i) Proc(FComponents[i]);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

@@ -1,0 +1,118 @@
+#pragma once
+// TPersistent (assignable, streamable objects) and TComponent (owned, named components with free
+// notification and a component state), the base of everything that is streamed.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/stream/sets.h"
+
+class TFiler;
+
+class TPersistent : public TObject {
+    QV_CLASS(TPersistent, TObject)
+public:
+    TPersistent() = default;
+
+    // Copies Source into this object; an object that cannot take Source asks Source->AssignTo, and
+    // when neither knows the other the assignment fails with EConvertError.
+    virtual void Assign(const TPersistent* Source);
+    // Properties beyond the published ones: registered with Filer->DefineProperty / DefineBinaryProperty.
+    virtual void DefineProperties(TFiler* Filer) {}
+    // The object this one belongs to (a font's control, a collection's owner); nullptr when none.
+    virtual TPersistent* GetOwner() const { return nullptr; }
+
+protected:
+    virtual void AssignTo(TPersistent* Dest) const;
+    [[noreturn]] void AssignError(const TPersistent* Source) const;
+};
+
+enum TOperation { opInsert, opRemove };
+
+enum TComponentStateFlag {
+    csLoading,
+    csReading,
+    csWriting,
+    csDestroying,
+    csDesigning,
+    csAncestor,
+    csUpdating,
+    csFixups,
+    csFreeNotification,
+    csInline,
+    csDesignInstance
+};
+using TComponentState = TSet<TComponentStateFlag>;
+
+using TGetChildProc = std::function<void(TComponent* Child)>;
+
+class TComponent : public TPersistent {
+    QV_CLASS(TComponent, TPersistent)
+public:
+    explicit TComponent(TComponent* AOwner);
+    // Tells the free-notification list, frees the owned components, then leaves the owner.
+    // A derived class whose owned components must go while it is still whole calls
+    // DestroyComponents() in its own destructor.
+    ~TComponent() override;
+
+    TComponent* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    // Raises EComponentError for a name that is not an identifier or is taken in the owner.
+    void SetName(const std::string& NewName);
+    intptr_t Tag() const { return FTag; }
+    void SetTag(intptr_t Value) { FTag = Value; }
+
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int Index) const;         // raises EListError outside 0..count-1
+    int ComponentIndex() const;                      // position in the owner's list, -1 without owner
+    void SetComponentIndex(int Value);
+    TComponent* FindComponent(const std::string& AName) const;  // owned component, any case; or nullptr
+    void InsertComponent(TComponent* AComponent);
+    void RemoveComponent(TComponent* AComponent);
+    void DestroyComponents();
+
+    // AComponent is told (Notification opRemove) when this component is freed, and the other way round.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+
+    TComponentState ComponentState() const { return FComponentState; }
+    void Destroying();
+    void SetDesigning(bool Value, bool SetChildren = true);
+    void Updating() { FComponentState.Include(csUpdating); }
+    void Updated() { FComponentState.Exclude(csUpdating); }
+
+    // Streaming hooks: the children written inside this object's text (its owned components by
+    // default), the owner of children read inside it (itself by default), and the parent link that a
+    // child read inside this object is given (nothing by default; controls set their Parent).
+    virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+    virtual TComponent* GetChildOwner() { return this; }
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent* Value) {}
+    virtual bool HasParent() const { return false; }
+    // Called once per component after a whole stream has been read and its references fixed up.
+    virtual void Loaded();
+
+    TPersistent* GetOwner() const override { return FOwner; }
+
+protected:
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+    virtual void ValidateRename(TComponent* AComponent, const std::string& CurName,
+                                const std::string& NewName);
+    virtual void ChangeName(const std::string& NewName) { FName = NewName; }
+    void SetComponentStateFlag(TComponentStateFlag Flag, bool On);
+
+private:
+    friend class TReader;
+    void Insert(TComponent* AComponent);
+    void Remove(TComponent* AComponent);
+    void RemoveNotification(TComponent* AComponent);
+
+    TComponent* FOwner = nullptr;
+    std::string FName;
+    intptr_t FTag = 0;
+    std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
+    TComponentState FComponentState;
+};
