@@ -1,0 +1,117 @@
+#include "toolkit/UTools.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+const char* const rsErrorValueOutOfRange = "The value %s is out of range, the valid range is %s to %s.";
+
+namespace {
+
+// Display length: UTF-8 characters, not bytes.
+int CharLength(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::string PathCompactPathZm(const std::string& Path, int MaxLen, bool KeepLastFolder) {
+    if (CharLength(Path) <= MaxLen) return Path;
+
+    // The root: a drive ("X:\"), a share ("\\server\"), "/" for an absolute POSIX path, else nothing.
+    std::size_t restAt = 0;
+    if (const std::size_t drive = Path.find(":\\"); drive != std::string::npos) {
+        restAt = drive + 2;
+    } else if (const std::size_t share = Path.find("\\\\"); share != std::string::npos) {
+        const std::size_t serverEnd = Path.find_first_of("\\/", share + 2);
+        restAt = serverEnd == std::string::npos ? Path.size() : serverEnd + 1;
+    } else if (!Path.empty() && Path[0] == '/') {
+        restAt = 1;
+    }
+    const std::string root = Path.substr(0, restAt);
+
+    // Folders with the separator that ends each, then the file name.
+    std::vector<std::string> folders;
+    std::size_t start = restAt;
+    for (std::size_t at = restAt; at < Path.size(); ++at) {
+        if (IsSeparator(Path[at])) {
+            folders.push_back(Path.substr(start, at + 1 - start));
+            start = at + 1;
+        }
+    }
+    const std::string fileName = Path.substr(start);
+
+    const std::size_t elements = folders.size() + 2;
+    const std::size_t replaceable = KeepLastFolder && !folders.empty() ? folders.size() - 1 : folders.size();
+    std::string candidate = Path;
+    for (std::size_t i = 0; CharLength(candidate) > MaxLen && i < elements; ++i) {
+        candidate = root;
+        for (std::size_t b = 1; b <= folders.size(); ++b) {
+            const std::string& folder = folders[b - 1];
+            if (b <= replaceable && b + i >= elements)
+                candidate += std::string("..") + folder.back();
+            else
+                candidate += folder;
+        }
+        candidate += fileName;
+    }
+    return candidate;
+}
+
+TFileValidation IsValidRVXFile(const std::string& FileName) {
+    struct stat info;
+    if (stat(FileName.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? fvFileNotExist : fvCantOpen;
+    if (S_ISDIR(info.st_mode)) return fvFileNotExist;
+    const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fvCantOpen;
+    char magic[4];
+    std::size_t got = 0;
+    bool failed = false;
+    while (got < sizeof(magic)) {
+        const ssize_t n = read(fd, magic + got, sizeof(magic) - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (failed) return fvCantOpen;
+    return got == sizeof(magic) && std::memcmp(magic, "HVKH", 4) == 0 ? fvValid : fvNoValidRVX;
+}
+
+bool IsValidQVXFile(const std::string& FileName) { return true; }
+
+TColor ColorBrightnesCorrection(TColor Color, int Percent) {
+    if (Percent < -100 || Percent > 100) return Color;
+    const TColor rgb = ColorToRGB(Color);
+    // c + c * Percent / 100 in exact integers, rounded with halves to even.
+    auto correct = [Percent](int c) {
+        const int scaled = c * (100 + Percent);
+        int value = scaled / 100;
+        const int rest = scaled % 100;
+        if (rest > 50 || (rest == 50 && value % 2 != 0)) ++value;
+        return std::min(value, 255);
+    };
+    return RGB(correct(GetRValue(rgb)), correct(GetGValue(rgb)), correct(GetBValue(rgb)));
+}
+
+int GetGrayValueOfTColor(TColor Color) {
+    const TColor rgb = ColorToRGB(Color);
+    // A third of an integer sum is never exactly halfway, so rounding is (sum + 1) div 3.
+    return (GetRValue(rgb) + GetGValue(rgb) + GetBValue(rgb) + 1) / 3;
+}
+
+TColor GetBkgColorForTextColor(TColor Color) { return GetGrayValueOfTColor(Color) <= 128 ? clBtnFace : clGray; }
+
+TColor GetTextColorForBkgColor(TColor Color) {
+    return GetGrayValueOfTColor(Color) <= 128 ? RGB(255, 255, 255) : clBlack;
+}

@@ -1,0 +1,98 @@
+#include "toolkit/UTools.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CompactCase {
+    const char* Path;
+    int MaxLen;
+    bool KeepLastFolder;
+    const char* Expected;
+};
+
+}  // namespace
+
+TEST(UToolsTest, PathCompactPathZm) {
+    const CompactCase cases[] = {
+        // 66 characters: root, five ten-letter folders, an eight-character name.
+        {"C:\\AAAAAAAAAA\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE\\file.txt", 60, false,
+         "C:\\AAAAAAAAAA\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\..\\file.txt"},
+        {"/AAAAAAAAAA/BBBBBBBBBB/CCCCCCCCCC/DDDDDDDDDD/EEEEEEEEEE/file.txt", 60, false,
+         "/AAAAAAAAAA/BBBBBBBBBB/CCCCCCCCCC/DDDDDDDDDD/../file.txt"},
+        // The last folder is kept, so the one before it goes.
+        {"C:\\AAAAAAAAAA\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE\\file.txt", 60, true,
+         "C:\\AAAAAAAAAA\\BBBBBBBBBB\\CCCCCCCCCC\\..\\EEEEEEEEEE\\file.txt"},
+        // Several folders must go; they go from the file name toward the root.
+        {"C:\\AAAAAAAAAA\\BBBBBBBBBB\\CCCCCCCCCC\\DDDDDDDDDD\\EEEEEEEEEE\\file.txt", 40, false,
+         "C:\\AAAAAAAAAA\\..\\..\\..\\..\\file.txt"},
+        // One-letter folders: replacing makes it longer; the all-replaced candidate comes back.
+        {"C:\\a\\b\\c\\d\\file.txt", 10, false, "C:\\..\\..\\..\\..\\file.txt"},
+        // Short enough: unchanged; only root and file name: whole.
+        {"C:\\AAAAAAAAAA\\file.txt", 60, false, "C:\\AAAAAAAAAA\\file.txt"},
+        {"C:\\averyveryverylongfilename.txt", 10, false, "C:\\averyveryverylongfilename.txt"},
+        // A share keeps "\\server\"; the share itself is replaced once the folders are gone.
+        {"\\\\server\\shareshare\\folderfolder\\file.txt", 36, false, "\\\\server\\shareshare\\..\\file.txt"},
+        {"\\\\server\\shareshare\\folderfolder\\file.txt", 24, false, "\\\\server\\..\\..\\file.txt"},
+        // Relative POSIX path: no root, every folder may go; mixed separators keep their own.
+        {"data/measurements\\run0001/file.rvx", 20, false, "data/..\\../file.rvx"},
+        {"data/measurements/run0001/file.rvx", 29, false, "data/measurements/../file.rvx"},
+    };
+    for (const CompactCase& c : cases)
+        EXPECT_EQ(PathCompactPathZm(c.Path, c.MaxLen, c.KeepLastFolder), c.Expected) << c.Path << " " << c.MaxLen;
+    EXPECT_EQ(std::string(PathCompactPathZm(cases[0].Path, 60, false)).size(), 58u);
+}
+
+TEST(UToolsTest, PathCompactPathZmCountsCharactersNotBytes) {
+    // 23 characters, 29 bytes: fits in 23.
+    const std::string path = "/m\xC3\xA4\xC3\xA4\xC3\xA4/\xC3\xBC\xC3\xBC\xC3\xBC/abcdefghijklm";
+    EXPECT_EQ(PathCompactPathZm(path, 23, false), path);
+    EXPECT_EQ(PathCompactPathZm(path, 22, false), "/m\xC3\xA4\xC3\xA4\xC3\xA4/../abcdefghijklm");
+}
+
+TEST(UToolsTest, IsValidRVXFile) {
+    const fs::path dir = fs::temp_directory_path() / ("qv_utools_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    EXPECT_EQ(IsValidRVXFile(write("good.rvx", std::string("HVKH\0\1\2", 7))), fvValid);
+    EXPECT_EQ(IsValidRVXFile(write("short.rvx", "HVK")), fvNoValidRVX);
+    EXPECT_EQ(IsValidRVXFile(write("other.rvx", "HVKX....")), fvNoValidRVX);
+    EXPECT_EQ(IsValidRVXFile(write("lower.rvx", "hvkh....")), fvNoValidRVX);
+    EXPECT_EQ(IsValidRVXFile(write("empty.rvx", "")), fvNoValidRVX);
+    EXPECT_EQ(IsValidRVXFile((dir / "missing.rvx").string()), fvFileNotExist);
+    EXPECT_EQ(IsValidRVXFile(dir.string()), fvFileNotExist);
+    const std::string locked = write("locked.rvx", "HVKH");
+    fs::permissions(locked, fs::perms::none);
+    if (getuid() != 0) EXPECT_EQ(IsValidRVXFile(locked), fvCantOpen);
+    EXPECT_TRUE(IsValidQVXFile((dir / "missing.qvx").string()));
+    fs::remove_all(dir);
+}
+
+TEST(UToolsTest, Colours) {
+    EXPECT_EQ(GetTextColorForBkgColor(RGB(128, 128, 128)), RGB(255, 255, 255));
+    EXPECT_EQ(GetTextColorForBkgColor(RGB(129, 129, 129)), clBlack);
+    EXPECT_EQ(GetBkgColorForTextColor(RGB(128, 128, 128)), clBtnFace);
+    EXPECT_EQ(GetBkgColorForTextColor(RGB(129, 129, 129)), clGray);
+    EXPECT_EQ(GetGrayValueOfTColor(RGB(1, 0, 0)), 0);
+    EXPECT_EQ(GetGrayValueOfTColor(RGB(2, 0, 0)), 1);
+    EXPECT_EQ(GetGrayValueOfTColor(clWhite), 255);
+    EXPECT_EQ(GetGrayValueOfTColor(clBtnFace), GetGrayValueOfTColor(ColorToRGB(clBtnFace)));
+
+    EXPECT_EQ(ColorBrightnesCorrection(RGB(200, 100, 0), 50), RGB(255, 150, 0));
+    EXPECT_EQ(ColorBrightnesCorrection(RGB(200, 100, 0), 101), RGB(200, 100, 0));
+    EXPECT_EQ(ColorBrightnesCorrection(clBtnFace, 101), clBtnFace);
+    EXPECT_EQ(ColorBrightnesCorrection(clBtnFace, 0), ColorToRGB(clBtnFace));
+    EXPECT_EQ(ColorBrightnesCorrection(RGB(200, 100, 0), -100), RGB(0, 0, 0));
+    // Halves go to the even neighbour: 5 * 1.1 = 5.5 -> 6, 15 * 1.1 = 16.5 -> 16, 25 * 0.9 = 22.5 -> 22.
+    EXPECT_EQ(ColorBrightnesCorrection(RGB(5, 15, 0), 10), RGB(6, 16, 0));
+    EXPECT_EQ(ColorBrightnesCorrection(RGB(25, 0, 0), -10), RGB(22, 0, 0));
+}
