@@ -1,0 +1,240 @@
+#pragma once
+// Strings, numbers and dates: the formatting and parsing every module shares.
+// All of it is driven by the process-wide FormatSettings, never by the C or C++ locale.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/core/types.h"
+
+// ---------------------------------------------------------------------------------------------
+// Format settings
+
+struct TFormatSettings {
+    char DecimalSeparator = '.';
+    char ThousandSeparator = ',';
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    char ListSeparator = ',';
+    std::string ShortDateFormat = "dd/mm/yyyy";
+    std::string LongDateFormat = "dddd, d mmmm yyyy";
+    std::string ShortTimeFormat = "hh:nn";
+    std::string LongTimeFormat = "hh:nn:ss";
+    std::string TimeAMString = "AM";
+    std::string TimePMString = "PM";
+    std::string CurrencyString = "$";
+    int CurrencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int NegCurrFormat = 0;     // 0 "($1)" ... 15 "(1 $)", the usual sixteen negative layouts
+    int CurrencyDecimals = 2;
+    int TwoDigitYearCenturyWindow = 50;
+    std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                      "July",    "August",   "September", "October", "November", "December"};
+    std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+};
+
+// The process-wide settings; the UI thread changes them, and only around a call that needs it.
+extern TFormatSettings FormatSettings;
+
+// Settings that never change: "." decimal separator, no thousands grouping surprises; for persisted text.
+const TFormatSettings& InvariantFormatSettings();
+
+// Saves FormatSettings and restores them when it goes out of scope; the second form also switches the
+// decimal separator for the scope (e.g. "." while a file is written).
+class TFormatSettingsGuard {
+public:
+    TFormatSettingsGuard();
+    explicit TFormatSettingsGuard(char decimalSeparator);
+    ~TFormatSettingsGuard();
+    TFormatSettingsGuard(const TFormatSettingsGuard&) = delete;
+    TFormatSettingsGuard& operator=(const TFormatSettingsGuard&) = delete;
+
+private:
+    TFormatSettings FSaved;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Floating-point text
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+// General form with 15 significant digits: fixed unless the decimal exponent is below -4 or above 14
+// ("0.0001", "1E-5", "123456789012345", "1E15"); "INF", "-INF" and "NAN" for the special values.
+std::string FloatToStr(double value);
+std::string FloatToStr(double value, const TFormatSettings& settings);
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                        const TFormatSettings& settings);
+// Number pictures: up to three sections "positive;negative;zero", "0" "#" "." "," "E+00" "E-00",
+// quoted literals; halves are rounded away from zero.
+std::string FormatFloat(std::string_view format, double value);
+std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings);
+
+// Accept optional blanks around an optional sign, digits with at most one DecimalSeparator, an
+// optional exponent; also "INF", "-INF" and "NAN". Nothing else.
+bool TryStrToFloat(std::string_view text, double& value);
+bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings);
+double StrToFloat(std::string_view text);  // EConvertError when the text is no number
+double StrToFloat(std::string_view text, const TFormatSettings& settings);
+double StrToFloatDef(std::string_view text, double defaultValue);
+double StrToFloatDef(std::string_view text, double defaultValue, const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------------------
+// Integer text
+
+std::string IntToStr(int value);
+std::string IntToStr(unsigned value);
+std::string IntToStr(long value);
+std::string IntToStr(unsigned long value);
+std::string IntToStr(long long value);
+std::string IntToStr(unsigned long long value);
+// Upper-case hexadecimal with at least `digits` digits; a negative value shows its two's complement
+// in the width of its type (IntToHex(-1, 2) is "FFFFFFFF").
+std::string IntToHex(int value, int digits);
+std::string IntToHex(unsigned value, int digits);
+std::string IntToHex(long value, int digits);
+std::string IntToHex(unsigned long value, int digits);
+std::string IntToHex(long long value, int digits);
+std::string IntToHex(unsigned long long value, int digits);
+
+// Decimal or hexadecimal ("$1F", "0x1F", after an optional sign) after optional leading blanks.
+// A hexadecimal text may give the full bit pattern of the type ("$FFFFFFFF" is -1); anything out of
+// range is refused.
+bool TryStrToInt(std::string_view text, int& value);
+int StrToInt(std::string_view text);  // EConvertError
+int StrToIntDef(std::string_view text, int defaultValue);
+bool TryStrToInt64(std::string_view text, int64_t& value);
+int64_t StrToInt64(std::string_view text);  // EConvertError
+int64_t StrToInt64Def(std::string_view text, int64_t defaultValue);
+
+// ---------------------------------------------------------------------------------------------
+// Format
+
+// One argument of Format: integers, floats, strings, characters and pointers.
+class TFormatArg {
+public:
+    enum TKind { akInt, akUInt, akFloat, akString, akChar, akPointer };
+    TFormatArg(int v) : FKind(akInt), FInt(v), FWide(false) {}
+    TFormatArg(long v) : FKind(akInt), FInt(v), FWide(true) {}
+    TFormatArg(long long v) : FKind(akInt), FInt(v), FWide(true) {}
+    TFormatArg(unsigned v) : FKind(akUInt), FUInt(v), FWide(false) {}
+    TFormatArg(unsigned long v) : FKind(akUInt), FUInt(v), FWide(true) {}
+    TFormatArg(unsigned long long v) : FKind(akUInt), FUInt(v), FWide(true) {}
+    TFormatArg(double v) : FKind(akFloat), FFloat(v) {}
+    TFormatArg(char v) : FKind(akChar), FChar(v) {}
+    TFormatArg(const char* v) : FKind(akString), FString(v ? v : "") {}
+    TFormatArg(std::string_view v) : FKind(akString), FString(v) {}
+    TFormatArg(const std::string& v) : FKind(akString), FString(v) {}
+    TFormatArg(const void* v) : FKind(akPointer), FPointer(v) {}
+    TFormatArg(bool) = delete;  // no specifier takes a Boolean
+
+    TKind Kind() const { return FKind; }
+    int64_t AsInt() const { return FInt; }
+    uint64_t AsUInt() const { return FUInt; }
+    bool Wide() const { return FWide; }  // 64 bits wide (matters for %x and %u of negatives)
+    double AsFloat() const { return FFloat; }
+    std::string_view AsString() const { return FString; }
+    char AsChar() const { return FChar; }
+    const void* AsPointer() const { return FPointer; }
+
+private:
+    TKind FKind;
+    union {
+        int64_t FInt;
+        uint64_t FUInt;
+        double FFloat;
+        char FChar;
+        const void* FPointer;
+    };
+    std::string_view FString;
+    bool FWide = false;
+};
+
+// "%" [index ":"] ["-"] [width] ["." precision] type, type one of d u x e f g n m p s; "*" takes a
+// width or precision from the arguments; "%%" is one "%". EConvertError on a bad specifier, a missing
+// argument or an argument of the wrong kind.
+std::string Format(std::string_view format, std::initializer_list<TFormatArg> args);
+std::string Format(std::string_view format, std::initializer_list<TFormatArg> args,
+                   const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------------------
+// Rounding and checked conversion to integers
+
+// Halves to even; EInvalidOp for NaN and values outside the 64-bit range.
+int64_t Round(double value);
+// Towards zero; EInvalidOp for NaN and values outside the 64-bit range.
+int64_t Trunc(double value);
+// EInvalidOp for NaN and values outside the 32-bit range.
+int Floor(double value);
+int Ceil(double value);
+// For pixel maths: the result limited to lo..hi (infinities included); NaN gives nanValue.
+int TruncClamp(double value, int lo, int hi, int nanValue);
+int RoundClamp(double value, int lo, int hi, int nanValue);
+
+// ---------------------------------------------------------------------------------------------
+// Dates and times (TDateTime: days since 1899-12-30, the fraction is the time of day)
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& value);
+TDateTime EncodeDate(int year, int month, int day);  // EConvertError for an invalid date
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value);
+TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertError
+void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day);
+void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec);
+int DayOfWeek(TDateTime value);  // 1 = Sunday ... 7 = Saturday
+bool IsLeapYear(int year);
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+
+// The usual picture letters: c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
+// t tt am/pm a/p ampm, "/" and ":" for the separators, '...' and "..." literals. An empty format is "c".
+std::string FormatDateTime(std::string_view format, TDateTime value);
+std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& settings);
+std::string DateToStr(TDateTime value);
+std::string TimeToStr(TDateTime value);
+std::string DateTimeToStr(TDateTime value);
+
+// A date in the order of ShortDateFormat with DateSeparator, optionally followed by a time with
+// TimeSeparator (hours, minutes, optional seconds and milliseconds, optional am/pm), or a time alone.
+bool TryStrToDateTime(std::string_view text, TDateTime& value);
+bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& settings);
+TDateTime StrToDateTime(std::string_view text);  // EConvertError
+TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings);
+
+// ---------------------------------------------------------------------------------------------
+// Strings (UTF-8; positions and lengths count bytes, 1-based where the name says so)
+
+std::string UpperCase(std::string_view s);  // ASCII letters only
+std::string LowerCase(std::string_view s);
+std::string AnsiUpperCase(std::string_view s);  // also the Latin-1 and Latin Extended-A letters
+std::string AnsiLowerCase(std::string_view s);
+int CompareStr(std::string_view a, std::string_view b);   // byte order; < 0, 0 or > 0
+int CompareText(std::string_view a, std::string_view b);  // ASCII case ignored
+bool SameText(std::string_view a, std::string_view b);
+int AnsiCompareStr(std::string_view a, std::string_view b);   // code-point order
+int AnsiCompareText(std::string_view a, std::string_view b);  // code-point order, letter case ignored
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+std::string Trim(std::string_view s);  // removes blanks and control characters
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
+using TReplaceFlags = unsigned;  // rfReplaceAll | rfIgnoreCase
+std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+                          TReplaceFlags flags);
+
+int Pos(std::string_view sub, std::string_view s);                 // 1-based, 0 when absent
+std::string Copy(std::string_view s, int index, int count);        // 1-based, clipped to s
+std::string StringOfChar(char ch, int count);
+std::string QuotedStr(std::string_view s);                         // 'it''s'
+std::string AnsiQuotedStr(std::string_view s, char quote);
+// Takes a quoted string from the front of `text` (which then starts after it) and returns it
+// unquoted; returns "" and leaves `text` as it is when it does not start with `quote`.
+std::string AnsiExtractQuotedStr(std::string_view& text, char quote);
+// `s` unquoted when it is quoted with `quote`, else unchanged.
+std::string AnsiDequotedStr(std::string_view s, char quote);
+std::string BoolToStr(bool value, bool useBoolStrs = false);  // "-1"/"0" or "True"/"False"
