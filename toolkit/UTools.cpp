@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/debugout.h"
+
 const char* const rsErrorValueOutOfRange = "The value %s is out of range, the valid range is %s to %s.";
 
 namespace {
@@ -22,6 +24,8 @@ int CharLength(const std::string& text) {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
+
+void QvDebugOutputString(const std::string& Text) { OutputDebugString(Text + "\r\n"); }
 
 std::string PathCompactPathZm(const std::string& Path, int MaxLen, bool KeepLastFolder) {
     if (CharLength(Path) <= MaxLen) return Path;

@@ -7,6 +7,9 @@
 
 enum TFileValidation { fvValid, fvCantOpen, fvNoValidRVX, fvFileNotExist };
 
+// Sends Text followed by CR LF to the debugger output.
+void QvDebugOutputString(const std::string& Text);
+
 // Shortens a path for display by replacing folders next to the file name with "..\" ("../" for folders
 // that a "/" ended) until it fits MaxLen characters; the drive or share root and the file name stay.
 std::string PathCompactPathZm(const std::string& Path, int MaxLen, bool KeepLastFolder);
