@@ -1,0 +1,889 @@
+#include "chart/UHVKDataObjects.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/core/sysutils.h"
+#include "platform/core/threads.h"
+#include "platform/core/variant.h"
+
+static_assert(std::endian::native == std::endian::little, "RVX files are little-endian and read in place");
+
+const char CFileHeaderMagic[4] = {'H', 'V', 'K', 'H'};
+const char CChunkHeaderMagic[4] = {'H', 'V', 'K', 'D'};
+
+namespace {
+
+constexpr int CChunkHeaderSize = 112;
+constexpr int CFileHeaderSize = 8;
+constexpr uint32_t CFileVersion = 1;
+constexpr uint32_t CWindowBytes = 262144;
+constexpr size_t CJoinBlock = 1048576;
+constexpr int CUnitLength = 15;
+constexpr int CNameLength = 31;
+constexpr int64_t CMaxFileSize = 0xFFFFFFFFLL;  // chunk sizes and offsets of the format are 32-bit
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+std::string SystemErrorText(int error) {
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+[[noreturn]] void RaiseFileError(const char* text) { throw EHVKFileMap(text); }
+[[noreturn]] void RaiseFileError(const char* text, int error) {
+    throw EHVKFileMap(std::string(text) + SystemErrorText(error));
+}
+
+// Reads up to count bytes at offset; fewer only at the end of the file. -1 on a read error.
+int64_t ReadAt(int fd, void* buffer, size_t count, int64_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done, offset + static_cast<int64_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+// Writes all count bytes, at offset or (offset < 0) at the file position. False on any shortfall.
+bool WriteAll(int fd, const void* buffer, size_t count, int64_t offset = -1) {
+    size_t done = 0;
+    while (done < count) {
+        const char* p = static_cast<const char*>(buffer) + done;
+        ssize_t n = offset < 0 ? write(fd, p, count - done) : pwrite(fd, p, count - done, offset + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int64_t FileSize(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int CreateAlwaysNew(const std::string& name) {
+    return open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+// Closes its descriptor when it goes out of scope.
+class TFdCloser {
+public:
+    explicit TFdCloser(int fd) : FFd(fd) {}
+    ~TFdCloser() {
+        if (FFd >= 0) close(FFd);
+    }
+    TFdCloser(const TFdCloser&) = delete;
+    TFdCloser& operator=(const TFdCloser&) = delete;
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool Close() {
+        int fd = FFd;
+        FFd = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int FFd;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text fields: UTF-8 in memory, Windows-1252 in the file
+
+// Code points of the bytes 0x80..0x9F; the five unassigned bytes map to the same code point.
+constexpr char32_t CCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string Cp1252ToUtf8(const unsigned char* bytes, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        unsigned char b = bytes[i];
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? CCp1252High[b - 0x80] : static_cast<char32_t>(b));
+    }
+    return out;
+}
+
+unsigned char Cp1252Byte(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (CCp1252High[i] == cp) return static_cast<unsigned char>(0x80 + i);
+    return '?';
+}
+
+// At most maxChars characters of text, one byte each; invalid UTF-8 and unmapped characters give '?'.
+std::string Utf8ToCp1252(const std::string& text, int maxChars) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size() && static_cast<int>(out.size()) < maxChars) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
+        for (int k = 1; valid && k <= extra; ++k) {
+            unsigned char c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        out += static_cast<char>(valid ? Cp1252Byte(cp) : '?');
+        i += valid ? static_cast<size_t>(extra) + 1 : 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunk header
+
+struct TChunkHeader {
+    uint32_t Size = 0;
+    uint16_t Type = 0;
+    int16_t XFlag = 0;
+    int32_t XChannelIndex = -1;
+    double XStart = 0.0, XStep = 0.0, Scale = 1.0, Offset = 0.0, YMin = 0.0, YMax = 0.0;
+    std::string Unit, Name;
+};
+
+template <class T>
+void Put(unsigned char* at, T value) {
+    std::memcpy(at, &value, sizeof value);
+}
+template <class T>
+T Get(const unsigned char* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// A short string field: length byte and characters; the bytes behind them are zero.
+void PutShortString(unsigned char* at, const std::string& text, int maxChars) {
+    std::string bytes = Utf8ToCp1252(text, maxChars);
+    at[0] = static_cast<unsigned char>(bytes.size());
+    std::memcpy(at + 1, bytes.data(), bytes.size());
+}
+
+// The length byte is limited to the field, so a corrupt one never reads past it.
+std::string GetShortString(const unsigned char* at, int maxChars) {
+    return Cp1252ToUtf8(at + 1, std::min<int>(at[0], maxChars));
+}
+
+void EncodeChunkHeader(const TChunkHeader& h, unsigned char* out) {
+    std::memset(out, 0, CChunkHeaderSize);
+    std::memcpy(out, CChunkHeaderMagic, 4);
+    Put(out + 4, h.Size);
+    Put(out + 8, h.Type);
+    Put(out + 10, h.XFlag);
+    Put(out + 12, h.XChannelIndex);
+    Put(out + 16, h.XStart);
+    Put(out + 24, h.XStep);
+    Put(out + 32, h.Scale);
+    Put(out + 40, h.Offset);
+    Put(out + 48, h.YMin);
+    Put(out + 56, h.YMax);
+    PutShortString(out + 64, h.Unit, CUnitLength);
+    PutShortString(out + 80, h.Name, CNameLength);
+}
+
+TChunkHeader DecodeChunkHeader(const unsigned char* in) {
+    TChunkHeader h;
+    h.Size = Get<uint32_t>(in + 4);
+    h.Type = Get<uint16_t>(in + 8);
+    h.XFlag = Get<int16_t>(in + 10);
+    h.XChannelIndex = Get<int32_t>(in + 12);
+    h.XStart = Get<double>(in + 16);
+    h.XStep = Get<double>(in + 24);
+    h.Scale = Get<double>(in + 32);
+    h.Offset = Get<double>(in + 40);
+    h.YMin = Get<double>(in + 48);
+    h.YMax = Get<double>(in + 56);
+    h.Unit = GetShortString(in + 64, CUnitLength);
+    h.Name = GetShortString(in + 80, CNameLength);
+    return h;
+}
+
+bool IsConvertibleType(int code) { return code >= hvkSmallInt && code <= hvkDouble; }
+
+// The memory kinds' answer: the whole request clipped to the last of count samples.
+void ClipToSamples(uint32_t count, uint32_t needindexfrom, uint32_t needindexto, uint32_t& gotindexfrom,
+                   uint32_t& gotindexto) {
+    uint32_t last = count - 1;
+    gotindexfrom = std::min(needindexfrom, last);
+    gotindexto = std::min(needindexto, last);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObject
+
+namespace {
+// Holds a data object's lock for a scope.
+class TObjectLock {
+public:
+    explicit TObjectLock(THVKDataObject& obj) : FObj(obj) { FObj.Lock(); }
+    ~TObjectLock() { FObj.Unlock(); }
+    TObjectLock(const TObjectLock&) = delete;
+    TObjectLock& operator=(const TObjectLock&) = delete;
+
+private:
+    THVKDataObject& FObj;
+};
+}  // namespace
+
+THVKDataObject::THVKDataObject() : FLock(std::make_unique<TCriticalSection>()) {}
+
+THVKDataObject::~THVKDataObject() = default;
+
+void THVKDataObject::Init(double AXStart, double AXStep, double AXEnd, double AScale, double AOffset,
+                          double AYMin, double AYMax, const std::string& AUnit, const std::string& AName,
+                          bool AIsXChannel, int AXChannelIndex) {
+    XStart = AXStart;
+    XStep = AXStep;
+    XEnd = AXEnd;
+    Scale = AScale;
+    Offset = AOffset;
+    YMin = AYMin;
+    YMax = AYMax;
+    Unit = AUnit;
+    Name = AName;
+    IsXChannel = AIsXChannel;
+    XChannelIndex = AXChannelIndex;
+}
+
+void THVKDataObject::Lock() { FLock->Enter(); }
+void THVKDataObject::Unlock() { FLock->Leave(); }
+
+void THVKDataObject::FireChange() {
+    if (OnChange) OnChange(this);
+}
+
+void THVKDataObject::SetXEndFromCount(double steps) {
+    if (!IsXChannel) XEnd = steps * XStep + XStart;
+}
+
+void THVKDataObject::CopyCache(const THVKDataObject& Source) {
+    FCachedMin = Source.FCachedMin;
+    FCachedMax = Source.FCachedMax;
+    FCacheValid = Source.FCacheValid;
+}
+
+double THVKDataObject::ConvertToDouble(const void* Data, uint16_t DataType) const {
+    if (!IsConvertibleType(DataType)) return 0.0;
+    return Offset + Scale * HVKElementValue(Data, DataType);
+}
+
+template <class Visit>
+bool THVKDataObject::ScanPhysical(uint32_t from, uint32_t to, Visit&& visit) {
+    if (!IsConvertibleType(DataType)) return false;
+    const int type = DataType;
+    bool first = true;
+    uint32_t done = 0;  // the last index visited, so a shared sample counts once
+    uint32_t need = from;
+    for (;;) {
+        const void* dataptr = nullptr;
+        uint32_t gotfrom = 0, gotto = 0;
+        int mytype = 0;
+        bool more = false;
+        NeedData(this, need, to, dataptr, gotfrom, gotto, mytype, more);
+        if (!dataptr || gotto < gotfrom) break;
+        uint32_t start = (!first && gotfrom <= done) ? done + 1 - gotfrom : 0;
+        HVKWithElementType(type, [&]<class T>() {
+            const unsigned char* p = static_cast<const unsigned char*>(dataptr);
+            for (uint32_t k = start; k <= gotto - gotfrom; ++k) {
+                T raw;
+                std::memcpy(&raw, p + static_cast<size_t>(k) * sizeof(T), sizeof(T));
+                visit(Offset + Scale * static_cast<double>(raw));
+            }
+        });
+        if (gotto - gotfrom + 1 > start) {
+            done = gotto;
+            first = false;
+        }
+        if (!more || gotto <= need) break;  // a window that does not advance ends the loop
+        need = gotto;
+    }
+    return true;
+}
+
+bool THVKDataObject::GetMinMax(double& Min, double& Max) {
+    if (SampleCount == 0) return false;
+    if (FCacheValid) {
+        Min = FCachedMin;
+        Max = FCachedMax;
+        return true;
+    }
+    TObjectLock lock(*this);
+    bool any = false;
+    bool ok = ScanPhysical(0, SampleCount - 1, [&](double value) {
+        if (!any) {
+            Min = Max = value;
+            any = true;
+        } else if (value < Min) {
+            Min = value;
+        } else if (value > Max) {
+            Max = value;
+        }
+    });
+    if (!ok) {
+        FCacheValid = false;
+        return false;
+    }
+    FCachedMin = Min;
+    FCachedMax = Max;
+    FCacheValid = true;
+    return true;
+}
+
+bool THVKDataObject::GetMinMax(double& Min, double& Max, int FromIndex, int ToIndex) {
+    if (SampleCount == 0) return false;
+    // Indexes arrive as the caller computed them: negative ones count as 0, and the pair is put in
+    // order, so the pull always covers the samples between them.
+    uint32_t from = static_cast<uint32_t>(std::max(0, std::min(FromIndex, ToIndex)));
+    uint32_t to = static_cast<uint32_t>(std::max(0, std::max(FromIndex, ToIndex)));
+    TObjectLock lock(*this);
+    bool any = false;
+    return ScanPhysical(from, to, [&](double value) {
+        if (!any) {
+            Min = Max = value;
+            any = true;
+        } else if (value < Min) {
+            Min = value;
+        } else if (value > Max) {
+            Max = value;
+        }
+    });
+}
+
+bool THVKDataObject::GetMean(double& Mean) {
+    if (SampleCount == 0) return false;
+    TObjectLock lock(*this);
+    double sum = 0.0;
+    uint64_t count = 0;
+    if (!ScanPhysical(0, SampleCount - 1, [&](double value) {
+            sum += value;
+            ++count;
+        }))
+        return false;
+    Mean = count ? sum / static_cast<double>(count) : 0.0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectMemory
+
+THVKDataObjectMemory::THVKDataObjectMemory(double XStart, double XStep, double XEnd, double Scale,
+                                           double Offset, double YMin, double YMax, const std::string& Unit,
+                                           const std::string& Name, bool IsXChannel, int XChannelIndex)
+    : FData(std::make_unique<Variant>()) {
+    Init(XStart, XStep, XEnd, Scale, Offset, YMin, YMax, Unit, Name, IsXChannel, XChannelIndex);
+}
+
+THVKDataObjectMemory::~THVKDataObjectMemory() { UnlockArray(); }
+
+void THVKDataObjectMemory::UnlockArray() {
+    if (FElements) {
+        VarArrayUnlock(*FData);
+        FElements = nullptr;
+    }
+}
+
+void THVKDataObjectMemory::SetDataOle(const Variant& Value) {
+    TObjectLock lock(*this);
+    InvalidateCache();
+    UnlockArray();
+    if (VarIsArray(Value)) {
+        *FData = Value;
+        DataType = VarType(Value) & varTypeMask;
+        int low = VarArrayLowBound(Value, 1);
+        int high = VarArrayHighBound(Value, 1);
+        SampleCount = static_cast<uint32_t>(high - low + 1);
+        SetXEndFromCount(static_cast<double>(high) - low);
+    } else if (!IsXChannel) {
+        VarArrayHighBound(Value, 1);  // raises the variant-array error of a value that is no array
+    }
+    FireChange();
+}
+
+void THVKDataObjectMemory::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
+                                    const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
+                                    int& mydatatype, bool& havemoredata) {
+    havemoredata = false;
+    if (!FElements && VarIsArray(*FData)) FElements = VarArrayLock(*FData);
+    uint32_t count = SampleCount;
+    if (!FElements || count == 0) {
+        gotindexfrom = gotindexto = 0;
+        return;
+    }
+    ClipToSamples(count, needindexfrom, needindexto, gotindexfrom, gotindexto);
+    mydatatype = VarType(*FData) & varTypeMask;
+    dataptr = static_cast<const unsigned char*>(FElements) +
+              static_cast<size_t>(HVKElementSize(mydatatype)) * gotindexfrom;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectMemoryArray
+
+THVKDataObjectMemoryArray::THVKDataObjectMemoryArray(double XStart, double XStep, double XEnd, double Scale,
+                                                     double Offset, double YMin, double YMax,
+                                                     const std::string& Unit, const std::string& Name,
+                                                     bool IsXChannel, int XChannelIndex) {
+    Init(XStart, XStep, XEnd, Scale, Offset, YMin, YMax, Unit, Name, IsXChannel, XChannelIndex);
+}
+
+void THVKDataObjectMemoryArray::SetDataArrayDouble(const void* Data, uint32_t Count) {
+    TObjectLock lock(*this);
+    InvalidateCache();
+    if (Count != FBufferCount || !FBuffer) {
+        FBuffer.reset();
+        FBufferCount = 0;
+        FBuffer.reset(new double[Count]);
+        FBufferCount = Count;
+    }
+    if (Count) std::memcpy(FBuffer.get(), Data, static_cast<size_t>(Count) * sizeof(double));
+    DataType = hvkDouble;
+    SampleCount = Count;
+    SetXEndFromCount(Count);
+    FireChange();
+}
+
+void THVKDataObjectMemoryArray::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
+                                         const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
+                                         int& mydatatype, bool& havemoredata) {
+    havemoredata = false;
+    if (!FBuffer || FBufferCount == 0) {
+        gotindexfrom = gotindexto = 0;
+        return;
+    }
+    ClipToSamples(FBufferCount, needindexfrom, needindexto, gotindexfrom, gotindexto);
+    mydatatype = hvkDouble;
+    dataptr = FBuffer.get() + gotindexfrom;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectMemoryArrayNew
+
+THVKDataObjectMemoryArrayNew::THVKDataObjectMemoryArrayNew(double XStart, double XStep, double XEnd,
+                                                           double Scale, double Offset, double YMin,
+                                                           double YMax, const std::string& Unit,
+                                                           const std::string& Name, bool IsXChannel,
+                                                           int XChannelIndex) {
+    Init(XStart, XStep, XEnd, Scale, Offset, YMin, YMax, Unit, Name, IsXChannel, XChannelIndex);
+    DataType = hvkDouble;
+    if (IsXChannel) {
+        // an x channel's x range is its value range
+        this->XStart = YMin;
+        this->XEnd = YMax;
+    }
+}
+
+void THVKDataObjectMemoryArrayNew::ClearArrays() {
+    FWord.clear();
+    FSmallInt.clear();
+    FByte.clear();
+    FShortInt.clear();
+    FInteger.clear();
+    FCardinal.clear();
+    FSingle.clear();
+    FDouble.clear();
+}
+
+template <class T>
+void THVKDataObjectMemoryArrayNew::Store(std::vector<T>& target, std::span<const T> Data, int code) {
+    TObjectLock lock(*this);
+    ClearArrays();
+    InvalidateCache();
+    DataType = code;
+    target.assign(Data.begin(), Data.end());
+    SampleCount = static_cast<uint32_t>(Data.size());
+    SetXEndFromCount(SampleCount);
+    FireChange();
+}
+
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const int16_t> Data) { Store(FSmallInt, Data, hvkSmallInt); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const uint16_t> Data) { Store(FWord, Data, hvkWord); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const uint8_t> Data) { Store(FByte, Data, hvkByte); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const int32_t> Data) { Store(FInteger, Data, hvkInteger); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const uint32_t> Data) { Store(FCardinal, Data, hvkCardinal); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const double> Data) { Store(FDouble, Data, hvkDouble); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const int8_t> Data) { Store(FShortInt, Data, hvkShortInt); }
+void THVKDataObjectMemoryArrayNew::SetData(std::span<const float> Data) { Store(FSingle, Data, hvkSingle); }
+
+const void* THVKDataObjectMemoryArrayNew::Elements(uint32_t& count) const {
+    auto of = [&](const auto& array) -> const void* {
+        count = static_cast<uint32_t>(array.size());
+        return array.data();
+    };
+    switch (DataType) {
+    case hvkSmallInt: return of(FSmallInt);
+    case hvkInteger: return of(FInteger);
+    case hvkSingle: return of(FSingle);
+    case hvkDouble: return of(FDouble);
+    case hvkWord: return of(FWord);
+    case hvkCardinal: return of(FCardinal);
+    case hvkShortInt: return of(FShortInt);
+    case hvkByte: return of(FByte);
+    default: count = 0; return nullptr;
+    }
+}
+
+void THVKDataObjectMemoryArrayNew::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
+                                            const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
+                                            int& mydatatype, bool& havemoredata) {
+    mydatatype = DataType;
+    havemoredata = false;
+    uint32_t count = 0;
+    const void* elements = Elements(count);
+    if (count == 0) {
+        gotindexfrom = gotindexto = 0;
+        return;
+    }
+    ClipToSamples(count, needindexfrom, needindexto, gotindexfrom, gotindexto);
+    dataptr = static_cast<const unsigned char*>(elements) + static_cast<size_t>(HVKElementSize(DataType)) * gotindexfrom;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKChannelDescriptor, THVKFileWriter
+
+THVKChannelDescriptor::~THVKChannelDescriptor() { CloseFile(); }
+
+void THVKChannelDescriptor::CloseFile() {
+    if (ChannelFile >= 0) {
+        close(ChannelFile);
+        ChannelFile = -1;
+    }
+}
+
+THVKFileWriter::THVKFileWriter() = default;
+THVKFileWriter::~THVKFileWriter() = default;
+
+bool THVKFileWriter::AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset,
+                                double YMin, double YMax, const std::string& Unit, const std::string& Name,
+                                double XStart, double XStep) {
+    auto channel = std::make_unique<THVKChannelDescriptor>();
+    channel->DataType = DataType;
+    channel->ElementSize = HVKElementSize(DataType);
+    channel->IsXChannel = IsXChannel;
+    channel->XChannelIndex = XChannelIndex;
+    channel->scale = static_cast<float>(Scale);
+    channel->offset = static_cast<float>(Offset);
+    channel->YMin = YMin;
+    channel->YMax = YMax;
+    channel->Unit = Unit;
+    channel->Name = Name;
+    channel->XStart = XStart;
+    channel->XStep = XStep;
+    FChannels.push_back(std::move(channel));
+    return true;
+}
+
+bool THVKFileWriter::OpenToWrite(const std::string& BaseName) {
+    for (size_t i = 0; i < FChannels.size(); ++i) {
+        THVKChannelDescriptor& ch = *FChannels[i];
+        ch.CloseFile();
+        ch.ChannelFile = CreateAlwaysNew(BaseName + "#" + std::to_string(i));
+        if (ch.ChannelFile < 0) return false;
+        TChunkHeader h;
+        h.Type = static_cast<uint16_t>(ch.DataType);
+        h.XFlag = ch.IsXChannel ? -1 : 0;
+        h.XChannelIndex = ch.XChannelIndex;
+        h.XStart = ch.XStart;
+        h.XStep = ch.XStep;
+        h.Scale = ch.scale;
+        h.Offset = ch.offset;
+        h.YMin = ch.YMin;
+        h.YMax = ch.YMax;
+        h.Unit = ch.Unit;
+        h.Name = ch.Name;
+        unsigned char bytes[CChunkHeaderSize];
+        EncodeChunkHeader(h, bytes);
+        if (!WriteAll(ch.ChannelFile, bytes, sizeof bytes)) RaiseFileError("Couldn't write to chunk: ", errno);
+    }
+    return true;
+}
+
+bool THVKFileWriter::AddData(int Index, const void* Data, int Count) {
+    if (Index < 0 || Index >= ChannelCount() || Index > 255 || Count < 0) return false;
+    THVKChannelDescriptor& ch = *FChannels[Index];
+    if (ch.ChannelFile < 0) return false;
+    size_t bytes = static_cast<size_t>(Count) * static_cast<size_t>(ch.ElementSize);
+    return bytes == 0 || WriteAll(ch.ChannelFile, Data, bytes);
+}
+
+bool THVKFileWriter::CombineForRead(const std::string& FileName) {
+    // Everything the format cannot hold is refused before anything is written: a channel without its
+    // file or header, a chunk of 4 GB or more, a joined file that would reach 4 GB.
+    std::vector<int64_t> sizes;
+    int64_t total = CFileHeaderSize;
+    for (auto& ch : FChannels) {
+        int64_t size = ch->ChannelFile >= 0 ? FileSize(ch->ChannelFile) : -1;
+        if (size < CChunkHeaderSize || size > CMaxFileSize) return false;
+        sizes.push_back(size);
+        total += size;
+    }
+    if (total > CMaxFileSize) return false;
+
+    for (size_t i = 0; i < FChannels.size(); ++i) {
+        int fd = FChannels[i]->ChannelFile;
+        unsigned char header[CChunkHeaderSize];
+        if (ReadAt(fd, header, sizeof header, 0) != CChunkHeaderSize) RaiseFileError("Couldn't read chunk: ", errno);
+        Put(header + 4, static_cast<uint32_t>(sizes[i]));
+        if (!WriteAll(fd, header, sizeof header, 0)) RaiseFileError("Couldn't write to chunk: ", errno);
+    }
+
+    int out = CreateAlwaysNew(FileName);
+    if (out < 0) return false;
+    TFdCloser closer(out);
+    unsigned char fileHeader[CFileHeaderSize];
+    std::memcpy(fileHeader, CFileHeaderMagic, 4);
+    Put(fileHeader + 4, CFileVersion);
+    if (!WriteAll(out, fileHeader, sizeof fileHeader)) return false;
+
+    // Any block that is not read or written whole ends the join; later channel files are only closed.
+    std::vector<unsigned char> block(CJoinBlock);
+    bool ok = true;
+    for (size_t i = 0; i < FChannels.size(); ++i) {
+        THVKChannelDescriptor& ch = *FChannels[i];
+        for (int64_t pos = 0; ok && pos < sizes[i];) {
+            size_t want = static_cast<size_t>(std::min<int64_t>(CJoinBlock, sizes[i] - pos));
+            ok = ReadAt(ch.ChannelFile, block.data(), want, pos) == static_cast<int64_t>(want) &&
+                 WriteAll(out, block.data(), want);
+            pos += static_cast<int64_t>(want);
+        }
+        ch.CloseFile();
+    }
+    return closer.Close() && ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectsRVX
+
+THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
+    // Only read: a replayed file may be read-only.
+    FFile = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FFile < 0) RaiseFileError("File couldn't be opened: ", errno);
+    try {
+        unsigned char fileHeader[CFileHeaderSize];
+        int64_t n = ReadAt(FFile, fileHeader, sizeof fileHeader, 0);
+        if (n < 0) RaiseFileError("Fileheader corrupted: ", errno);
+        if (n < CFileHeaderSize) RaiseFileError("Fileheader corrupted");
+        if (std::memcmp(fileHeader, CFileHeaderMagic, 4) != 0) RaiseFileError("Invalid Fileheader");
+        if (Get<uint32_t>(fileHeader + 4) != CFileVersion) RaiseFileError("Unknown Fileversion");
+
+        // Offsets are 64-bit, so no size field can lead back to an earlier chunk.
+        const int64_t fileSize = FileSize(FFile);
+        int64_t offset = CFileHeaderSize;
+        while (offset < fileSize) {
+            unsigned char header[CChunkHeaderSize];
+            n = ReadAt(FFile, header, sizeof header, offset);
+            if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
+            if (n < CChunkHeaderSize) break;
+            if (std::memcmp(header, CChunkHeaderMagic, 4) != 0) RaiseFileError("Invalid Chunkheader");
+            auto chunk = std::make_unique<THVKDataObjectRVX>(FFile, offset);
+            chunk->OwnedByChart = false;
+            FChunks.push_back(chunk.release());
+            offset += Get<uint32_t>(header + 4);
+        }
+    } catch (...) {
+        FreeAll();
+        throw;
+    }
+}
+
+THVKDataObjectsRVX::~THVKDataObjectsRVX() { FreeAll(); }
+
+void THVKDataObjectsRVX::FreeAll() {
+    FClones.clear();
+    for (THVKDataObjectRVX* chunk : FChunks)
+        if (!chunk->OwnedByChart) delete chunk;
+    FChunks.clear();
+    if (FFile >= 0) {
+        close(FFile);
+        FFile = -1;
+    }
+}
+
+THVKDataObject* THVKDataObjectsRVX::GetDataObject(uint32_t Index) const {
+    return Index < FChunks.size() ? FChunks[Index] : nullptr;
+}
+
+void THVKDataObjectsRVX::AddClone(TObject* Obj) { FClones.emplace_back(Obj); }
+
+void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::string& Separator) {
+    int fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw EInOutError("Cannot create file " + FileName + ": " + SystemErrorText(errno));
+    TFdCloser closer(fd);
+    std::string text;
+    auto flush = [&](size_t atLeast) {
+        if (text.size() < atLeast) return;
+        if (!WriteAll(fd, text.data(), text.size()))
+            throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
+        text.clear();
+    };
+
+    // No chunk at all reads as a y chunk without samples: the time title and nothing else.
+    THVKDataObjectRVX* chunk0 = FChunks.empty() ? nullptr : FChunks[0];
+    const bool timeColumn = !chunk0 || !chunk0->IsXChannel;
+    if (timeColumn) text += "\"Time\"" + Separator;
+    for (THVKDataObjectRVX* chunk : FChunks) text += "\"" + chunk->Name + "\"" + Separator;
+    text += "\r\n";
+
+    // Each chunk keeps the window of its last pull and pulls again only when the sample lies beyond it:
+    // the same samples as a pull of each single one, with one read per window.
+    struct TCursor {
+        const void* data = nullptr;
+        uint32_t from = 1, to = 0;
+        int type = 0;
+    };
+    std::vector<TCursor> cursors(FChunks.size());
+    const uint32_t rows = chunk0 ? chunk0->SampleCount : 0;
+    for (uint32_t i = 0; i < rows; ++i) {
+        if (timeColumn) text += FloatToStr(i * chunk0->XStep + chunk0->XStart) + Separator;
+        for (size_t c = 0; c < FChunks.size(); ++c) {
+            THVKDataObjectRVX* chunk = FChunks[c];
+            TCursor& cur = cursors[c];
+            uint32_t index = std::min(i, chunk->SampleCount - 1);  // a shorter chunk repeats its last sample
+            if (!cur.data || index < cur.from || index > cur.to) {
+                bool more = false;
+                cur.data = nullptr;
+                chunk->NeedData(this, index, chunk->SampleCount - 1, cur.data, cur.from, cur.to, cur.type, more);
+                if (!cur.data || cur.from != index)
+                    throw EInOutError("Cannot read chunk " + std::to_string(c) + " of the data file");
+            }
+            const void* sample =
+                static_cast<const unsigned char*>(cur.data) + static_cast<size_t>(index - cur.from) * chunk->ElementSize;
+            text += FloatToStr(chunk->ConvertToDouble(sample, static_cast<uint16_t>(cur.type))) + Separator;
+        }
+        text += "\r\n";
+        flush(1 << 20);
+    }
+    flush(0);
+    if (!closer.Close()) throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectRVX
+
+THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset)
+    : FChunkOffset(ChunkOffset), FFile(FileHandle) {
+    unsigned char bytes[CChunkHeaderSize];
+    int64_t n = ReadAt(FileHandle, bytes, sizeof bytes, ChunkOffset);
+    if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
+    if (n < CChunkHeaderSize) RaiseFileError("Invalid Chunkheader");
+    TChunkHeader h = DecodeChunkHeader(bytes);
+    XStart = h.XStart;
+    XStep = h.XStep;
+    Scale = h.Scale;
+    Offset = h.Offset;
+    YMin = h.YMin;
+    YMax = h.YMax;
+    Unit = h.Unit;
+    Name = h.Name;
+    XChannelIndex = h.XChannelIndex;
+    DataType = h.Type;
+    ElementSize = HVKElementSize(DataType);
+    IsXChannel = h.XFlag != 0;
+    if (h.Size <= CChunkHeaderSize) RaiseFileError("File contains no data");
+    if (ElementSize == 0) throw EZeroDivide("Division by zero");
+    SampleCount = (h.Size - CChunkHeaderSize) / static_cast<uint32_t>(ElementSize);
+    FWindow = CWindowBytes / static_cast<uint32_t>(ElementSize);
+    if (SampleCount == 0) {
+        XStart = 0.0;
+        XEnd = 0.0;
+        RaiseFileError("File contains no data!");
+    }
+    const int64_t samples = ChunkOffset + CChunkHeaderSize;
+    if (!IsXChannel) {
+        XEnd = (SampleCount - 1.0) * XStep + XStart;
+    } else if (IsConvertibleType(DataType)) {
+        // Bytes beyond the end of a cut file read as zero.
+        unsigned char first[8] = {}, last[8] = {};
+        ReadAt(FileHandle, first, ElementSize, samples);
+        ReadAt(FileHandle, last, ElementSize, samples + static_cast<int64_t>(SampleCount - 1) * ElementSize);
+        XStart = ConvertToDouble(first, static_cast<uint16_t>(DataType));
+        XEnd = ConvertToDouble(last, static_cast<uint16_t>(DataType));
+    } else {
+        XEnd = 0.0;
+    }
+    // No larger than the chunk's samples, so many tiny chunks cost little memory.
+    FBuffer = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(std::min(FWindow, SampleCount)) *
+                                                           static_cast<size_t>(ElementSize));
+}
+
+THVKDataObjectRVX::THVKDataObjectRVX(const THVKDataObjectRVX* Source)
+    : FChunkOffset(Source->FChunkOffset), FWindow(Source->FWindow), FBuffer(Source->FBuffer), FFile(Source->FFile) {
+    XStart = Source->XStart;
+    XStep = Source->XStep;
+    DataType = Source->DataType;
+    ElementSize = Source->ElementSize;
+    SampleCount = Source->SampleCount;
+    IsXChannel = Source->IsXChannel;
+    Scale = Source->Scale;
+    Offset = Source->Offset;
+    YExtraScale = Source->YExtraScale;
+    YExtraOffset = Source->YExtraOffset;
+    YMin = Source->YMin;
+    YMax = Source->YMax;
+    Unit = Source->Unit;
+    Name = Source->Name;
+    XChannelIndex = Source->XChannelIndex;
+    XEnd = Source->XEnd;
+    OwnedByChart = Source->OwnedByChart;
+    CopyCache(*Source);
+}
+
+void THVKDataObjectRVX::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
+                                 const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
+                                 int& mydatatype, bool& havemoredata) {
+    havemoredata = false;
+    if (SampleCount == 0) {
+        gotindexfrom = gotindexto = needindexfrom;
+        dataptr = nullptr;
+        return;
+    }
+    ClipToSamples(SampleCount, needindexfrom, needindexto, gotindexfrom, gotindexto);
+    if (gotindexto < gotindexfrom) gotindexto = gotindexfrom;
+    if (gotindexto - gotindexfrom + 1 > FWindow) {
+        gotindexto = gotindexfrom + FWindow - 1;
+        havemoredata = true;
+    }
+    size_t bytes = static_cast<size_t>(gotindexto - gotindexfrom + 1) * static_cast<size_t>(ElementSize);
+    std::vector<unsigned char>& buffer = *FBuffer;
+    int64_t n = ReadAt(FFile, buffer.data(), bytes,
+                       FChunkOffset + CChunkHeaderSize + static_cast<int64_t>(gotindexfrom) * ElementSize);
+    if (n < 0) {
+        havemoredata = false;
+        dataptr = nullptr;
+        gotindexfrom = gotindexto = 0;
+        return;
+    }
+    // A size field that points past the end of the file: the missing samples are zero.
+    std::memset(buffer.data() + n, 0, bytes - static_cast<size_t>(n));
+    dataptr = buffer.data();
+    mydatatype = DataType;
+}

@@ -1,0 +1,274 @@
+#pragma once
+// Chart data objects: the samples of one channel, handed out through the NeedData pull protocol, from
+// memory or from an RVX data file; the RVX writer and the text export.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chart/UHVKGrafyxTypes.h"
+#include "platform/core/exception.h"
+#include "platform/core/types.h"
+#include "platform/gfx/graphics.h"
+
+class TCriticalSection;
+class Variant;
+
+QV_EXCEPTION(EHVKFileMap, Exception)
+
+// One channel of samples. Every kind answers NeedData; everything else works through it.
+class THVKDataObject : public TObject {
+    QV_CLASS(THVKDataObject, TObject)
+public:
+    THVKDataObject();
+    ~THVKDataObject() override;
+
+    double XEnd = 0.0;
+    double XStep = 0.0;
+    double XStart = 0.0;
+    uint32_t SampleCount = 0;
+    int DataType = 0;
+    int ElementSize = 0;
+    double Scale = 1.0;
+    double Offset = 0.0;
+    double YMin = 0.0;
+    double YMax = 0.0;
+    std::string Unit;
+    std::string Name;
+    int XChannelIndex = -1;
+    TNotifyEvent OnChange;
+    bool IsXChannel = false;
+    TColor LineColor = clBlack;
+    TPenStyle LineStyle = psSolid;
+    int LineWidth = 0;
+    bool ShowInLegend = true;
+    double YExtraScale = 1.0;
+    double YExtraOffset = 0.0;
+    bool OwnLabel = false;
+    int LabelNumber = 0;
+    bool PrintLineMarkers = true;
+    int BandWeight = 1;
+    bool Visible = true;
+    double dBScale = 20.0;
+    double dBReference = 10.0;
+    bool OwnedByChart = true;
+
+    // Answers a window of the samples needindexfrom .. needindexto (see THVKOnNeedData).
+    virtual void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                          uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype,
+                          bool& havemoredata) = 0;
+
+    void Lock();
+    void Unlock();
+    void DoOnLock(TObject* Sender) { Lock(); }
+    void DoOnUnlock(TObject* Sender) { Unlock(); }
+
+    // Offset + Scale x the sample at Data for the codes 2 to 5; 0 for any other code.
+    double ConvertToDouble(const void* Data, uint16_t DataType) const;
+    bool GetMinMax(double& Min, double& Max);
+    bool GetMinMax(double& Min, double& Max, int FromIndex, int ToIndex);
+    bool GetMean(double& Mean);
+
+protected:
+    // Sets the fields that the constructors of the memory kinds take.
+    void Init(double AXStart, double AXStep, double AXEnd, double AScale, double AOffset, double AYMin,
+              double AYMax, const std::string& AUnit, const std::string& AName, bool AIsXChannel,
+              int AXChannelIndex);
+    void InvalidateCache() { FCacheValid = false; }
+    void FireChange();
+    // XEnd of a y channel after Count samples were stored: Count steps from XStart.
+    void SetXEndFromCount(double steps);
+    // Takes over the min/max cache of Source (a clone of a chunk object).
+    void CopyCache(const THVKDataObject& Source);
+
+private:
+    // Pulls from .. to and hands every physical value to visit; false for a type other than 2 to 5.
+    template <class Visit>
+    bool ScanPhysical(uint32_t from, uint32_t to, Visit&& visit);
+
+    double FCachedMin = 0.0;
+    double FCachedMax = 0.0;
+    bool FCacheValid = false;
+    std::unique_ptr<TCriticalSection> FLock;
+};
+
+// Samples in a one-dimensional variant array.
+class THVKDataObjectMemory : public THVKDataObject {
+    QV_CLASS(THVKDataObjectMemory, THVKDataObject)
+public:
+    THVKDataObjectMemory(double XStart, double XStep, double XEnd, double Scale, double Offset, double YMin,
+                         double YMax, const std::string& Unit, const std::string& Name, bool IsXChannel,
+                         int XChannelIndex);
+    ~THVKDataObjectMemory() override;
+
+    void SetDataOle(const Variant& Value);
+    void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+
+private:
+    void UnlockArray();
+
+    std::unique_ptr<Variant> FData;
+    const void* FElements = nullptr;  // the locked elements of FData, nil while not locked
+};
+
+// Samples in an owned buffer of doubles, reused while the count stays the same.
+class THVKDataObjectMemoryArray : public THVKDataObject {
+    QV_CLASS(THVKDataObjectMemoryArray, THVKDataObject)
+public:
+    THVKDataObjectMemoryArray(double XStart, double XStep, double XEnd, double Scale, double Offset,
+                              double YMin, double YMax, const std::string& Unit, const std::string& Name,
+                              bool IsXChannel, int XChannelIndex);
+
+    void SetDataArrayDouble(const void* Data, uint32_t Count);
+    void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+
+private:
+    std::unique_ptr<double[]> FBuffer;
+    uint32_t FBufferCount = 0;
+};
+
+using THVKArrayWord = std::vector<uint16_t>;
+using THVKArraySmallInt = std::vector<int16_t>;
+using THVKArrayByte = std::vector<uint8_t>;
+using THVKArrayShortInt = std::vector<int8_t>;
+using THVKArrayInteger = std::vector<int32_t>;
+using THVKArrayCardinal = std::vector<uint32_t>;
+using THVKArraySingle = std::vector<float>;
+using THVKArrayDouble = std::vector<double>;
+
+// Samples in one typed array; the SetData overload chooses the element type.
+class THVKDataObjectMemoryArrayNew : public THVKDataObject {
+    QV_CLASS(THVKDataObjectMemoryArrayNew, THVKDataObject)
+public:
+    THVKDataObjectMemoryArrayNew(double XStart, double XStep, double XEnd, double Scale, double Offset,
+                                 double YMin, double YMax, const std::string& Unit, const std::string& Name,
+                                 bool IsXChannel, int XChannelIndex);
+
+    void SetData(std::span<const int16_t> Data);
+    void SetData(std::span<const uint16_t> Data);
+    void SetData(std::span<const uint8_t> Data);
+    void SetData(std::span<const int32_t> Data);
+    void SetData(std::span<const uint32_t> Data);
+    void SetData(std::span<const double> Data);
+    void SetData(std::span<const int8_t> Data);
+    void SetData(std::span<const float> Data);
+    void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+
+private:
+    template <class T>
+    void Store(std::vector<T>& target, std::span<const T> Data, int code);
+    void ClearArrays();
+    // The array of DataType as bytes, with its element count.
+    const void* Elements(uint32_t& count) const;
+
+    THVKArrayWord FWord;
+    THVKArraySmallInt FSmallInt;
+    THVKArrayByte FByte;
+    THVKArrayShortInt FShortInt;
+    THVKArrayInteger FInteger;
+    THVKArrayCardinal FCardinal;
+    THVKArraySingle FSingle;
+    THVKArrayDouble FDouble;
+};
+
+// RVX data file: "HVKH", version 1, then chunks of a 112-byte header and the raw samples.
+extern const char CFileHeaderMagic[4];
+extern const char CChunkHeaderMagic[4];
+
+enum THVKChannelType { vctYT, vctXY, vctXYMonoton };
+
+// One channel of the writer: its header values and its temporary file.
+class THVKChannelDescriptor : public TObject {
+    QV_CLASS(THVKChannelDescriptor, TObject)
+public:
+    ~THVKChannelDescriptor() override;
+
+    THVKChannelType ChannelType = vctYT;
+    float scale = 1.0f;
+    float offset = 0.0f;
+    int ElementSize = 4;
+    int DataType = 4;
+    double XStart = 0.0;
+    double XStep = 0.0;
+    double YMin = 0.0;
+    double YMax = 0.0;
+    std::string Unit;
+    std::string Name;
+    int XChannelIndex = 0;
+    bool IsXChannel = false;
+    int ChannelFile = -1;  // open file descriptor, -1 for none
+
+    void SetChannelType(THVKChannelType Value) { ChannelType = Value; }
+    void SetDataType(int Value) { DataType = Value; }
+    void SetScale(float Value) { scale = Value; }
+    void SetOffset(float Value) { offset = Value; }
+    void CloseFile();
+};
+
+// Writes one temporary file per channel ("BaseName#i") and joins them into an RVX file.
+class THVKFileWriter : public TObject {
+    QV_CLASS(THVKFileWriter, TObject)
+public:
+    THVKFileWriter();
+    ~THVKFileWriter() override;
+
+    bool AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset, double YMin,
+                    double YMax, const std::string& Unit, const std::string& Name, double XStart, double XStep);
+    bool OpenToWrite(const std::string& BaseName);
+    bool AddData(int Index, const void* Data, int Count);
+    bool CombineForRead(const std::string& FileName);
+
+    int ChannelCount() const { return static_cast<int>(FChannels.size()); }
+    THVKChannelDescriptor* Channel(int Index) const { return FChannels[Index].get(); }
+
+private:
+    std::vector<std::unique_ptr<THVKChannelDescriptor>> FChannels;
+};
+
+class THVKDataObjectRVX;
+
+// An open RVX file presented as one data object per chunk.
+class THVKDataObjectsRVX : public TObject {
+    QV_CLASS(THVKDataObjectsRVX, TObject)
+public:
+    explicit THVKDataObjectsRVX(const std::string& FileName);
+    ~THVKDataObjectsRVX() override;
+
+    int GetDataObjectCount() const { return static_cast<int>(FChunks.size()); }
+    THVKDataObject* GetDataObject(uint32_t Index) const;
+    void AddClone(TObject* Obj);
+    void DumpToAscii(const std::string& FileName, const std::string& Separator);
+    int FileHandle() const { return FFile; }
+
+private:
+    void FreeAll();
+
+    int FFile = -1;
+    std::vector<THVKDataObjectRVX*> FChunks;  // those with OwnedByChart set belong to a chart
+    std::vector<std::unique_ptr<TObject>> FClones;
+};
+
+// One chunk of an open RVX file; reads its samples on demand, at most 262,144 bytes a pull.
+class THVKDataObjectRVX : public THVKDataObject {
+    QV_CLASS(THVKDataObjectRVX, THVKDataObject)
+public:
+    THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset);
+    explicit THVKDataObjectRVX(const THVKDataObjectRVX* Source);  // a clone over the same chunk
+
+    void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+
+    int64_t ChunkOffset() const { return FChunkOffset; }
+    uint32_t WindowSize() const { return FWindow; }
+
+private:
+    int64_t FChunkOffset = 0;
+    uint32_t FWindow = 0;
+    // Shared with clones, so whichever of them lives longest frees it.
+    std::shared_ptr<std::vector<unsigned char>> FBuffer;
+    int FFile = -1;
+};
