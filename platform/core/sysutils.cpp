@@ -71,10 +71,8 @@ TDecimal FloatToDecimal(double value, int precision, int decimals) {
             if (i >= 0) {
                 ++digits[i];
             } else {
-                digits.insert(digits.begin(), '1');
-                digits.pop_back();
+                digits = "1";  // all nines (or nothing kept) carried into the next place
                 ++exponent;
-                if (keep == 0) digits = "1";
             }
         }
     }
@@ -394,7 +392,6 @@ std::string FormatSection(const TPicture& p, double value, const TFormatSettings
     int fracSeen = 0;
     bool pointSeen = false;
     bool pointWritten = false;
-    bool excessWritten = p.IntCount > 0;  // with no integer placeholder, digits go where the point is
     size_t i = 0;
     while (i < p.Text.size()) {
         char c = p.Text[i];
@@ -421,6 +418,8 @@ std::string FormatSection(const TPicture& p, double value, const TFormatSettings
                 putIntPlace(place);
             } else {
                 ++fracSeen;
+                // Without integer placeholders the integer digits go to the first placeholder.
+                if (fracSeen == 1 && p.IntCount == 0) putExcessInt(1);
                 if (fracSeen <= static_cast<int>(fracDigits.size())) {
                     if (!pointWritten) {
                         out += fs.DecimalSeparator;
@@ -430,17 +429,12 @@ std::string FormatSection(const TPicture& p, double value, const TFormatSettings
                 }
             }
         } else if (c == '.') {
-            if (!pointSeen && !excessWritten) {
-                putExcessInt(1);
-                excessWritten = true;
-            }
             pointSeen = true;
         } else if (c != ',') {
             out += c;
         }
         ++i;
     }
-    if (!excessWritten && !pointSeen) putExcessInt(1);
     return out;
 }
 
@@ -452,6 +446,8 @@ std::string FormatFloat(std::string_view format, double value, const TFormatSett
     std::string special;
     if (SpecialText(value, special)) return special;
     if (format.empty()) return FloatToStr(value, settings);
+    // More integer digits than a double carries: the general form, as with an empty picture.
+    if (std::fabs(value) >= 1e18) return FloatToStr(value, settings);
     std::vector<std::string_view> sections = SplitSections(format);
     auto has = [&](size_t k) { return k < sections.size() && !sections[k].empty(); };
 
@@ -808,7 +804,7 @@ std::string Format(std::string_view format, std::initializer_list<TFormatArg> ar
                 if (type == 'e') {
                     text = FloatToStrF(v, ffExponent, precision < 0 ? 15 : static_cast<int>(precision), 3, settings);
                 } else if (type == 'g') {
-                    text = FloatToStrF(v, ffGeneral, precision < 0 ? 15 : static_cast<int>(precision), 3, settings);
+                    text = FloatToStrF(v, ffGeneral, precision < 0 ? 15 : static_cast<int>(precision), 0, settings);
                 } else {
                     TFloatFormat ff = type == 'f' ? ffFixed : type == 'n' ? ffNumber : ffCurrency;
                     int decimals = precision < 0 ? (type == 'm' ? settings.CurrencyDecimals : 2)
