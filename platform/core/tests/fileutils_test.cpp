@@ -1,0 +1,164 @@
+#include "platform/core/fileutils.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A fresh folder under the temp folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = GetTempDir() + "fileutils_test_XXXXXX";
+        FPath = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!FPath.empty()) std::filesystem::remove_all(FPath, ec);
+    }
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+void WriteFile(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Paths, SplitWithEitherDelimiter) {
+    const struct {
+        const char* name;
+        const char* path;
+        const char* dir;
+        const char* file;
+        const char* ext;
+    } cases[] = {
+        {"/data/run/x.rvx", "/data/run/", "/data/run", "x.rvx", ".rvx"},
+        {"C:\\data\\run\\x.rvx", "C:/data/run/", "C:/data/run", "x.rvx", ".rvx"},
+        {"data\\run/x.tar.gz", "data/run/", "data/run", "x.tar.gz", ".gz"},
+        {"x.rvx", "", "", "x.rvx", ".rvx"},
+        {"/x", "/", "/", "x", ""},
+        {"dir.d/name", "dir.d/", "dir.d", "name", ""},
+        {"dir/", "dir/", "dir", "", ""},
+        {"", "", "", "", ""},
+        {"a/.hidden", "a/", "a", ".hidden", ".hidden"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.name), c.path) << c.name;
+        EXPECT_EQ(ExtractFileDir(c.name), c.dir) << c.name;
+        EXPECT_EQ(ExtractFileName(c.name), c.file) << c.name;
+        EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name;
+    }
+}
+
+TEST(Paths, ChangeExtAndDelimiters) {
+    EXPECT_EQ(ChangeFileExt("a\\b\\data.rvx", ".txt"), "a/b/data.txt");
+    EXPECT_EQ(ChangeFileExt("data", ".rvx"), "data.rvx");
+    EXPECT_EQ(ChangeFileExt("dir.d/data", ".rvx"), "dir.d/data.rvx");
+    EXPECT_EQ(ChangeFileExt("data.rvx", ""), "data");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("a\\b"), "a/b/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("a/b/"), "a/b/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("a/b\\"), "a/b");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("a/b"), "a/b");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+    EXPECT_EQ(NormalizePathDelimiters("a\\b/c"), "a/b/c");
+}
+
+TEST(Paths, ExpandFileName) {
+    EXPECT_EQ(ExpandFileName("/a/b/../c/./d.txt"), "/a/c/d.txt");
+    EXPECT_EQ(ExpandFileName("\\a\\b\\"), "/a/b/");
+    EXPECT_EQ(ExpandFileName("/../x"), "/x");
+    EXPECT_EQ(ExpandFileName("/"), "/");
+    EXPECT_EQ(ExpandFileName("x.rvx"), IncludeTrailingPathDelimiter(GetCurrentDir()) + "x.rvx");
+}
+
+TEST(Files, CreateFindRenameCopyDelete) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+
+    EXPECT_TRUE(DirectoryExists(d));
+    EXPECT_FALSE(FileExists(d));
+    EXPECT_TRUE(ForceDirectories(d + "a\\b/c"));
+    EXPECT_TRUE(DirectoryExists(d + "a/b/c"));
+    EXPECT_TRUE(ForceDirectories(d + "a/b/c/"));  // already there
+    EXPECT_FALSE(ForceDirectories(""));
+    EXPECT_TRUE(CreateDir(d + "e"));
+    EXPECT_FALSE(CreateDir(d + "e"));
+    EXPECT_FALSE(CreateDir(d + "x/y"));  // no parents
+
+    WriteFile(d + "one.qvh", "1");
+    WriteFile(d + "two.QVH", "2");
+    WriteFile(d + "three.txt", "3");
+    EXPECT_TRUE(FileExists(d + "one.qvh"));
+    EXPECT_TRUE(FileExists(NormalizePathDelimiters(d) + "one.qvh"));
+    EXPECT_FALSE(DirectoryExists(d + "one.qvh"));
+    EXPECT_EQ(FindFiles(d, "*.qvh"), (std::vector<std::string>{"one.qvh", "two.QVH"}));
+    EXPECT_EQ(FindFiles(d, "*.*"), (std::vector<std::string>{"one.qvh", "three.txt", "two.QVH"}));
+    EXPECT_EQ(FindFiles(d, "t?o.*"), (std::vector<std::string>{"two.QVH"}));
+    EXPECT_TRUE(FindFiles(d + "missing", "*").empty());
+
+    // Renaming never replaces an existing file.
+    EXPECT_FALSE(RenameFile(d + "one.qvh", d + "three.txt"));
+    EXPECT_EQ(ReadFile(d + "three.txt"), "3");
+    EXPECT_TRUE(RenameFile(d + "one.qvh", d + "a\\one.zip"));
+    EXPECT_FALSE(FileExists(d + "one.qvh"));
+    EXPECT_EQ(ReadFile(d + "a/one.zip"), "1");
+    EXPECT_FALSE(RenameFile(d + "missing", d + "other"));
+
+    EXPECT_FALSE(CopyFile(d + "three.txt", d + "two.QVH", true));
+    EXPECT_TRUE(CopyFile(d + "three.txt", d + "two.QVH", false));
+    EXPECT_EQ(ReadFile(d + "two.QVH"), "3");
+    EXPECT_FALSE(CopyFile(d + "missing", d + "x", false));
+
+    EXPECT_TRUE(DeleteFile(d + "two.QVH"));
+    EXPECT_FALSE(DeleteFile(d + "two.QVH"));
+    EXPECT_FALSE(DeleteFile(d + "e"));  // a folder is no file
+    EXPECT_FALSE(RemoveDir(d + "a"));   // not empty
+    EXPECT_TRUE(RemoveDir(d + "e"));
+    EXPECT_FALSE(DirectoryExists(d + "e"));
+}
+
+TEST(Files, MatchesMask) {
+    const struct {
+        const char* name;
+        const char* mask;
+        bool match;
+    } cases[] = {
+        {"a.qvh", "*.qvh", true},   {"A.QVH", "*.qvh", true},  {"a.qvhx", "*.qvh", false},
+        {"noext", "*.*", true},     {"abc", "a?c", true},      {"ac", "a?c", false},
+        {"abcbc", "a*bc", true},    {"abcbd", "a*bc", false},  {"", "*", true},
+        {"x", "", false},           {"Package.ZIP", "package.zip", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST(Files, ProgramAndFolders) {
+    std::string exe = ExecutablePath();
+    EXPECT_TRUE(FileExists(exe));
+    EXPECT_EQ(ExtractFileName(exe), "platform_core_tests");
+    EXPECT_EQ(ExecutableDir(), ExtractFilePath(exe));
+    EXPECT_EQ(ParamStr(0), exe);
+    EXPECT_GE(ParamCount(), 0);
+    EXPECT_EQ(ParamStr(ParamCount() + 1), "");
+    EXPECT_EQ(GetTempDir().back(), '/');
+    EXPECT_TRUE(DirectoryExists(GetTempDir()));
+
+    TempFolder tmp;
+    std::string before = GetCurrentDir();
+    ASSERT_TRUE(SetCurrentDir(tmp.Path()));
+    EXPECT_EQ(IncludeTrailingPathDelimiter(GetCurrentDir()), IncludeTrailingPathDelimiter(ExpandFileName(tmp.Path())));
+    EXPECT_TRUE(SetCurrentDir(before));
+    EXPECT_FALSE(SetCurrentDir(tmp.Path() + "missing"));
+}
+
+}  // namespace
