@@ -18,6 +18,9 @@ struct TXqFFTPlan {
     // runs of q floats (re1, im1, re2, im2, re3, im3). The passes follow one another.
     std::vector<float> Twiddles;
     int FirstSpan = 0;  // span of the first pass (2 or 4), done without twiddles
+    int Bits = 0;
+    std::vector<uint32_t> MidReverse;  // bit reversal of the middle Bits − 2·TileBits bits
+    std::vector<float> ScratchRe, ScratchIm;
 };
 
 namespace {
@@ -46,20 +49,41 @@ inline void Butterfly4(Cpx x0, Cpx b1, Cpx b2, Cpx b3, Cpx& y0, Cpx& y1, Cpx& y2
     y3 = {a1.r - e.r, a1.i - e.i};
 }
 
+// The permutation moves tiles of TileSize × TileSize elements through a small buffer, so that every
+// cache line is read and written whole; an element-wise permutation of a large power-of-two array
+// keeps evicting its own lines.
+constexpr int TileBits = 4;
+constexpr int TileSize = 1 << TileBits;
+
+uint32_t ReverseBits(uint32_t value, int bits) {
+    uint32_t r = 0;
+    for (int b = 0; b < bits; ++b) {
+        r |= ((value >> b) & 1u) << (bits - 1 - b);
+    }
+    return r;
+}
+
 void BuildPlan(TXqFFTPlan& plan, int n) {
     plan.N = n;
     int bits = 0;
     while ((1 << bits) < n) {
         ++bits;
     }
+    plan.Bits = bits;
     plan.Reverse.assign(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
-        uint32_t r = 0;
-        for (int b = 0; b < bits; ++b) {
-            r |= ((static_cast<uint32_t>(i) >> b) & 1u) << (bits - 1 - b);
-        }
-        plan.Reverse[static_cast<size_t>(i)] = r;
+        plan.Reverse[static_cast<size_t>(i)] = ReverseBits(static_cast<uint32_t>(i), bits);
     }
+    plan.MidReverse.clear();
+    if (bits >= 2 * TileBits) {
+        const int mid = bits - 2 * TileBits;
+        plan.MidReverse.resize(size_t{1} << mid);
+        for (uint32_t m = 0; m < plan.MidReverse.size(); ++m) {
+            plan.MidReverse[m] = ReverseBits(m, mid);
+        }
+    }
+    plan.ScratchRe.assign(static_cast<size_t>(n), 0.0f);
+    plan.ScratchIm.assign(static_cast<size_t>(n), 0.0f);
     plan.FirstSpan = (bits % 2 == 1) ? 2 : 4;
     plan.Twiddles.clear();
     for (int64_t span = int64_t{plan.FirstSpan} * 4; span <= n; span *= 4) {
@@ -78,13 +102,33 @@ void BuildPlan(TXqFFTPlan& plan, int n) {
     }
 }
 
-void BitReverse(const TXqFFTPlan& plan, float* re, float* im) {
-    const uint32_t* rev = plan.Reverse.data();
-    for (int i = 0; i < plan.N; ++i) {
-        const auto j = static_cast<int>(rev[i]);
-        if (i < j) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
+// dst[reverse(i)] := src[i] for the whole array.
+void ReverseCopy(const TXqFFTPlan& plan, const float* src, float* dst) {
+    const int n = plan.N;
+    if (plan.MidReverse.empty()) {
+        for (int i = 0; i < n; ++i) {
+            dst[plan.Reverse[static_cast<size_t>(i)]] = src[i];
+        }
+        return;
+    }
+    // i = a·2^high + m·TileSize + c is reversed to rev(c)·2^high + rev(m)·TileSize + rev(a)
+    const int high = plan.Bits - TileBits;
+    uint32_t tileReverse[TileSize];
+    for (uint32_t k = 0; k < TileSize; ++k) {
+        tileReverse[k] = ReverseBits(k, TileBits);
+    }
+    float buffer[TileSize][TileSize];
+    const size_t mids = plan.MidReverse.size();
+    for (size_t m = 0; m < mids; ++m) {
+        for (uint32_t a = 0; a < TileSize; ++a) {
+            std::copy_n(src + (size_t{a} << high) + m * TileSize, TileSize, buffer[a]);
+        }
+        const size_t rm = plan.MidReverse[m];
+        for (int c = 0; c < TileSize; ++c) {
+            float* d = dst + (size_t{tileReverse[c]} << high) + rm * TileSize;
+            for (int k = 0; k < TileSize; ++k) {
+                d[k] = buffer[tileReverse[k]][c];
+            }
         }
     }
 }
@@ -148,9 +192,9 @@ void MergedPass(float* re, float* im, int n, int q, const float* tw) {
     }
 }
 
+// The passes on data already in bit-reversed order.
 template <bool Inverse>
-void Transform(const TXqFFTPlan& plan, float* re, float* im) {
-    BitReverse(plan, re, im);
+void Passes(const TXqFFTPlan& plan, float* re, float* im) {
     FirstPass<Inverse>(plan, re, im);
     const float* tw = plan.Twiddles.data();
     for (int64_t span = int64_t{plan.FirstSpan} * 4; span <= plan.N; span *= 4) {
@@ -158,6 +202,48 @@ void Transform(const TXqFFTPlan& plan, float* re, float* im) {
         MergedPass<Inverse>(re, im, plan.N, q, tw);
         tw += 6 * static_cast<size_t>(q);
     }
+}
+
+// The whole transform of the plan's scratch arrays into re and im; the forward one scaled by 1/N.
+void TransformScratch(TXqFFTPlan& plan, float* re, float* im, bool inverse) {
+    ReverseCopy(plan, plan.ScratchRe.data(), re);
+    ReverseCopy(plan, plan.ScratchIm.data(), im);
+    if (inverse) {
+        Passes<true>(plan, re, im);
+        return;
+    }
+    Passes<false>(plan, re, im);
+    const float scale = static_cast<float>(1.0 / plan.N);
+    for (int i = 0; i < plan.N; ++i) {
+        re[i] *= scale;
+        im[i] *= scale;
+    }
+}
+
+// One step of the real-transform split for the pair (i, n − i).
+inline void SplitStep(float* re, float* im, int i, int n, float C, float S) {
+    const float a = re[i], c = re[n - i], b = im[i], d = im[n - i];
+    const float sum = a + c, dif = a - c, isum = b + d, idif = b - d;
+    const float h = -dif * S - isum * C;
+    const float e = dif * C - isum * S;
+    re[i] = (sum - h) * 0.5f;
+    re[n - i] = (sum + h) * 0.5f;
+    im[i] = (idif - e) * 0.5f;
+    im[n - i] = (-idif - e) * 0.5f;
+}
+
+// One step of the inverse split for the pair (i, n − i).
+inline void UnsplitStep(float* re, float* im, int i, int n, float C, float S) {
+    const float g = (re[i] + re[n - i]) * 0.5f;
+    const float o = (im[i] - im[n - i]) * 0.5f;
+    const float h = (re[n - i] - re[i]) * 0.5f;
+    const float l = (-im[i] - im[n - i]) * 0.5f;
+    const float m = h * S + l * C;
+    const float q = l * S - h * C;
+    re[i] = g + m;
+    re[n - i] = g - m;
+    im[i] = q + o;
+    im[n - i] = q - o;
 }
 
 constexpr float HalfPi = 1.5707964f;
@@ -329,58 +415,54 @@ bool TXQFFT::Fits(const TXqComplexVector* V) const {
     return V != nullptr && V->Count == FSize && V->CanTake(nullptr);
 }
 
-void TXQFFT::ComplexFFT(TXqComplexVector* V, bool Inverse) {
-    if (!Fits(V)) {
-        return;
-    }
+TXqFFTPlan& TXQFFT::Plan() {
     if (!FPlan || FPlan->N != FSize) {
         auto plan = std::make_unique<TXqFFTPlan>();
         BuildPlan(*plan, FSize);
         FPlan = std::move(plan);
     }
-    float* re = V->RealPart->Data;
-    float* im = V->ImagPart->Data;
-    if (Inverse) {
-        Transform<true>(*FPlan, re, im);
-        return;
-    }
-    Transform<false>(*FPlan, re, im);
-    const float scale = static_cast<float>(1.0 / FSize);
-    for (int i = 0; i < FSize; ++i) {
-        re[i] *= scale;
-        im[i] *= scale;
-    }
+    return *FPlan;
 }
 
-void TXQFFT::ComplexToReal(TXqComplexVector* V) {
-    const int n = FSize;
-    if (!Fits(V) || FCosTable->Count < n / 2 + 1 || FSinTable->Count < n / 2 + 1) {
+void TXQFFT::ComplexFFT(TXqComplexVector* V, bool Inverse) {
+    if (!Fits(V)) {
         return;
     }
+    TXqFFTPlan& plan = Plan();
+    std::copy_n(V->RealPart->Data, FSize, plan.ScratchRe.data());
+    std::copy_n(V->ImagPart->Data, FSize, plan.ScratchIm.data());
+    TransformScratch(plan, V->RealPart->Data, V->ImagPart->Data, Inverse);
+}
+
+bool TXQFFT::SplitFits(const TXqComplexVector* V) const {
+    return Fits(V) && FCosTable->Count > FSize / 2 && FSinTable->Count > FSize / 2;
+}
+
+// Below n/2 the pair (i, n − i) names two elements, so those steps are independent; the step at
+// n/2, where both indexes name one element and the values written last stand, comes after them.
+void TXQFFT::ComplexToReal(TXqComplexVector* V) {
+    if (!SplitFits(V)) {
+        return;
+    }
+    const int n = FSize;
     float* re = V->RealPart->Data;
     float* im = V->ImagPart->Data;
     const float* cs = FCosTable->Data;
     const float* sn = FSinTable->Data;
     re[0] = (re[0] + im[0]) * 0.5f;
     im[0] = 0.0f;
-    for (int i = 1; i <= n / 2; ++i) {
-        const float a = re[i], c = re[n - i], b = im[i], d = im[n - i];
-        const float C = cs[i], S = sn[i];
-        const float sum = a + c, dif = a - c, isum = b + d, idif = b - d;
-        const float h = -dif * S - isum * C;
-        const float e = dif * C - isum * S;
-        re[i] = (sum - h) * 0.5f;
-        re[n - i] = (sum + h) * 0.5f;
-        im[i] = (idif - e) * 0.5f;
-        im[n - i] = (-idif - e) * 0.5f;
+#pragma GCC ivdep
+    for (int i = 1; i < n / 2; ++i) {
+        SplitStep(re, im, i, n, cs[i], sn[i]);
     }
+    SplitStep(re, im, n / 2, n, cs[n / 2], sn[n / 2]);
 }
 
 void TXQFFT::RealToComplex(TXqComplexVector* V) {
-    const int n = FSize;
-    if (!Fits(V) || FCosTable->Count < n / 2 + 1 || FSinTable->Count < n / 2 + 1) {
+    if (!SplitFits(V)) {
         return;
     }
+    const int n = FSize;
     float* re = V->RealPart->Data;
     float* im = V->ImagPart->Data;
     const float* cs = FCosTable->Data;
@@ -388,19 +470,11 @@ void TXQFFT::RealToComplex(TXqComplexVector* V) {
     const float r0 = re[0], i0 = im[0];
     re[0] = r0 + i0;
     im[0] = r0 - i0;
-    for (int i = 1; i <= n / 2; ++i) {
-        const float C = cs[i], S = sn[i];
-        const float g = (re[i] + re[n - i]) * 0.5f;
-        const float o = (im[i] - im[n - i]) * 0.5f;
-        const float h = (re[n - i] - re[i]) * 0.5f;
-        const float l = (-im[i] - im[n - i]) * 0.5f;
-        const float m = h * S + l * C;
-        const float q = l * S - h * C;
-        re[i] = g + m;
-        re[n - i] = g - m;
-        im[i] = q + o;
-        im[n - i] = q - o;
+#pragma GCC ivdep
+    for (int i = 1; i < n / 2; ++i) {
+        UnsplitStep(re, im, i, n, cs[i], sn[i]);
     }
+    UnsplitStep(re, im, n / 2, n, cs[n / 2], sn[n / 2]);
 }
 
 void TXQFFT::CoeffToAmpl(TXqComplexVector* V, bool Phase) {
@@ -483,14 +557,22 @@ void TXQFFT::UnscrambleData(const TXqComplexVector* V, TXqVector* X) {
     }
 }
 
+// ScrambleData followed by the forward ComplexFFT, the packed samples going straight to the arrays
+// that the permutation reads.
 void TXQFFT::RealFFT(TXqVector* X, TXqComplexVector* V, bool Phase) {
     if (X == nullptr || X->Count != 2 * static_cast<int64_t>(FSize) || !Fits(V)) {
         return;
     }
     InstallLeakFunction(FLeakFunction, X->Count);
     FInstalledLeak(X);
-    ScrambleData(X, V);
-    ComplexFFT(V, false);
+    TXqFFTPlan& plan = Plan();
+    float* re = plan.ScratchRe.data();
+    float* im = plan.ScratchIm.data();
+    for (int i = 0; i < FSize; ++i) {
+        re[i] = X->Data[2 * i];
+        im[i] = X->Data[2 * i + 1];
+    }
+    TransformScratch(plan, V->RealPart->Data, V->ImagPart->Data, false);
     ComplexToReal(V);
     CoeffToAmpl(V, Phase);
 }

@@ -93,7 +93,9 @@ public:
 
 private:
     bool Designing() const;
+    TXqFFTPlan& Plan();
     bool Fits(const TXqComplexVector* V) const;
+    bool SplitFits(const TXqComplexVector* V) const;
     void WindowBoth(TXqComplexVector* V);
     void CalcWindow(TXqVector* V, long double a0, long double a1, long double a2, long double a3);
 

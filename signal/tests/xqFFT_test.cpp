@@ -20,12 +20,16 @@ constexpr long double Pi = std::numbers::pi_v<long double>;
 // unscaled with e^(−2πi·nk/N). Computed directly, independently of the component.
 std::vector<Cx> DirectDft(const std::vector<Cx>& x, bool inverse) {
     const size_t n = x.size();
+    std::vector<Cx> roots(n);
+    for (size_t j = 0; j < n; ++j) {
+        const long double angle = (inverse ? -2 : 2) * Pi * static_cast<long double>(j) / n;
+        roots[j] = Cx(std::cos(angle), std::sin(angle));
+    }
     std::vector<Cx> out(n);
     for (size_t k = 0; k < n; ++k) {
         Cx sum = 0;
         for (size_t m = 0; m < n; ++m) {
-            const long double angle = (inverse ? -2 : 2) * Pi * static_cast<long double>((m * k) % n) / n;
-            sum += x[m] * Cx(std::cos(angle), std::sin(angle));
+            sum += x[m] * roots[(m * k) % n];
         }
         out[k] = inverse ? sum : sum / static_cast<long double>(n);
     }
