@@ -273,6 +273,13 @@ size_t SkipQuoted(std::string_view text, size_t i) {
     return end == std::string_view::npos ? text.size() : end + 1;
 }
 
+// The text inside the quoted literal at text[i], which SkipQuoted ends at `end`; an unterminated
+// literal runs to the end of the text.
+std::string_view QuotedText(std::string_view text, size_t i, size_t end) {
+    bool closed = end - 1 > i && text[end - 1] == text[i];
+    return text.substr(i + 1, end - i - 1 - (closed ? 1 : 0));
+}
+
 std::vector<std::string_view> SplitSections(std::string_view format) {
     std::vector<std::string_view> sections;
     size_t start = 0;
@@ -397,8 +404,7 @@ std::string FormatSection(const TPicture& p, double value, const TFormatSettings
         char c = p.Text[i];
         if (c == '\'' || c == '"') {
             size_t end = SkipQuoted(p.Text, i);
-            size_t stop = end - (end <= p.Text.size() && end > i + 1 && p.Text[end - 1] == c ? 1 : 0);
-            out.append(p.Text.substr(i + 1, stop - i - 1));
+            out.append(QuotedText(p.Text, i, end));
             i = end;
             continue;
         }
@@ -609,7 +615,7 @@ std::string ToHex(uint64_t value, int digits) {
 // pattern of `bits` bits, taken as two's complement.
 bool ParseInteger(std::string_view text, int64_t minValue, int64_t maxValue, int bits, int64_t& value) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int base = 10;
@@ -630,9 +636,10 @@ bool ParseInteger(std::string_view text, int64_t minValue, int64_t maxValue, int
         int64_t pattern = static_cast<int64_t>(magnitude);
         if (bits < 64 && magnitude > static_cast<uint64_t>(maxValue)) pattern -= int64_t{1} << bits;
         if (negative) {
-            if (pattern == std::numeric_limits<int64_t>::min() || -pattern < minValue) return false;
+            if (pattern == std::numeric_limits<int64_t>::min()) return false;
             pattern = -pattern;
         }
+        if (pattern < minValue || pattern > maxValue) return false;
         value = pattern;
         return true;
     }
@@ -1035,15 +1042,18 @@ bool StartsWithNoCase(std::string_view text, size_t i, std::string_view word) {
     return text.size() - i >= word.size() && EqualsNoCase(text.substr(i, word.size()), word);
 }
 
-// Whether an am/pm specifier follows position i (outside quoted text): hours are then 12-hour.
+// Whether the hours at position i are 12-hour: the next "a" outside quoted text, before any
+// further hours, starts an am/pm specifier.
 bool HasAmPm(std::string_view format, size_t i) {
     while (i < format.size()) {
         char c = format[i];
         if (c == '\'' || c == '"') {
             i = SkipQuoted(format, i);
-        } else if (StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p") ||
-                   StartsWithNoCase(format, i, "ampm")) {
-            return true;
+        } else if (c == 'a' || c == 'A') {
+            return StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p") ||
+                   StartsWithNoCase(format, i, "ampm");
+        } else if (c == 'h' || c == 'H') {
+            return false;
         } else {
             ++i;
         }
@@ -1056,9 +1066,10 @@ void AppendDateTime(std::string& out, std::string_view format, const TDateParts&
     if (depth > 2) return;  // nested pictures ("c", "t", "ddddd") go no deeper than that
     char lastToken = ' ';
     size_t i = 0;
-    auto count = [&](char letter, size_t most) {
+    // The length of the run of one letter (either case) at i.
+    auto count = [&](char letter) {
         size_t n = 1;
-        while (i + n < format.size() && (format[i + n] | 0x20) == letter && n < most) ++n;
+        while (i + n < format.size() && (format[i + n] | 0x20) == letter) ++n;
         return n;
     };
     while (i < format.size()) {
@@ -1070,7 +1081,7 @@ void AppendDateTime(std::string& out, std::string_view format, const TDateParts&
         }
         switch (token) {
             case 'Y': {
-                size_t n = count('y', 4);
+                size_t n = count('y');
                 if (n <= 2) {
                     AppendNumber(out, p.Year % 100, 2);
                 } else {
@@ -1080,7 +1091,7 @@ void AppendDateTime(std::string& out, std::string_view format, const TDateParts&
                 break;
             }
             case 'M': {
-                size_t n = count('m', 4);
+                size_t n = count('m');
                 if (n <= 2) {
                     AppendNumber(out, p.Month, static_cast<int>(n));
                 } else {
@@ -1090,7 +1101,7 @@ void AppendDateTime(std::string& out, std::string_view format, const TDateParts&
                 break;
             }
             case 'D': {
-                size_t n = count('d', 6);
+                size_t n = count('d');
                 if (n <= 2) {
                     AppendNumber(out, p.Day, static_cast<int>(n));
                 } else if (n <= 4) {
@@ -1102,36 +1113,36 @@ void AppendDateTime(std::string& out, std::string_view format, const TDateParts&
                 break;
             }
             case 'H': {
-                size_t n = count('h', 2);
+                size_t n = count('h');
                 int hour = p.Hour;
                 if (HasAmPm(format, i + n)) {
                     hour %= 12;
                     if (hour == 0) hour = 12;
                 }
-                AppendNumber(out, hour, static_cast<int>(n));
+                AppendNumber(out, hour, n == 1 ? 1 : 2);
                 i += n;
                 break;
             }
             case 'N': {
-                size_t n = count(c | 0x20, 2);
-                AppendNumber(out, p.Minute, static_cast<int>(n));
+                size_t n = count(static_cast<char>(c | 0x20));
+                AppendNumber(out, p.Minute, n == 1 ? 1 : 2);
                 i += n;
                 break;
             }
             case 'S': {
-                size_t n = count('s', 2);
-                AppendNumber(out, p.Second, static_cast<int>(n));
+                size_t n = count('s');
+                AppendNumber(out, p.Second, n == 1 ? 1 : 2);
                 i += n;
                 break;
             }
             case 'Z': {
-                size_t n = count('z', 3);
+                size_t n = count('z');
                 AppendNumber(out, p.MSec, n <= 2 ? 0 : 3);
                 i += n;
                 break;
             }
             case 'T': {
-                size_t n = count('t', 2);
+                size_t n = count('t');
                 AppendDateTime(out, n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, p, hasTime, fs, depth + 1);
                 i += n;
                 break;
@@ -1174,8 +1185,7 @@ void AppendDateTime(std::string& out, std::string_view format, const TDateParts&
             case '\'':
             case '"': {
                 size_t end = SkipQuoted(format, i);
-                size_t stop = (end <= format.size() && end > i + 1 && format[end - 1] == c) ? end - 1 : end;
-                out.append(format.substr(i + 1, stop - i - 1));
+                out.append(QuotedText(format, i, end));
                 i = end;
                 break;
             }

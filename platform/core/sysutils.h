@@ -39,7 +39,7 @@ struct TFormatSettings {
 // The process-wide settings; the UI thread changes them, and only around a call that needs it.
 extern TFormatSettings FormatSettings;
 
-// Settings that never change: "." decimal separator, no thousands grouping surprises; for persisted text.
+// The default settings, which never change ("." as decimal separator): for text that is persisted.
 const TFormatSettings& InvariantFormatSettings();
 
 // Saves FormatSettings and restores them when it goes out of scope; the second form also switches the

@@ -311,6 +311,9 @@ TEST(StrToInt, DecimalAndHexadecimal) {
         {"$7FFFFFFF", true, 2147483647},
         {"$80000000", true, -2147483647 - 1},
         {"$FFFFFFFF", true, -1},
+        {"-$7FFFFFFF", true, -2147483647},
+        {"-$80000000", false, 0},
+        {"\t1", false, 0},
         {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},
         {"2147483648", false, 0},
@@ -535,6 +538,10 @@ TEST(FormatDateTime, Letters) {
         {"'day' d \"of\" mmmm", "day 5 of March"},
         {"yyyy-mm-dd", "2024-03-05"},
         {"HH:NN", "14:07"},
+        {"mmmmm yyyyy", "March 2024"},
+        {"hh:nn a", "14:07 a"},
+        {"h 'a' am/pm", "2 a pm"},
+        {"h:nn h:nn am/pm", "14:07 2:07 pm"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, t), c.text) << c.format;
     EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 3, 5)), "05/03/2024");
