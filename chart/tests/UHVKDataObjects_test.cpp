@@ -1,0 +1,805 @@
+#include "chart/UHVKDataObjects.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/sysutils.h"
+#include "platform/core/variant.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "plotmill-XXXXXX").string();
+        FPath = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(FPath, ec);
+    }
+    std::string operator/(const std::string& name) const { return (fs::path(FPath) / name).string(); }
+
+private:
+    std::string FPath;
+};
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string ReadHead(const std::string& name, size_t n) {
+    std::string s(n, '\0');
+    std::ifstream(name, std::ios::binary).read(s.data(), std::streamsize(n));
+    return s;
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+template <class T>
+T At(const std::string& bytes, size_t offset) {
+    T v;
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+
+template <class T>
+void PutAt(std::string& bytes, size_t offset, T v) {
+    std::memcpy(bytes.data() + offset, &v, sizeof v);
+}
+
+int OpenFileCount() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    closedir(d);
+    return n;
+}
+
+std::string ErrorOf(const std::string& file) {
+    try {
+        THVKDataObjectsRVX reader(file);
+    } catch (const EHVKFileMap& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+// Limits the size of files this process writes, so writes past the limit come up short.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        FOldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        rlimit lim = FOld;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld;
+    sighandler_t FOldHandler;
+};
+
+std::vector<double> Ramp(int n, double start = 0.0, double step = 1.0) {
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = start + i * step;
+    return v;
+}
+
+// Writes channels of Doubles with the writer and joins them.
+void WriteDoubles(const std::string& file, const std::vector<std::vector<double>>& channels, bool firstIsX = false) {
+    THVKFileWriter w;
+    for (size_t c = 0; c < channels.size(); ++c)
+        w.AddChannel(hvkDouble, firstIsX && c == 0, firstIsX && c > 0 ? 0 : -1, 1.0, 0.0, -10.0, 10.0, "V",
+                     "ch" + std::to_string(c), 0.0, 0.5);
+    ASSERT_TRUE(w.OpenToWrite(file));
+    for (size_t c = 0; c < channels.size(); ++c)
+        ASSERT_TRUE(w.AddData(int(c), channels[c].data(), int(channels[c].size())));
+    ASSERT_TRUE(w.CombineForRead(file));
+}
+
+struct TPull {
+    const void* data = nullptr;
+    uint32_t from = 0, to = 0;
+    int type = -1;
+    bool more = false;
+};
+
+TPull Pull(THVKDataObject& obj, uint32_t from, uint32_t to) {
+    TPull p;
+    obj.NeedData(nullptr, from, to, p.data, p.from, p.to, p.type, p.more);
+    return p;
+}
+
+// Counts pulls, to see whether a statistic scanned the samples.
+class TCountingArray : public THVKDataObjectMemoryArray {
+public:
+    TCountingArray() : THVKDataObjectMemoryArray(0, 1, 0, 1, 0, 0, 1, "", "", false, -1) {}
+    int Pulls = 0;
+    void NeedData(TObject* Sender, uint32_t f, uint32_t t, const void*& p, uint32_t& gf, uint32_t& gt, int& ty,
+                  bool& more) override {
+        ++Pulls;
+        THVKDataObjectMemoryArray::NeedData(Sender, f, t, p, gf, gt, ty, more);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Memory kinds
+
+TEST(HVKDataObjects, EmptyObjectsAnswerNothing) {
+    THVKDataObjectMemory memory(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    THVKDataObjectMemoryArray array(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    THVKDataObjectMemoryArrayNew typed(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    for (THVKDataObject* obj : std::initializer_list<THVKDataObject*>{&memory, &array, &typed}) {
+        double mn, mx, mean;
+        EXPECT_FALSE(obj->GetMinMax(mn, mx));
+        EXPECT_FALSE(obj->GetMinMax(mn, mx, 0, 10));
+        EXPECT_FALSE(obj->GetMean(mean));
+        TPull p = Pull(*obj, 3, 7);
+        EXPECT_EQ(p.from, 0u);
+        EXPECT_EQ(p.to, 0u);
+        EXPECT_FALSE(p.more);
+        EXPECT_EQ(p.data, nullptr);
+    }
+}
+
+TEST(HVKDataObjects, WindowsAreClippedToTheLastSample) {
+    THVKDataObjectMemoryArray array(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    std::vector<double> v = Ramp(10);
+    array.SetDataArrayDouble(v.data(), 10);
+    TPull p = Pull(array, 2, 100);
+    EXPECT_EQ(p.from, 2u);
+    EXPECT_EQ(p.to, 9u);
+    EXPECT_EQ(p.type, hvkDouble);
+    EXPECT_EQ(*static_cast<const double*>(p.data), 2.0);
+    p = Pull(array, 50, 100);
+    EXPECT_EQ(p.from, 9u);
+    EXPECT_EQ(p.to, 9u);
+}
+
+TEST(HVKDataObjects, XEndOfEachKind) {
+    std::vector<double> v(1000, 1.0);
+    THVKDataObjectMemoryArray array(0.0, 0.001, 0, 1, 0, 0, 1, "", "", false, -1);
+    array.SetDataArrayDouble(v.data(), 1000);
+    EXPECT_DOUBLE_EQ(array.XEnd, 1.0);
+
+    THVKDataObjectMemoryArrayNew typed(0.0, 0.001, 0, 1, 0, 0, 1, "", "", false, -1);
+    typed.SetData(std::span<const double>(v));
+    EXPECT_DOUBLE_EQ(typed.XEnd, 1.0);
+
+    THVKDataObjectMemory memory(0.0, 0.001, 0, 1, 0, 0, 1, "", "", false, -1);
+    Variant arr = VarArrayCreate({0, 999}, varDouble);
+    memory.SetDataOle(arr);
+    EXPECT_DOUBLE_EQ(memory.XEnd, 0.999);
+    EXPECT_EQ(memory.SampleCount, 1000u);
+    EXPECT_EQ(memory.DataType, hvkDouble);
+
+    THVKDataObjectMemoryArray xArray(0.0, 0.001, 7.0, 1, 0, 0, 1, "", "", true, -1);
+    xArray.SetDataArrayDouble(v.data(), 1000);
+    EXPECT_EQ(xArray.XEnd, 7.0);
+    THVKDataObjectMemory xMemory(0.0, 0.001, 7.0, 1, 0, 0, 1, "", "", true, -1);
+    xMemory.SetDataOle(arr);
+    EXPECT_EQ(xMemory.XEnd, 7.0);
+}
+
+TEST(HVKDataObjects, TypedXChannelTakesItsValueRange) {
+    THVKDataObjectMemoryArrayNew x(0, 1, 0, 1, 0, -5, 5, "s", "t", true, -1);
+    EXPECT_EQ(x.XStart, -5.0);
+    EXPECT_EQ(x.XEnd, 5.0);
+    EXPECT_EQ(x.DataType, hvkDouble);
+    std::vector<float> f{1, 2, 3};
+    x.SetData(std::span<const float>(f));
+    EXPECT_EQ(x.XEnd, 5.0);
+}
+
+TEST(HVKDataObjects, MinMaxIsCachedUntilNewSamples) {
+    TCountingArray a;
+    std::vector<double> v{3, -2, 8, 1};
+    a.SetDataArrayDouble(v.data(), 4);
+    double mn, mx;
+    ASSERT_TRUE(a.GetMinMax(mn, mx));
+    ASSERT_TRUE(a.GetMinMax(mn, mx));
+    EXPECT_EQ(a.Pulls, 1);
+    EXPECT_EQ(mn, -2.0);
+    EXPECT_EQ(mx, 8.0);
+    v[0] = 20;
+    a.SetDataArrayDouble(v.data(), 4);
+    ASSERT_TRUE(a.GetMinMax(mn, mx));
+    EXPECT_EQ(a.Pulls, 2);
+    EXPECT_EQ(mx, 20.0);
+}
+
+TEST(HVKDataObjects, RangeMinMaxLeavesTheWholeRangeAlone) {
+    THVKDataObjectMemoryArray a(0, 1, 0, 2.0, 1.0, 0, 1, "", "", false, -1);  // physical = 1 + 2 raw
+    std::vector<double> v = Ramp(100);
+    a.SetDataArrayDouble(v.data(), 100);
+    double mn, mx;
+    ASSERT_TRUE(a.GetMinMax(mn, mx, 10, 20));
+    EXPECT_EQ(mn, 21.0);
+    EXPECT_EQ(mx, 41.0);
+    ASSERT_TRUE(a.GetMinMax(mn, mx));
+    EXPECT_EQ(mn, 1.0);
+    EXPECT_EQ(mx, 199.0);
+    double mean;
+    ASSERT_TRUE(a.GetMean(mean));
+    EXPECT_DOUBLE_EQ(mean, 100.0);
+}
+
+TEST(HVKDataObjects, RangeIndexesOutOfOrderOrNegative) {
+    THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    std::vector<double> v = Ramp(100, 0, -1);
+    a.SetDataArrayDouble(v.data(), 100);
+    double mn1, mx1, mn2, mx2;
+    ASSERT_TRUE(a.GetMinMax(mn1, mx1, 20, 10));
+    ASSERT_TRUE(a.GetMinMax(mn2, mx2, 10, 20));
+    EXPECT_EQ(mn1, mn2);
+    EXPECT_EQ(mx1, mx2);
+    ASSERT_TRUE(a.GetMinMax(mn1, mx1, -5, 3));
+    ASSERT_TRUE(a.GetMinMax(mn2, mx2, 0, 3));
+    EXPECT_EQ(mn1, -3.0);
+    EXPECT_EQ(mn1, mn2);
+    EXPECT_EQ(mx1, mx2);
+}
+
+TEST(HVKDataObjects, ShortIntSamplesTakeOneByteEach) {
+    THVKDataObjectMemoryArrayNew t(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    std::vector<int8_t> s{0, -1, 2, -3, 4, -5, 6, 7};
+    t.SetData(std::span<const int8_t>(s));
+    EXPECT_EQ(t.DataType, hvkShortInt);
+    TPull p = Pull(t, 5, 7);
+    EXPECT_EQ(p.type, hvkShortInt);
+    EXPECT_EQ(*static_cast<const int8_t*>(p.data), -5);
+    EXPECT_EQ(static_cast<const int8_t*>(p.data) - static_cast<const int8_t*>(Pull(t, 0, 0).data), 5);
+}
+
+TEST(HVKDataObjects, TypedOverloadsSetTheirCodes) {
+    THVKDataObjectMemoryArrayNew t(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    auto check = [&](int code, double expectedMax) {
+        EXPECT_EQ(t.DataType, code);
+        EXPECT_EQ(t.SampleCount, 2u);
+        EXPECT_EQ(Pull(t, 0, 1).type, code);
+        double mn, mx;
+        EXPECT_EQ(t.GetMinMax(mn, mx), code >= 2 && code <= 5);
+        if (code >= 2 && code <= 5) {
+            EXPECT_EQ(mx, expectedMax);
+        }
+    };
+    std::vector<int16_t> a{1, -300};
+    t.SetData(std::span<const int16_t>(a));
+    check(hvkSmallInt, 1);
+    std::vector<uint16_t> b{1, 65535};
+    t.SetData(std::span<const uint16_t>(b));
+    check(hvkWord, 0);
+    std::vector<uint8_t> c{1, 255};
+    t.SetData(std::span<const uint8_t>(c));
+    check(hvkByte, 0);
+    std::vector<int32_t> d{1, 70000};
+    t.SetData(std::span<const int32_t>(d));
+    check(hvkInteger, 70000);
+    std::vector<uint32_t> e{1, 4294967295u};
+    t.SetData(std::span<const uint32_t>(e));
+    check(hvkCardinal, 0);
+    std::vector<float> f{1.5f, -2};
+    t.SetData(std::span<const float>(f));
+    check(hvkSingle, 1.5);
+}
+
+TEST(HVKDataObjects, ConversionKnowsOnlyTheFirstFourCodes) {
+    THVKDataObjectMemoryArray a(0, 1, 0, 10.0, 0.5, 0, 1, "", "", false, -1);
+    uint8_t b = 7;
+    EXPECT_EQ(a.ConvertToDouble(&b, hvkByte), 0.0);
+    int16_t s = -3;
+    EXPECT_EQ(a.ConvertToDouble(&s, hvkSmallInt), -29.5);
+    float f = 0.25f;
+    EXPECT_EQ(a.ConvertToDouble(&f, hvkSingle), 3.0);
+    double d = 8;
+    EXPECT_EQ(a.ConvertToDouble(&d, hvkDateTime), 0.0);
+}
+
+TEST(HVKDataObjects, BufferIsReusedForTheSameCount) {
+    THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    std::vector<double> v = Ramp(50);
+    a.SetDataArrayDouble(v.data(), 50);
+    const void* first = Pull(a, 0, 0).data;
+    v[0] = 9;
+    a.SetDataArrayDouble(v.data(), 50);
+    TPull p = Pull(a, 0, 0);
+    EXPECT_EQ(p.data, first);
+    EXPECT_EQ(*static_cast<const double*>(p.data), 9.0);
+}
+
+TEST(HVKDataObjects, ChangeEventRunsInsideTheReentrantLock) {
+    THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    double seenMax = 0;
+    a.OnChange = [&](TObject* sender) {
+        EXPECT_EQ(sender, &a);
+        double mn;
+        EXPECT_TRUE(a.GetMinMax(mn, seenMax));  // takes the lock the writer holds
+    };
+    std::vector<double> v{1, 4, 2};
+    a.SetDataArrayDouble(v.data(), 3);
+    EXPECT_EQ(seenMax, 4.0);
+    a.Lock();
+    a.Lock();
+    a.Unlock();
+    a.Unlock();
+}
+
+TEST(HVKDataObjects, VariantSamples) {
+    THVKDataObjectMemory m(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    Variant arr = VarArrayCreate({1, 4}, varSmallint);
+    for (int i = 1; i <= 4; ++i) VarArrayPut(arr, Variant(i * 10), {i});
+    int changes = 0;
+    m.OnChange = [&](TObject*) { ++changes; };
+    m.SetDataOle(arr);
+    EXPECT_EQ(m.DataType, hvkSmallInt);
+    EXPECT_EQ(m.SampleCount, 4u);
+    TPull p = Pull(m, 1, 9);
+    EXPECT_EQ(p.from, 1u);
+    EXPECT_EQ(p.to, 3u);
+    EXPECT_EQ(*static_cast<const int16_t*>(p.data), 20);
+    double mean;
+    ASSERT_TRUE(m.GetMean(mean));
+    EXPECT_EQ(mean, 25.0);
+
+    // a value that is no array keeps the samples; a y channel raises the variant-array error
+    EXPECT_THROW(m.SetDataOle(Variant(3.0)), EVariantError);
+    EXPECT_EQ(m.SampleCount, 4u);
+    EXPECT_EQ(*static_cast<const int16_t*>(Pull(m, 0, 0).data), 10);
+    THVKDataObjectMemory x(0, 1, 0, 1, 0, 0, 1, "", "", true, -1);
+    x.SetDataOle(Variant(3.0));
+    EXPECT_EQ(x.SampleCount, 0u);
+    m.SetDataOle(arr);  // replacing the locked array unlocks it first
+    EXPECT_EQ(changes, 2);
+
+    Variant words = VarArrayCreate({0, 1}, varWord);
+    m.SetDataOle(words);
+    EXPECT_EQ(m.DataType, 18);
+    double mn, mx;
+    EXPECT_FALSE(m.GetMinMax(mn, mx));
+}
+
+// ---------------------------------------------------------------------------------------------
+// RVX writer and reader
+
+TEST(HVKRVX, ThreeChannelExample) {
+    TempDir dir;
+    const std::string file = dir / "rec.rvx";
+    THVKFileWriter w;
+    ASSERT_TRUE(w.AddChannel(hvkDouble, true, -1, 1.0, 0.0, 0.0, 1.0, "s", "Time", 0.0, 0.001));
+    ASSERT_TRUE(w.AddChannel(hvkDouble, false, 0, 0.1, 2.0, -5.0, 5.0, "V", "Voltage", 0.0, 0.001));
+    ASSERT_TRUE(w.AddChannel(hvkDouble, false, 0, 1.0, 0.0, -1.0, 1.0, "A", "Current", 0.0, 0.001));
+    ASSERT_TRUE(w.OpenToWrite(dir / "rec"));
+    std::vector<double> t = Ramp(1000, 0.25, 0.001), y = Ramp(1000, -1, 0.002);
+    ASSERT_TRUE(w.AddData(0, t.data(), 1000));
+    ASSERT_TRUE(w.AddData(1, y.data(), 600));
+    ASSERT_TRUE(w.AddData(1, y.data() + 600, 400));
+    ASSERT_TRUE(w.AddData(2, y.data(), 1000));
+    ASSERT_TRUE(w.CombineForRead(file));
+
+    std::string bytes = ReadFile(file);
+    ASSERT_EQ(bytes.size(), 24344u);
+    EXPECT_EQ(bytes.substr(0, 4), "HVKH");
+    EXPECT_EQ(At<uint32_t>(bytes, 4), 1u);
+    for (int c = 0; c < 3; ++c) {
+        size_t o = 8 + c * 8112;
+        EXPECT_EQ(bytes.substr(o, 4), "HVKD");
+        EXPECT_EQ(At<uint32_t>(bytes, o + 4), 8112u);
+        EXPECT_EQ(At<uint16_t>(bytes, o + 8), 5u);
+        EXPECT_EQ(At<int16_t>(bytes, o + 10), c == 0 ? -1 : 0);
+        EXPECT_EQ(At<int32_t>(bytes, o + 12), c == 0 ? -1 : 0);
+        EXPECT_EQ(At<double>(bytes, o + 24), 0.001);
+    }
+    size_t o1 = 8 + 8112;
+    EXPECT_EQ(At<double>(bytes, o1 + 32), double(0.1f));
+    EXPECT_EQ(At<double>(bytes, o1 + 40), 2.0);
+    EXPECT_EQ(At<double>(bytes, o1 + 48), -5.0);
+    EXPECT_EQ(At<double>(bytes, o1 + 56), 5.0);
+    EXPECT_EQ(bytes.substr(o1 + 64, 2), std::string("\x01V", 2));
+    EXPECT_EQ(bytes.substr(o1 + 80, 8), std::string("\x07Voltage"));
+    EXPECT_EQ(At<double>(bytes, o1 + 112 + 8 * 999), y[999]);
+
+    THVKDataObjectsRVX reader(file);
+    ASSERT_EQ(reader.GetDataObjectCount(), 3);
+    EXPECT_EQ(reader.GetDataObject(3), nullptr);
+    THVKDataObject* time = reader.GetDataObject(0);
+    EXPECT_TRUE(time->IsXChannel);
+    EXPECT_EQ(time->XStart, t[0]);
+    EXPECT_EQ(time->XEnd, t[999]);
+    for (int c = 1; c < 3; ++c) {
+        THVKDataObject* ch = reader.GetDataObject(c);
+        EXPECT_FALSE(ch->OwnedByChart);
+        EXPECT_EQ(ch->SampleCount, 1000u);
+        EXPECT_EQ(ch->XChannelIndex, 0);
+        EXPECT_DOUBLE_EQ(ch->XEnd, 999 * 0.001 + 0.0);
+    }
+    THVKDataObject* v = reader.GetDataObject(1);
+    EXPECT_EQ(v->Name, "Voltage");
+    EXPECT_EQ(v->Unit, "V");
+    EXPECT_EQ(FloatToStr(v->Scale), "0.100000001490116");
+    TPull p = Pull(*v, 0, 999);
+    ASSERT_EQ(p.to, 999u);
+    EXPECT_EQ(std::memcmp(p.data, y.data(), 8000), 0);
+    double mn, mx;
+    ASSERT_TRUE(v->GetMinMax(mn, mx));
+    EXPECT_DOUBLE_EQ(mn, 2.0 + double(0.1f) * -1.0);
+}
+
+TEST(HVKRVX, EveryElementTypeReadsBackEqual) {
+    TempDir dir;
+    const int codes[] = {hvkSmallInt, hvkInteger, hvkSingle, hvkDouble, hvkWord, hvkCardinal, hvkShortInt, hvkByte};
+    THVKFileWriter w;
+    for (int code : codes) w.AddChannel(code, false, -1, 1, 0, 0, 1, "", "c" + std::to_string(code), 0, 1);
+    ASSERT_TRUE(w.OpenToWrite(dir / "all"));
+    std::vector<unsigned char> raw(8 * 37);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<unsigned char>(i * 7 + 3);
+    for (int c = 0; c < 8; ++c) ASSERT_TRUE(w.AddData(c, raw.data(), 37));
+    ASSERT_TRUE(w.CombineForRead(dir / "all.rvx"));
+    THVKDataObjectsRVX reader(dir / "all.rvx");
+    ASSERT_EQ(reader.GetDataObjectCount(), 8);
+    for (int c = 0; c < 8; ++c) {
+        THVKDataObject* obj = reader.GetDataObject(c);
+        EXPECT_EQ(obj->DataType, codes[c]);
+        EXPECT_EQ(obj->ElementSize, HVKElementSize(codes[c]));
+        EXPECT_EQ(obj->SampleCount, 37u);
+        TPull p = Pull(*obj, 0, 36);
+        EXPECT_EQ(std::memcmp(p.data, raw.data(), 37 * HVKElementSize(codes[c])), 0);
+    }
+}
+
+TEST(HVKRVX, TextFieldsAreCutAndConverted) {
+    TempDir dir;
+    THVKFileWriter w;
+    w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "\xC2\xB0" "C and more than fifteen", std::string(40, 'n'), 0, 1);
+    w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "\xE2\x82\xAC", "\xE4\xB8\xAD x", 0, 1);  // euro; a CJK sign
+    ASSERT_TRUE(w.OpenToWrite(dir / "t"));
+    double d = 1;
+    w.AddData(0, &d, 1);
+    w.AddData(1, &d, 1);
+    ASSERT_TRUE(w.CombineForRead(dir / "t.rvx"));
+    std::string bytes = ReadFile(dir / "t.rvx");
+    EXPECT_EQ(uint8_t(bytes[8 + 64]), 15);
+    EXPECT_EQ(uint8_t(bytes[8 + 65]), 0xB0);
+    EXPECT_EQ(uint8_t(bytes[8 + 80]), 31);
+    THVKDataObjectsRVX reader(dir / "t.rvx");
+    EXPECT_EQ(reader.GetDataObject(0)->Unit, "\xC2\xB0" "C and more tha");
+    EXPECT_EQ(reader.GetDataObject(0)->Name, std::string(31, 'n'));
+    EXPECT_EQ(reader.GetDataObject(1)->Unit, "\xE2\x82\xAC");
+    EXPECT_EQ(reader.GetDataObject(1)->Name, "? x");
+}
+
+TEST(HVKRVX, AddDataRefusals) {
+    TempDir dir;
+    THVKFileWriter w;
+    for (int i = 0; i < 300; ++i) w.AddChannel(hvkSingle, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+    float f[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(w.AddData(0, f, 4));  // no file yet
+    ASSERT_TRUE(w.OpenToWrite(dir / "many"));
+    EXPECT_TRUE(w.AddData(255, f, 4));
+    EXPECT_FALSE(w.AddData(256, f, 4));
+    EXPECT_FALSE(w.AddData(300, f, 4));
+    EXPECT_FALSE(w.AddData(-1, f, 4));
+    EXPECT_FALSE(w.AddData(0, f, -1));
+    EXPECT_TRUE(w.AddData(0, f, 0));
+    EXPECT_EQ(fs::file_size(dir / "many#0"), 112u);
+    {
+        TFileSizeLimit limit(112 + 6);
+        EXPECT_FALSE(w.AddData(1, f, 4));  // a short write
+    }
+    EXPECT_TRUE(w.AddData(2, f, 4));
+}
+
+TEST(HVKRVX, CreationFailuresAreResults) {
+    TempDir dir;
+    THVKFileWriter w;
+    w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+    EXPECT_FALSE(w.OpenToWrite(dir / "missing/base"));
+    EXPECT_FALSE(w.CombineForRead(dir / "x.rvx"));  // the channel has no file
+    ASSERT_TRUE(w.OpenToWrite(dir / "base"));
+    double d = 1;
+    w.AddData(0, &d, 1);
+    EXPECT_FALSE(w.CombineForRead(dir / "missing/x.rvx"));
+}
+
+TEST(HVKRVX, ShortWriteDuringTheJoinIsFailure) {
+    TempDir dir;
+    THVKFileWriter w;
+    w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+    w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+    ASSERT_TRUE(w.OpenToWrite(dir / "j"));
+    std::vector<double> v = Ramp(300000);
+    ASSERT_TRUE(w.AddData(0, v.data(), 300000));
+    ASSERT_TRUE(w.AddData(1, v.data(), 10));
+    bool ok;
+    {
+        TFileSizeLimit limit(8 + 1048576 + 1000);  // the first block fits, the second does not
+        ok = w.CombineForRead(dir / "j.rvx");
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(fs::exists(dir / "j.rvx"));  // the partial file stays
+    EXPECT_TRUE(fs::exists(dir / "j#1"));
+}
+
+TEST(HVKRVX, JoinRefusesWhatTheFormatCannotHold) {
+    struct Case {
+        const char* what;
+        uint64_t size0, size1;
+    } cases[] = {{"a chunk of 4 GB", (1ull << 32) + 1, 200}, {"a joined file of 4 GB", 1ull << 31, 1ull << 31}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        THVKFileWriter w;
+        w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+        w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+        ASSERT_TRUE(w.OpenToWrite(dir / "big"));
+        ASSERT_EQ(truncate((dir / "big#0").c_str(), off_t(c.size0)), 0);
+        ASSERT_EQ(truncate((dir / "big#1").c_str(), off_t(c.size1)), 0);
+        EXPECT_FALSE(w.CombineForRead(dir / "big.rvx"));
+        EXPECT_FALSE(fs::exists(dir / "big.rvx"));
+        EXPECT_EQ(ReadHead(dir / "big#1", 8).substr(4, 4), std::string(4, '\0'));  // nothing written
+    }
+}
+
+TEST(HVKRVX, ReaderErrorTexts) {
+    TempDir dir;
+    WriteDoubles(dir / "good.rvx", {Ramp(4)});
+    const std::string good = ReadFile(dir / "good.rvx");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    std::string badMagic = good, version2 = good, badChunk = good, noData = good, partial = good;
+    badMagic[3] = 'X';
+    PutAt<uint32_t>(version2, 4, 2);
+    badChunk[9] = 'X';
+    PutAt<uint32_t>(noData, 12, 112);
+    PutAt<uint32_t>(partial, 12, 112 + 7);
+    Case cases[] = {
+        {"no file header", "HVK", "Fileheader corrupted"},
+        {"another magic", badMagic, "Invalid Fileheader"},
+        {"version 2", version2, "Unknown Fileversion"},
+        {"another chunk magic", badChunk, "Invalid Chunkheader"},
+        {"size field 112", noData, "File contains no data"},
+        {"a partial sample", partial, "File contains no data!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "bad.rvx", c.bytes);
+        EXPECT_EQ(ErrorOf(dir / "bad.rvx"), c.message);
+    }
+    EXPECT_EQ(ErrorOf(dir / "none.rvx").rfind("File couldn't be opened: ", 0), 0u);
+    EXPECT_EQ(ErrorOf(dir / "none.rvx"), "File couldn't be opened: No such file or directory");
+
+    std::string unknownType = good;
+    PutAt<uint16_t>(unknownType, 16, 99);
+    WriteFile(dir / "bad.rvx", unknownType);
+    EXPECT_THROW(THVKDataObjectsRVX r(dir / "bad.rvx"), EZeroDivide);
+
+    // a header-only file and a file that ends inside a chunk header are files without (more) chunks
+    WriteFile(dir / "empty.rvx", good.substr(0, 8));
+    EXPECT_EQ(THVKDataObjectsRVX(dir / "empty.rvx").GetDataObjectCount(), 0);
+    WriteFile(dir / "cut.rvx", good + good.substr(8, 50));
+    EXPECT_EQ(THVKDataObjectsRVX(dir / "cut.rvx").GetDataObjectCount(), 1);
+}
+
+TEST(HVKRVX, CorruptLengthBytesStayInsideTheirFields) {
+    TempDir dir;
+    WriteDoubles(dir / "f.rvx", {Ramp(3)});
+    std::string bytes = ReadFile(dir / "f.rvx");
+    bytes[8 + 64] = char(200);
+    std::memcpy(&bytes[8 + 65], "ABCDEFGHIJKLMNO", 15);
+    WriteFile(dir / "f.rvx", bytes);
+    THVKDataObjectsRVX reader(dir / "f.rvx");
+    EXPECT_EQ(reader.GetDataObject(0)->Unit, "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(reader.GetDataObject(0)->Name, "ch0");
+}
+
+TEST(HVKRVX, ASizeFieldCannotLeadBack) {
+    TempDir dir;
+    WriteDoubles(dir / "f.rvx", {Ramp(10), Ramp(10)});
+    std::string bytes = ReadFile(dir / "f.rvx");
+    const uint32_t size1 = At<uint32_t>(bytes, 12);
+    PutAt<uint32_t>(bytes, 8 + size1 + 4, uint32_t((1ull << 32) - size1));
+    WriteFile(dir / "f.rvx", bytes);
+    THVKDataObjectsRVX reader(dir / "f.rvx");
+    EXPECT_EQ(reader.GetDataObjectCount(), 2);
+}
+
+TEST(HVKRVX, BytesBeyondTheEndReadAsZero) {
+    TempDir dir;
+    WriteDoubles(dir / "f.rvx", {Ramp(100, 1.0), Ramp(100, 1.0)}, true);
+    std::string bytes = ReadFile(dir / "f.rvx");
+    WriteFile(dir / "y.rvx", bytes.substr(0, bytes.size() - 8 * 40));  // the y chunk keeps 60 samples
+    THVKDataObjectsRVX reader(dir / "y.rvx");
+    THVKDataObject* y = reader.GetDataObject(1);
+    ASSERT_EQ(y->SampleCount, 100u);
+    Pull(*y, 0, 10);  // fills the buffer with earlier samples
+    TPull p = Pull(*y, 50, 99);
+    const double* d = static_cast<const double*>(p.data);
+    EXPECT_EQ(d[9], 60.0);
+    EXPECT_EQ(d[10], 0.0);
+    EXPECT_EQ(d[49], 0.0);
+
+    // an x channel cut short: its last sample reads as 0, so XEnd is the offset
+    std::string xOnly = bytes.substr(0, 8 + 112 + 8 * 30);
+    PutAt<double>(xOnly, 8 + 40, 0.5);  // Offset
+    WriteFile(dir / "x.rvx", xOnly);
+    THVKDataObjectsRVX xr(dir / "x.rvx");
+    EXPECT_EQ(xr.GetDataObject(0)->XStart, 1.5);
+    EXPECT_EQ(xr.GetDataObject(0)->XEnd, 0.5);
+}
+
+TEST(HVKRVX, PullWindowsOfALongChunk) {
+    TempDir dir;
+    std::vector<double> v = Ramp(100000);
+    WriteDoubles(dir / "f.rvx", {v});
+    THVKDataObjectsRVX reader(dir / "f.rvx");
+    THVKDataObject& obj = *reader.GetDataObject(0);
+    const uint32_t expected[][2] = {{0, 32767}, {32767, 65534}, {65534, 98301}, {98301, 99999}};
+    uint32_t need = 0;
+    for (int k = 0; k < 4; ++k) {
+        TPull p = Pull(obj, need, 99999);
+        EXPECT_EQ(p.from, expected[k][0]);
+        EXPECT_EQ(p.to, expected[k][1]);
+        EXPECT_EQ(p.more, k < 3);
+        EXPECT_EQ(static_cast<const double*>(p.data)[0], double(p.from));
+        need = p.to;
+    }
+    double mean, mn1, mx1, mn2, mx2;
+    ASSERT_TRUE(obj.GetMean(mean));
+    EXPECT_DOUBLE_EQ(mean, 49999.5);
+    ASSERT_TRUE(obj.GetMinMax(mn1, mx1, 20, 10));
+    ASSERT_TRUE(obj.GetMinMax(mn2, mx2, 10, 20));
+    EXPECT_EQ(mn1, 10.0);
+    EXPECT_EQ(mx1, mx2);
+    ASSERT_TRUE(obj.GetMinMax(mn1, mx1, -5, 3));
+    EXPECT_EQ(mn1, 0.0);
+    EXPECT_EQ(mx1, 3.0);
+    ASSERT_TRUE(obj.GetMinMax(mn1, mx1, 0, 99999));
+    EXPECT_EQ(mx1, 99999.0);
+}
+
+TEST(HVKRVX, ReadOnlyFileOpens) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open any file";
+    TempDir dir;
+    WriteDoubles(dir / "ro.rvx", {Ramp(5)});
+    chmod((dir / "ro.rvx").c_str(), 0444);
+    THVKDataObjectsRVX reader(dir / "ro.rvx");
+    EXPECT_EQ(*static_cast<const double*>(Pull(*reader.GetDataObject(0), 4, 4).data), 4.0);
+}
+
+TEST(HVKRVX, ClonesShareTheChunk) {
+    TempDir dir;
+    WriteDoubles(dir / "f.rvx", {Ramp(20, 5.0)});
+    THVKDataObjectsRVX reader(dir / "f.rvx");
+    auto* source = static_cast<THVKDataObjectRVX*>(reader.GetDataObject(0));
+    source->LineColor = clRed;
+    double mn, mx;
+    source->GetMinMax(mn, mx);
+    auto* clone = new THVKDataObjectRVX(source);
+    reader.AddClone(clone);
+    EXPECT_EQ(clone->SampleCount, 20u);
+    EXPECT_EQ(clone->Name, "ch0");
+    EXPECT_EQ(clone->LineColor, clBlack);
+    EXPECT_FALSE(clone->OwnedByChart);
+    EXPECT_EQ(*static_cast<const double*>(Pull(*clone, 3, 3).data), 8.0);
+}
+
+TEST(HVKRVX, ChunkOwnedByAChartOutlivesTheReader) {
+    TempDir dir;
+    WriteDoubles(dir / "f.rvx", {Ramp(3), Ramp(3)});
+    THVKDataObject* kept;
+    {
+        THVKDataObjectsRVX reader(dir / "f.rvx");
+        kept = reader.GetDataObject(1);
+        kept->OwnedByChart = true;
+    }
+    EXPECT_EQ(kept->SampleCount, 3u);
+    delete kept;
+}
+
+TEST(HVKRVX, TextExport) {
+    TempDir dir;
+    WriteDoubles(dir / "y.rvx", {{1.5, -2, 3}, {0.25, 4}});
+    THVKDataObjectsRVX y(dir / "y.rvx");
+    y.DumpToAscii(dir / "y.txt", "\t");
+    EXPECT_EQ(ReadFile(dir / "y.txt"),
+              "\"Time\"\t\"ch0\"\t\"ch1\"\t\r\n"
+              "0\t1.5\t0.25\t\r\n"
+              "0.5\t-2\t4\t\r\n"
+              "1\t3\t4\t\r\n");
+
+    WriteDoubles(dir / "x.rvx", {{10.5, 20}, {1, 2}}, true);
+    THVKDataObjectsRVX x(dir / "x.rvx");
+    {
+        TFormatSettingsGuard comma(',');
+        x.DumpToAscii(dir / "x.txt", ";");
+    }
+    EXPECT_EQ(ReadFile(dir / "x.txt"), "\"ch0\";\"ch1\";\r\n10,5;1;\r\n20;2;\r\n");
+
+    WriteFile(dir / "e.rvx", ReadFile(dir / "x.rvx").substr(0, 8));
+    THVKDataObjectsRVX e(dir / "e.rvx");
+    e.DumpToAscii(dir / "e.txt", "\t");
+    EXPECT_EQ(ReadFile(dir / "e.txt"), "\"Time\"\t\r\n");
+
+    EXPECT_THROW(y.DumpToAscii(dir / "missing/y.txt", "\t"), EInOutError);
+}
+
+TEST(HVKRVX, TextExportOfManyTinyChunks) {
+    TempDir dir;
+    std::string bytes("HVKH\x01\0\0\0", 8);
+    std::string chunk(114, '\0');
+    std::memcpy(chunk.data(), "HVKD", 4);
+    PutAt<uint32_t>(chunk, 4, 114);
+    PutAt<uint16_t>(chunk, 8, uint16_t(hvkSmallInt));
+    PutAt<double>(chunk, 32, 1.0);
+    for (int i = 0; i < 20000; ++i) {
+        PutAt<int16_t>(chunk, 112, int16_t(i % 1000));
+        bytes += chunk;
+    }
+    WriteFile(dir / "tiny.rvx", bytes);
+    THVKDataObjectsRVX reader(dir / "tiny.rvx");
+    ASSERT_EQ(reader.GetDataObjectCount(), 20000);
+    reader.DumpToAscii(dir / "tiny.txt", " ");
+    std::string text = ReadFile(dir / "tiny.txt");
+    std::istringstream data(text.substr(text.find("\r\n") + 2));
+    std::string value;
+    data >> value;
+    EXPECT_EQ(value, "0");  // the time
+    for (int i = 0; i < 20000; ++i) {
+        data >> value;
+        ASSERT_EQ(value, std::to_string(i % 1000)) << "chunk " << i;
+    }
+    data >> value;
+    EXPECT_TRUE(data.eof());
+}
+
+TEST(HVKRVX, ReadFaultDuringTheTextExport) {
+    TempDir dir;
+    WriteDoubles(dir / "f.rvx", {Ramp(10)});
+    THVKDataObjectsRVX reader(dir / "f.rvx");
+    // The reader's descriptor now names a folder, so every read fails.
+    const std::string folderName = dir / ".";
+    int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(dup2(folder, reader.FileHandle()), 0);
+    close(folder);
+    const int before = OpenFileCount();
+    EXPECT_THROW(reader.DumpToAscii(dir / "f.txt", "\t"), EInOutError);
+    EXPECT_EQ(OpenFileCount(), before);
+    TPull p = Pull(*reader.GetDataObject(0), 2, 5);
+    EXPECT_EQ(p.data, nullptr);
+    EXPECT_EQ(p.from, 0u);
+    EXPECT_FALSE(p.more);
+}
