@@ -1,0 +1,92 @@
+#pragma once
+// Ini files: the abstract TCustomIniFile with typed values over ReadString/WriteString, and TIniFile
+// on disk.
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/types.h"
+
+class TStrings;
+
+class TCustomIniFile : public TObject {
+    QV_CLASS(TCustomIniFile, TObject)
+public:
+    explicit TCustomIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+    const std::string& FileName() const { return FFileName; }
+
+    virtual std::string ReadString(const std::string& section, const std::string& ident,
+                                   const std::string& defaultValue) const = 0;
+    virtual void WriteString(const std::string& section, const std::string& ident, const std::string& value) = 0;
+
+    // Typed values, stored as text through ReadString and WriteString. Integers in decimal (a
+    // hexadecimal "$1F" or "0x1F" is read too); Booleans as "1" and "0", any integer other than 0
+    // reading as true; floats in general form with 15 significant digits and always "." as decimal
+    // separator; dates and times in the form of FormatSettings. A missing key or text that does
+    // not convert gives the default.
+    virtual int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
+    virtual void WriteInteger(const std::string& section, const std::string& ident, int value);
+    virtual bool ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const;
+    virtual void WriteBool(const std::string& section, const std::string& ident, bool value);
+    virtual double ReadFloat(const std::string& section, const std::string& ident, double defaultValue) const;
+    virtual void WriteFloat(const std::string& section, const std::string& ident, double value);
+    virtual TDateTime ReadDate(const std::string& section, const std::string& ident, TDateTime defaultValue) const;
+    virtual void WriteDate(const std::string& section, const std::string& ident, TDateTime value);
+    virtual TDateTime ReadDateTime(const std::string& section, const std::string& ident,
+                                   TDateTime defaultValue) const;
+    virtual void WriteDateTime(const std::string& section, const std::string& ident, TDateTime value);
+    virtual TDateTime ReadTime(const std::string& section, const std::string& ident, TDateTime defaultValue) const;
+    virtual void WriteTime(const std::string& section, const std::string& ident, TDateTime value);
+
+    virtual void ReadSection(const std::string& section, TStrings& strings) const = 0;  // the keys
+    virtual void ReadSections(TStrings& strings) const = 0;
+    virtual void ReadSectionValues(const std::string& section, TStrings& strings) const = 0;  // the lines
+    virtual void EraseSection(const std::string& section) = 0;
+    virtual void DeleteKey(const std::string& section, const std::string& ident) = 0;
+    virtual void UpdateFile() = 0;
+
+    // A section exists when it has a key; a value exists when its key is among the section's keys.
+    bool SectionExists(const std::string& section) const;
+    virtual bool ValueExists(const std::string& section, const std::string& ident) const;
+
+private:
+    TDateTime ReadDateText(const std::string& section, const std::string& ident, TDateTime defaultValue) const;
+
+    std::string FFileName;
+};
+
+// An ini file on disk. The file is read when the object is created; every change is written back at
+// once (through a temporary file that replaces the old one). Sections and keys compare without
+// regard to letter case; names, keys and values are trimmed; lines starting with ";" are comments and
+// are not kept. A missing file reads as empty. A failed write, and text that a line cannot hold (a
+// line break, a "=" in a key), raise EIniFileException.
+class TIniFile : public TCustomIniFile {
+    QV_CLASS(TIniFile, TCustomIniFile)
+public:
+    explicit TIniFile(const std::string& fileName);
+
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) const override;
+    void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
+    void ReadSection(const std::string& section, TStrings& strings) const override;
+    void ReadSections(TStrings& strings) const override;
+    void ReadSectionValues(const std::string& section, TStrings& strings) const override;
+    void EraseSection(const std::string& section) override;
+    void DeleteKey(const std::string& section, const std::string& ident) override;
+    void UpdateFile() override;  // writes the content (every change already did)
+
+private:
+    struct TEntry {
+        std::string Key;
+        std::string Value;
+    };
+    struct TSection {
+        std::string Name;
+        std::vector<TEntry> Entries;
+    };
+    void Load();
+    const TSection* FindSection(const std::string& name) const;
+    TSection* FindSection(const std::string& name);
+
+    std::vector<TSection> FSections;
+};
