@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <vector>
@@ -452,8 +451,6 @@ std::string FormatFloat(std::string_view format, double value, const TFormatSett
     std::string special;
     if (SpecialText(value, special)) return special;
     if (format.empty()) return FloatToStr(value, settings);
-    // More integer digits than a double carries: the general form, as with an empty picture.
-    if (std::fabs(value) >= 1e18) return FloatToStr(value, settings);
     std::vector<std::string_view> sections = SplitSections(format);
     auto has = [&](size_t k) { return k < sections.size() && !sections[k].empty(); };
 
@@ -461,7 +458,10 @@ std::string FormatFloat(std::string_view format, double value, const TFormatSett
     if (value != 0) {
         bool negative = value < 0;
         size_t k = negative && has(1) ? 1 : 0;
-        std::string out = FormatSection(ScanPicture(sections[k]), value, settings, zero);
+        TPicture picture = ScanPicture(sections[k]);
+        // More integer digits than the conversion carries: the general form, as for an empty picture.
+        if (!picture.Scientific && std::fabs(value) >= 1e18) return FloatToStr(value, settings);
+        std::string out = FormatSection(picture, value, settings, zero);
         if (!zero) return negative && k == 0 ? "-" + out : out;
         // Rounded to zero: the zero section when there is one, else the positive one without sign.
         if (!has(2)) return k == 0 ? out : FormatSection(ScanPicture(sections[0]), 0.0, settings, zero);
@@ -713,6 +713,16 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
 
 namespace {
 
+// The byte length of the first `count` characters of a UTF-8 text (all of it when shorter).
+size_t CharactersPrefix(std::string_view text, size_t count) {
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && count-- == 0) break;
+    }
+    return i;
+}
+
 [[noreturn]] void BadFormat(std::string_view format) {
     throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
@@ -833,7 +843,7 @@ std::string Format(std::string_view format, std::initializer_list<TFormatArg> ar
                 } else {
                     BadFormat(format);
                 }
-                if (precision >= 0 && static_cast<size_t>(precision) < text.size()) text.resize(precision);
+                if (precision >= 0) text.resize(CharactersPrefix(text, static_cast<size_t>(precision)));
                 break;
             }
             default:
@@ -1435,6 +1445,7 @@ uint32_t UpperOf(uint32_t cp) {
     if (cp < 0xE0) return cp;
     if (cp <= 0xFE) return cp == 0xF7 ? cp : cp - 0x20;
     if (cp == 0xFF) return 0x178;
+    if (cp == 0x131) return cp;  // dotless i has no upper case of its own length
     if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp & ~1u;
     if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp % 2 == 0) ? cp - 1 : cp;
     return cp;
@@ -1445,7 +1456,7 @@ uint32_t LowerOf(uint32_t cp) {
     if (cp < 0xC0) return cp;
     if (cp <= 0xDE) return cp == 0xD7 ? cp : cp + 0x20;
     if (cp == 0x178) return 0xFF;
-    if (cp == 0x130) return cp;
+    if (cp == 0x130) return cp;  // nor dotted capital I a lower case
     if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp | 1u;
     if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp % 2 == 1) ? cp + 1 : cp;
     return cp;

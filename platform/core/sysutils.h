@@ -154,8 +154,9 @@ private:
 };
 
 // "%" [index ":"] ["-"] [width] ["." precision] type, type one of d u x e f g n m p s; "*" takes a
-// width or precision from the arguments; "%%" is one "%". EConvertError on a bad specifier, a missing
-// argument or an argument of the wrong kind.
+// width or precision from the arguments; "%%" is one "%". The precision of %s counts characters, so
+// a cut never splits one. EConvertError on a bad specifier, a missing argument or an argument of the
+// wrong kind.
 std::string Format(std::string_view format, std::initializer_list<TFormatArg> args);
 std::string Format(std::string_view format, std::initializer_list<TFormatArg> args,
                    const TFormatSettings& settings);

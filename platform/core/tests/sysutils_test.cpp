@@ -200,6 +200,8 @@ TEST(FormatFloat, Pictures) {
         {" 0.000;-0.000", 3.14159, " 3.142"},
         {"0", 1e20, "1E20"},
         {"0", 999999999999999999.0, "1E18"},
+        {"0.00E+00", 1e20, "1.00E+20"},
+        {"#.##E-00", -2.5e300, "-2.5E300"},
         {"abc", 12, "abc"},
         {"0.00 '%'", 12.5, "12.50 %"},
         {"0", 123456789012345678.0, "123456789012346000"},
@@ -381,6 +383,7 @@ TEST(Format, Specifiers) {
     EXPECT_EQ(Format("%s [%s]", {"Micro", "µ"}), "Micro [µ]");
     EXPECT_EQ(Format("%s", {std::string("text")}), "text");
     EXPECT_EQ(Format("%.2s", {"abc"}), "ab");
+    EXPECT_EQ(Format("%.2s|%.0s", {"éüx", "x"}), "éü|");
     EXPECT_EQ(Format("%-6s|%6s", {"ab", "cd"}), "ab    |    cd");
     EXPECT_EQ(Format("%s", {'c'}), "c");
     EXPECT_EQ(Format("%f", {1.0}), "1.00");
@@ -596,7 +599,7 @@ TEST(StrToDateTime, OrdersAndTimes) {
 TEST(Strings, Case) {
     EXPECT_EQ(UpperCase("abc xyz é"), "ABC XYZ é");
     EXPECT_EQ(LowerCase("ABC É"), "abc É");
-    EXPECT_EQ(AnsiUpperCase("straße café ÿ ł ő ž ×÷"), "STRAßE CAFÉ Ÿ Ł Ő Ž ×÷");
+    EXPECT_EQ(AnsiUpperCase("straße café ÿ ł ő ž ×÷ ı µ"), "STRAßE CAFÉ Ÿ Ł Ő Ž ×÷ ı µ");
     EXPECT_EQ(AnsiLowerCase("STRASSE CAFÉ Ÿ Ł Ő Ž ÀÞ"), "strasse café ÿ ł ő ž àþ");
     // Malformed bytes pass through untouched.
     EXPECT_EQ(AnsiUpperCase(std::string("a\xE9z\xC3")), std::string("A\xE9Z\xC3"));
