@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/exception.h"
+#include "platform/stream/filer.h"
 
 namespace {
 bool IsIdentChar(char ch, bool first) {
@@ -209,3 +210,7 @@ void TComponent::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::ReadState(TReader& Reader) { Reader.ReadData(this); }
+
+void TComponent::WriteState(TWriter& Writer) { Writer.WriteData(this); }

@@ -10,6 +10,8 @@
 #include "platform/stream/sets.h"
 
 class TFiler;
+class TReader;
+class TWriter;
 
 class TPersistent : public TObject {
     QV_CLASS(TPersistent, TObject)
@@ -93,6 +95,10 @@ public:
     virtual bool HasParent() const { return false; }
     // Called once per component after a whole stream has been read and its references fixed up.
     virtual void Loaded();
+    // Reading and writing this component's properties and children (Reader.ReadData(this) and
+    // Writer.WriteData(this)); a control may wrap them, e.g. to hold its layout while reading.
+    virtual void ReadState(TReader& Reader);
+    virtual void WriteState(TWriter& Writer);
 
     TPersistent* GetOwner() const override { return FOwner; }
 
@@ -105,6 +111,7 @@ protected:
 
 private:
     friend class TReader;
+    friend class TWriter;
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveNotification(TComponent* AComponent);

@@ -1,0 +1,520 @@
+#include "platform/stream/filer.h"
+
+#include <algorithm>
+
+#include "platform/core/classes.h"
+#include "platform/core/exception.h"
+#include "platform/stream/collection.h"
+#include "platform/stream/component.h"
+#include "platform/stream/streams.h"
+#include "platform/stream/typinfo.h"
+
+namespace {
+// A read error that already names its line; other errors raised while reading get the line added.
+QV_EXCEPTION(ELineReadError, EReadError)
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+    throw ELineReadError("Line " + std::to_string(line) + ": " + message);
+}
+
+[[noreturn]] void InvalidValue() { throw EPropertyError("Invalid property value"); }
+
+bool SameText(const std::string& a, const std::string& b) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
+}
+
+std::string Label(const TComponent* c) { return c->Name().empty() ? c->ClassName() : c->Name(); }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TWriter
+
+TTextObject TWriter::WriteRootComponent(TComponent* Root) {
+    FRoot = Root;
+    TTextObject tree;
+    WriteComponent(Root, tree);
+    return tree;
+}
+
+void TWriter::WriteComponent(TComponent* Instance, TTextObject& Node) {
+    Node.Name = Instance->Name();
+    Node.ClassName = Instance->ClassName();
+    TTextObject* object = FObject;
+    TComponent* component = FComponent;
+    std::vector<TTextProperty>* properties = FProperties;
+    std::string prefix = std::move(FPrefix);
+    FObject = &Node;
+    FComponent = Instance;
+    FProperties = &Node.Properties;
+    FPrefix.clear();
+    const bool wasWriting = Instance->FComponentState.Contains(csWriting);
+    Instance->FComponentState.Include(csWriting);
+    auto restore = [&] {
+        if (!wasWriting) Instance->FComponentState.Exclude(csWriting);
+        FObject = object;
+        FComponent = component;
+        FProperties = properties;
+        FPrefix = std::move(prefix);
+    };
+    try {
+        Instance->WriteState(*this);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TWriter::WriteData(TComponent* Instance) {
+    WriteProperties(Instance);
+    Instance->GetChildren(
+        [this](TComponent* child) {
+            FObject->Children.emplace_back();
+            WriteComponent(child, FObject->Children.back());
+        },
+        FRoot);
+}
+
+void TWriter::WriteProperties(TPersistent* Instance) {
+    for (const TPropInfo* p : GetPropList(Instance->ClassType())) WritePublished(Instance, p);
+    Instance->DefineProperties(this);
+}
+
+void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
+    if (!Prop->IsStored(Instance)) return;
+    switch (Prop->Kind) {
+        case tkPersistent: {
+            auto* nested = dynamic_cast<TPersistent*>(Prop->GetObject(Instance));
+            if (!nested) return;
+            const std::string prefix = FPrefix;
+            FPrefix += Prop->Name + ".";
+            WriteProperties(nested);
+            FPrefix = prefix;
+            return;
+        }
+        case tkStrings: {
+            auto* strings = static_cast<TStrings*>(Prop->GetObject(Instance));
+            if (!strings || strings->Count() == 0) return;
+            TTextValue list;
+            list.Type = vaList;
+            for (int i = 0; i < strings->Count(); ++i) list.List.push_back(TextString(strings->Strings(i)));
+            AddProperty(Prop->Name + ".Strings", std::move(list));
+            return;
+        }
+        case tkCollection: {
+            auto* collection = static_cast<TCollection*>(Prop->GetObject(Instance));
+            if (!collection || collection->Count() == 0) return;
+            AddProperty(Prop->Name, CollectionValue(collection));
+            return;
+        }
+        case tkComponent: {
+            auto* target = dynamic_cast<TComponent*>(Prop->GetObject(Instance));
+            if (!target || !Prop->CanWrite()) return;
+            const std::string name = ComponentReferenceName(FComponent, target);
+            if (!name.empty()) AddProperty(Prop->Name, TextIdent(name));
+            return;
+        }
+        default:
+            if (!Prop->CanWrite() || Prop->IsDefaultValue(Instance)) return;
+            AddProperty(Prop->Name, GetPropTextValue(Instance, Prop));
+            return;
+    }
+}
+
+TTextValue TWriter::CollectionValue(TCollection* Collection) {
+    TTextValue value;
+    value.Type = vaCollection;
+    std::vector<TTextProperty>* properties = FProperties;
+    const std::string prefix = FPrefix;
+    for (int i = 0; i < Collection->Count(); ++i) {
+        value.Items.emplace_back();
+        FProperties = &value.Items.back().Properties;
+        FPrefix.clear();
+        WriteProperties(Collection->Items(i));
+    }
+    FProperties = properties;
+    FPrefix = prefix;
+    return value;
+}
+
+void TWriter::AddProperty(const std::string& Name, TTextValue Value) {
+    FProperties->push_back(TTextProperty{FPrefix + Name, std::move(Value), 0});
+}
+
+void TWriter::AddValue(TTextValue Value) {
+    if (FValues.empty()) throw EWriteError("No defined property is being written");
+    FValues.back()->push_back(std::move(Value));
+}
+
+void TWriter::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                             bool HasData) {
+    if (!HasData || !WriteData) return;
+    std::vector<TTextValue> values;
+    const size_t depth = FValues.size();
+    FValues.push_back(&values);
+    try {
+        WriteData(*this);
+    } catch (...) {
+        FValues.resize(depth);
+        throw;
+    }
+    const bool balanced = FValues.size() == depth + 1;
+    FValues.resize(depth);
+    if (!balanced) throw EWriteError("Property " + FPrefix + Name + " leaves a list open");
+    if (values.size() != 1) throw EWriteError("Property " + FPrefix + Name + " must write exactly one value");
+    AddProperty(Name, std::move(values[0]));
+}
+
+void TWriter::DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
+                                   const TStreamProc& WriteData, bool HasData) {
+    if (!HasData || !WriteData) return;
+    TMemoryStream stream;
+    WriteData(stream);
+    TTextValue value;
+    value.Type = vaBinary;
+    value.Binary.assign(stream.Memory(), stream.Memory() + stream.Size());
+    AddProperty(Name, std::move(value));
+}
+
+void TWriter::WriteListBegin() {
+    TTextValue list;
+    list.Type = vaList;
+    AddValue(std::move(list));
+    FValues.push_back(&FValues.back()->back().List);
+}
+
+void TWriter::WriteListEnd() {
+    if (FValues.size() < 2) throw EWriteError("WriteListEnd without WriteListBegin");
+    FValues.pop_back();
+}
+
+void TWriter::WriteInteger(int64_t Value) { AddValue(TextInteger(Value)); }
+void TWriter::WriteFloat(double Value) { AddValue(TextFloat(Value)); }
+void TWriter::WriteSingle(float Value) { AddValue(TextFloat(Value, true)); }
+void TWriter::WriteString(const std::string& Value) { AddValue(TextString(Value)); }
+void TWriter::WriteBoolean(bool Value) { AddValue(TextBoolean(Value)); }
+void TWriter::WriteIdent(const std::string& Ident) { AddValue(TextIdent(Ident)); }
+void TWriter::WriteCollection(TCollection* Value) { AddValue(CollectionValue(Value)); }
+
+// ---------------------------------------------------------------------------------------------
+// TReader
+
+TComponent* TReader::ReadRootComponent(TComponent* Root, TComponent* Owner) {
+    FOwner = Owner;
+    FParent = nullptr;
+    try {
+        TComponent* result = ReadComponent(FTree, Root);
+        FixupReferences();
+        for (TComponent* c : FLoaded) c->Loaded();
+        FLoaded.clear();
+        FCreated.clear();
+        return result;
+    } catch (...) {
+        // Owners are created before what they own: freeing backwards frees each component once.
+        for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) delete *it;
+        FCreated.clear();
+        FLoaded.clear();
+        FFixups.clear();
+        if (Root) {
+            Root->FComponentState.Exclude(csLoading);
+            Root->FComponentState.Exclude(csReading);
+        }
+        throw;
+    }
+}
+
+TComponent* TReader::ReadComponent(const TTextObject& Node, TComponent* Existing) {
+    TComponent* instance = Existing;
+    if (!instance) {
+        TClass cls = GetClass(Node.ClassName);
+        if (!cls) Fail(Node.Line, "Class " + Node.ClassName + " not found");
+        if (!cls->InheritsFrom(TComponent::StaticClass()) || !cls->Create) {
+            Fail(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
+        }
+        TComponent* owner = FParent ? FParent->GetChildOwner() : FOwner;
+        TObject* made = nullptr;
+        try {
+            made = cls->Create(owner);
+        } catch (const Exception& e) {
+            Fail(Node.Line, "Error creating " + Node.ClassName + ": " + e.Message());
+        }
+        instance = dynamic_cast<TComponent*>(made);
+        if (!instance) {
+            delete made;
+            Fail(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
+        }
+        FCreated.push_back(instance);
+    } else if (!SameText(Existing->ClassName(), Node.ClassName)) {
+        TClass named = GetClass(Node.ClassName);
+        if (!named || !Existing->InheritsFrom(named)) {
+            Fail(Node.Line, "Class " + Node.ClassName + " does not match " + Existing->ClassName());
+        }
+    }
+    instance->FComponentState.Include(csLoading);
+    instance->FComponentState.Include(csReading);
+    FLoaded.push_back(instance);
+    try {
+        if (!Node.Name.empty() && instance->Name() != Node.Name) instance->SetName(Node.Name);
+        if (FParent) instance->SetParentComponent(FParent);
+    } catch (const Exception& e) {
+        Fail(Node.Line, e.Message());
+    }
+    const TTextObject* node = FNode;
+    TComponent* component = FComponent;
+    FNode = &Node;
+    FComponent = instance;
+    instance->ReadState(*this);
+    FNode = node;
+    FComponent = component;
+    instance->FComponentState.Exclude(csReading);
+    return instance;
+}
+
+void TReader::ReadData(TComponent* Instance) {
+    if (!FNode || Instance != FComponent) throw EReadError("ReadData outside the reading of its component");
+    FPathBase = Label(Instance);
+    for (const TTextProperty& p : FNode->Properties) ReadProperty(Instance, p);
+    TComponent* parent = FParent;
+    FParent = Instance;
+    for (const TTextObject& child : FNode->Children) ReadComponent(child, nullptr);
+    FParent = parent;
+}
+
+void TReader::ReadProperty(TPersistent* Instance, const TTextProperty& Prop) {
+    FLine = Prop.Line ? Prop.Line : Prop.Value.Line;
+    FPath = FPathBase + "." + Prop.Name;
+    try {
+        TPersistent* target = Instance;
+        std::string rest = Prop.Name;
+        for (size_t dot; (dot = rest.find('.')) != std::string::npos;) {
+            const TPropInfo* info = GetPropInfo(target->ClassType(), rest.substr(0, dot));
+            if (!info) break;
+            const std::string tail = rest.substr(dot + 1);
+            if (info->Kind == tkStrings && SameText(tail, "Strings")) {
+                auto* strings = static_cast<TStrings*>(info->GetObject(target));
+                if (!strings || Prop.Value.Type != vaList) InvalidValue();
+                for (const TTextValue& item : Prop.Value.List) {
+                    if (item.Type != vaString) InvalidValue();
+                }
+                strings->Clear();
+                for (const TTextValue& item : Prop.Value.List) strings->Add(item.Text);
+                return;
+            }
+            auto* nested = info->Kind == tkPersistent ? dynamic_cast<TPersistent*>(info->GetObject(target)) : nullptr;
+            if (!nested) break;
+            target = nested;
+            rest = tail;
+        }
+        const TPropInfo* info = rest.find('.') == std::string::npos ? GetPropInfo(target->ClassType(), rest) : nullptr;
+        if (info) {
+            ReadPublished(target, info, Prop.Value);
+        } else {
+            RunDefined(target, rest, Prop.Value);
+        }
+    } catch (const ELineReadError&) {
+        throw;
+    } catch (const Exception& e) {
+        Fail(FLine, "Error reading " + FPath + ": " + e.Message());
+    }
+}
+
+void TReader::ReadPublished(TPersistent* Instance, const TPropInfo* Info, const TTextValue& Value) {
+    switch (Info->Kind) {
+        case tkComponent:
+            if (Value.Type == vaIdent) {
+                if (!Info->CanWrite()) throw EPropertyError("Property " + Info->Name + " is read-only");
+                FFixups.push_back(TFixup{Instance, Info, FComponent, Value.Text, FPath, FLine});
+            } else {
+                SetPropTextValue(Instance, Info, Value);
+            }
+            return;
+        case tkCollection:
+            ReadCollectionValue(static_cast<TCollection*>(Info->GetObject(Instance)), Value);
+            return;
+        case tkPersistent:
+        case tkStrings:
+            InvalidValue();
+        default:
+            SetPropTextValue(Instance, Info, Value);
+    }
+}
+
+void TReader::ReadCollectionValue(TCollection* Collection, const TTextValue& Value) {
+    if (!Collection || Value.Type != vaCollection) InvalidValue();
+    // References still waiting for items that are about to go are dropped with them.
+    for (int i = 0; i < Collection->Count(); ++i) {
+        TObject* item = Collection->Items(i);
+        std::erase_if(FFixups, [item](const TFixup& f) { return f.Instance == item; });
+    }
+    const std::string base = FPath;
+    const std::string pathBase = FPathBase;
+    Collection->BeginUpdate();
+    try {
+        Collection->Clear();
+        for (size_t i = 0; i < Value.Items.size(); ++i) {
+            TCollectionItem* item = Collection->Add();
+            FPathBase = base + "[" + std::to_string(i) + "]";
+            for (const TTextProperty& p : Value.Items[i].Properties) ReadProperty(item, p);
+        }
+    } catch (...) {
+        Collection->EndUpdate();
+        throw;
+    }
+    FPathBase = pathBase;
+    FPath = base;
+    Collection->EndUpdate();
+}
+
+void TReader::RunDefined(TPersistent* Instance, const std::string& Name, const TTextValue& Value) {
+    const std::string* name = FDefinedName;
+    const TTextValue* value = FDefinedValue;
+    const bool found = FDefinedFound;
+    FDefinedName = &Name;
+    FDefinedValue = &Value;
+    FDefinedFound = false;
+    Instance->DefineProperties(this);
+    const bool ok = FDefinedFound;
+    FDefinedName = name;
+    FDefinedValue = value;
+    FDefinedFound = found;
+    if (!ok) throw EPropertyError("Property " + Name + " does not exist");
+}
+
+void TReader::RunDefinedProc(const std::string& Name, const std::function<void()>& Proc, bool Binary) {
+    FDefinedFound = true;
+    if ((FDefinedValue->Type == vaBinary) != Binary) InvalidValue();
+    const size_t base = FCursorBase;
+    FCursors.push_back(TCursor{FDefinedValue, 1, 0});
+    FCursorBase = FCursors.size();
+    Proc();
+    const bool complete = FCursors.size() == FCursorBase && FCursors.back().Index == 1;
+    FCursors.resize(FCursorBase - 1);
+    FCursorBase = base;
+    if (!complete) throw EPropertyError("Property value not read completely");
+}
+
+void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
+                             bool HasData) {
+    if (!FDefinedName || FDefinedFound || !ReadData || !SameText(Name, *FDefinedName)) return;
+    RunDefinedProc(Name, [&] { ReadData(*this); }, false);
+}
+
+void TReader::DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
+                                   const TStreamProc& WriteData, bool HasData) {
+    if (!FDefinedName || FDefinedFound || !ReadData || !SameText(Name, *FDefinedName)) return;
+    RunDefinedProc(Name,
+                   [&] {
+                       const TTextValue& v = NextOf({vaBinary});
+                       TMemoryStream stream;
+                       stream.WriteBuffer(v.Binary.data(), static_cast<int64_t>(v.Binary.size()));
+                       stream.SetPosition(0);
+                       ReadData(stream);
+                   },
+                   true);
+}
+
+void TReader::FixupReferences() {
+    for (const TFixup& f : FFixups) {
+        TComponent* target = FindReferencedComponent(f.Context, f.Reference);
+        if (!target) Fail(f.Line, "Error reading " + f.Path + ": Component " + f.Reference + " not found");
+        if (!target->InheritsFrom(f.Prop->ObjectClass)) {
+            Fail(f.Line, "Error reading " + f.Path + ": " + f.Reference + " is not a " + f.Prop->ObjectClass->Name);
+        }
+        try {
+            f.Prop->SetObject(f.Instance, target);
+        } catch (const Exception& e) {
+            Fail(f.Line, "Error reading " + f.Path + ": " + e.Message());
+        }
+    }
+    FFixups.clear();
+}
+
+const TTextValue* TReader::Peek() const {
+    if (FCursorBase == 0 || FCursors.empty()) return nullptr;
+    const TCursor& c = FCursors.back();
+    return c.Index < c.Count ? &c.Values[c.Index] : nullptr;
+}
+
+const TTextValue& TReader::NextOf(std::initializer_list<TValueType> Types) {
+    const TTextValue* v = Peek();
+    if (!v || std::find(Types.begin(), Types.end(), v->Type) == Types.end()) InvalidValue();
+    ++FCursors.back().Index;
+    return *v;
+}
+
+TValueType TReader::NextValue() const {
+    const TTextValue* v = Peek();
+    return v ? v->Type : vaNull;
+}
+
+void TReader::ReadListBegin() {
+    const TTextValue& v = NextOf({vaList});
+    FCursors.push_back(TCursor{v.List.data(), v.List.size(), 0});
+}
+
+void TReader::ReadListEnd() {
+    if (FCursors.size() <= FCursorBase || FCursors.back().Index != FCursors.back().Count) InvalidValue();
+    FCursors.pop_back();
+}
+
+int TReader::ReadInteger() { return static_cast<int>(NextOf({vaInt}).Int); }
+
+int64_t TReader::ReadInt64() { return NextOf({vaInt, vaInt64}).Int; }
+
+double TReader::ReadFloat() {
+    const TTextValue* v = Peek();
+    double d = 0;
+    if (v && v->Type == vaIdent && TextFormToFloat(v->Text, d)) {
+        ++FCursors.back().Index;
+        return d;
+    }
+    const TTextValue& n = NextOf({vaExtended, vaInt, vaInt64});
+    return n.Type == vaExtended ? n.Float : static_cast<double>(n.Int);
+}
+
+float TReader::ReadSingle() {
+    const TTextValue* v = Peek();
+    float f = 0;
+    if (v && (v->Type == vaIdent || v->Type == vaExtended) && TextFormToSingle(v->Text, f)) {
+        ++FCursors.back().Index;
+        return f;
+    }
+    return static_cast<float>(NextOf({vaInt, vaInt64}).Int);
+}
+
+std::string TReader::ReadString() { return NextOf({vaString}).Text; }
+
+bool TReader::ReadBoolean() { return NextOf({vaTrue, vaFalse}).Type == vaTrue; }
+
+std::string TReader::ReadIdent() { return NextOf({vaIdent, vaTrue, vaFalse, vaNil}).Text; }
+
+void TReader::ReadCollection(TCollection* Value) { ReadCollectionValue(Value, NextOf({vaCollection})); }
+
+void TReader::SkipValue() {
+    NextOf({vaList, vaInt, vaInt64, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary, vaSet, vaCollection,
+            vaNil});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string ComponentToText(TComponent* Instance) {
+    TWriter writer;
+    return FormatTextObject(writer.WriteRootComponent(Instance));
+}
+
+void WriteComponentToText(TComponent* Instance, std::string& Text) { Text = ComponentToText(Instance); }
+
+TComponent* ReadComponentFromText(const std::string& Text, TComponent* Owner) {
+    const TTextObject tree = ParseTextObject(Text);
+    TReader reader(tree);
+    return reader.ReadRootComponent(nullptr, Owner);
+}
+
+void ReadComponentTextInto(const std::string& Text, TComponent* Root) {
+    if (!Root) throw EReadError("No component to read into");
+    const TTextObject tree = ParseTextObject(Text);
+    TReader reader(tree);
+    reader.ReadRootComponent(Root, Root->Owner());
+}

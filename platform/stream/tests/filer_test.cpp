@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/core/exception.h"
+#include "platform/stream/tests/test_classes.h"
+
+namespace {
+class Filer : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterTestClasses(); }
+};
+
+// The worksheet of the text-form description: two pages deep, a panel with a defined list of
+// strings and a nested font, an oscilloscope with a reference and a defined list of integers.
+std::unique_ptr<TQvPageControl> MakeWorksheet() {
+    auto sheet = std::make_unique<TQvPageControl>(nullptr);
+    sheet->SetName("Worksheet");
+    sheet->SetWidth(800);
+    sheet->SetHeight(600);
+    sheet->SetProjectName("It's a rig");
+    sheet->SetProjectDescription("Test rig 2\r\nLine two");
+    sheet->SetAuthor(
+        "A very long value is cut into pieces of at most 64 characters, each on a line of its own, joined "
+        "with a plus at the end of every line but the last");
+    auto* page = new TQvPanelTabPage(sheet.get());
+    page->SetName("Page1");
+    page->SetCaption("Measure");
+    page->SetShowGrid(false);
+    auto* ad = new TQvRkADPanel(page);
+    ad->SetName("AD1");
+    ad->SetLeft(8);
+    ad->SetTop(8);
+    ad->SetObjectDescription("Analog input 1");
+    ad->Font()->SetStyle({fsBold});
+    ad->Settings = {"[QVDEVICESECTION]", "QvDeviceName=SampleSource", ""};
+    auto* scope = new TQvOscilloscope(page);
+    scope->SetName("Scope1");
+    scope->SetLeft(120);
+    scope->SetTop(8);
+    scope->SetMeasureSource(ad);
+    scope->Channels = {2, 0, 1};
+    return sheet;
+}
+
+const char* const kWorksheetText =
+    "object Worksheet: TQvPageControl\r\n"
+    "  Left = 0\r\n"
+    "  Top = 0\r\n"
+    "  Width = 800\r\n"
+    "  Height = 600\r\n"
+    "  ProjectName = 'It''s a rig'\r\n"
+    "  ProjectDescription = 'Test rig 2'#13#10'Line two'\r\n"
+    "  Author = \r\n"
+    "    'A very long value is cut into pieces of at most 64 characters, e' +\r\n"
+    "    'ach on a line of its own, joined with a plus at the end of every' +\r\n"
+    "    ' line but the last'\r\n"
+    "  object Page1: TQvPanelTabPage\r\n"
+    "    Caption = 'Measure'\r\n"
+    "    ShowGrid = False\r\n"
+    "    object AD1: TQvRkADPanel\r\n"
+    "      Left = 8\r\n"
+    "      Top = 8\r\n"
+    "      ObjectDescription = 'Analog input 1'\r\n"
+    "      Font.Color = clWindowText\r\n"
+    "      Font.Style = [fsBold]\r\n"
+    "      QvDataSourcePropertiesEx = (\r\n"
+    "        '[QVDEVICESECTION]'\r\n"
+    "        'QvDeviceName=SampleSource'\r\n"
+    "        '')\r\n"
+    "    end\r\n"
+    "    object Scope1: TQvOscilloscope\r\n"
+    "      Left = 120\r\n"
+    "      Top = 8\r\n"
+    "      MeasureSource = AD1\r\n"
+    "      FakeQvOscilloscopeProperties = (\r\n"
+    "        2\r\n"
+    "        0\r\n"
+    "        1)\r\n"
+    "    end\r\n"
+    "  end\r\n"
+    "end\r\n";
+}  // namespace
+
+TEST_F(Filer, WorksheetIsWrittenInTheExactLayout) {
+    auto sheet = MakeWorksheet();
+    EXPECT_EQ(ComponentToText(sheet.get()), kWorksheetText);
+}
+
+TEST_F(Filer, WorksheetReadsBackWithAnyLineEnd) {
+    std::string lf = kWorksheetText;
+    for (size_t i; (i = lf.find("\r\n")) != std::string::npos;) lf.replace(i, 2, "\n");
+    std::string cr = lf;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    for (const std::string& text : {std::string(kWorksheetText), lf, cr}) {
+        std::unique_ptr<TComponent> read(ReadComponentFromText(text, nullptr));
+        auto* sheet = dynamic_cast<TQvPageControl*>(read.get());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->ProjectDescription(), "Test rig 2\r\nLine two");
+        auto* page = dynamic_cast<TQvPanelTabPage*>(sheet->FindComponent("Page1"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->ShowGrid());
+        auto* ad = dynamic_cast<TQvRkADPanel*>(page->FindComponent("AD1"));
+        auto* scope = dynamic_cast<TQvOscilloscope*>(page->FindComponent("Scope1"));
+        ASSERT_TRUE(ad && scope);
+        EXPECT_EQ(scope->MeasureSource(), ad);
+        EXPECT_EQ(ad->Settings, (std::vector<std::string>{"[QVDEVICESECTION]", "QvDeviceName=SampleSource", ""}));
+        EXPECT_EQ(scope->Channels, (std::vector<int>{2, 0, 1}));
+        EXPECT_EQ(ComponentToText(sheet), kWorksheetText);
+    }
+}
+
+TEST_F(Filer, LoadedRunsOnceForEveryComponentAfterTheReferencesAreSet) {
+    std::unique_ptr<TComponent> read(ReadComponentFromText(kWorksheetText, nullptr));
+    std::vector<TTestControl*> all{static_cast<TTestControl*>(read.get())};
+    for (size_t i = 0; i < all.size(); ++i) {
+        for (int k = 0; k < all[i]->ComponentCount(); ++k) all.push_back(static_cast<TTestControl*>(all[i]->Components(k)));
+    }
+    ASSERT_EQ(all.size(), 4u);
+    for (TTestControl* c : all) {
+        EXPECT_EQ(c->LoadedCalls, 1) << c->Name();
+        EXPECT_TRUE(c->LoadedWhileLoading);
+        EXPECT_FALSE(c->ReadingAtLoaded);
+        EXPECT_FALSE(c->ComponentState().Contains(csLoading));
+    }
+    EXPECT_TRUE(static_cast<TQvOscilloscope*>(all[3])->SourceSetAtLoaded);
+}
+
+TEST_F(Filer, EveryKindRoundTripsIntoAnEqualTree) {
+    TTestKinds root(nullptr);
+    root.SetName("Root");
+    auto* first = new TTestKinds(&root);
+    first->SetName("First");
+    auto* second = new TTestControl(&root);
+    second->SetName("Second");
+    first->SetBuddy(second);  // forward: Second is read after First
+    root.SetBuddy(first);     // into a child
+    first->SetBig(int64_t{1} << 40);
+    first->SetRatio(0.1);
+    first->SetGain(0.3f);
+    first->SetText("Caf\xC3\xA9 \xE2\x82\xAC 'q' \t end");
+    first->SetActive(true);
+    first->SetMode(tmHold);
+    first->SetModes({tmIdle, tmHold});
+    first->SetColor(clTestRed);
+    first->Font()->SetSize(12);
+    first->Font()->SetColor(0x123456);
+    first->Lines()->Add("one");
+    first->Lines()->Add("");
+    first->Lines()->Add("three 'x'");
+    auto* item = first->Items()->AddItem<TTestItem>();
+    item->SetCaption("a");
+    item->SetValue(5);
+    first->Items()->AddItem<TTestItem>()->SetCaption("b");
+    first->Names = {"x", "it's", "\xC3\xA9"};
+    first->Numbers = {0, -1, INT64_MIN, INT64_MAX, 2147483648LL};
+    first->Values = {0.1, 1e-300, 1.5e20, -2.5, 3.0, 123456789.125};
+    first->Singles = {0.1f, 3.4e38f, 1e-45f};
+    first->Flag = true;
+    first->Ident = "tmRun";
+    for (int i = 0; i < 70; ++i) first->Blob.push_back(static_cast<uint8_t>(i * 37));
+
+    const std::string text = ComponentToText(&root);
+    std::unique_ptr<TComponent> read(ReadComponentFromText(text, nullptr));
+    auto* root2 = dynamic_cast<TTestKinds*>(read.get());
+    ASSERT_NE(root2, nullptr);
+    auto* first2 = dynamic_cast<TTestKinds*>(root2->FindComponent("First"));
+    ASSERT_NE(first2, nullptr);
+    EXPECT_EQ(root2->Buddy(), first2);
+    EXPECT_EQ(first2->Buddy(), root2->FindComponent("Second"));
+    EXPECT_EQ(first2->Big(), int64_t{1} << 40);
+    EXPECT_EQ(first2->Ratio(), 0.1);
+    EXPECT_EQ(first2->Gain(), 0.3f);
+    EXPECT_EQ(first2->Text(), first->Text());
+    EXPECT_TRUE(first2->Active());
+    EXPECT_EQ(first2->Mode(), tmHold);
+    EXPECT_EQ(first2->Modes(), (TTestModes{tmIdle, tmHold}));
+    EXPECT_EQ(first2->Color(), clTestRed);
+    EXPECT_EQ(first2->Font()->Size(), 12);
+    EXPECT_EQ(first2->Font()->Color(), 0x123456);
+    EXPECT_EQ(first2->Lines()->Text(), first->Lines()->Text());
+    ASSERT_EQ(first2->Items()->Count(), 2);
+    EXPECT_EQ(static_cast<TTestItem*>(first2->Items()->Items(0))->Value(), 5);
+    EXPECT_EQ(static_cast<TTestItem*>(first2->Items()->Items(1))->Caption(), "b");
+    EXPECT_EQ(first2->Names, first->Names);
+    EXPECT_EQ(first2->Numbers, first->Numbers);
+    EXPECT_EQ(first2->Values, first->Values);
+    EXPECT_EQ(first2->Singles, first->Singles);
+    EXPECT_TRUE(first2->Flag);
+    EXPECT_EQ(first2->Ident, "tmRun");
+    EXPECT_EQ(first2->Blob, first->Blob);
+    EXPECT_EQ(ComponentToText(root2), text);
+}
+
+TEST_F(Filer, CollectionsBinaryAndListsHaveTheirLayout) {
+    TTestKinds root(nullptr);
+    root.SetName("K");
+    root.Items()->AddItem<TTestItem>()->SetValue(1);
+    root.Items()->AddItem<TTestItem>();
+    root.Blob.assign(33, 0xAB);
+    root.Lines()->Add("l");
+    const std::string text = ComponentToText(&root);
+    const std::string hex64(64, 'A');
+    const std::string expected =
+        "object K: TTestKinds\r\n"
+        "  Left = 0\r\n"
+        "  Top = 0\r\n"
+        "  Modes = []\r\n"
+        "  Font.Color = clWindowText\r\n"
+        "  Font.Style = []\r\n"
+        "  Items = <\r\n"
+        "    item\r\n"
+        "      Value = 1\r\n"
+        "      Font.Color = clWindowText\r\n"
+        "      Font.Style = []\r\n"
+        "    end\r\n"
+        "    item\r\n"
+        "      Font.Color = clWindowText\r\n"
+        "      Font.Style = []\r\n"
+        "    end>\r\n"
+        "  Lines.Strings = (\r\n"
+        "    'l')\r\n"
+        "  Blob = {\r\n"
+        "    " + std::string(32, 'A').replace(0, 32, "ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB") + "\r\n"
+        "    AB}\r\n"
+        "end\r\n";
+    EXPECT_EQ(text, expected);
+    (void)hex64;
+}
+
+TEST_F(Filer, ReadingIntoAnExistingRootKeepsIt) {
+    auto sheet = MakeWorksheet();
+    const std::string text = ComponentToText(sheet.get());
+    TQvPageControl target(nullptr);
+    ReadComponentTextInto(text, &target);
+    EXPECT_EQ(target.Name(), "Worksheet");
+    EXPECT_EQ(target.Width(), 800);
+    ASSERT_EQ(target.ComponentCount(), 1);
+    EXPECT_EQ(target.LoadedCalls, 1);
+    EXPECT_EQ(ComponentToText(&target), text);
+    TQvPanelTabPage wrong(nullptr);
+    EXPECT_THROW(ReadComponentTextInto(text, &wrong), EReadError);
+}
+
+TEST_F(Filer, StreamsCarryTheTextForm) {
+    auto sheet = MakeWorksheet();
+    TMemoryStream stream;
+    stream.WriteComponent(sheet.get());
+    stream.SetPosition(0);
+    std::unique_ptr<TComponent> read(stream.ReadComponent(nullptr));
+    EXPECT_EQ(ComponentToText(read.get()), kWorksheetText);
+}
+
+TEST_F(Filer, MalformedTextIsRefusedNamingTheLineAndNothingIsLeft) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"object W: TNope\nend\n", "Line 1: Class TNope not found"},
+        {"object W: TQvPageControl\n  Left = 1\n  Nope = 2\nend\n",
+         "Line 3: Error reading W.Nope: Property Nope does not exist"},
+        {"object W: TQvPageControl\n  ProjectName = 'abc\nend\n", "Line 2: Unterminated string"},
+        {"object W: TQvPageControl\n  object P: TQvPanelTabPage\n    Caption = 'x'\n  end\n",
+         "Line 1: Missing end of object W"},
+        {"object W: TQvPageControl\n  object P: TQvPanelTabPage\n    Caption = 'x'\n", "Line 2: Missing end of object P"},
+        {"object W: TQvPageControl\n  Left = 12x\nend\n", "Line 2: Invalid number 12x"},
+        {"object W: TQvPageControl\n  Left = 'x'\nend\n", "Line 2: Error reading W.Left: Invalid property value"},
+        {"object W: TQvPageControl\n  Left = 3000000000\nend\n", "Line 2: Error reading W.Left: Integer out of range"},
+        {"object W: TQvPageControl\n  Left = 1.5\nend\n", "Line 2: Error reading W.Left: Invalid property value"},
+        {"object W: TQvPageControl\n  object P: TQvPanelTabPage\n    object A: TQvRkADPanel\n"
+         "      QvDataSourcePropertiesEx = (\n        'a'\n    end\n  end\nend\n",
+         "Line 4: Unterminated list"},
+        {"object W: TQvPageControl\n  object A: TQvRkADPanel\n      QvDataSourcePropertiesEx = (\n 1)\n  end\nend\n",
+         "Line 3: Error reading A.QvDataSourcePropertiesEx: Invalid property value"},
+        {"object W: TQvPageControl\n  object S: TQvOscilloscope\n    FakeQvOscilloscopeProperties = 1\n  end\nend\n",
+         "Line 3: Error reading S.FakeQvOscilloscopeProperties: Invalid property value"},
+        {"object W: TQvPageControl\n  object S: TQvOscilloscope\n    MeasureSource = AD9\n  end\nend\n",
+         "Line 3: Error reading S.MeasureSource: Component AD9 not found"},
+        {"object W: TQvPageControl\n  object S: TQvOscilloscope\n  end\n  object T: TQvOscilloscope\n"
+         "    MeasureSource = S\n  end\nend\n",
+         "Line 5: Error reading T.MeasureSource: S is not a TQvRkADPanel"},
+        {"object W: TQvPageControl\n  object A: TQvRkADPanel\n  end\n  object A: TQvRkADPanel\n  end\nend\n",
+         "Line 4: A component named A already exists"},
+        {"object W: TQvPageControl\n  object A: TQvRkADPanel\n    Font.Style = [fsBold, fsNope]\n  end\nend\n",
+         "Line 3: Error reading A.Font.Style: Invalid property value"},
+        {"object W: TQvPageControl\n  object A: TQvRkADPanel\n    Font.Color = clNope\n  end\nend\n",
+         "Line 3: Error reading A.Font.Color: Invalid property value"},
+        {"object W: TQvPageControl\n  object A: TQvRkADPanel\n    Font.Style = [fsBold\n  end\nend\n",
+         "Line 4: ',' or ']' expected in set"},
+        {"object W: TTestKinds\n  Blob = {\n    ABC}\nend\n", "Line 3: Invalid binary value"},
+        {"object W: TTestKinds\n  Blob = {\n    ABXY}\nend\n", "Line 3: Invalid binary value"},
+        {"object W: TTestKinds\n  Blob = 'AB'\nend\n", "Line 2: Error reading W.Blob: Invalid property value"},
+        {"object W: TTestKinds\n  Items = <\n    item\n      Nope = 1\n    end>\nend\n",
+         "Line 4: Error reading W.Items[0].Nope: Property Nope does not exist"},
+        {"object W: TTestKinds\n  Items = <\n    item\n      Value = 1\nend\n", "Line 2: Unterminated collection"},
+        {"object W: TTestKinds\n  Items = <\n    item\n      Value = 1\n", "Line 3: Missing end of collection item"},
+        {"object W: TQvPageControl\n  ProjectName = 'a'#\nend\n", "Line 2: Invalid character code"},
+        {"object W: TQvPageControl\n  ProjectName = #55296\nend\n", "Line 2: Invalid character code"},
+        {"object W: TQvPageControl\n  ProjectName = 'a' +\n  Left = 1\nend\n", "Line 3: String expected after '+'"},
+        {"object W: TQvPageControl\n  Left 1\nend\n", "Line 2: '=' expected after Left"},
+        {"object W: TQvPageControl\nend\nobject X: TQvPageControl\nend\n", "Line 3: Text after the end of the root object"},
+        {"\n\nthing W: TQvPageControl\nend\n", "Line 3: 'object' expected"},
+        {"object W: TQvPageControl\n  Left =\n", "Line 3: Property value expected"},
+        {"object W: TComponent\nend\n", "Line 1: Class TComponent not found"},
+    };
+    const int alive = TTestControl::Alive;
+    for (const Case& c : cases) {
+        try {
+            std::unique_ptr<TComponent> read(ReadComponentFromText(c.text, nullptr));
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), c.message) << c.text;
+        }
+        EXPECT_EQ(TTestControl::Alive, alive) << c.text;
+    }
+}
+
+TEST_F(Filer, AFailedReadIntoAnExistingRootFreesOnlyWhatItBuilt) {
+    TQvPageControl root(nullptr);
+    auto* own = new TQvPanelTabPage(&root);
+    own->SetName("Own");
+    const int alive = TTestControl::Alive;
+    EXPECT_THROW(ReadComponentTextInto("object W: TQvPageControl\n  object P: TQvPanelTabPage\n"
+                                       "    object A: TQvRkADPanel\n      Bad = 1\n    end\n  end\nend\n",
+                                       &root),
+                 EReadError);
+    EXPECT_EQ(TTestControl::Alive, alive);
+    ASSERT_EQ(root.ComponentCount(), 1);
+    EXPECT_EQ(root.Components(0), own);
+    EXPECT_FALSE(root.ComponentState().Contains(csLoading));
+    EXPECT_FALSE(root.ComponentState().Contains(csReading));
+}
+
+TEST_F(Filer, ReferencesAcrossLevelsUseDottedNames) {
+    TQvPageControl sheet(nullptr);
+    sheet.SetName("Sheet");
+    auto* page1 = new TQvPanelTabPage(&sheet);
+    page1->SetName("Page1");
+    auto* page2 = new TQvPanelTabPage(&sheet);
+    page2->SetName("Page2");
+    auto* ad = new TQvRkADPanel(page1);
+    ad->SetName("AD1");
+    auto* scope = new TQvOscilloscope(page2);
+    scope->SetName("Scope1");
+    scope->SetMeasureSource(ad);
+    auto* other = new TQvRkADPanel(page2);
+    other->SetName("Other");
+    other->SetPartner(&sheet);
+    const std::string text = ComponentToText(&sheet);
+    EXPECT_NE(text.find("MeasureSource = Page1.AD1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Partner = Sheet\r\n"), std::string::npos);
+    std::unique_ptr<TComponent> read(ReadComponentFromText(text, nullptr));
+    auto* scope2 = static_cast<TQvOscilloscope*>(read->FindComponent("Page2")->FindComponent("Scope1"));
+    EXPECT_EQ(scope2->MeasureSource(), read->FindComponent("Page1")->FindComponent("AD1"));
+    EXPECT_EQ(static_cast<TQvRkADPanel*>(read->FindComponent("Page2")->FindComponent("Other"))->Partner(), read.get());
+}
+
+TEST_F(Filer, DefinedPropertiesMustWriteOneValue) {
+    class TBad : public TComponent {
+    public:
+        using TComponent::TComponent;
+        int Values = 0;
+        bool OpenList = false;
+        void DefineProperties(TFiler* filer) override {
+            filer->DefineProperty(
+                "Bad", nullptr,
+                [this](TWriter& w) {
+                    if (OpenList) w.WriteListBegin();
+                    for (int i = 0; i < Values; ++i) w.WriteInteger(i);
+                },
+                true);
+        }
+    };
+    TBad bad(nullptr);
+    EXPECT_THROW(ComponentToText(&bad), EWriteError);
+    bad.Values = 2;
+    EXPECT_THROW(ComponentToText(&bad), EWriteError);
+    bad.OpenList = true;
+    EXPECT_THROW(ComponentToText(&bad), EWriteError);
+    EXPECT_FALSE(bad.ComponentState().Contains(csWriting));
+}

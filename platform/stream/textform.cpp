@@ -1,0 +1,692 @@
+#include "platform/stream/textform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/exception.h"
+
+namespace {
+constexpr const char* kLineEnd = "\r\n";
+constexpr size_t kPieceLength = 64;  // characters of a string piece, and hex digits of a binary line
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+    throw EReadError("Line " + std::to_string(line) + ": " + message);
+}
+
+bool SameIdent(std::string_view a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void Indent(std::string& out, int level) { out.append(static_cast<size_t>(2 * level), ' '); }
+
+void NewLine(std::string& out, int level) {
+    out += kLineEnd;
+    Indent(out, level);
+}
+
+// Printable ASCII runs go inside apostrophes (an apostrophe doubled), everything else as #code.
+std::string QuoteCodePoints(const uint32_t* cps, size_t count) {
+    if (count == 0) return "''";
+    std::string out;
+    bool quoted = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t c = cps[i];
+        if (c >= 32 && c <= 126) {
+            if (!quoted) out += '\'';
+            quoted = true;
+            if (c == '\'') out += '\'';
+            out += static_cast<char>(c);
+        } else {
+            if (quoted) out += '\'';
+            quoted = false;
+            out += '#';
+            out += std::to_string(c);
+        }
+    }
+    if (quoted) out += '\'';
+    return out;
+}
+
+void FormatValue(std::string& out, const TTextValue& value, int level, bool listItem);
+
+void FormatProperties(std::string& out, const std::vector<TTextProperty>& props, int level) {
+    for (const TTextProperty& p : props) {
+        NewLine(out, level);
+        out += p.Name;
+        out += " = ";
+        FormatValue(out, p.Value, level, false);
+    }
+}
+
+void FormatString(std::string& out, const std::string& text, int level, bool listItem) {
+    const std::vector<uint32_t> cps = DecodeUtf8(text);
+    if (cps.size() <= kPieceLength) {
+        out += QuoteCodePoints(cps.data(), cps.size());
+        return;
+    }
+    // A long property value starts on the next line; a long list item starts on its own line.
+    int pieceLevel = level;
+    if (!listItem) {
+        pieceLevel = level + 1;
+        NewLine(out, pieceLevel);
+    }
+    for (size_t start = 0; start < cps.size(); start += kPieceLength) {
+        const size_t n = std::min(kPieceLength, cps.size() - start);
+        if (start > 0) {
+            out += " +";
+            NewLine(out, pieceLevel);
+        }
+        out += QuoteCodePoints(cps.data() + start, n);
+    }
+}
+
+void FormatValue(std::string& out, const TTextValue& value, int level, bool listItem) {
+    static const char* kHex = "0123456789ABCDEF";
+    switch (value.Type) {
+        case vaNull:
+            break;
+        case vaInt:
+        case vaInt64:
+            out += std::to_string(value.Int);
+            break;
+        case vaExtended:
+            out += value.Text;
+            break;
+        case vaString:
+            FormatString(out, value.Text, level, listItem);
+            break;
+        case vaIdent:
+            out += value.Text;
+            break;
+        case vaFalse:
+            out += "False";
+            break;
+        case vaTrue:
+            out += "True";
+            break;
+        case vaNil:
+            out += "nil";
+            break;
+        case vaSet:
+            out += '[';
+            for (size_t i = 0; i < value.Elements.size(); ++i) {
+                if (i) out += ", ";
+                out += value.Elements[i];
+            }
+            out += ']';
+            break;
+        case vaList:
+            out += '(';
+            for (const TTextValue& item : value.List) {
+                NewLine(out, level + 1);
+                FormatValue(out, item, level + 1, true);
+            }
+            out += ')';
+            break;
+        case vaBinary:
+            out += '{';
+            for (size_t i = 0; i < value.Binary.size(); ++i) {
+                if (i % (kPieceLength / 2) == 0) NewLine(out, level + 1);
+                out += kHex[value.Binary[i] >> 4];
+                out += kHex[value.Binary[i] & 15];
+            }
+            out += '}';
+            break;
+        case vaCollection:
+            out += '<';
+            for (const TTextItem& item : value.Items) {
+                NewLine(out, level + 1);
+                out += "item";
+                FormatProperties(out, item.Properties, level + 2);
+                NewLine(out, level + 1);
+                out += "end";
+            }
+            out += '>';
+            break;
+    }
+}
+
+void FormatObject(std::string& out, const TTextObject& object, int level) {
+    Indent(out, level);
+    out += "object ";
+    if (!object.Name.empty()) out += object.Name + ": ";
+    out += object.ClassName;
+    FormatProperties(out, object.Properties, level + 1);
+    out += kLineEnd;
+    for (const TTextObject& child : object.Children) FormatObject(out, child, level + 1);
+    Indent(out, level);
+    out += "end";
+    out += kLineEnd;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+enum TTokenKind { tkEof, tkIdentToken, tkNumber, tkStringToken, tkSymbol };
+
+struct TToken {
+    TTokenKind Kind = tkEof;
+    std::string Text;  // identifier, number text, decoded string
+    char Symbol = 0;
+    int Line = 0;
+};
+
+class TTextParser {
+public:
+    explicit TTextParser(std::string_view text) : s(text) {}
+
+    TTextObject ParseRoot() {
+        TToken t = Next();
+        if (t.Kind != tkIdentToken || !SameIdent(t.Text, "object")) Fail(t.Line, "'object' expected");
+        TTextObject root = ParseObject(t.Line);
+        t = Next();
+        if (t.Kind != tkEof) Fail(t.Line, "Text after the end of the root object");
+        return root;
+    }
+
+    TTextValue ParseSingleValue() {
+        TTextValue v = ParseValue();
+        const TToken t = Next();
+        if (t.Kind != tkEof) Fail(t.Line, "Invalid property value");
+        return v;
+    }
+
+private:
+    std::string_view s;
+    size_t p = 0;
+    int line = 1;
+    bool hasPeek = false;
+    TToken peeked;
+
+    char At(size_t i) const { return i < s.size() ? s[i] : '\0'; }
+
+    void SkipBlanks() {
+        while (p < s.size()) {
+            const char c = s[p];
+            if (c == '\r') {
+                ++line;
+                ++p;
+                if (At(p) == '\n') ++p;
+            } else if (c == '\n') {
+                ++line;
+                ++p;
+            } else if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+                ++p;
+            } else {
+                break;
+            }
+        }
+    }
+
+    const TToken& Peek() {
+        if (!hasPeek) {
+            peeked = Scan();
+            hasPeek = true;
+        }
+        return peeked;
+    }
+
+    TToken Next() {
+        if (hasPeek) {
+            hasPeek = false;
+            return std::move(peeked);
+        }
+        return Scan();
+    }
+
+    TToken Scan() {
+        SkipBlanks();
+        TToken t;
+        t.Line = line;
+        if (p >= s.size()) return t;
+        const char c = s[p];
+        if (IsAlpha(c) || (c == '-' && IsAlpha(At(p + 1)))) {
+            const size_t start = p++;
+            while (IsAlpha(At(p)) || IsDigit(At(p)) || At(p) == '.') ++p;
+            t.Kind = tkIdentToken;
+            t.Text = std::string(s.substr(start, p - start));
+        } else if (IsDigit(c) || ((c == '-' || c == '+') && (IsDigit(At(p + 1)) || At(p + 1) == '.')) ||
+                   c == '$') {
+            const size_t start = p++;
+            while (IsAlpha(At(p)) || IsDigit(At(p)) || At(p) == '.' ||
+                   ((At(p) == '+' || At(p) == '-') && (At(p - 1) == 'e' || At(p - 1) == 'E') && c != '$')) {
+                ++p;
+            }
+            t.Kind = tkNumber;
+            t.Text = std::string(s.substr(start, p - start));
+        } else if (c == '\'' || c == '#') {
+            t.Kind = tkStringToken;
+            t.Text = ScanString();
+        } else {
+            t.Kind = tkSymbol;
+            t.Symbol = c;
+            ++p;
+        }
+        return t;
+    }
+
+    std::string ScanString() {
+        std::string value;
+        for (;;) {
+            if (At(p) == '\'') {
+                ++p;
+                for (;;) {
+                    if (p >= s.size() || s[p] == '\r' || s[p] == '\n') Fail(line, "Unterminated string");
+                    if (s[p] == '\'') {
+                        if (At(p + 1) != '\'') {
+                            ++p;
+                            break;
+                        }
+                        ++p;
+                    }
+                    value += s[p++];
+                }
+            } else if (At(p) == '#') {
+                ++p;
+                AppendUtf8(value, ScanCharCode());
+            } else {
+                break;
+            }
+            // Pieces follow directly, after blanks, or after " +" and a line end.
+            size_t q = p;
+            while (At(q) == ' ' || At(q) == '\t') ++q;
+            if (At(q) == '\'' || At(q) == '#') {
+                p = q;
+            } else if (At(q) == '+') {
+                p = q + 1;
+                SkipBlanks();
+                if (At(p) != '\'' && At(p) != '#') Fail(line, "String expected after '+'");
+            } else {
+                break;
+            }
+        }
+        return value;
+    }
+
+    uint32_t ScanCharCode() {
+        uint32_t code = 0;
+        size_t digits = 0;
+        const bool hex = At(p) == '$';
+        if (hex) ++p;
+        for (;; ++p, ++digits) {
+            const int d = hex ? HexValue(At(p)) : (IsDigit(At(p)) ? At(p) - '0' : -1);
+            if (d < 0) break;
+            code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+            if (code > 0x10FFFF) Fail(line, "Invalid character code");
+        }
+        if (digits == 0 || (code >= 0xD800 && code <= 0xDFFF)) Fail(line, "Invalid character code");
+        return code;
+    }
+
+    TTextValue ParseNumber(const TToken& t) {
+        TTextValue v;
+        v.Line = t.Line;
+        const std::string& text = t.Text;
+        int64_t n = 0;
+        std::from_chars_result r{};
+        if (text[0] == '$') {
+            r = std::from_chars(text.data() + 1, text.data() + text.size(), n, 16);
+            if (text.size() == 1 || r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+                Fail(t.Line, "Invalid number " + text);
+            }
+        } else {
+            const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+            r = std::from_chars(first, text.data() + text.size(), n);
+        }
+        if (text[0] == '$' || (r.ec == std::errc() && r.ptr == text.data() + text.size())) {
+            v.Type = (n >= INT32_MIN && n <= INT32_MAX) ? vaInt : vaInt64;
+            v.Int = n;
+            return v;
+        }
+        const bool floatChars = text.find_first_not_of("+-0123456789.eE") == std::string::npos;
+        if (!floatChars || !TextFormToFloat(text, v.Float)) Fail(t.Line, "Invalid number " + text);
+        v.Type = vaExtended;
+        v.Text = text[0] == '+' ? text.substr(1) : text;
+        return v;
+    }
+
+    TTextValue ParseValue() {
+        TToken t = Next();
+        TTextValue v;
+        v.Line = t.Line;
+        switch (t.Kind) {
+            case tkEof:
+                Fail(t.Line, "Property value expected");
+            case tkNumber:
+                return ParseNumber(t);
+            case tkStringToken:
+                v.Type = vaString;
+                v.Text = std::move(t.Text);
+                return v;
+            case tkIdentToken:
+                return TextIdent(std::move(t.Text));
+            case tkSymbol:
+                break;
+        }
+        switch (t.Symbol) {
+            case '[':
+                v.Type = vaSet;
+                ParseSet(v);
+                return v;
+            case '(':
+                v.Type = vaList;
+                for (;;) {
+                    const TToken& n = Peek();
+                    if (n.Kind == tkSymbol && n.Symbol == ')') break;
+                    if (n.Kind == tkEof || (n.Kind == tkIdentToken && (SameIdent(n.Text, "end") ||
+                                                                        SameIdent(n.Text, "object")))) {
+                        Fail(t.Line, "Unterminated list");
+                    }
+                    v.List.push_back(ParseValue());
+                }
+                Next();
+                return v;
+            case '{':
+                v.Type = vaBinary;
+                ParseBinary(v);
+                return v;
+            case '<':
+                v.Type = vaCollection;
+                ParseCollection(v);
+                return v;
+            default:
+                Fail(t.Line, "Invalid property value");
+        }
+    }
+
+    void ParseSet(TTextValue& v) {
+        const int openLine = line;
+        TToken t = Next();
+        if (t.Kind == tkSymbol && t.Symbol == ']') return;
+        for (;;) {
+            if (t.Kind == tkEof) Fail(openLine, "Unterminated set");
+            if (t.Kind != tkIdentToken) Fail(t.Line, "Identifier expected in set");
+            v.Elements.push_back(t.Text);
+            t = Next();
+            if (t.Kind == tkSymbol && t.Symbol == ']') return;
+            if (t.Kind == tkEof) Fail(openLine, "Unterminated set");
+            if (t.Kind != tkSymbol || t.Symbol != ',') Fail(t.Line, "',' or ']' expected in set");
+            t = Next();
+        }
+    }
+
+    void ParseBinary(TTextValue& v) {
+        const int openLine = line;
+        int high = -1;
+        for (;;) {
+            SkipBlanks();
+            if (p >= s.size()) Fail(openLine, "Unterminated binary value");
+            const char c = s[p++];
+            if (c == '}') break;
+            const int d = HexValue(c);
+            if (d < 0) Fail(line, "Invalid binary value");
+            if (high < 0) {
+                high = d;
+            } else {
+                v.Binary.push_back(static_cast<uint8_t>(high * 16 + d));
+                high = -1;
+            }
+        }
+        if (high >= 0) Fail(line, "Invalid binary value");
+    }
+
+    void ParseCollection(TTextValue& v) {
+        const int openLine = line;
+        for (;;) {
+            TToken t = Next();
+            if (t.Kind == tkSymbol && t.Symbol == '>') return;
+            if (t.Kind == tkEof) Fail(openLine, "Unterminated collection");
+            if (t.Kind != tkIdentToken || !SameIdent(t.Text, "item")) Fail(t.Line, "'item' expected");
+            TTextItem item;
+            item.Line = t.Line;
+            for (;;) {
+                TToken n = Next();
+                if (n.Kind == tkEof) Fail(item.Line, "Missing end of collection item");
+                if (n.Kind == tkIdentToken && SameIdent(n.Text, "end")) break;
+                item.Properties.push_back(ParseProperty(std::move(n)));
+            }
+            v.Items.push_back(std::move(item));
+        }
+    }
+
+    TTextProperty ParseProperty(TToken name) {
+        if (name.Kind != tkIdentToken) Fail(name.Line, "Property name expected");
+        TTextProperty prop;
+        prop.Name = std::move(name.Text);
+        prop.Line = name.Line;
+        TToken eq = Next();
+        if (eq.Kind != tkSymbol || eq.Symbol != '=') Fail(eq.Line, "'=' expected after " + prop.Name);
+        prop.Value = ParseValue();
+        return prop;
+    }
+
+    TTextObject ParseObject(int objectLine) {
+        TTextObject object;
+        object.Line = objectLine;
+        TToken t = Next();
+        if (t.Kind != tkIdentToken) Fail(t.Line, "Object name expected");
+        if (Peek().Kind == tkSymbol && Peek().Symbol == ':') {
+            Next();
+            object.Name = std::move(t.Text);
+            t = Next();
+            if (t.Kind != tkIdentToken) Fail(t.Line, "Class name expected");
+        }
+        object.ClassName = std::move(t.Text);
+        const std::string& label = object.Name.empty() ? object.ClassName : object.Name;
+        for (;;) {
+            t = Next();
+            if (t.Kind == tkEof) Fail(object.Line, "Missing end of object " + label);
+            if (t.Kind == tkIdentToken && SameIdent(t.Text, "end")) break;
+            if (t.Kind == tkIdentToken && SameIdent(t.Text, "object")) {
+                object.Children.push_back(ParseObject(t.Line));
+            } else {
+                object.Properties.push_back(ParseProperty(std::move(t)));
+            }
+        }
+        return object;
+    }
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TTextValue TextInteger(int64_t value) {
+    TTextValue v;
+    v.Type = (value >= INT32_MIN && value <= INT32_MAX) ? vaInt : vaInt64;
+    v.Int = value;
+    return v;
+}
+
+TTextValue TextFloat(double value, bool single) {
+    TTextValue v;
+    v.Type = vaExtended;
+    v.Float = value;
+    v.Text = FloatToTextForm(value, single);
+    return v;
+}
+
+TTextValue TextString(std::string value) {
+    TTextValue v;
+    v.Type = vaString;
+    v.Text = std::move(value);
+    return v;
+}
+
+TTextValue TextIdent(std::string ident) {
+    TTextValue v;
+    if (SameIdent(ident, "True")) {
+        v.Type = vaTrue;
+    } else if (SameIdent(ident, "False")) {
+        v.Type = vaFalse;
+    } else if (SameIdent(ident, "nil")) {
+        v.Type = vaNil;
+    } else {
+        v.Type = vaIdent;
+    }
+    v.Text = std::move(ident);
+    return v;
+}
+
+TTextValue TextBoolean(bool value) { return TextIdent(value ? "True" : "False"); }
+
+std::string FormatTextObject(const TTextObject& object) {
+    std::string out;
+    FormatObject(out, object, 0);
+    return out;
+}
+
+TTextObject ParseTextObject(std::string_view text) { return TTextParser(text).ParseRoot(); }
+
+std::string FormatTextValue(const TTextValue& value) {
+    std::string out;
+    FormatValue(out, value, 0, false);
+    return out;
+}
+
+TTextValue ParseTextValue(std::string_view text) { return TTextParser(text).ParseSingleValue(); }
+
+namespace {
+template <class F>
+std::string ShortestFloat(F value) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, r.ptr);
+    std::string sign;
+    if (sci[0] == '-') {
+        sign = "-";
+        sci.erase(0, 1);
+    }
+    const size_t e = sci.find('e');
+    std::string digits = sci.substr(0, e);
+    if (digits.size() > 1) digits.erase(1, 1);  // drop the point: d.ddd -> dddd
+    const int exponent = std::stoi(sci.substr(e + 1));
+    std::string out;
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent >= 0) {
+            const size_t whole = static_cast<size_t>(exponent) + 1;
+            if (digits.size() <= whole) {
+                out = digits + std::string(whole - digits.size(), '0') + ".0";
+            } else {
+                out = digits.substr(0, whole) + "." + digits.substr(whole);
+            }
+        } else {
+            out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::to_string(exponent);
+    }
+    return sign + out;
+}
+
+template <class F>
+bool ParseFloatText(std::string_view text, F& value) {
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (SameIdent(text, "NAN")) {
+        value = std::numeric_limits<F>::quiet_NaN();
+        return true;
+    }
+    if (SameIdent(text, "INF") || SameIdent(text, "-INF")) {
+        value = text[0] == '-' ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
+        return true;
+    }
+    if (text.empty()) return false;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+}  // namespace
+
+std::string FloatToTextForm(double value, bool single) {
+    return single ? ShortestFloat(static_cast<float>(value)) : ShortestFloat(value);
+}
+
+bool TextFormToFloat(std::string_view text, double& value) { return ParseFloatText(text, value); }
+
+bool TextFormToSingle(std::string_view text, float& value) { return ParseFloatText(text, value); }
+
+std::string QuoteTextFormString(std::string_view value) {
+    const std::vector<uint32_t> cps = DecodeUtf8(value);
+    return QuoteCodePoints(cps.data(), cps.size());
+}
+
+std::vector<uint32_t> DecodeUtf8(std::string_view text) {
+    std::vector<uint32_t> out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        size_t len = 0;
+        uint32_t cp = 0;
+        uint32_t min = 0;
+        if (b < 0x80) {
+            len = 1;
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            len = 2;
+            cp = b & 0x1F;
+            min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3;
+            cp = b & 0x0F;
+            min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4;
+            cp = b & 0x07;
+            min = 0x10000;
+        }
+        bool valid = len > 0 && i + len <= text.size();
+        for (size_t k = 1; valid && k < len; ++k) {
+            const auto c = static_cast<uint8_t>(text[i + k]);
+            if ((c & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (valid && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (!valid) {
+            out.push_back(b);
+            ++i;
+        } else {
+            out.push_back(cp);
+            i += len;
+        }
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
