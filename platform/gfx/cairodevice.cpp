@@ -338,7 +338,10 @@ void TCairoDevice::TextOut(int x, int y, const std::string& text, const TDrawSta
     }
     SetSource(FCr, ColorToRGB(state.Font.Color));
     cairo_move_to(FCr, 0, std::round(m.Ascent));
-    cairo_show_text(FCr, text.c_str());
+    {
+        const TFontCacheScope scope;
+        cairo_show_text(FCr, text.c_str());
+    }
     cairo_new_path(FCr);
     const double thickness = std::max(1.0, std::round(m.EmPixels / 14));
     if (state.Font.Style.Contains(fsUnderline)) {

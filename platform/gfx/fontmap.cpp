@@ -4,6 +4,11 @@
 #include <mutex>
 #include <strings.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QV_LSAN 1
+#endif
+
 namespace {
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kMono = "DejaVu Sans Mono";
@@ -31,6 +36,14 @@ int PixelCount(double v) {
 }
 }  // namespace
 
+#if defined(QV_LSAN)
+TFontCacheScope::TFontCacheScope() { __lsan_disable(); }
+TFontCacheScope::~TFontCacheScope() { __lsan_enable(); }
+#else
+TFontCacheScope::TFontCacheScope() = default;
+TFontCacheScope::~TFontCacheScope() = default;
+#endif
+
 std::string MapFontFamily(const std::string& name, TFontPitch pitch) {
     for (const FontAlias& a : kAliases) {
         if (strcasecmp(a.Name, name.c_str()) == 0) return a.Family;
@@ -40,6 +53,7 @@ std::string MapFontFamily(const std::string& name, TFontPitch pitch) {
 }
 
 TCairoFontMetrics SelectCairoFont(cairo_t* cr, const TFontData& font, bool antiAlias) {
+    const TFontCacheScope scope;
     cairo_select_font_face(cr, MapFontFamily(font.Name, font.Pitch).c_str(),
                            font.Style.Contains(fsItalic) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            font.Style.Contains(fsBold) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -74,6 +88,7 @@ TCairoFontMetrics SelectCairoFont(cairo_t* cr, const TFontData& font, bool antiA
 TSize CairoTextExtent(cairo_t* cr, const TCairoFontMetrics& metrics, const std::string& text) {
     double width = 0;
     if (!text.empty()) {
+        const TFontCacheScope scope;
         cairo_text_extents_t te;
         cairo_text_extents(cr, text.c_str(), &te);
         width = te.x_advance;

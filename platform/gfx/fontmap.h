@@ -8,6 +8,17 @@
 #include "platform/core/types.h"
 #include "platform/gfx/graphics.h"
 
+// Held around cairo's font calls: fontconfig and cairo keep process-wide font caches whose memory
+// the leak checker cannot trace (fontconfig stores offsets, not pointers), so allocations made
+// inside those calls are not reported as leaks. Does nothing without the address sanitizer.
+class TFontCacheScope {
+public:
+    TFontCacheScope();
+    ~TFontCacheScope();
+    TFontCacheScope(const TFontCacheScope&) = delete;
+    TFontCacheScope& operator=(const TFontCacheScope&) = delete;
+};
+
 // The installed family for a font name ("MS Sans Serif", "Arial" -> "DejaVu Sans"); a fixed pitch
 // picks the monospaced family; names we do not know go to fontconfig as they are.
 std::string MapFontFamily(const std::string& name, TFontPitch pitch);
