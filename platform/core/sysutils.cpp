@@ -279,6 +279,7 @@ std::string_view QuotedText(std::string_view text, size_t i, size_t end) {
     return text.substr(i + 1, end - i - 1 - (closed ? 1 : 0));
 }
 
+// "positive;negative;zero": the sections split at ";" outside quoted text; more than three are ignored.
 std::vector<std::string_view> SplitSections(std::string_view format) {
     std::vector<std::string_view> sections;
     size_t start = 0;
@@ -290,20 +291,12 @@ std::vector<std::string_view> SplitSections(std::string_view format) {
         } else if (c == ';') {
             sections.push_back(format.substr(start, i - start));
             start = ++i;
-            if (sections.size() == 2) break;  // the zero section takes the rest
         } else {
             ++i;
         }
     }
-    if (sections.size() == 2) {
-        // Text after a third ";" is not part of the zero section.
-        std::string_view rest = format.substr(start);
-        size_t j = 0;
-        while (j < rest.size() && rest[j] != ';') j = (rest[j] == '\'' || rest[j] == '"') ? SkipQuoted(rest, j) : j + 1;
-        sections.push_back(rest.substr(0, j));
-    } else {
-        sections.push_back(format.substr(start));
-    }
+    sections.push_back(format.substr(start));
+    if (sections.size() > 3) sections.resize(3);
     return sections;
 }
 
@@ -900,8 +893,9 @@ int RoundClamp(double value, int lo, int hi, int nanValue) { return Clamped(std:
 namespace {
 
 constexpr int64_t MSecsPerDay = 86400000;
-// Day numbers of 0001-01-01 and 9999-12-31 as TDateTime.
-constexpr double MinDateTime = -693593.0;
+// Beyond these (exclusive) a date-time lies outside 0001-01-01 .. 9999-12-31; before 1899-12-30 the
+// time of day counts from the day number towards more negative values.
+constexpr double MinDateTime = -693594.0;
 constexpr double MaxDateTime = 2958466.0;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr int64_t UnixDateDelta = 25569;
@@ -941,7 +935,7 @@ struct TStamp {
 };
 
 TStamp ToStamp(TDateTime value) {
-    if (!(value >= MinDateTime && value < MaxDateTime))
+    if (!(value > MinDateTime && value < MaxDateTime))
         throw EConvertError("Invalid argument to date decode");
     TStamp s;
     double whole = std::trunc(value);

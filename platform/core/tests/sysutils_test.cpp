@@ -174,6 +174,8 @@ TEST(FormatFloat, Pictures) {
         {"0.0;-0.0;'zero'", -0.0, "zero"},
         // Empty negative section: the positive one with a minus sign.
         {"0.0;;", -2, "-2.0"},
+        {"0;(0);z;ignored", 0, "z"},
+        {"0;'a;b'0", -5, "a;b5"},
         // Thousands, literals and quoted text.
         {"#,##0", 1234567, "1,234,567"},
         {"#,##0", 999, "999"},
@@ -501,6 +503,11 @@ TEST(DateTime, EncodeDecode) {
     EXPECT_EQ((std::vector<int>{y, m, d, h, n}), (std::vector<int>{1899, 12, 29, 6, 0}));
     EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 15)), 6);  // a Friday
     EXPECT_EQ(DayOfWeek(0), 7);                        // a Saturday
+    DecodeDate(-693593.5, y, m, d);
+    DecodeTime(-693593.5, h, n, s, z);
+    EXPECT_EQ((std::vector<int>{y, m, d, h}), (std::vector<int>{1, 1, 1, 12}));
+    EXPECT_THROW(DecodeDate(-693594.0, y, m, d), EConvertError);
+    EXPECT_THROW(DecodeDate(2958466.0, y, m, d), EConvertError);
     EXPECT_THROW(DecodeDate(NaN, y, m, d), EConvertError);
     EXPECT_THROW(DecodeDate(1e300, y, m, d), EConvertError);
 }
