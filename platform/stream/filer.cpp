@@ -195,7 +195,14 @@ void TWriter::WriteFloat(double Value) { AddValue(TextFloat(Value)); }
 void TWriter::WriteSingle(float Value) { AddValue(TextFloat(Value, true)); }
 void TWriter::WriteString(const std::string& Value) { AddValue(TextString(Value)); }
 void TWriter::WriteBoolean(bool Value) { AddValue(TextBoolean(Value)); }
-void TWriter::WriteIdent(const std::string& Ident) { AddValue(TextIdent(Ident)); }
+void TWriter::WriteIdent(const std::string& Ident) {
+    const bool valid = !Ident.empty() && std::all_of(Ident.begin(), Ident.end(), [&](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+               (&c != &Ident[0] && ((c >= '0' && c <= '9') || c == '.'));
+    });
+    if (!valid) throw EWriteError("'" + Ident + "' is not an identifier");
+    AddValue(TextIdent(Ident));
+}
 void TWriter::WriteCollection(TCollection* Value) { AddValue(CollectionValue(Value)); }
 
 // ---------------------------------------------------------------------------------------------

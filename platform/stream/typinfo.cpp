@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/core/classes.h"
+#include "platform/core/variant.h"
 #include "platform/stream/collection.h"
 #include "platform/stream/component.h"
 #include "platform/stream/textform.h"
@@ -398,6 +399,47 @@ void SetPropText(TObject* instance, const std::string& path, const std::string& 
         throw EConvertError("'" + text + "' is not a valid value for " + path);
     }
     SetPropTextValue(target, info, value);
+}
+
+Variant GetPropValue(const TObject* instance, const std::string& path) {
+    auto [target, info] = ResolvePath(const_cast<TObject*>(instance), path);
+    switch (info->Kind) {
+        case tkInteger:
+            return Variant(static_cast<int>(info->GetOrd(target)));
+        case tkInt64:
+            return Variant(static_cast<long long>(info->GetOrd(target)));
+        case tkBoolean:
+            return Variant(info->GetOrd(target) != 0);
+        case tkFloat:
+            return info->Single ? Variant(static_cast<float>(info->GetFloat(target))) : Variant(info->GetFloat(target));
+        default:
+            return Variant(GetPropText(instance, path));
+    }
+}
+
+void SetPropValue(TObject* instance, const std::string& path, const Variant& value) {
+    auto [target, info] = ResolvePath(instance, path);
+    switch (info->Kind) {
+        case tkInteger:
+        case tkInt64:
+        case tkEnumeration:
+            if (VarIsStr(value)) break;
+            SetPropTextValue(target, info, TextInteger(value.AsInt64()));
+            return;
+        case tkBoolean:
+            SetPropTextValue(target, info, TextBoolean(value.AsBoolean()));
+            return;
+        case tkFloat:
+            if (VarIsStr(value)) break;
+            SetPropTextValue(target, info, TextFloat(value.AsDouble(), info->Single));
+            return;
+        case tkString:
+            SetPropTextValue(target, info, TextString(value.AsString()));
+            return;
+        default:
+            break;
+    }
+    SetPropText(instance, path, value.AsString());
 }
 
 // ---------------------------------------------------------------------------------------------

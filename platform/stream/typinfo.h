@@ -30,6 +30,7 @@
 QV_EXCEPTION(EPropertyError, Exception)
 
 struct TTextValue;
+class Variant;
 class TComponent;
 class TPersistent;
 class TCollection;
@@ -149,6 +150,11 @@ const TPropInfo* GetPropInfo(TClass cls, const std::string& name);  // any case;
 // Unknown properties and unreadable values raise EPropertyError / EConvertError.
 std::string GetPropText(const TObject* instance, const std::string& path);
 void SetPropText(TObject* instance, const std::string& path, const std::string& text);
+// The same as variants: integers as varInteger or varInt64, floats as varDouble (varSingle for a
+// float), Booleans as varBoolean, everything else as its text. A text variant is read as by
+// SetPropText; a number sets an integer, float, Boolean or the value of an enumeration.
+Variant GetPropValue(const TObject* instance, const std::string& path);
+void SetPropValue(TObject* instance, const std::string& path, const Variant& value);
 
 // One property's value in the text form's terms (what the writer writes), and its assignment from
 // such a value (what the reader reads; EPropertyError "Invalid property value" when it does not fit).
