@@ -17,7 +17,6 @@
 class Exception;
 class TCustomForm;
 
-using TWndMethod = std::function<void(TMessage& Message)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const Exception& E)>;
 
 class TApplication : public TObject {
@@ -57,9 +56,10 @@ public:
     uint64_t TickCount() const;
     void AdvanceClock(uint32_t ms);
 
+    struct TQueue;  // the queue's state, private to application.cpp
+
 private:
     friend struct TApplicationAccess;
-    struct TQueue;
     std::unique_ptr<TQueue> FQueue;
     TCustomForm* FMainForm = nullptr;
 };

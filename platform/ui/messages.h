@@ -2,6 +2,7 @@
 // Window messages: pointer-sized parameters and results, opaque window handles and the message numbers
 // the system uses.
 #include <cstdint>
+#include <functional>
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
@@ -17,6 +18,9 @@ struct TMessage {
     LPARAM LParam = 0;
     LRESULT Result = 0;
 };
+
+// A window procedure.
+using TWndMethod = std::function<void(TMessage& Message)>;
 
 // The block a WM_COPYDATA message points to (through LParam).
 struct TCopyDataStruct {
@@ -88,6 +92,10 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr WPARAM MK_ALT = 0x0800;  // ours: the Alt key travels with the mouse message too
+
+// Keyboard messages carry the key (WM_KEYDOWN, WM_KEYUP) or the character (WM_CHAR) in WParam and the
+// shift state's bits (TShiftState::Bits) in LParam.
 
 // Virtual key codes used by the controls.
 constexpr uint16_t VK_BACK = 0x08;

@@ -1,0 +1,899 @@
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/core/exception.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+#include "platform/gfx/rasterdevice.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
+
+namespace {
+
+TWinControl* FocusedWin = nullptr;
+TControl* MouseOver = nullptr;
+TControl* Capture = nullptr;
+// The control whose canvas is being set up by a paint pass (its canvas needs no other set-up).
+const TControl* PaintingControl = nullptr;
+
+std::map<HWND, TWinControl*>& HandleMap() {
+    static std::map<HWND, TWinControl*> map;
+    return map;
+}
+
+TRect UnionRect(const TRect& a, const TRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+    return r.IsEmpty() ? TRect{} : r;
+}
+
+TRect OffsetRect(const TRect& r, TPoint d) { return TRect{r.Left + d.X, r.Top + d.Y, r.Right + d.X, r.Bottom + d.Y}; }
+
+}  // namespace
+
+// The paint pass of a top-level window, and where a control sits in its window.
+struct TControlPainter {
+    // The top-level control of c and c's bounds position inside it.
+    static const TControl* Root(const TControl* c, TPoint& pos) {
+        pos = TPoint{};
+        while (c->FParent) {
+            pos.X += c->FLeft;
+            pos.Y += c->FTop;
+            const TControl* p = c->FParent;
+            const TPoint off = p->ClientOffset();
+            pos.X += off.X;
+            pos.Y += off.Y;
+            c = p;
+        }
+        return c;
+    }
+
+    // The part of the window image where c shows (window coordinates), as painting clips it.
+    static TRegion VisibleRegion(const TControl* c) {
+        std::vector<const TControl*> chain;
+        for (const TControl* p = c; p; p = p->FParent) chain.push_back(p);
+        std::reverse(chain.begin(), chain.end());
+        TPoint pos;
+        TRegion clip(Bounds(0, 0, chain.front()->FWidth, chain.front()->FHeight));
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const TControl* ctl = chain[i];
+            if (i > 0) {
+                const TControl* parent = chain[i - 1];
+                const TPoint off = parent->ClientOffset();
+                const TPoint clientPos{pos.X + off.X, pos.Y + off.Y};
+                clip = clip.Intersected(OffsetRect(parent->ClientRect(), clientPos));
+                pos = TPoint{clientPos.X + ctl->FLeft, clientPos.Y + ctl->FTop};
+            }
+            clip = Clip(ctl, pos, clip);
+        }
+        return clip;
+    }
+
+    // clip narrowed to the control at pos (window coordinates): its bounds and window region.
+    static TRegion Clip(const TControl* c, TPoint pos, const TRegion& clip) {
+        TRegion r = clip.Intersected(Bounds(pos.X, pos.Y, c->FWidth, c->FHeight));
+        if (auto* w = dynamic_cast<const TWinControl*>(c); w && w->FRegion) {
+            TRegion shape = *w->FRegion;
+            shape.Offset(pos.X, pos.Y);
+            r = r.Combine(shape, rgnAnd);
+        }
+        return r;
+    }
+
+    static void SetUp(TControl* c, TCanvasDevice* device, TPoint clientPos, const TRegion& clip) {
+        TCanvas* canvas = c->FCanvas.get();
+        canvas->SetDevice(device);
+        canvas->SelectClipRgn(nullptr);
+        canvas->SetOrigin(TPoint{});
+        canvas->SelectClipRgn(&clip);
+        canvas->SetOrigin(clientPos);
+    }
+
+    static void PaintTree(TControl* c, TCanvasDevice* device, TPoint pos, const TRegion& parentClip) {
+        const TRegion clip = Clip(c, pos, parentClip);
+        if (clip.IsEmpty()) return;
+        const TPoint off = c->ClientOffset();
+        const TPoint clientPos{pos.X + off.X, pos.Y + off.Y};
+        c->ControlCanvas();
+        SetUp(c, device, clientPos, clip);
+        PaintingControl = c;
+        auto* win = dynamic_cast<TWinControl*>(c);
+        try {
+            if (win && !c->ControlStyle.Contains(csOpaque)) {
+                TCanvas* canvas = c->FCanvas.get();
+                canvas->Brush()->SetColor(c->FColor);
+                canvas->Brush()->SetStyle(bsSolid);
+                canvas->FillRect(c->ClientRect());
+            }
+            c->Paint();
+        } catch (...) {
+            Application->HandleException(c);
+        }
+        PaintingControl = nullptr;
+        if (!win) return;
+        const TRegion childClip = clip.Intersected(OffsetRect(c->ClientRect(), clientPos));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (TControl* child : win->FControls) {
+                const bool windowed = dynamic_cast<TWinControl*>(child) != nullptr;
+                if (windowed != (pass == 1) || !child->FVisible) continue;
+                PaintTree(child, device, TPoint{clientPos.X + child->FLeft, clientPos.Y + child->FTop}, childClip);
+            }
+        }
+    }
+};
+
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner), FFont(std::make_unique<TFont>()) {
+    ControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    WindowProc = [this](TMessage& m) { WndProc(m); };
+    FFont->OnChange = [this](TObject*) {
+        FParentFont = false;
+        FontChanged();
+    };
+}
+
+TControl::~TControl() {
+    if (Capture == this) Capture = nullptr;
+    if (MouseOver == this) MouseOver = nullptr;
+    if (PaintingControl == this) PaintingControl = nullptr;
+    if (FParent) FParent->RemoveControl(this);
+    FParent = nullptr;
+}
+
+void TControl::SetParent(TWinControl* AParent) {
+    if (AParent == FParent) return;
+    for (TControl* p = AParent; p; p = p->FParent) {
+        if (p == this) throw EInvalidOperation("A control cannot have itself as its parent");
+    }
+    if (FParent) {
+        Invalidate();
+        FParent->RemoveControl(this);
+    }
+    FParent = AParent;
+    if (auto* win = dynamic_cast<TWinControl*>(this)) {
+        win->FImageCanvas.reset();
+        win->FImage.reset();
+        if (win->FHandle) SetWindowParent(win->FHandle, AParent ? AParent->Handle() : nullptr);
+    }
+    if (AParent) {
+        AParent->InsertControl(this);
+        ParentColorChanged();
+        ParentFontChanged();
+        if (FAlign != alNone) AParent->Realign();
+        else AParent->ChildBoundsChanged(this);
+    }
+    Invalidate();
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+    if (auto* win = dynamic_cast<TWinControl*>(Value)) SetParent(win);
+}
+
+TCustomForm* TControl::ParentForm() const {
+    for (const TControl* c = this; c; c = c->FParent) {
+        if (auto* f = dynamic_cast<const TCustomForm*>(c)) return const_cast<TCustomForm*>(f);
+    }
+    return nullptr;
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (AWidth != FWidth || AHeight != FHeight) {
+        if (Constraints.MinWidth > 0) AWidth = std::max(AWidth, Constraints.MinWidth);
+        if (Constraints.MaxWidth > 0) AWidth = std::min(AWidth, Constraints.MaxWidth);
+        if (Constraints.MinHeight > 0) AHeight = std::max(AHeight, Constraints.MinHeight);
+        if (Constraints.MaxHeight > 0) AHeight = std::min(AHeight, Constraints.MaxHeight);
+        int w = AWidth;
+        int h = AHeight;
+        if (CanResize(w, h)) {
+            AWidth = w;
+            AHeight = h;
+        } else {
+            AWidth = FWidth;
+            AHeight = FHeight;
+        }
+    }
+    AWidth = std::max(AWidth, 0);
+    AHeight = std::max(AHeight, 0);
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    const bool resized = AWidth != FWidth || AHeight != FHeight;
+    SetBoundsNoResize(ALeft, ATop, AWidth, AHeight);
+    if (resized) {
+        if (auto* win = dynamic_cast<TWinControl*>(this)) win->Realign();
+        Resize();
+    }
+    if (FParent) {
+        if (FAlign != alNone) FParent->Realign();
+        else FParent->ChildBoundsChanged(this);
+    }
+}
+
+void TControl::SetBoundsNoResize(int ALeft, int ATop, int AWidth, int AHeight) {
+    Invalidate();
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    Invalidate();
+}
+
+bool TControl::CanResize(int& NewWidth, int& NewHeight) {
+    bool resize = true;
+    if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+    return resize;
+}
+
+void TControl::Resize() {
+    if (OnResize) OnResize(this);
+}
+
+TRect TControl::ClientRect() const { return Bounds(0, 0, FWidth, FHeight); }
+
+void TControl::SetClientWidth(int Value) { SetWidth(Value + (FWidth - ClientWidth())); }
+
+void TControl::SetClientHeight(int Value) { SetHeight(Value + (FHeight - ClientHeight())); }
+
+TPoint TControl::ClientOrigin() const {
+    const TPoint off = ClientOffset();
+    TPoint p{FLeft + off.X, FTop + off.Y};
+    if (FParent) {
+        const TPoint po = FParent->ClientOrigin();
+        p.X += po.X;
+        p.Y += po.Y;
+    }
+    return p;
+}
+
+TPoint TControl::ClientToScreen(const TPoint& p) const {
+    const TPoint o = ClientOrigin();
+    return TPoint{p.X + o.X, p.Y + o.Y};
+}
+
+TPoint TControl::ScreenToClient(const TPoint& p) const {
+    const TPoint o = ClientOrigin();
+    return TPoint{p.X - o.X, p.Y - o.Y};
+}
+
+void TControl::SetAlign(TAlign Value) {
+    if (Value == FAlign) return;
+    FAlign = Value;
+    if (FParent) FParent->Realign();
+}
+
+void TControl::SetVisible(bool Value) {
+    if (Value == FVisible) return;
+    if (!Value) Invalidate();
+    FVisible = Value;
+    VisibleChanged();
+    if (Value) Invalidate();
+    if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }
+
+void TControl::SetEnabled(bool Value) {
+    if (Value == FEnabled) return;
+    FEnabled = Value;
+    EnabledChanged();
+}
+
+void TControl::SetColor(TColor Value) {
+    FParentColor = false;
+    if (Value == FColor) return;
+    FColor = Value;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool Value) {
+    if (Value == FParentColor) return;
+    FParentColor = Value;
+    ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+    if (!FParentColor || !FParent || FColor == FParent->FColor) return;
+    FColor = FParent->FColor;
+    ColorChanged();
+}
+
+void TControl::SetFont(const TFont* Value) { FFont->Assign(Value); }
+
+void TControl::SetParentFont(bool Value) {
+    if (Value == FParentFont) return;
+    FParentFont = Value;
+    ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+    if (!FParentFont || !FParent) return;
+    auto keep = std::move(FFont->OnChange);
+    FFont->Assign(FParent->FFont.get());
+    FFont->OnChange = std::move(keep);
+    FontChanged();
+}
+
+void TControl::SetText(const std::string& Value) {
+    if (Value == FText) return;
+    FText = Value;
+    TextChanged();
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+    if (Value == FPopupMenu) return;
+    if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
+void TControl::ColorChanged() { Invalidate(); }
+void TControl::FontChanged() { Invalidate(); }
+void TControl::TextChanged() { Invalidate(); }
+void TControl::EnabledChanged() { Invalidate(); }
+void TControl::VisibleChanged() {}
+
+void TControl::BringToFront() {
+    if (!FParent) return;
+    auto& list = FParent->FControls;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    list.push_back(this);
+    Invalidate();
+}
+
+void TControl::SendToBack() {
+    if (!FParent) return;
+    auto& list = FParent->FControls;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    list.insert(list.begin(), this);
+    Invalidate();
+}
+
+void TControl::InvalidateInWindow(const TRect& r) {
+    TPoint pos;
+    const TControl* root = TControlPainter::Root(this, pos);
+    auto* win = dynamic_cast<TWinControl*>(const_cast<TControl*>(root));
+    if (!win) return;
+    const TRect part = IntersectRect(r, Bounds(0, 0, win->FWidth, win->FHeight));
+    if (part.IsEmpty()) return;
+    win->FInvalid = UnionRect(win->FInvalid, part);
+    if (win->FHandle && win->FVisible) InvalidateWindow(win->FHandle);
+}
+
+void TControl::Invalidate() {
+    TPoint pos;
+    TControlPainter::Root(this, pos);
+    InvalidateInWindow(Bounds(pos.X, pos.Y, FWidth, FHeight));
+}
+
+void TControl::InvalidateRect(const TRect& r) {
+    TPoint pos;
+    TControlPainter::Root(this, pos);
+    const TPoint off = ClientOffset();
+    InvalidateInWindow(OffsetRect(IntersectRect(r, ClientRect()), TPoint{pos.X + off.X, pos.Y + off.Y}));
+}
+
+void TControl::Update() {
+    TPoint pos;
+    auto* win = dynamic_cast<TWinControl*>(const_cast<TControl*>(TControlPainter::Root(this, pos)));
+    if (win) win->Update();
+}
+
+void TControl::Repaint() {
+    Invalidate();
+    Update();
+}
+
+LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage m{Msg, WParam, LParam, 0};
+    if (WindowProc) WindowProc(m);
+    else WndProc(m);
+    return m.Result;
+}
+
+void TControl::WndProc(TMessage& Message) {
+    const TShiftState keys = KeysToShiftState(Message.WParam);
+    const int x = LParamX(Message.LParam);
+    const int y = LParamY(Message.LParam);
+    auto down = [&](TMouseButton button, bool dbl) {
+        TShiftState shift = keys;
+        if (dbl) shift.Include(ssDouble);
+        if (button == mbLeft && ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+        if (dbl && ControlStyle.Contains(csDoubleClicks)) DblClick();
+        MouseDown(button, shift, x, y);
+    };
+    auto up = [&](TMouseButton button) {
+        const bool clicked = button == mbLeft && Capture == this;
+        if (clicked) SetMouseCapture(false);
+        MouseUp(button, keys, x, y);
+        if (clicked && ControlStyle.Contains(csClickEvents) && ClientRect().Contains(TPoint{x, y})) Click();
+        if (button == mbRight && FPopupMenu) {
+            const TPoint screen = ClientToScreen(TPoint{x, y});
+            FPopupMenu->SetPopupComponent(this);
+            FPopupMenu->Popup(screen.X, screen.Y);
+        }
+    };
+    switch (Message.Msg) {
+        case WM_LBUTTONDOWN: down(mbLeft, false); return;
+        case WM_RBUTTONDOWN: down(mbRight, false); return;
+        case WM_MBUTTONDOWN: down(mbMiddle, false); return;
+        case WM_LBUTTONDBLCLK: down(mbLeft, true); return;
+        case WM_RBUTTONDBLCLK: down(mbRight, true); return;
+        case WM_MBUTTONDBLCLK: down(mbMiddle, true); return;
+        case WM_LBUTTONUP: up(mbLeft); return;
+        case WM_RBUTTONUP: up(mbRight); return;
+        case WM_MBUTTONUP: up(mbMiddle); return;
+        case WM_MOUSEMOVE: MouseMove(keys, x, y); return;
+        case WM_MOUSEWHEEL: {
+            // WParam: key flags low, signed delta high; LParam: screen position.
+            const int delta = static_cast<int16_t>((Message.WParam >> 16) & 0xFFFF);
+            Message.Result = DoMouseWheel(KeysToShiftState(Message.WParam & 0xFFFF), delta, TPoint{x, y}) ? 1 : 0;
+            return;
+        }
+        case CM_MOUSEENTER:
+            if (OnMouseEnter) OnMouseEnter(this);
+            return;
+        case CM_MOUSELEAVE:
+            if (OnMouseLeave) OnMouseLeave(this);
+            return;
+        default: DefaultHandler(Message);
+    }
+}
+
+bool TControl::MouseCapture() const { return Capture == this; }
+
+void TControl::SetMouseCapture(bool Value) {
+    if (Value) SetCaptureControl(this);
+    else if (Capture == this) SetCaptureControl(nullptr);
+}
+
+bool TControl::HitTest(int X, int Y) const { return X >= 0 && Y >= 0 && X < FWidth && Y < FHeight; }
+
+void TControl::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+    if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+    return handled;
+}
+
+TCanvas* TControl::ControlCanvas() {
+    if (!FCanvas) FCanvas = std::make_unique<TCanvas>();
+    if (PaintingControl == this) return FCanvas.get();
+    TPoint pos;
+    auto* root = dynamic_cast<TWinControl*>(const_cast<TControl*>(TControlPainter::Root(this, pos)));
+    if (!root || !root->FImage || !Showing()) {
+        FCanvas->SetDevice(nullptr);
+        return FCanvas.get();
+    }
+    const TPoint off = ClientOffset();
+    TControlPainter::SetUp(this, root->FImage.get(), TPoint{pos.X + off.X, pos.Y + off.Y},
+                           TControlPainter::VisibleRegion(this));
+    return FCanvas.get();
+}
+
+TWinControl* TControl::PaintTarget() const { return FParent; }
+
+// TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+    if (FocusedWin == this) FocusedWin = nullptr;
+    // Child controls go with their parent, whoever owns them.
+    while (!FControls.empty()) delete FControls.back();
+    DestroyHandle();
+}
+
+HWND TWinControl::Handle() {
+    if (!FHandle) {
+        HWND parent = FParent ? FParent->Handle() : nullptr;
+        FHandle = CreateWindowHandle(WindowClassName(), Text(), parent, [this](TMessage& m) { MainWndProc(m); });
+        HandleMap()[FHandle] = this;
+        if (!FInvalid.IsEmpty() && FVisible) InvalidateWindow(FHandle);
+    }
+    return FHandle;
+}
+
+void TWinControl::DestroyHandle() {
+    if (!FHandle) return;
+    HandleMap().erase(FHandle);
+    DestroyWindowHandle(FHandle);
+    FHandle = nullptr;
+}
+
+std::string TWinControl::WindowClassName() const {
+    return FWindowClassName.empty() ? ClassName() : FWindowClassName;
+}
+
+void TWinControl::MainWndProc(TMessage& Message) {
+    if (WindowProc) WindowProc(Message);
+    else WndProc(Message);
+}
+
+TControl* TWinControl::Controls(int Index) const {
+    if (Index < 0 || Index >= ControlCount()) return nullptr;
+    return FControls[static_cast<size_t>(Index)];
+}
+
+bool TWinControl::ContainsControl(const TControl* Control) const {
+    for (const TControl* c = Control; c; c = c->FParent) {
+        if (c == this) return true;
+    }
+    return false;
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled) const {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+            TControl* c = *it;
+            const bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
+            if (windowed != (pass == 0) || !c->FVisible || (!c->FEnabled && !AllowDisabled)) continue;
+            if (c->HitTest(Pos.X - c->FLeft, Pos.Y - c->FTop)) return c;
+        }
+    }
+    return nullptr;
+}
+
+void TWinControl::InsertControl(TControl* AControl) {
+    FControls.push_back(AControl);
+    if (auto* w = dynamic_cast<TWinControl*>(AControl)) FTabList.push_back(w);
+}
+
+void TWinControl::RemoveControl(TControl* AControl) {
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
+    FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), AControl), FTabList.end());
+    if (auto* w = dynamic_cast<TWinControl*>(AControl); w && FocusedWin && w->ContainsControl(FocusedWin))
+        FocusedWin = nullptr;
+}
+
+void TWinControl::AdjustClientRect(TRect& Rect) { Rect = ClientRect(); }
+
+void TWinControl::Realign() {
+    if (FAlignDisabled > 0 || FAligning) return;
+    TRect r;
+    AdjustClientRect(r);
+    FAligning = true;
+    try {
+        AlignControls(nullptr, r);
+    } catch (...) {
+        FAligning = false;
+        throw;
+    }
+    FAligning = false;
+}
+
+void TWinControl::EnableAlign() {
+    if (FAlignDisabled > 0 && --FAlignDisabled == 0) Realign();
+}
+
+void TWinControl::AlignControls(TControl*, TRect& Rect) {
+    auto take = [&](TAlign align) {
+        std::vector<TControl*> list;
+        for (TControl* c : FControls) {
+            if (c->FAlign == align && c->FVisible) list.push_back(c);
+        }
+        std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
+            switch (align) {
+                case alTop: return a->FTop < b->FTop;
+                case alBottom: return a->FTop + a->FHeight > b->FTop + b->FHeight;
+                case alLeft: return a->FLeft < b->FLeft;
+                case alRight: return a->FLeft + a->FWidth > b->FLeft + b->FWidth;
+                default: return false;
+            }
+        });
+        for (TControl* c : list) {
+            switch (align) {
+                case alTop:
+                    c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), c->FHeight);
+                    Rect.Top += c->FHeight;
+                    break;
+                case alBottom:
+                    c->SetBounds(Rect.Left, Rect.Bottom - c->FHeight, Rect.Width(), c->FHeight);
+                    Rect.Bottom -= c->FHeight;
+                    break;
+                case alLeft:
+                    c->SetBounds(Rect.Left, Rect.Top, c->FWidth, std::max(Rect.Height(), 0));
+                    Rect.Left += c->FWidth;
+                    break;
+                case alRight:
+                    c->SetBounds(Rect.Right - c->FWidth, Rect.Top, c->FWidth, std::max(Rect.Height(), 0));
+                    Rect.Right -= c->FWidth;
+                    break;
+                case alClient:
+                    c->SetBounds(Rect.Left, Rect.Top, std::max(Rect.Width(), 0), std::max(Rect.Height(), 0));
+                    break;
+                default: break;
+            }
+        }
+    };
+    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) take(a);
+    // Anchored controls keep their distance to the right and bottom edges.
+    const TRect client = ClientRect();
+    for (TControl* c : FControls) {
+        if (c->FAlign != alNone) continue;
+        int l = c->FLeft, t = c->FTop, w = c->FWidth, h = c->FHeight;
+        if (c->FAnchors.Contains(akRight)) {
+            if (c->FAnchors.Contains(akLeft)) w = client.Right - c->FAnchorRight - l;
+            else l = client.Right - c->FAnchorRight - w;
+        }
+        if (c->FAnchors.Contains(akBottom)) {
+            if (c->FAnchors.Contains(akTop)) h = client.Bottom - c->FAnchorBottom - t;
+            else t = client.Bottom - c->FAnchorBottom - h;
+        }
+        c->SetBounds(l, t, w, h);
+    }
+}
+
+void TWinControl::ChildBoundsChanged(TControl* Child) {
+    if (FAligning) return;
+    const TRect client = ClientRect();
+    Child->FAnchorRight = client.Right - (Child->FLeft + Child->FWidth);
+    Child->FAnchorBottom = client.Bottom - (Child->FTop + Child->FHeight);
+}
+
+bool TWinControl::Showing() const { return FVisible && (!FParent || FParent->Showing()); }
+
+void TWinControl::SetText(const std::string& Value) {
+    if (Value == Text()) return;
+    TControl::SetText(Value);
+    if (FHandle) SetWindowText(FHandle, Value);
+}
+
+bool TWinControl::CanFocus() const {
+    for (const TControl* c = this; c; c = c->FParent) {
+        if (!c->FVisible || !c->FEnabled) return false;
+    }
+    return true;
+}
+
+bool TWinControl::Focused() const { return FocusedWin == this; }
+
+void TWinControl::SetFocus() {
+    if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (TCustomForm* form = ParentForm(); form && form != this) form->SetActiveControlField(this);
+    if (FocusedWin == this) return;
+    TWinControl* old = FocusedWin;
+    FocusedWin = this;
+    if (old) old->Perform(WM_KILLFOCUS, 0, 0);
+    if (FocusedWin == this) Perform(WM_SETFOCUS, 0, 0);
+}
+
+int TWinControl::TabOrder() const {
+    if (!FParent) return -1;
+    auto& list = FParent->FTabList;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int Value) {
+    if (!FParent) return;
+    auto& list = FParent->FTabList;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    const int pos = std::clamp(Value, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + pos, this);
+}
+
+void TWinControl::SetWindowRegion(const TRegion& Region, bool Redraw) {
+    if (Redraw) Invalidate();
+    FRegion = Region;
+    if (Redraw) Invalidate();
+}
+
+void TWinControl::RemoveWindowRegion(bool Redraw) {
+    FRegion.reset();
+    if (Redraw) Invalidate();
+}
+
+bool TWinControl::HitTest(int X, int Y) const {
+    if (!TControl::HitTest(X, Y)) return false;
+    return !FRegion || FRegion->Contains(X, Y);
+}
+
+void TWinControl::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+        case WM_PAINT:
+            PaintWindow();
+            return;
+        case WM_SETFOCUS:
+            DoEnter();
+            return;
+        case WM_KILLFOCUS:
+            DoExit();
+            return;
+        case WM_KEYDOWN:
+        case WM_KEYUP: {
+            // WParam: the key; LParam: the shift state's bits.
+            uint16_t key = static_cast<uint16_t>(Message.WParam);
+            const TShiftState shift = TShiftState::FromBits(static_cast<uint64_t>(Message.LParam));
+            const bool down = Message.Msg == WM_KEYDOWN;
+            TCustomForm* form = ParentForm();
+            if (form && form != this && form->KeyPreview()) {
+                auto* f = static_cast<TWinControl*>(form);
+                if (down) f->KeyDown(key, shift);
+                else f->KeyUp(key, shift);
+            }
+            if (key == 0) return;
+            if (down) KeyDown(key, shift);
+            else KeyUp(key, shift);
+            if (down && key != 0 && form) form->DialogKey(this, key, shift);
+            return;
+        }
+        case WM_CHAR: {
+            char key = static_cast<char>(Message.WParam);
+            TCustomForm* form = ParentForm();
+            if (form && form != this && form->KeyPreview()) static_cast<TWinControl*>(form)->KeyPress(key);
+            if (key != 0) KeyPress(key);
+            return;
+        }
+        default: TControl::WndProc(Message);
+    }
+}
+
+void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key) {
+    if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift) {
+    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::DoEnter() {
+    if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+    if (OnExit) OnExit(this);
+}
+
+void TWinControl::Invalidate() { TControl::Invalidate(); }
+
+void TWinControl::Update() {
+    if (FParent) {
+        TControl::Update();
+        return;
+    }
+    if (!FHandle) return;
+    ValidateWindow(FHandle);
+    PaintWindow();
+}
+
+void TWinControl::PaintWindow() {
+    if (FParent || !Showing()) return;
+    if (!FImage) {
+        FImage = std::make_unique<TRasterDevice>(FWidth, FHeight);
+        FImageCanvas = std::make_unique<TCanvas>(FImage.get());
+        FInvalid = Bounds(0, 0, FWidth, FHeight);
+    } else if (FImage->Width() != FWidth || FImage->Height() != FHeight) {
+        FImage->SetSize(FWidth, FHeight, false);
+        FInvalid = Bounds(0, 0, FWidth, FHeight);
+    }
+    if (FInvalid.IsEmpty()) return;
+    const TRegion clip(FInvalid);
+    FInvalid = TRect{};
+    FImageCanvas->SelectClipRgn(&clip);
+    PaintNonClient(*FImageCanvas);
+    FImageCanvas->SelectClipRgn(nullptr);
+    TControlPainter::PaintTree(this, FImage.get(), TPoint{}, clip);
+}
+
+void TWinControl::VisibleChanged() {
+    if (!FVisible && FocusedWin && ContainsControl(FocusedWin)) FocusedWin = nullptr;
+    if (!FParent && FVisible) {
+        Handle();
+        FInvalid = Bounds(0, 0, FWidth, FHeight);
+        InvalidateWindow(FHandle);
+    }
+}
+
+void TWinControl::ColorChanged() {
+    TControl::ColorChanged();
+    for (TControl* c : FControls) c->ParentColorChanged();
+}
+
+void TWinControl::FontChanged() {
+    TControl::FontChanged();
+    for (TControl* c : FControls) c->ParentFontChanged();
+}
+
+void TWinControl::EnabledChanged() {
+    TControl::EnabledChanged();
+    if (!FEnabled && FocusedWin && ContainsControl(FocusedWin)) FocusedWin = nullptr;
+}
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl* FindControl(HWND Wnd) {
+    auto& map = HandleMap();
+    auto it = map.find(Wnd);
+    return it == map.end() ? nullptr : it->second;
+}
+
+int SetWindowRgn(HWND Wnd, const TRegion* Region, bool Redraw) {
+    TWinControl* c = FindControl(Wnd);
+    if (!c) return 0;
+    if (Region) c->SetWindowRegion(*Region, Redraw);
+    else c->RemoveWindowRegion(Redraw);
+    return 1;
+}
+
+TShiftState KeysToShiftState(WPARAM Keys) {
+    TShiftState s;
+    if (Keys & MK_SHIFT) s.Include(ssShift);
+    if (Keys & MK_CONTROL) s.Include(ssCtrl);
+    if (Keys & MK_LBUTTON) s.Include(ssLeft);
+    if (Keys & MK_RBUTTON) s.Include(ssRight);
+    if (Keys & MK_MBUTTON) s.Include(ssMiddle);
+    if (Keys & MK_ALT) s.Include(ssAlt);
+    return s;
+}
+
+WPARAM ShiftStateToKeys(TShiftState Shift) {
+    WPARAM k = 0;
+    if (Shift.Contains(ssShift)) k |= MK_SHIFT;
+    if (Shift.Contains(ssCtrl)) k |= MK_CONTROL;
+    if (Shift.Contains(ssLeft)) k |= MK_LBUTTON;
+    if (Shift.Contains(ssRight)) k |= MK_RBUTTON;
+    if (Shift.Contains(ssMiddle)) k |= MK_MBUTTON;
+    if (Shift.Contains(ssAlt)) k |= MK_ALT;
+    return k;
+}
+
+TWinControl* FocusedControl() { return FocusedWin; }
+
+TControl* MouseControl() { return MouseOver; }
+
+void SetMouseControl(TControl* Control) {
+    if (Control == MouseOver) return;
+    TControl* old = MouseOver;
+    MouseOver = Control;
+    if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+    if (MouseOver == Control && Control) Control->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+TControl* GetCaptureControl() { return Capture; }
+
+void SetCaptureControl(TControl* Control) {
+    if (Control == Capture) return;
+    TControl* old = Capture;
+    Capture = Control;
+    if (old) old->Perform(WM_CAPTURECHANGED, 0, 0);
+}

@@ -1,0 +1,362 @@
+#include "platform/ui/forms.h"
+
+#include <algorithm>
+
+#include "platform/core/exception.h"
+#include <cairo.h>
+
+#include "platform/gfx/rasterdevice.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+TModalResponder& Responder() {
+    static TModalResponder responder;
+    return responder;
+}
+
+// Rounds a responder may take to get a modal form past a refusing close query.
+constexpr int kModalRounds = 10;
+
+void CollectWinControls(TWinControl* parent, std::vector<TWinControl*>& out) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i))) {
+            out.push_back(w);
+            CollectWinControls(w, out);
+        }
+    }
+}
+
+}  // namespace
+
+TScreen* Screen = new TScreen();  // never freed: forms may outlive static destruction
+
+void TScreen::SetDesktopSize(int AWidth, int AHeight) {
+    FWidth = std::max(AWidth, 1);
+    FHeight = std::max(AHeight, 1);
+}
+
+TCustomForm* TScreen::Forms(int Index) const {
+    if (Index < 0 || Index >= FormCount()) return nullptr;
+    return FForms[static_cast<size_t>(Index)];
+}
+
+TCustomForm* TScreen::ActiveForm() const {
+    if (TWinControl* f = FocusedControl()) {
+        if (TCustomForm* form = f->ParentForm()) return form;
+    }
+    return FLastShown;
+}
+
+void SetModalResponder(TModalResponder Responder_) { Responder() = std::move(Responder_); }
+
+const TModalResponder& ModalResponder() { return Responder(); }
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisible(false);
+    SetParentFont(false);
+    SetBounds(0, 0, 320, 240);
+    Screen->FForms.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+    auto& forms = Screen->FForms;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (Screen->FLastShown == this) Screen->FLastShown = nullptr;
+    if (Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle Value) {
+    if (Value == FBorderStyle) return;
+    FBorderStyle = Value;
+    Realign();
+    Invalidate();
+}
+
+int TCustomForm::FrameWidth() const { return FBorderStyle == bsNone ? 0 : 3; }
+
+int TCustomForm::CaptionHeight() const {
+    switch (FBorderStyle) {
+        case bsNone: return 0;
+        case bsToolWindow:
+        case bsSizeToolWin: return 16;
+        default: return 20;
+    }
+}
+
+TRect TCustomForm::ClientRect() const {
+    const int f = FrameWidth();
+    return Bounds(0, 0, std::max(Width() - 2 * f, 0), std::max(Height() - 2 * f - CaptionHeight(), 0));
+}
+
+TPoint TCustomForm::ClientOffset() const { return TPoint{FrameWidth(), FrameWidth() + CaptionHeight()}; }
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+    SetActiveControlField(Control);
+    if (Control && Showing() && Control->CanFocus()) Control->SetFocus();
+}
+
+void TCustomForm::SetActiveControlField(TWinControl* Control) {
+    if (Control == FActiveControl) return;
+    if (FActiveControl) FActiveControl->RemoveFreeNotification(this);
+    FActiveControl = Control;
+    if (Control) Control->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
+}
+
+void TCustomForm::SetAlphaBlend(bool Value) {
+    FAlphaBlend = Value;
+    UpdateLayered();
+}
+
+void TCustomForm::SetAlphaBlendValue(uint8_t Value) {
+    FAlphaBlendValue = Value;
+    UpdateLayered();
+}
+
+void TCustomForm::SetTransparentColor(bool Value) {
+    FTransparentColor = Value;
+    UpdateLayered();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor Value) {
+    FTransparentColorValue = Value;
+    UpdateLayered();
+}
+
+void TCustomForm::UpdateLayered() {
+    HWND wnd = Handle();
+    int32_t ex = GetWindowLong(wnd, GWL_EXSTYLE);
+    if (!FAlphaBlend && !FTransparentColor) {
+        SetWindowLong(wnd, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+        return;
+    }
+    SetWindowLong(wnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    uint32_t flags = (FAlphaBlend ? LWA_ALPHA : 0) | (FTransparentColor ? LWA_COLORKEY : 0);
+    SetLayeredWindowAttributes(wnd, static_cast<uint32_t>(ColorToRGB(FTransparentColorValue)), FAlphaBlendValue,
+                               flags);
+}
+
+void TCustomForm::DoCreate() {
+    if (FCreated) return;
+    FCreated = true;
+    if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::ApplyPosition() {
+    if (FPositioned) return;
+    FPositioned = true;
+    TRect area = Screen->DesktopRect();
+    switch (FPosition) {
+        case poScreenCenter:
+        case poDesktopCenter: break;
+        case poMainFormCenter:
+            if (TCustomForm* main = Application->MainForm(); main && main != this) area = main->BoundsRect();
+            break;
+        case poOwnerFormCenter:
+            if (auto* owner = dynamic_cast<TCustomForm*>(Owner())) area = owner->BoundsRect();
+            break;
+        default: return;
+    }
+    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::Show() {
+    DoCreate();
+    ApplyPosition();
+    SetVisible(true);
+}
+
+void TCustomForm::VisibleChanged() {
+    TWinControl::VisibleChanged();
+    if (Visible()) {
+        Screen->FLastShown = this;
+        if (OnShow) OnShow(this);
+        if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+    } else if (OnHide) {
+        OnHide(this);
+    }
+}
+
+TModalResult TCustomForm::ShowModal() {
+    if (Visible() || FModal) throw EInvalidOperation("Cannot make a visible window modal");
+    FModal = true;
+    FModalResult = mrNone;
+    try {
+        Show();
+        Update();
+        const TModalResponder& responder = Responder();
+        bool ended = false;
+        for (int round = 0; responder && round < kModalRounds && !ended; ++round) {
+            responder(*this);
+            if (FModalResult == mrNone) FModalResult = DefaultModalResult();
+            ended = CloseModal();
+        }
+        if (!ended) {
+            // nobody can answer: the run ends anyway, so nothing waits for a user
+            if (FModalResult == mrNone) FModalResult = DefaultModalResult();
+            if (!CloseModal() || FModalResult == mrNone) FModalResult = DefaultModalResult();
+        }
+    } catch (...) {
+        FModal = false;
+        Hide();
+        throw;
+    }
+    const TModalResult result = FModalResult;
+    FModal = false;
+    Hide();
+    return result;
+}
+
+bool TCustomForm::CloseModal() {
+    if (!CloseQuery()) {
+        FModalResult = mrNone;
+        return false;
+    }
+    TCloseAction action = caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) {
+        FModalResult = mrNone;
+        return false;
+    }
+    if (action == caFree) Release();
+    return true;
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::Close() {
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = FFormStyle == fsMDIChild ? caMinimize : caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) return;
+    if (Application->MainForm() == this) Application->Terminate();
+    if (action == caFree) Release();
+    else Hide();
+}
+
+void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+
+void TCustomForm::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+        case CM_RELEASE: delete this; return;
+        case WM_CLOSE: Close(); return;
+        default: TWinControl::WndProc(Message);
+    }
+}
+
+void TCustomForm::Paint() {
+    if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintNonClient(TCanvas& Canvas) {
+    const int f = FrameWidth();
+    if (f == 0) return;
+    TRect r = Bounds(0, 0, Width(), Height());
+    Frame3D(&Canvas, r, clBtnFace, cl3DDkShadow, 1);
+    Frame3D(&Canvas, r, clBtnHighlight, clBtnShadow, 1);
+    Canvas.Brush()->SetColor(clBtnFace);
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.FrameRect(r);
+    const TRect caption = Bounds(f, f, Width() - 2 * f, CaptionHeight());
+    Canvas.Brush()->SetColor(clActiveCaption);
+    Canvas.FillRect(caption);
+    Canvas.Font()->Assign(Font());
+    Canvas.Font()->SetColor(clCaptionText);
+    Canvas.Font()->SetStyle(TFontStyles{fsBold});
+    Canvas.SetBkMode(bkTransparent);
+    TRect text{caption.Left + 4, caption.Top, caption.Right - 4, caption.Bottom};
+    Canvas.DrawText(Caption(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+
+void TCustomForm::DialogKey(TWinControl* From, uint16_t& Key, TShiftState Shift) {
+    if (Key == VK_RETURN || Key == VK_ESCAPE) {
+        std::vector<TWinControl*> all;
+        CollectWinControls(this, all);
+        for (TWinControl* w : all) {
+            if (w->Showing() && w->Enabled() && w->DialogKeyAction(Key)) {
+                Key = 0;
+                return;
+            }
+        }
+    } else if (Key == VK_TAB && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+        SelectNext(From, !Shift.Contains(ssShift), true);
+        Key = 0;
+    }
+}
+
+void TCustomForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop) {
+    std::vector<TWinControl*> all;
+    CollectWinControls(this, all);
+    // Tab order: parents before their children, siblings by TabOrder.
+    std::vector<TWinControl*> order;
+    std::function<void(TWinControl*)> walk = [&](TWinControl* parent) {
+        std::vector<TWinControl*> kids;
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i))) kids.push_back(w);
+        }
+        std::stable_sort(kids.begin(), kids.end(),
+                         [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+        for (TWinControl* k : kids) {
+            order.push_back(k);
+            walk(k);
+        }
+    };
+    walk(this);
+    if (order.empty()) return;
+    const int n = static_cast<int>(order.size());
+    int start = static_cast<int>(std::find(order.begin(), order.end(), Current) - order.begin());
+    if (start >= n) start = GoForward ? n - 1 : 0;
+    for (int step = 1; step <= n; ++step) {
+        const int i = ((GoForward ? start + step : start - step) % n + n) % n;
+        TWinControl* w = order[static_cast<size_t>(i)];
+        if ((!CheckTabStop || w->TabStop()) && w->CanFocus()) {
+            w->SetFocus();
+            return;
+        }
+    }
+}
+
+bool TakeScreenshot(TControl* Window, const std::string& FileName) {
+    if (!Window || !Window->Showing()) return false;
+    TControl* root = Window;
+    while (root->Parent()) root = root->Parent();
+    auto* win = dynamic_cast<TWinControl*>(root);
+    if (!win) return false;
+    win->Update();
+    TRasterDevice* image = win->WindowImage();
+    if (!image) return false;
+    cairo_surface_t* surface = image->CairoSurface();
+    cairo_surface_flush(surface);
+    cairo_surface_t* part = surface;
+    if (root != Window) {
+        const TPoint origin = Window->ClientOrigin();
+        const TPoint off = Window->ClientOffset();
+        part = cairo_surface_create_for_rectangle(surface, origin.X - off.X - root->Left(),
+                                                  origin.Y - off.Y - root->Top(), Window->Width(),
+                                                  Window->Height());
+    }
+    const bool ok = cairo_surface_write_to_png(part, FileName.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (part != surface) cairo_surface_destroy(part);
+    return ok;
+}
