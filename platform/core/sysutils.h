@@ -65,11 +65,14 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 // ("0.0001", "1E-5", "123456789012345", "1E15"); "INF", "-INF" and "NAN" for the special values.
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, const TFormatSettings& settings);
+// Precision significant digits (1..18), Digits decimals or exponent digits; rounds as FormatFloat does.
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings);
 // Number pictures: up to three sections "positive;negative;zero", "0" "#" "." "," "E+00" "E-00",
-// quoted literals; halves are rounded away from zero.
+// quoted literals. Halves are rounded away from zero on the value's correctly rounded 18-digit decimal
+// form (so "0" gives 2.5 as "3", "0.00" gives 1.005, stored as 1.00499..., as "1.00"). A value that
+// rounds to zero is written without its minus sign, in the zero section when there is one.
 std::string FormatFloat(std::string_view format, double value);
 std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings);
 
