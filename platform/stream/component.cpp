@@ -4,6 +4,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/stream/filer.h"
+#include "platform/stream/typinfo.h"
 
 namespace {
 bool IsIdentChar(char ch, bool first) {
@@ -44,6 +45,11 @@ void TPersistent::AssignError(const TPersistent* Source) const {
 
 // ---------------------------------------------------------------------------------------------
 // TComponent
+
+// The name is streamed in the object line, not as a property.
+PUBLISHED(TComponent, TPersistent,
+    PROPERTY("Name", &TComponent::Name, &TComponent::SetName, Stored(false)),
+    PROPERTY("Tag", &TComponent::Tag, &TComponent::SetTag, Default(0)));
 
 TComponent::TComponent(TComponent* AOwner) {
     if (AOwner) AOwner->InsertComponent(this);
@@ -205,8 +211,23 @@ void TComponent::SetComponentStateFlag(TComponentStateFlag Flag, bool On) {
     }
 }
 
+void TComponent::SetSubComponent(bool IsSubComponent) {
+    if (IsSubComponent) {
+        FComponentStyle.Include(csSubComponent);
+    } else {
+        FComponentStyle.Exclude(csSubComponent);
+    }
+}
+
 void TComponent::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
-    for (size_t i = 0; i < FComponents.size(); ++i) Proc(FComponents[i]);
+    for (size_t i = 0; i < FComponents.size(); ++i) {
+        if (!FComponents[i]->FComponentStyle.Contains(csSubComponent)) Proc(FComponents[i]);
+    }
+}
+
+bool IsOwnedSubComponent(const TComponent* Owner, const TObject* Value) {
+    auto* c = dynamic_cast<const TComponent*>(Value);
+    return c && Owner && c->Owner() == Owner && c->ComponentStyle().Contains(csSubComponent);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }

@@ -48,6 +48,11 @@ enum TComponentStateFlag {
 };
 using TComponentState = TSet<TComponentStateFlag>;
 
+// A subcomponent belongs to the component that owns it and is published as a property of it: it is
+// streamed inside that property ("Chart.Color = ..."), not as a child object.
+enum TComponentStyleFlag { csSubComponent };
+using TComponentStyle = TSet<TComponentStyleFlag>;
+
 using TGetChildProc = std::function<void(TComponent* Child)>;
 
 class TComponent : public TPersistent {
@@ -82,11 +87,13 @@ public:
     TComponentState ComponentState() const { return FComponentState; }
     void Destroying();
     void SetDesigning(bool Value, bool SetChildren = true);
+    TComponentStyle ComponentStyle() const { return FComponentStyle; }
+    void SetSubComponent(bool IsSubComponent);
     void Updating() { FComponentState.Include(csUpdating); }
     void Updated() { FComponentState.Exclude(csUpdating); }
 
-    // Streaming hooks: the children written inside this object's text (its owned components by
-    // default), the owner of children read inside it (itself by default), and the parent link that a
+    // Streaming hooks: the children written inside this object's text (its owned components that
+    // are no subcomponents, by default), the owner of children read inside it (itself by default), and the parent link that a
     // child read inside this object is given (nothing by default; controls set their Parent).
     virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
     virtual TComponent* GetChildOwner() { return this; }
@@ -122,4 +129,8 @@ private:
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
+    TComponentStyle FComponentStyle;
 };
+
+// A published component property that holds its owner's subcomponent: streamed as nested properties.
+bool IsOwnedSubComponent(const TComponent* Owner, const TObject* Value);

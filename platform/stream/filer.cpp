@@ -111,6 +111,13 @@ void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
         }
         case tkComponent: {
             auto* target = dynamic_cast<TComponent*>(Prop->GetObject(Instance));
+            if (IsOwnedSubComponent(dynamic_cast<TComponent*>(Instance), target)) {
+                const std::string prefix = FPrefix;
+                FPrefix += Prop->Name + ".";
+                WriteProperties(target);
+                FPrefix = prefix;
+                return;
+            }
             if (!target || !Prop->CanWrite()) return;
             const std::string name = ComponentReferenceName(FComponent, target);
             if (!name.empty()) AddProperty(Prop->Name, TextIdent(name));
@@ -309,7 +316,10 @@ void TReader::ReadProperty(TPersistent* Instance, const TTextProperty& Prop) {
                 for (const TTextValue& item : Prop.Value.List) strings->Add(item.Text);
                 return;
             }
-            auto* nested = info->Kind == tkPersistent ? dynamic_cast<TPersistent*>(info->GetObject(target)) : nullptr;
+            TObject* value = info->Kind == tkPersistent || info->Kind == tkComponent ? info->GetObject(target) : nullptr;
+            auto* nested = info->Kind == tkPersistent || IsOwnedSubComponent(dynamic_cast<TComponent*>(target), value)
+                               ? dynamic_cast<TPersistent*>(value)
+                               : nullptr;
             if (!nested) break;
             target = nested;
             rest = tail;

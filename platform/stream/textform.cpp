@@ -10,6 +10,7 @@
 namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr size_t kPieceLength = 64;  // characters of a string piece, and hex digits of a binary line
+constexpr int kMaxNesting = 500;     // objects and values inside each other: deeper text is refused
 
 [[noreturn]] void Fail(int line, const std::string& message) {
     throw EReadError("Line " + std::to_string(line) + ": " + message);
@@ -215,6 +216,7 @@ private:
     int line = 1;
     bool hasPeek = false;
     TToken peeked;
+    int depth = 0;
 
     char At(size_t i) const { return i < s.size() ? s[i] : '\0'; }
 
@@ -363,8 +365,18 @@ private:
         return v;
     }
 
+    // Counts the nesting of objects, lists and collections, so hostile text cannot exhaust the stack.
+    struct TNesting {
+        TTextParser& Parser;
+        TNesting(TTextParser& parser, int line) : Parser(parser) {
+            if (++Parser.depth > kMaxNesting) Fail(line, "Nesting too deep");
+        }
+        ~TNesting() { --Parser.depth; }
+    };
+
     TTextValue ParseValue() {
         TToken t = Next();
+        const TNesting nesting(*this, t.Line);
         TTextValue v;
         v.Line = t.Line;
         switch (t.Kind) {
@@ -479,6 +491,7 @@ private:
     }
 
     TTextObject ParseObject(int objectLine) {
+        const TNesting nesting(*this, objectLine);
         TTextObject object;
         object.Line = objectLine;
         TToken t = Next();

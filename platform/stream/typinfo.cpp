@@ -72,7 +72,8 @@ std::pair<TObject*, const TPropInfo*> ResolvePath(TObject* instance, const std::
         const TPropInfo* info = GetPropInfo(target->ClassType(), name);
         if (!info) throw EPropertyError("Property " + path + " does not exist");
         if (dot == std::string::npos) return {target, info};
-        TObject* next = info->Kind == tkPersistent ? info->GetObject(target) : nullptr;
+        TObject* next = info->Kind == tkPersistent || info->Kind == tkComponent ? info->GetObject(target) : nullptr;
+        if (info->Kind == tkComponent && !IsOwnedSubComponent(dynamic_cast<TComponent*>(target), next)) next = nullptr;
         if (!next) throw EPropertyError("Property " + path + " does not exist");
         target = next;
         start = dot + 1;

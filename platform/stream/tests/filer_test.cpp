@@ -380,3 +380,124 @@ TEST_F(Filer, DefinedPropertiesMustWriteOneValue) {
     EXPECT_THROW(ComponentToText(&bad), EWriteError);
     EXPECT_FALSE(bad.ComponentState().Contains(csWriting));
 }
+
+namespace {
+// A panel that embeds a subcomponent (as panels embed their chart) and publishes it.
+class TTestHost : public TTestControl {
+    QV_CLASS(TTestHost, TTestControl)
+public:
+    explicit TTestHost(TComponent* owner) : TTestControl(owner), FInner(new TQvRkADPanel(this)) {
+        FInner->SetName("Inner");
+        FInner->SetSubComponent(true);
+    }
+    TQvRkADPanel* Inner() const { return FInner; }
+
+private:
+    TQvRkADPanel* FInner;
+};
+}  // namespace
+
+PUBLISHED(TTestHost, TTestControl, PROPERTY("Inner", &TTestHost::Inner, nullptr));
+
+TEST_F(Filer, SubcomponentsAreWrittenAsNestedProperties) {
+    RegisterClass(TTestHost::StaticClass());
+    TTestHost host(nullptr);
+    host.SetName("Host");
+    host.SetTag(7);
+    host.Inner()->SetLeft(3);
+    host.Inner()->Font()->SetColor(clTestRed);
+    host.Inner()->Settings = {"a"};
+    const std::string text = ComponentToText(&host);
+    EXPECT_EQ(text,
+              "object Host: TTestHost\r\n"
+              "  Tag = 7\r\n"
+              "  Left = 0\r\n"
+              "  Top = 0\r\n"
+              "  Inner.Left = 3\r\n"
+              "  Inner.Top = 0\r\n"
+              "  Inner.Font.Color = clRed\r\n"
+              "  Inner.Font.Style = []\r\n"
+              "  Inner.QvDataSourcePropertiesEx = (\r\n"
+              "    'a')\r\n"
+              "end\r\n");
+    std::unique_ptr<TComponent> read(ReadComponentFromText(text, nullptr));
+    auto* host2 = static_cast<TTestHost*>(read.get());
+    EXPECT_EQ(host2->ComponentCount(), 1);
+    EXPECT_EQ(host2->Tag(), 7);
+    EXPECT_EQ(host2->Inner()->Left(), 3);
+    EXPECT_EQ(host2->Inner()->Font()->Color(), clTestRed);
+    EXPECT_EQ(host2->Inner()->Settings, std::vector<std::string>{"a"});
+    EXPECT_EQ(GetPropText(host2, "Inner.Font.Color"), "clRed");
+    EXPECT_EQ(GetPropText(host2, "Name"), "Host");
+}
+
+namespace {
+// Root string properties found line by line, as the project text reader of the toolkit finds them:
+// object depth by "object "/"item" and "end"/"end>" lines, values decoded from quoted runs and #nn.
+std::string RootValueByLines(const std::string& text, const std::string& name) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    auto trim = [](const std::string& s) {
+        const size_t a = s.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
+    };
+    auto decode = [](const std::string& piece, std::string& out) {
+        bool quoted = false;
+        for (size_t i = 0; i < piece.size(); ++i) {
+            if (piece[i] == '\'') {
+                if (quoted && i + 1 < piece.size() && piece[i + 1] == '\'') {
+                    out += '\'';
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+            } else if (quoted) {
+                out += piece[i];
+            } else if (piece[i] == '#') {
+                uint32_t code = 0;
+                while (i + 1 < piece.size() && isdigit(static_cast<unsigned char>(piece[i + 1]))) code = code * 10 + (piece[++i] - '0');
+                AppendUtf8(out, code);
+            }
+        }
+    };
+    std::string value;
+    int depth = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = trim(lines[i]);
+        if (line.rfind("object ", 0) == 0 || line == "item") {
+            ++depth;
+        } else if (line == "end" || line == "end>") {
+            --depth;
+        } else if (depth == 1 && line.rfind(name + " =", 0) == 0) {
+            value.clear();
+            if (line == name + " =") {
+                for (size_t k = i + 1; k < lines.size(); ++k) {
+                    decode(trim(lines[k]), value);
+                    if (lines[k].empty() || lines[k].back() != '+') break;
+                }
+            } else {
+                decode(line.substr(name.size() + 2), value);
+            }
+        }
+    }
+    return value;
+}
+}  // namespace
+
+TEST_F(Filer, ALineReaderFindsTheRootStringProperties) {
+    auto sheet = MakeWorksheet();
+    auto* nested = new TQvPageControl(sheet->FindComponent("Page1"));
+    nested->SetProjectName("not the root's");
+    const std::string text = ComponentToText(sheet.get());
+    EXPECT_EQ(RootValueByLines(text, "ProjectName"), "It's a rig");
+    EXPECT_EQ(RootValueByLines(text, "ProjectDescription"), "Test rig 2\r\nLine two");
+    EXPECT_EQ(RootValueByLines(text, "Author"), sheet->Author());
+    EXPECT_EQ(RootValueByLines(text, "Caption"), "");
+    sheet->SetProjectName("Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(RootValueByLines(ComponentToText(sheet.get()), "ProjectName"), "Caf\xC3\xA9 \xE2\x82\xAC");
+}

@@ -152,3 +152,16 @@ TEST(TextForm, EmptyContainersAndUnnamedObjectsAreWrittenCompactly) {
     object.Properties = {{"L", list, 0}, {"B", binary, 0}, {"C", collection, 0}};
     EXPECT_EQ(FormatTextObject(object), "object TA\r\n  L = ()\r\n  B = {}\r\n  C = <>\r\nend\r\n");
 }
+
+TEST(TextForm, DeepNestingIsRefusedNotOverflowingTheStack) {
+    std::string text = "object A: TA\n  P = " + std::string(100000, '(') + "\nend\n";
+    try {
+        ParseTextObject(text);
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Line 2: Nesting too deep");
+    }
+    std::string objects;
+    for (int i = 0; i < 5000; ++i) objects += "object TA\n";
+    EXPECT_THROW(ParseTextObject(objects), EReadError);
+}

@@ -41,12 +41,14 @@ protected:
 
 TEST_F(TypInfo, BaseClassFirstInDeclarationOrderAndRepublishedInPlace) {
     EXPECT_EQ(Names(TQvOscilloscope::StaticClass()),
-              (std::vector<std::string>{"Left", "Top", "Width", "Height", "MeasureSource"}));
-    EXPECT_EQ(Names(TWide::StaticClass()), (std::vector<std::string>{"Left", "Top", "Width", "Height", "Scoped"}));
+              (std::vector<std::string>{"Name", "Tag", "Left", "Top", "Width", "Height", "MeasureSource"}));
+    EXPECT_EQ(Names(TWide::StaticClass()),
+              (std::vector<std::string>{"Name", "Tag", "Left", "Top", "Width", "Height", "Scoped"}));
     EXPECT_EQ(GetPropInfo(TWide::StaticClass(), "width")->DefaultOrd, 300);
     EXPECT_EQ(GetPropInfo(TTestControl::StaticClass(), "Width")->DefaultOrd, 100);
     EXPECT_EQ(GetPropInfo(TWide::StaticClass(), "Nope"), nullptr);
-    EXPECT_TRUE(GetPropList(TComponent::StaticClass()).empty());
+    EXPECT_EQ(Names(TComponent::StaticClass()), (std::vector<std::string>{"Name", "Tag"}));
+    EXPECT_TRUE(GetPropList(TPersistent::StaticClass()).empty());
 }
 
 TEST_F(TypInfo, KindsFollowTheAccessorTypes) {
