@@ -855,6 +855,13 @@ int SetWindowRgn(HWND Wnd, const TRegion* Region, bool Redraw) {
     return 1;
 }
 
+TSize ScreenTextExtent(const TFont* Font, const std::string& Text) {
+    static TRasterDevice device(1, 1);
+    static TCanvas canvas(&device);
+    canvas.Font()->Assign(Font);
+    return canvas.TextExtent(Text);
+}
+
 TShiftState KeysToShiftState(WPARAM Keys) {
     TShiftState s;
     if (Keys & MK_SHIFT) s.Include(ssShift);

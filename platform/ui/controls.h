@@ -371,6 +371,9 @@ TWinControl* FindControl(HWND Wnd);
 // Window regions by handle: Region nullptr removes the region. Answers 0 for an unknown window.
 int SetWindowRgn(HWND Wnd, const TRegion* Region, bool Redraw);
 
+// The extent of a line of text in a font, measured as the screen draws it.
+TSize ScreenTextExtent(const TFont* Font, const std::string& Text);
+
 // The shift state of a mouse message's key flags (WParam).
 TShiftState KeysToShiftState(WPARAM Keys);
 WPARAM ShiftStateToKeys(TShiftState Shift);

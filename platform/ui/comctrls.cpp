@@ -1,0 +1,195 @@
+#include "platform/ui/comctrls.h"
+
+#include <algorithm>
+
+#include "platform/gfx/canvas.h"
+#include "platform/ui/stdctrls.h"
+
+namespace {
+constexpr int kTabHeight = 20;
+}
+
+TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
+    ControlStyle.Include(csAcceptsControls);
+    SetVisible(false);
+}
+
+TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
+
+void TTabSheet::SetPageControl(TPageControl* Value) {
+    if (Value == FPageControl) return;
+    if (FPageControl) FPageControl->RemovePage(this);
+    FPageControl = Value;
+    SetParent(Value);
+    if (Value) Value->InsertPage(this);
+}
+
+int TTabSheet::PageIndex() const {
+    if (!FPageControl) return -1;
+    auto& pages = FPageControl->FPages;
+    return static_cast<int>(std::find(pages.begin(), pages.end(), this) - pages.begin());
+}
+
+void TTabSheet::SetPageIndex(int Value) {
+    if (!FPageControl) return;
+    auto& pages = FPageControl->FPages;
+    pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+    pages.insert(pages.begin() + std::clamp(Value, 0, static_cast<int>(pages.size())), this);
+    FPageControl->Invalidate();
+}
+
+void TTabSheet::SetTabVisible(bool Value) {
+    if (Value == FTabVisible) return;
+    FTabVisible = Value;
+    if (FPageControl) FPageControl->Invalidate();
+}
+
+void TTabSheet::TextChanged() {
+    TWinControl::TextChanged();
+    if (FPageControl) FPageControl->Invalidate();
+}
+
+TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 289, 193);
+}
+
+TPageControl::~TPageControl() {
+    // The sheets are children and go with the control; they must not call back.
+    for (TTabSheet* p : FPages) p->FPageControl = nullptr;
+    FPages.clear();
+    FActivePage = nullptr;
+}
+
+TTabSheet* TPageControl::Pages(int Index) const {
+    if (Index < 0 || Index >= PageCount()) return nullptr;
+    return FPages[static_cast<size_t>(Index)];
+}
+
+void TPageControl::InsertPage(TTabSheet* Page) {
+    FPages.push_back(Page);
+    PlacePages();
+    if (!FActivePage) SetActivePage(Page);
+    Invalidate();
+}
+
+void TPageControl::RemovePage(TTabSheet* Page) {
+    const int index = Page->PageIndex();
+    FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
+    if (FActivePage == Page) {
+        FActivePage = nullptr;
+        Page->SetVisible(false);
+        // the page that took its place, else the one before it
+        SetActivePage(Pages(std::min(index, PageCount() - 1)));
+    }
+    Invalidate();
+}
+
+void TPageControl::SetActivePage(TTabSheet* Page) {
+    if (Page && Page->FPageControl != this) return;
+    if (Page == FActivePage) return;
+    TTabSheet* old = FActivePage;
+    FActivePage = Page;
+    if (Page) {
+        Page->SetVisible(true);
+        Page->BringToFront();
+    }
+    if (old) old->SetVisible(false);
+    Invalidate();
+}
+
+int TPageControl::ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }
+
+void TPageControl::SetActivePageIndex(int Value) { SetActivePage(Pages(Value)); }
+
+bool TPageControl::UserChange(TTabSheet* Page) {
+    if (!Page || Page == FActivePage) return false;
+    bool allow = true;
+    if (OnChanging) OnChanging(this, allow);
+    if (!allow) return false;
+    SetActivePage(Page);
+    if (OnChange) OnChange(this);
+    return true;
+}
+
+void TPageControl::SelectNextPage(bool GoForward) {
+    const int n = PageCount();
+    if (n == 0) return;
+    const int start = std::max(ActivePageIndex(), 0);
+    for (int step = 1; step < n; ++step) {
+        const int i = ((GoForward ? start + step : start - step) % n + n) % n;
+        if (FPages[static_cast<size_t>(i)]->TabVisible()) {
+            UserChange(FPages[static_cast<size_t>(i)]);
+            return;
+        }
+    }
+}
+
+TRect TPageControl::TabRect(int Index) const {
+    int x = 2;
+    for (int i = 0; i < PageCount(); ++i) {
+        TTabSheet* p = FPages[static_cast<size_t>(i)];
+        if (!p->TabVisible()) {
+            if (i == Index) return TRect{};
+            continue;
+        }
+        const int w = ScreenTextExtent(Font(), p->Caption()).cx + 12;
+        if (i == Index) return Bounds(x, 2, w, kTabHeight - 2);
+        x += w;
+    }
+    return TRect{};
+}
+
+int TPageControl::IndexOfTabAt(int X, int Y) const {
+    for (int i = 0; i < PageCount(); ++i) {
+        if (TabRect(i).Contains(TPoint{X, Y})) return i;
+    }
+    return -1;
+}
+
+void TPageControl::AdjustClientRect(TRect& Rect) {
+    TWinControl::AdjustClientRect(Rect);
+    Rect = TRect{Rect.Left + 4, Rect.Top + kTabHeight + 4, Rect.Right - 4, Rect.Bottom - 4};
+}
+
+void TPageControl::PlacePages() {
+    TRect r;
+    AdjustClientRect(r);
+    for (TTabSheet* p : FPages) p->SetBounds(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+}
+
+void TPageControl::Resize() {
+    PlacePages();
+    TWinControl::Resize();
+}
+
+void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft) {
+        const int i = IndexOfTabAt(X, Y);
+        if (i >= 0) UserChange(FPages[static_cast<size_t>(i)]);
+    }
+    TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TPageControl::Paint() {
+    TCanvas* c = ControlCanvas();
+    TRect body{0, kTabHeight, ClientWidth(), ClientHeight()};
+    Frame3D(c, body, clBtnHighlight, cl3DDkShadow, 1);
+    c->Font()->Assign(Font());
+    c->SetBkMode(bkTransparent);
+    for (int i = 0; i < PageCount(); ++i) {
+        TRect tab = TabRect(i);
+        if (tab.IsEmpty()) continue;
+        if (FPages[static_cast<size_t>(i)] == FActivePage) tab = TRect{tab.Left - 2, tab.Top - 2, tab.Right + 2, tab.Bottom + 1};
+        c->Brush()->SetColor(clBtnFace);
+        c->Brush()->SetStyle(bsSolid);
+        c->FillRect(tab);
+        c->Pen()->SetColor(clBtnHighlight);
+        c->MoveTo(tab.Left, tab.Bottom);
+        c->LineTo(tab.Left, tab.Top);
+        c->LineTo(tab.Right - 1, tab.Top);
+        c->Pen()->SetColor(cl3DDkShadow);
+        c->LineTo(tab.Right - 1, tab.Bottom);
+        DrawControlText(c, FPages[static_cast<size_t>(i)]->Caption(), tab, taCenter, tlCenter, false, Enabled());
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// TPageControl with its TTabSheet pages. Only the active page shows. A user's change of page (a click
+// on a tab, SelectNextPage) asks OnChanging first, which may refuse, then fires OnChange; setting
+// ActivePage in code fires neither.
+#include <functional>
+#include <vector>
+
+#include "platform/ui/controls.h"
+
+class TPageControl;
+
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+
+class TTabSheet : public TWinControl {
+    QV_CLASS(TTabSheet, TWinControl)
+public:
+    explicit TTabSheet(TComponent* AOwner);
+    ~TTabSheet() override;
+    TPageControl* PageControl() const { return FPageControl; }
+    void SetPageControl(TPageControl* Value);
+    int PageIndex() const;
+    void SetPageIndex(int Value);
+    bool TabVisible() const { return FTabVisible; }
+    void SetTabVisible(bool Value);
+
+protected:
+    void TextChanged() override;
+
+private:
+    friend class TPageControl;
+    TPageControl* FPageControl = nullptr;
+    bool FTabVisible = true;
+};
+
+class TPageControl : public TWinControl {
+    QV_CLASS(TPageControl, TWinControl)
+public:
+    explicit TPageControl(TComponent* AOwner);
+    ~TPageControl() override;
+    int PageCount() const { return static_cast<int>(FPages.size()); }
+    TTabSheet* Pages(int Index) const;  // nullptr outside the range
+    TTabSheet* ActivePage() const { return FActivePage; }
+    void SetActivePage(TTabSheet* Page);
+    int ActivePageIndex() const;
+    void SetActivePageIndex(int Value);
+    // The next (or previous) page with a visible tab, as a user's change.
+    void SelectNextPage(bool GoForward);
+    // The tab's rectangle in client coordinates (empty for a hidden tab).
+    TRect TabRect(int Index) const;
+    int IndexOfTabAt(int X, int Y) const;
+    void AdjustClientRect(TRect& Rect) override;
+    TTabChangingEvent OnChanging;
+    TNotifyEvent OnChange;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void Resize() override;
+
+private:
+    friend class TTabSheet;
+    bool UserChange(TTabSheet* Page);
+    void InsertPage(TTabSheet* Page);
+    void RemovePage(TTabSheet* Page);
+    void PlacePages();
+    std::vector<TTabSheet*> FPages;
+    TTabSheet* FActivePage = nullptr;
+};

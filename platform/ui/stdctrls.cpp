@@ -1,0 +1,756 @@
+#include "platform/ui/stdctrls.h"
+
+#include <algorithm>
+
+#include "platform/core/classes.h"
+#include "platform/core/exception.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+
+namespace {
+
+void Fill(TCanvas* c, const TRect& r, TColor color) {
+    c->Brush()->SetColor(color);
+    c->Brush()->SetStyle(bsSolid);
+    c->FillRect(r);
+}
+
+// The sunken frame of edit fields and list boxes; answers the inner rectangle.
+TRect SunkenField(TCanvas* c, TRect r, bool enabled) {
+    Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(c, r, cl3DDkShadow, cl3DLight, 1);
+    Fill(c, r, enabled ? clWindow : clBtnFace);
+    return r;
+}
+
+void RaisedFace(TCanvas* c, TRect r, bool down) {
+    if (down) {
+        Frame3D(c, r, cl3DDkShadow, clBtnHighlight, 1);
+        Frame3D(c, r, clBtnShadow, cl3DLight, 1);
+    } else {
+        Frame3D(c, r, clBtnHighlight, cl3DDkShadow, 1);
+        Frame3D(c, r, cl3DLight, clBtnShadow, 1);
+    }
+    Fill(c, r, clBtnFace);
+}
+
+void UseFont(TCanvas* c, const TFont* f) {
+    c->Font()->Assign(f);
+    c->SetBkMode(bkTransparent);
+}
+
+// The box of a check box or radio button: 13 pixels, centred vertically at the caption's side.
+TRect MarkBox(const TControl* c, bool left) {
+    const int size = 13;
+    const int top = (c->ClientHeight() - size) / 2;
+    const int l = left ? 0 : c->ClientWidth() - size;
+    return Bounds(l, top, size, size);
+}
+
+}  // namespace
+
+void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
+                     TTextLayout Layout, bool WordWrap, bool Enabled) {
+    unsigned format = DT_NOPREFIX | DT_EXPANDTABS;
+    format |= Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+    if (WordWrap) format |= DT_WORDBREAK;
+    if (Layout != tlTop) {
+        TRect calc = Rect;
+        const int h = Canvas->DrawText(Text, calc, format | DT_CALCRECT);
+        Rect.Top += Layout == tlCenter ? (Rect.Height() - h) / 2 : Rect.Height() - h;
+    }
+    const TColor color = Canvas->Font()->Color();
+    if (!Enabled) Canvas->Font()->SetColor(clGrayText);
+    Canvas->DrawText(Text, Rect, format);
+    Canvas->Font()->SetColor(color);
+}
+
+// TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetParentColor(true);
+    SetBounds(0, 0, 65, 17);
+}
+
+void TLabel::SetAutoSize(bool Value) {
+    if (Value == FAutoSize) return;
+    FAutoSize = Value;
+    AdjustBounds();
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+    if (Value == FAlignment) return;
+    FAlignment = Value;
+    Invalidate();
+}
+
+void TLabel::SetWordWrap(bool Value) {
+    if (Value == FWordWrap) return;
+    FWordWrap = Value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::SetTransparent(bool Value) {
+    if (Value == FTransparent) return;
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TLabel::SetLayout(TTextLayout Value) {
+    if (Value == FLayout) return;
+    FLayout = Value;
+    Invalidate();
+}
+
+void TLabel::TextChanged() {
+    AdjustBounds();
+    TGraphicControl::TextChanged();
+}
+
+void TLabel::FontChanged() {
+    AdjustBounds();
+    TGraphicControl::FontChanged();
+}
+
+void TLabel::AdjustBounds() {
+    if (!FAutoSize) return;
+    const std::string text = Caption().empty() ? " " : Caption();
+    if (FWordWrap) {
+        // Keeps the width, takes the height of the wrapped text.
+        int lines = 1;
+        int width = 0;
+        std::string word;
+        std::string line;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == ' ') {
+                const std::string candidate = line.empty() ? word : line + " " + word;
+                if (!line.empty() && ScreenTextExtent(Font(), candidate).cx > Width()) {
+                    ++lines;
+                    line = word;
+                } else {
+                    line = candidate;
+                }
+                width = std::max(width, ScreenTextExtent(Font(), line).cx);
+                word.clear();
+            } else {
+                word += text[i];
+            }
+        }
+        SetBounds(Left(), Top(), Width(), lines * ScreenTextExtent(Font(), "Wg").cy);
+        return;
+    }
+    const TSize size = ScreenTextExtent(Font(), text);
+    int left = Left();
+    if (FAlignment == taRightJustify) left += Width() - size.cx;
+    else if (FAlignment == taCenter) left += (Width() - size.cx) / 2;
+    SetBounds(left, Top(), size.cx, size.cy);
+}
+
+void TLabel::Paint() {
+    TCanvas* c = Canvas();
+    if (!FTransparent) Fill(c, ClientRect(), Color());
+    UseFont(c, Font());
+    DrawControlText(c, Caption(), ClientRect(), FAlignment, FLayout, FWordWrap, Enabled());
+}
+
+// TButton
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 75, 25);
+}
+
+void TButton::SetDefault(bool Value) {
+    if (Value == FDefault) return;
+    FDefault = Value;
+    Invalidate();
+}
+
+void TButton::Click() {
+    if (FModalResult != mrNone) {
+        if (TCustomForm* form = ParentForm()) form->SetModalResult(FModalResult);
+    }
+    TWinControl::Click();
+}
+
+bool TButton::DialogKeyAction(uint16_t Key) {
+    if ((Key == VK_RETURN && FDefault) || (Key == VK_ESCAPE && FCancel)) {
+        Click();
+        return true;
+    }
+    return false;
+}
+
+void TButton::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    if (Key == VK_SPACE || Key == VK_RETURN) {
+        Key = 0;
+        Click();
+    }
+}
+
+void TButton::Paint() {
+    TCanvas* c = ControlCanvas();
+    TRect r = ClientRect();
+    if (FDefault || Focused()) {
+        c->Brush()->SetColor(clBlack);
+        c->FrameRect(r);
+        r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    }
+    const bool down = MouseCapture();
+    RaisedFace(c, r, down);
+    UseFont(c, Font());
+    if (down) r = TRect{r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1};
+    DrawControlText(c, Caption(), r, taCenter, tlCenter, false, Enabled());
+}
+
+// TCustomEdit
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+    SetColor(clWindow);
+    ControlStyle.Exclude(csSetCaption);
+    SetBounds(0, 0, 121, 21);
+}
+
+void TCustomEdit::SetText(const std::string& Value) {
+    std::string text = Value;
+    if (FMaxLength > 0 && static_cast<int>(text.size()) > FMaxLength) text.resize(static_cast<size_t>(FMaxLength));
+    if (text == Text()) return;
+    TWinControl::SetText(text);
+}
+
+void TCustomEdit::TextChanged() {
+    const int len = static_cast<int>(Text().size());
+    FSelStart = std::min(FSelStart, len);
+    FSelLength = std::min(FSelLength, len - FSelStart);
+    TWinControl::TextChanged();
+    Change();
+}
+
+void TCustomEdit::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::SetMaxLength(int Value) { FMaxLength = std::max(Value, 0); }
+
+void TCustomEdit::SetSelStart(int Value) {
+    FSelStart = std::clamp(Value, 0, static_cast<int>(Text().size()));
+    FSelLength = 0;
+}
+
+void TCustomEdit::SetSelLength(int Value) {
+    FSelLength = std::clamp(Value, 0, static_cast<int>(Text().size()) - FSelStart);
+}
+
+std::string TCustomEdit::SelText() const {
+    return Text().substr(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+}
+
+void TCustomEdit::SetSelText(const std::string& Value) {
+    std::string text = Text();
+    std::string insert = Value;
+    if (FMaxLength > 0) {
+        const int room = FMaxLength - (static_cast<int>(text.size()) - FSelLength);
+        if (room <= 0) return;
+        if (static_cast<int>(insert.size()) > room) insert.resize(static_cast<size_t>(room));
+    }
+    text.replace(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength), insert);
+    const int caret = FSelStart + static_cast<int>(insert.size());
+    SetText(text);
+    FSelStart = std::min(caret, static_cast<int>(Text().size()));
+    FSelLength = 0;
+}
+
+void TCustomEdit::SelectAll() {
+    FSelStart = 0;
+    FSelLength = static_cast<int>(Text().size());
+}
+
+void TCustomEdit::KeyPress(char& Key) {
+    TWinControl::KeyPress(Key);
+    if (Key == 0 || FReadOnly) return;
+    if (Key == '\b') {
+        if (FSelLength == 0 && FSelStart > 0) {
+            --FSelStart;
+            FSelLength = 1;
+        }
+        SetSelText("");
+    } else if (static_cast<unsigned char>(Key) >= 0x20) {
+        SetSelText(std::string(1, Key));
+    }
+}
+
+void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    const int len = static_cast<int>(Text().size());
+    switch (Key) {
+        case VK_LEFT: SetSelStart(FSelStart - 1); break;
+        case VK_RIGHT: SetSelStart(FSelStart + FSelLength + 1); break;
+        case VK_HOME: SetSelStart(0); break;
+        case VK_END: SetSelStart(len); break;
+        case VK_DELETE:
+            if (FReadOnly) break;
+            if (FSelLength == 0) FSelLength = FSelStart < len ? 1 : 0;
+            SetSelText("");
+            break;
+        default: break;
+    }
+}
+
+void TCustomEdit::Paint() {
+    TCanvas* c = ControlCanvas();
+    TRect r = SunkenField(c, ClientRect(), Enabled());
+    Fill(c, r, Color());
+    UseFont(c, Font());
+    r.Left += 2;
+    DrawControlText(c, Text(), r, taLeftJustify, tlCenter, false, Enabled());
+}
+
+// TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(std::make_unique<TStringList>()) {
+    FLines->OnChange = [this](TObject*) {
+        if (FSyncing) return;
+        FSyncing = true;
+        std::string text = FLines->Text();
+        TCustomEdit::SetText(text);
+        FSyncing = false;
+    };
+    SetBounds(0, 0, 185, 89);
+}
+
+TMemo::~TMemo() { FLines->OnChange = nullptr; }
+
+TStrings* TMemo::Lines() const { return FLines.get(); }
+
+void TMemo::SetLines(const TStrings* Value) { FLines->Assign(*Value); }
+
+void TMemo::SetText(const std::string& Value) {
+    if (FSyncing) {
+        TCustomEdit::SetText(Value);
+        return;
+    }
+    FSyncing = true;
+    FLines->SetText(Value);
+    TCustomEdit::SetText(FLines->Text());
+    FSyncing = false;
+}
+
+void TMemo::KeyPress(char& Key) {
+    if (Key == '\r' && !ReadOnly()) {
+        SetSelText("\r\n");
+        Key = 0;
+        return;
+    }
+    TCustomEdit::KeyPress(Key);
+}
+
+void TMemo::Paint() {
+    TCanvas* c = ControlCanvas();
+    TRect r = SunkenField(c, ClientRect(), Enabled());
+    Fill(c, r, Color());
+    UseFont(c, Font());
+    const int lineHeight = c->TextHeight("Wg");
+    int y = r.Top + 1;
+    for (int i = 0; i < FLines->Count() && y < r.Bottom; ++i) {
+        TRect line{r.Left + 2, y, r.Right - 2, r.Bottom};
+        TRect calc = line;
+        const int h = c->DrawText(FLines->Strings(i), calc,
+                                  DT_NOPREFIX | DT_CALCRECT | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+        c->DrawText(FLines->Strings(i), line, DT_NOPREFIX | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+        y += std::max(h, lineHeight);
+    }
+}
+
+// TCheckBox
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 97, 17);
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+    if (Value == FState) return;
+    FState = Value;
+    Invalidate();
+    if (!FClicking) TWinControl::Click();
+}
+
+void TCheckBox::Click() {
+    FClicking = true;
+    switch (FState) {
+        case cbUnchecked: SetState(cbChecked); break;
+        case cbChecked: SetState(FAllowGrayed ? cbGrayed : cbUnchecked); break;
+        case cbGrayed: SetState(cbUnchecked); break;
+    }
+    FClicking = false;
+    TWinControl::Click();
+}
+
+void TCheckBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    if (Key == VK_SPACE) {
+        Key = 0;
+        Click();
+    }
+}
+
+void TCheckBox::Paint() {
+    TCanvas* c = ControlCanvas();
+    const bool boxLeft = Alignment == taRightJustify;
+    TRect box = MarkBox(this, boxLeft);
+    TRect inner = SunkenField(c, box, Enabled());
+    if (FState != cbUnchecked) {
+        c->Pen()->SetColor(FState == cbGrayed ? clGrayText : clWindowText);
+        c->Pen()->SetWidth(1);
+        for (int d = 0; d < 3; ++d) {
+            c->MoveTo(inner.Left + 1, inner.Top + 3 + d);
+            c->LineTo(inner.Left + 3, inner.Top + 5 + d);
+            c->LineTo(inner.Left + 8, inner.Top + d);
+        }
+    }
+    UseFont(c, Font());
+    TRect text = boxLeft ? TRect{box.Right + 4, 0, ClientWidth(), ClientHeight()}
+                         : TRect{0, 0, box.Left - 4, ClientHeight()};
+    DrawControlText(c, Caption(), text, taLeftJustify, tlCenter, false, Enabled());
+}
+
+// TRadioButton
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 113, 17); }
+
+void TRadioButton::SetChecked(bool Value) {
+    if (Value == FChecked) return;
+    FChecked = Value;
+    SetTabStop(Value);
+    Invalidate();
+    if (!Value) return;
+    if (TWinControl* p = Parent()) {
+        for (int i = 0; i < p->ControlCount(); ++i) {
+            auto* other = dynamic_cast<TRadioButton*>(p->Controls(i));
+            if (other && other != this) other->SetChecked(false);
+        }
+    }
+    if (!FClicking) TWinControl::Click();
+}
+
+void TRadioButton::Click() {
+    FClicking = true;
+    SetChecked(true);
+    FClicking = false;
+    TWinControl::Click();
+}
+
+void TRadioButton::Paint() {
+    TCanvas* c = ControlCanvas();
+    const TRect box = MarkBox(this, true);
+    c->Pen()->SetColor(clBtnShadow);
+    c->Brush()->SetColor(Enabled() ? clWindow : clBtnFace);
+    c->Brush()->SetStyle(bsSolid);
+    c->Ellipse(box);
+    if (FChecked) {
+        c->Brush()->SetColor(clWindowText);
+        c->Pen()->SetColor(clWindowText);
+        c->Ellipse(box.Left + 4, box.Top + 4, box.Right - 4, box.Bottom - 4);
+    }
+    UseFont(c, Font());
+    DrawControlText(c, Caption(), TRect{box.Right + 4, 0, ClientWidth(), ClientHeight()}, taLeftJustify, tlCenter,
+                    false, Enabled());
+}
+
+// TGroupBox
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+    ControlStyle.Include(csAcceptsControls);
+    SetBounds(0, 0, 185, 105);
+}
+
+void TGroupBox::AdjustClientRect(TRect& Rect) {
+    TCustomControl::AdjustClientRect(Rect);
+    const int h = ScreenTextExtent(Font(), "0").cy;
+    Rect = TRect{Rect.Left + 2, Rect.Top + h, Rect.Right - 2, Rect.Bottom - 2};
+}
+
+void TGroupBox::TextChanged() {
+    TCustomControl::TextChanged();
+    Realign();
+}
+
+void TGroupBox::Paint() {
+    TCanvas* c = Canvas();
+    UseFont(c, Font());
+    const int h = c->TextHeight("0");
+    TRect frame{0, h / 2, ClientWidth(), ClientHeight()};
+    Frame3D(c, frame, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(c, frame, clBtnHighlight, clBtnShadow, 1);
+    if (!Caption().empty()) {
+        const TRect text = Bounds(8, 0, c->TextWidth(Caption()) + 4, h);
+        Fill(c, text, Color());
+        UseFont(c, Font());
+        DrawControlText(c, Caption(), text, taCenter, tlTop, false, Enabled());
+    }
+}
+
+// TComboBox
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_unique<TStringList>()) {
+    FItems->OnChange = [this](TObject*) { ItemsChanged(); };
+    SetTabStop(true);
+    SetColor(clWindow);
+    ControlStyle.Exclude(csSetCaption);
+    SetBounds(0, 0, 145, 21);
+}
+
+TComboBox::~TComboBox() { FItems->OnChange = nullptr; }
+
+TStrings* TComboBox::Items() const { return FItems.get(); }
+
+void TComboBox::SetItems(const TStrings* Value) { FItems->Assign(*Value); }
+
+void TComboBox::ItemsChanged() {
+    if (FItemIndex >= FItems->Count()) SetItemIndex(-1);
+    Invalidate();
+}
+
+void TComboBox::SetStyle(TComboBoxStyle Value) {
+    if (Value == FStyle) return;
+    FStyle = Value;
+    if (FStyle == csDropDownList) TWinControl::SetText(FItemIndex >= 0 ? FItems->Strings(FItemIndex) : "");
+    Invalidate();
+}
+
+void TComboBox::SetItemIndex(int Value) {
+    if (Value < 0 || Value >= FItems->Count()) Value = -1;
+    FItemIndex = Value;
+    TWinControl::SetText(Value >= 0 ? FItems->Strings(Value) : "");
+    Invalidate();
+}
+
+void TComboBox::SetText(const std::string& Value) {
+    const int index = FItems->IndexOf(Value);
+    if (FStyle == csDropDownList) {
+        // A list without edit field only shows its items.
+        SetItemIndex(index);
+        return;
+    }
+    FItemIndex = index;
+    TWinControl::SetText(Value);
+}
+
+void TComboBox::SelectByUser(int Index) {
+    if (Index < 0 || Index >= FItems->Count()) return;
+    SetItemIndex(Index);
+    TWinControl::Click();
+    if (OnSelect) OnSelect(this);
+    else if (OnChange) OnChange(this);
+}
+
+void TComboBox::Clear() {
+    FItems->Clear();
+    SetItemIndex(-1);
+}
+
+void TComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    if (Key == VK_DOWN && FItemIndex + 1 < FItems->Count()) SelectByUser(FItemIndex + 1);
+    else if (Key == VK_UP && FItemIndex > 0) SelectByUser(FItemIndex - 1);
+}
+
+void TComboBox::KeyPress(char& Key) {
+    TWinControl::KeyPress(Key);
+    if (Key == 0 || FStyle == csDropDownList) return;
+    std::string text = Text();
+    if (Key == '\b') {
+        if (text.empty()) return;
+        text.pop_back();
+    } else if (static_cast<unsigned char>(Key) >= 0x20) {
+        text += Key;
+    } else {
+        return;
+    }
+    SetText(text);
+    if (OnChange) OnChange(this);
+}
+
+void TComboBox::Paint() {
+    TCanvas* c = ControlCanvas();
+    TRect r = SunkenField(c, ClientRect(), Enabled());
+    Fill(c, r, Color());
+    const TRect button{r.Right - 16, r.Top, r.Right, r.Bottom};
+    RaisedFace(c, button, false);
+    c->Brush()->SetColor(Enabled() ? clBtnText : clGrayText);
+    c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
+    const int cx = (button.Left + button.Right) / 2;
+    const int cy = (button.Top + button.Bottom) / 2;
+    const TPoint arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+    c->Polygon(arrow, 3);
+    UseFont(c, Font());
+    DrawControlText(c, Text(), TRect{r.Left + 2, r.Top, button.Left - 1, r.Bottom}, taLeftJustify, tlCenter, false,
+                    Enabled());
+}
+
+// TListBox
+
+TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_unique<TStringList>()) {
+    FItems->OnChange = [this](TObject*) {
+        if (FItemIndex >= FItems->Count()) FItemIndex = -1;
+        Invalidate();
+    };
+    SetTabStop(true);
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 97);
+}
+
+TListBox::~TListBox() { FItems->OnChange = nullptr; }
+
+TStrings* TListBox::Items() const { return FItems.get(); }
+
+void TListBox::SetItems(const TStrings* Value) { FItems->Assign(*Value); }
+
+void TListBox::SetItemIndex(int Value) {
+    if (Value < -1 || Value >= FItems->Count()) Value = -1;
+    if (Value == FItemIndex) return;
+    FItemIndex = Value;
+    Invalidate();
+}
+
+int TListBox::ItemHeight() const { return std::max(ScreenTextExtent(Font(), "Wg").cy, 1); }
+
+void TListBox::SetTopIndex(int Value) {
+    FTopIndex = std::clamp(Value, 0, std::max(FItems->Count() - 1, 0));
+    Invalidate();
+}
+
+int TListBox::ItemAtPos(const TPoint& Pos) const {
+    if (!ClientRect().Contains(Pos)) return -1;
+    const int i = FTopIndex + (Pos.Y - 2) / ItemHeight();
+    return i >= 0 && i < FItems->Count() ? i : -1;
+}
+
+void TListBox::Clear() {
+    FItems->Clear();
+    FItemIndex = -1;
+    FTopIndex = 0;
+}
+
+void TListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft) {
+        const int i = ItemAtPos(TPoint{X, Y});
+        if (i >= 0) SetItemIndex(i);
+    }
+    TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    int i = FItemIndex;
+    if (Key == VK_DOWN) i = std::min(i + 1, FItems->Count() - 1);
+    else if (Key == VK_UP) i = std::max(i - 1, 0);
+    else return;
+    if (i != FItemIndex && i >= 0) {
+        SetItemIndex(i);
+        TWinControl::Click();
+    }
+}
+
+void TListBox::Paint() {
+    TCanvas* c = ControlCanvas();
+    TRect r = SunkenField(c, ClientRect(), Enabled());
+    Fill(c, r, Color());
+    UseFont(c, Font());
+    const int h = ItemHeight();
+    for (int i = FTopIndex, y = r.Top; i < FItems->Count() && y < r.Bottom; ++i, y += h) {
+        const TRect item{r.Left, y, r.Right, y + h};
+        if (i == FItemIndex) {
+            Fill(c, item, clHighlight);
+            c->Font()->SetColor(clHighlightText);
+        } else {
+            c->Font()->SetColor(Font()->Color());
+        }
+        DrawControlText(c, FItems->Strings(i), TRect{item.Left + 2, item.Top, item.Right, item.Bottom}, taLeftJustify,
+                        tlCenter, false, Enabled());
+    }
+}
+
+// TScrollBar
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 121, 17);
+}
+
+void TScrollBar::SetKind(TScrollBarKind Value) {
+    if (Value == FKind) return;
+    FKind = Value;
+    SetBounds(Left(), Top(), Height(), Width());
+}
+
+void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
+    if (AMax < AMin) throw EInvalidOperation("Scroll bar property out of range");
+    FMin = AMin;
+    FMax = AMax;
+    const int pos = std::clamp(APosition, FMin, FMax);
+    const bool changed = pos != FPosition;
+    FPosition = pos;
+    Invalidate();
+    if (changed && OnChange) OnChange(this);
+}
+
+void TScrollBar::SetPosition(int Value) { SetParams(Value, FMin, FMax); }
+
+void TScrollBar::Scroll(TScrollCode Code, int Pos) {
+    int pos = std::clamp(Pos, FMin, FMax);
+    if (OnScroll) OnScroll(this, Code, pos);
+    SetPosition(pos);
+}
+
+void TScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    const int along = FKind == sbHorizontal ? X : Y;
+    const int length = FKind == sbHorizontal ? ClientWidth() : ClientHeight();
+    const int arrow = FKind == sbHorizontal ? ClientHeight() : ClientWidth();
+    if (along < arrow) {
+        Scroll(scLineUp, FPosition - SmallChange);
+    } else if (along >= length - arrow) {
+        Scroll(scLineDown, FPosition + SmallChange);
+    } else {
+        const int span = std::max(length - 2 * arrow, 1);
+        const int thumb = arrow + static_cast<int>(static_cast<int64_t>(FPosition - FMin) * span /
+                                                   std::max(FMax - FMin, 1));
+        Scroll(along < thumb ? scPageUp : scPageDown,
+               along < thumb ? FPosition - LargeChange : FPosition + LargeChange);
+    }
+}
+
+void TScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    switch (Key) {
+        case VK_LEFT:
+        case VK_UP: Scroll(scLineUp, FPosition - SmallChange); break;
+        case VK_RIGHT:
+        case VK_DOWN: Scroll(scLineDown, FPosition + SmallChange); break;
+        case VK_PRIOR: Scroll(scPageUp, FPosition - LargeChange); break;
+        case VK_NEXT: Scroll(scPageDown, FPosition + LargeChange); break;
+        case VK_HOME: Scroll(scTop, FMin); break;
+        case VK_END: Scroll(scBottom, FMax); break;
+        default: break;
+    }
+}
+
+void TScrollBar::Paint() {
+    TCanvas* c = ControlCanvas();
+    const TRect r = ClientRect();
+    Fill(c, r, clScrollBar);
+    const bool h = FKind == sbHorizontal;
+    const int arrow = h ? r.Height() : r.Width();
+    const int length = h ? r.Width() : r.Height();
+    RaisedFace(c, h ? TRect{0, 0, arrow, r.Bottom} : TRect{0, 0, r.Right, arrow}, false);
+    RaisedFace(c, h ? TRect{length - arrow, 0, length, r.Bottom} : TRect{0, length - arrow, r.Right, length}, false);
+    const int span = std::max(length - 3 * arrow, 0);
+    const int offset = arrow + static_cast<int>(static_cast<int64_t>(FPosition - FMin) * span /
+                                                std::max(FMax - FMin, 1));
+    RaisedFace(c, h ? TRect{offset, 0, offset + arrow, r.Bottom} : TRect{0, offset, r.Right, offset + arrow}, false);
+}

@@ -1,0 +1,298 @@
+#pragma once
+// Standard controls with a plain look: label, button, edit, memo, check box, radio button, group box,
+// combo box, list box and scroll bar.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/forms.h"
+
+class TStrings;
+class TStringList;
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+// Draws Text in Rect with the alignment and layout (and word wrap) in the canvas's font; disabled text
+// is drawn grey.
+void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
+                     TTextLayout Layout, bool WordWrap, bool Enabled);
+
+class TLabel : public TGraphicControl {
+    QV_CLASS(TLabel, TGraphicControl)
+public:
+    explicit TLabel(TComponent* AOwner);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    // A transparent label leaves what is beneath it; an opaque one fills with Color first.
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    TTextLayout Layout() const { return FLayout; }
+    void SetLayout(TTextLayout Value);
+    TWinControl* FocusControl = nullptr;
+
+protected:
+    void Paint() override;
+    void TextChanged() override;
+    void FontChanged() override;
+
+private:
+    void AdjustBounds();
+    bool FAutoSize = true;
+    TAlignment FAlignment = taLeftJustify;
+    bool FWordWrap = false;
+    bool FTransparent = false;
+    TTextLayout FLayout = tlTop;
+};
+
+class TButton : public TWinControl {
+    QV_CLASS(TButton, TWinControl)
+public:
+    explicit TButton(TComponent* AOwner);
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    // Enter on the form clicks the default button, Escape the cancel button.
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+    // Sets the form's ModalResult to the button's (when not mrNone), then OnClick.
+    void Click() override;
+    bool DialogKeyAction(uint16_t Key) override;
+
+protected:
+    void Paint() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    TModalResult FModalResult = mrNone;
+    bool FDefault = false;
+    bool FCancel = false;
+};
+
+// A one-line text editor. Typing (key presses) replaces the selection; Backspace and Delete remove.
+class TCustomEdit : public TWinControl {
+    QV_CLASS(TCustomEdit, TWinControl)
+public:
+    explicit TCustomEdit(TComponent* AOwner);
+    // Every change of the text fires OnChange.
+    void SetText(const std::string& Value) override;
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    int MaxLength() const { return FMaxLength; }  // 0: no limit (bytes of the UTF-8 text)
+    void SetMaxLength(int Value);
+    int SelStart() const { return FSelStart; }
+    void SetSelStart(int Value);
+    int SelLength() const { return FSelLength; }
+    void SetSelLength(int Value);
+    std::string SelText() const;
+    void SetSelText(const std::string& Value);
+    void SelectAll();
+    void Clear() { SetText(""); }
+    TNotifyEvent OnChange;
+
+protected:
+    virtual void Change();
+    void KeyPress(char& Key) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void Paint() override;
+    void TextChanged() override;
+
+private:
+    bool FReadOnly = false;
+    int FMaxLength = 0;
+    int FSelStart = 0;
+    int FSelLength = 0;
+};
+
+class TEdit : public TCustomEdit {
+    QV_CLASS(TEdit, TCustomEdit)
+public:
+    explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+};
+
+// A multi-line editor whose text is its Lines (lines end with CR LF in Text).
+class TMemo : public TCustomEdit {
+    QV_CLASS(TMemo, TCustomEdit)
+public:
+    explicit TMemo(TComponent* AOwner);
+    ~TMemo() override;
+    TStrings* Lines() const;
+    void SetLines(const TStrings* Value);
+    void SetText(const std::string& Value) override;
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value) { FWordWrap = Value; }
+
+protected:
+    void KeyPress(char& Key) override;
+    void Paint() override;
+
+private:
+    std::unique_ptr<TStringList> FLines;
+    bool FWordWrap = true;
+    bool FSyncing = false;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TWinControl {
+    QV_CLASS(TCheckBox, TWinControl)
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    bool Checked() const { return FState == cbChecked; }
+    void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
+    TCheckBoxState State() const { return FState; }
+    // A change fires OnClick, as a user's click does.
+    void SetState(TCheckBoxState Value);
+    bool AllowGrayed() const { return FAllowGrayed; }
+    void SetAllowGrayed(bool Value) { FAllowGrayed = Value; }
+    TAlignment Alignment = taRightJustify;  // the caption's side of the box
+    // Unchecked → checked → grayed (when allowed) → unchecked.
+    void Click() override;
+
+protected:
+    void Paint() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    TCheckBoxState FState = cbUnchecked;
+    bool FAllowGrayed = false;
+    bool FClicking = false;
+};
+
+// Radio buttons of one parent exclude one another.
+class TRadioButton : public TWinControl {
+    QV_CLASS(TRadioButton, TWinControl)
+public:
+    explicit TRadioButton(TComponent* AOwner);
+    bool Checked() const { return FChecked; }
+    // Checking unchecks the siblings and fires OnClick.
+    void SetChecked(bool Value);
+    void Click() override;
+
+protected:
+    void Paint() override;
+
+private:
+    bool FChecked = false;
+    bool FClicking = false;
+};
+
+class TGroupBox : public TCustomControl {
+    QV_CLASS(TGroupBox, TCustomControl)
+public:
+    explicit TGroupBox(TComponent* AOwner);
+    void AdjustClientRect(TRect& Rect) override;
+
+protected:
+    void Paint() override;
+    void TextChanged() override;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+// Items hold strings with objects (not owned). Text follows ItemIndex; in the editable styles typing
+// changes Text and ItemIndex becomes the item of that text, or -1.
+class TComboBox : public TWinControl {
+    QV_CLASS(TComboBox, TWinControl)
+public:
+    explicit TComboBox(TComponent* AOwner);
+    ~TComboBox() override;
+    TComboBoxStyle Style() const { return FStyle; }
+    void SetStyle(TComboBoxStyle Value);
+    TStrings* Items() const;
+    void SetItems(const TStrings* Value);
+    int ItemIndex() const { return FItemIndex; }
+    // Selects without events; outside the items it selects none (-1).
+    void SetItemIndex(int Value);
+    void SetText(const std::string& Value) override;
+    int DropDownCount = 8;
+    // What a user's pick in the drop-down does: select, OnClick, then OnSelect (else OnChange).
+    void SelectByUser(int Index);
+    void Clear();
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
+    TNotifyEvent OnDropDown;
+
+protected:
+    void Paint() override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+
+private:
+    void ItemsChanged();
+    std::unique_ptr<TStringList> FItems;
+    TComboBoxStyle FStyle = csDropDown;
+    int FItemIndex = -1;
+};
+
+class TListBox : public TWinControl {
+    QV_CLASS(TListBox, TWinControl)
+public:
+    explicit TListBox(TComponent* AOwner);
+    ~TListBox() override;
+    TStrings* Items() const;
+    void SetItems(const TStrings* Value);
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int Value);
+    int ItemHeight() const;
+    int TopIndex() const { return FTopIndex; }
+    void SetTopIndex(int Value);
+    // The item at a client point, or -1.
+    int ItemAtPos(const TPoint& Pos) const;
+    void Clear();
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    std::unique_ptr<TStringList> FItems;
+    int FItemIndex = -1;
+    int FTopIndex = 0;
+};
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
+
+class TScrollBar : public TWinControl {
+    QV_CLASS(TScrollBar, TWinControl)
+public:
+    explicit TScrollBar(TComponent* AOwner);
+    TScrollBarKind Kind() const { return FKind; }
+    void SetKind(TScrollBarKind Value);
+    int Min() const { return FMin; }
+    int Max() const { return FMax; }
+    int Position() const { return FPosition; }
+    // Limited to Min..Max; a change fires OnChange.
+    void SetPosition(int Value);
+    void SetMin(int Value) { SetParams(FPosition, Value, FMax); }
+    void SetMax(int Value) { SetParams(FPosition, FMin, Value); }
+    // Raises EInvalidOperation when Max < Min.
+    void SetParams(int APosition, int AMin, int AMax);
+    int SmallChange = 1;
+    int LargeChange = 1;
+    int PageSize = 0;
+    TNotifyEvent OnChange;
+    TScrollEvent OnScroll;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    void Scroll(TScrollCode Code, int Pos);
+    TScrollBarKind FKind = sbHorizontal;
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
+};
