@@ -1,8 +1,24 @@
 #include "platform/gfx/graphics.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <strings.h>
 
 namespace {
+struct CharsetIdent {
+    int Value;
+    const char* Name;
+};
+constexpr CharsetIdent kCharsets[] = {
+    {ANSI_CHARSET, "ANSI_CHARSET"}, {DEFAULT_CHARSET, "DEFAULT_CHARSET"}, {SYMBOL_CHARSET, "SYMBOL_CHARSET"},
+    {77, "MAC_CHARSET"}, {SHIFTJIS_CHARSET, "SHIFTJIS_CHARSET"}, {HANGEUL_CHARSET, "HANGEUL_CHARSET"},
+    {130, "JOHAB_CHARSET"}, {GB2312_CHARSET, "GB2312_CHARSET"}, {CHINESEBIG5_CHARSET, "CHINESEBIG5_CHARSET"},
+    {GREEK_CHARSET, "GREEK_CHARSET"}, {TURKISH_CHARSET, "TURKISH_CHARSET"}, {163, "VIETNAMESE_CHARSET"},
+    {HEBREW_CHARSET, "HEBREW_CHARSET"}, {ARABIC_CHARSET, "ARABIC_CHARSET"}, {BALTIC_CHARSET, "BALTIC_CHARSET"},
+    {RUSSIAN_CHARSET, "RUSSIAN_CHARSET"}, {THAI_CHARSET, "THAI_CHARSET"}, {EASTEUROPE_CHARSET, "EASTEUROPE_CHARSET"},
+    {OEM_CHARSET, "OEM_CHARSET"},
+};
+
 // a * b / c rounded to the nearest integer, halves away from zero; 0 when c is 0.
 int MulDiv(int a, int b, int c) {
     if (c == 0) return 0;
@@ -21,6 +37,26 @@ std::vector<int> PenDashPattern(TPenStyle style) {
         case psDashDotDot: return {9, 3, 3, 3, 3, 3};
         default: return {};
     }
+}
+
+bool CharsetToIdent(int charset, std::string& ident) {
+    for (const CharsetIdent& c : kCharsets) {
+        if (c.Value == charset) {
+            ident = c.Name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IdentToCharset(const std::string& ident, int& charset) {
+    for (const CharsetIdent& c : kCharsets) {
+        if (strcasecmp(c.Name, ident.c_str()) == 0) {
+            charset = c.Value;
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t ApplyPenMode(TPenMode mode, uint32_t pen, uint32_t dest) {
@@ -180,3 +216,33 @@ void TFont::Assign(const TPersistent* Source) {
     }
     TGraphicsObject::Assign(Source);
 }
+
+// ---- published properties
+
+namespace {
+const bool kIdentsRegistered = [] {
+    RegisterIntegerIdents<TColor>("TColor", ColorToIdent, IdentToColor);
+    RegisterIntegerIdents<int>("TFontCharset", CharsetToIdent, IdentToCharset);
+    return true;
+}();
+}  // namespace
+
+PUBLISHED(TPen, TGraphicsObject,
+    PROPERTY("Color", &TPen::Color, &TPen::SetColor, Idents("TColor"), Default(clBlack)),
+    PROPERTY("Mode", &TPen::Mode, &TPen::SetMode, Default(pmCopy)),
+    PROPERTY("Style", &TPen::Style, &TPen::SetStyle, Default(psSolid)),
+    PROPERTY("Width", &TPen::Width, &TPen::SetWidth, Default(1)));
+
+PUBLISHED(TBrush, TGraphicsObject,
+    PROPERTY("Color", &TBrush::Color, &TBrush::SetColor, Idents("TColor"), Default(clWhite)),
+    PROPERTY("Style", &TBrush::Style, &TBrush::SetStyle, Default(bsSolid)));
+
+PUBLISHED(TFont, TGraphicsObject,
+    PROPERTY("Charset", &TFont::Charset, &TFont::SetCharset, Idents("TFontCharset"), Default(DEFAULT_CHARSET)),
+    PROPERTY("Color", &TFont::Color, &TFont::SetColor, Idents("TColor"), Default(clWindowText)),
+    PROPERTY("Height", &TFont::Height, &TFont::SetHeight, Default(-11)),
+    PROPERTY("Name", &TFont::Name, &TFont::SetName, Default("MS Sans Serif")),
+    PROPERTY("Orientation", &TFont::Orientation, &TFont::SetOrientation, Default(0)),
+    PROPERTY("Pitch", &TFont::Pitch, &TFont::SetPitch, Default(fpDefault)),
+    PROPERTY("Size", &TFont::Size, &TFont::SetSize, Stored(false)),
+    PROPERTY("Style", &TFont::Style, &TFont::SetStyle, Default(TFontStyles{})));

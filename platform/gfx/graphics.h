@@ -9,6 +9,7 @@
 #include "platform/gfx/color.h"
 #include "platform/stream/component.h"
 #include "platform/stream/sets.h"
+#include "platform/stream/typinfo.h"
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 
@@ -25,11 +26,34 @@ using TFontStyles = TSet<TFontStyle>;
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 
+QV_ENUM_IDENTS(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame)
+QV_ENUM_IDENTS(TPenMode, pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+               pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor)
+QV_ENUM_IDENTS(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
+               bsDiagCross)
+QV_ENUM_IDENTS(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
+QV_ENUM_IDENTS(TFontPitch, fpDefault, fpVariable, fpFixed)
+
+// Character sets; streamed by name ("DEFAULT_CHARSET") through the integer identifiers "TFontCharset".
 using TFontCharset = uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
 constexpr TFontCharset SYMBOL_CHARSET = 2;
+constexpr TFontCharset SHIFTJIS_CHARSET = 128;
+constexpr TFontCharset HANGEUL_CHARSET = 129;
+constexpr TFontCharset GB2312_CHARSET = 134;
+constexpr TFontCharset CHINESEBIG5_CHARSET = 136;
+constexpr TFontCharset GREEK_CHARSET = 161;
+constexpr TFontCharset TURKISH_CHARSET = 162;
+constexpr TFontCharset HEBREW_CHARSET = 177;
+constexpr TFontCharset ARABIC_CHARSET = 178;
+constexpr TFontCharset BALTIC_CHARSET = 186;
+constexpr TFontCharset RUSSIAN_CHARSET = 204;
+constexpr TFontCharset THAI_CHARSET = 222;
+constexpr TFontCharset EASTEUROPE_CHARSET = 238;
 constexpr TFontCharset OEM_CHARSET = 255;
+bool CharsetToIdent(int charset, std::string& ident);
+bool IdentToCharset(const std::string& ident, int& charset);
 
 // On/off run lengths in pixels of a one-pixel pen's style, starting with on; empty when solid.
 std::vector<int> PenDashPattern(TPenStyle style);

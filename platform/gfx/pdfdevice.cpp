@@ -1,0 +1,47 @@
+#include "platform/gfx/pdfdevice.h"
+
+#include <cairo-pdf.h>
+
+#include "platform/core/exception.h"
+#include "platform/gfx/fontmap.h"
+
+namespace {
+cairo_surface_t* CreatePdf(const std::string& fileName, int width, int height, int ppi) {
+    const double scale = 72.0 / ppi;
+    cairo_surface_t* s = cairo_pdf_surface_create(fileName.c_str(), width * scale, height * scale);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+    }
+    return s;
+}
+}  // namespace
+
+TPdfDevice::TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title)
+    : TCairoDevice(CreatePdf(fileName, width, height, pixelsPerInch > 0 ? pixelsPerInch : 300)),
+      FWidth(width),
+      FHeight(height),
+      FPixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 300) {
+    cairo_pdf_surface_set_metadata(Surface(), CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_scale(Cr(), 72.0 / FPixelsPerInch, 72.0 / FPixelsPerInch);
+}
+
+TPdfDevice::~TPdfDevice() {
+    try {
+        Finish();
+    } catch (const Exception&) {
+        // A destructor cannot report; EndDoc calls Finish itself and reports.
+    }
+}
+
+void TPdfDevice::NewPage() { cairo_show_page(Cr()); }
+
+void TPdfDevice::Finish() {
+    if (FFinished) return;
+    FFinished = true;
+    {
+        const TFontCacheScope scope;  // font subsetting touches the font caches
+        cairo_surface_finish(Surface());
+    }
+    if (cairo_surface_status(Surface()) != CAIRO_STATUS_SUCCESS) throw EWriteError("Cannot write the document");
+}
