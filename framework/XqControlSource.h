@@ -1,0 +1,209 @@
+#pragma once
+// The named property and event registry every panel carries, the event links through which other
+// objects hear what happens to a panel, and the global debug source that collects debug lines.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/variant.h"
+#include "platform/stream/typinfo.h"
+#include "platform/ui/controls.h"
+
+class TXqControlSource;
+class TXqEventLink;
+struct TXqLinkFreedFlag;
+
+QV_EXCEPTION(EXqControlSourceException, Exception)
+
+enum TXqEventClass : uint8_t {
+    xqecErrorWarningLevel,
+    xqecErrorSeriousLevel,
+    xqecErrorCriticalLevel,
+    xqecDebugMessage,
+    xqecDebugClientMessage,
+    xqecControlSourceUpdated,
+    xqecControlSourceRemoved,
+    xqecControlPropertiesChanged,
+    xqecDataEvent,
+    xqecUserEvent
+};
+using TXqEventClasses = TSet<TXqEventClass>;
+using TXqDynArrayString = std::vector<std::string>;
+using TXqDynArrayEventClass = std::vector<TXqEventClass>;
+
+enum _TXqControlSourceCapabilities { xqcscSupportsProperties };
+using TXqControlSourceCapabilities = TSet<_TXqControlSourceCapabilities>;
+
+// Type codes of registered properties (the OLE codes, plus 257 for an enumeration).
+constexpr uint16_t xqvtInteger = 3, xqvtSingle = 4, xqvtDouble = 5, xqvtBoolean = 11, xqvtString = 256,
+                   xqvtEnumeration = 257;
+
+// The failure answer of a property handler for an index it does not serve.
+constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);
+
+struct TXqPropertyItem;
+
+// A property handler: reads (get) or writes the value; enumList asks for the value list.
+using TXqPropertyGetSet =
+    std::function<int32_t(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value)>;
+
+// A property handle: a number given at registration, never reused in the process, 0 meaning none.
+// A handle whose property was removed is unknown and answers like 0.
+using TXqPropertyHandle = uint32_t;
+
+struct TXqPropertyItem {
+    std::string Name;
+    std::string Description;
+    uint16_t VarType = 0;
+    Variant Items;  // enumeration: array of item texts (lower bound 0); Null otherwise
+    std::string UnitText;
+    bool HasRange = false;
+    double Min = 0.0;
+    double Max = 0.0;
+    TXqPropertyGetSet GetSet;
+    uint32_t Index = 0;
+    TXqPropertyHandle Handle = 0;
+};
+
+struct TXqEventItem {
+    uint32_t Handle = 0;
+    TXqEventClass EventClass = xqecUserEvent;
+    std::string Name;
+    std::string Description;
+};
+
+using TZmEventNotification =
+    std::function<void(TObject* Sender, uint32_t eventhandle, TXqEventClass eventclass, const std::string& extratext)>;
+using TZmEventValueChanged = std::function<void(TObject* Sender, uint32_t propertyhandle)>;
+
+class TXqControlSource : public TCustomControl {
+    QV_CLASS(TXqControlSource, TCustomControl)
+public:
+    explicit TXqControlSource(TComponent* AOwner);
+    ~TXqControlSource() override;
+
+    // Property registry.
+    TXqPropertyHandle RegisterProperty(const std::string& Description, const std::string& Name,
+                                       TXqPropertyGetSet GetSet, uint16_t VarType, const std::string& UnitText,
+                                       bool HasRange, double Min, double Max, uint32_t Index);
+    TXqPropertyHandle RegisterProperty(const std::string& Description, const std::string& Name,
+                                       TXqPropertyGetSet GetSet, uint16_t VarType, const Variant& Items,
+                                       uint32_t Index);
+    bool RemovePropertyByName(const std::string& Name);
+    virtual void ClearProperties();
+    virtual bool GetPropertyHandle(const std::string& Name, TXqPropertyHandle& Handle);
+    virtual bool GetPropertyHandleFromDescription(const std::string& Description, TXqPropertyHandle& Handle);
+    virtual bool GetPropertyDescriptionFromHandle(TXqPropertyHandle Handle, std::string& Description);
+    virtual bool GetPropertyNameFromHandle(TXqPropertyHandle Handle, std::string& Name);
+    bool GetDescriptionFromName(const std::string& Name, std::string& Description);
+    bool GetNameFromDescription(const std::string& Description, std::string& Name);
+    virtual bool GetPropertyType(TXqPropertyHandle Handle, uint16_t& VarType, std::string& UnitText);
+    virtual void GetPropertyList(Variant& List);
+    virtual bool GetEnumerationList(TXqPropertyHandle Handle, Variant& List);
+    virtual bool GetEnumerationHandle(TXqPropertyHandle Handle, const std::string& Text, uint32_t& ItemIndex);
+    virtual bool GetPropertyValue(TXqPropertyHandle Handle, Variant& Value);
+    // Sender: the writing panel, or nullptr; it only names the writer in the debug line.
+    virtual bool SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value);
+    // The registered item of a handle, or nullptr for 0 and unknown handles.
+    TXqPropertyItem* FindProperty(TXqPropertyHandle Handle) const;
+    int PropertyCount() const { return static_cast<int>(FPropertyList.size()); }
+    TXqPropertyItem* PropertyAt(int Index) const;
+
+    void SetControlSourceCapabilities(TXqControlSourceCapabilities Caps) { FCapabilities = Caps; }
+    virtual TXqControlSourceCapabilities GetControlSourceCapabilities() { return FCapabilities; }
+
+    const std::string& GetObjectDescription() const { return FObjectDescription; }
+    const std::string& ObjectDescription() const { return FObjectDescription; }
+    virtual void SetObjectDescription(const std::string& Text);
+    const std::string& Version() const { return FVersion; }
+    void SetVersion(const std::string& Value) { FVersion = Value; }
+
+    // Event registry.
+    void EventAdd(uint32_t Handle, TXqEventClass EventClass, const std::string& Name,
+                  const std::string& Description);
+    virtual void EventClear();
+    void EventGetEvents(TXqDynArrayString& Names, TXqDynArrayString& Descriptions,
+                        TXqDynArrayEventClass& Classes) const;
+    bool EventHandleToName(uint32_t Handle, std::string& Name, std::string& Description,
+                           TXqEventClass& EventClass) const;
+    bool EventNameToHandle(const std::string& Name, uint32_t& Handle, TXqEventClass& EventClass) const;
+    bool IsUniqueEvent(const std::string& Name) const;
+    bool IsUniqueProperty(const std::string& Name) const;
+    void EventFire(uint32_t Handle, TXqEventClass EventClass, const std::string& Text);
+    void EventFirePropertyUpdated(const std::string& Name);
+    void EventFireAllPropertiesUpdated();
+    void UpdatedProperties();
+    bool EventLinkAdd(TXqEventLink* Link);
+    bool EventLinkRemove(TXqEventLink* Link);
+    virtual void EventLinksChanged() {}
+    // Attached links, oldest first (a slot is empty while the removal broadcast runs).
+    int EventLinkCount() const { return static_cast<int>(FEventLinks.size()); }
+    TXqEventLink* EventLinkAt(int Index) const;
+
+    bool IsDestroying() const { return FDestroying; }
+
+protected:
+    // The panel's own "is going" flag: set first thing in the destructor.
+    bool FDestroying = false;
+
+private:
+    void DeliverToLinks(uint32_t Handle, TXqEventClass EventClass, const std::string& Text, bool NewestFirst);
+    std::string DebugValueText(const TXqPropertyItem& Item, const Variant& Value) const;
+    TXqPropertyItem* FindPropertyByName(const std::string& Name) const;
+
+    std::vector<TXqPropertyItem*> FPropertyList;
+    std::vector<TXqEventItem> FEventList;
+    std::vector<TXqEventLink*> FEventLinks;
+    TXqControlSourceCapabilities FCapabilities;
+    std::string FObjectDescription;
+    std::string FVersion;
+};
+
+PUBLISHED(TXqControlSource, TCustomControl,
+          PROPERTY("ObjectDescription", &TXqControlSource::ObjectDescription, &TXqControlSource::SetObjectDescription),
+          PROPERTY("Version", &TXqControlSource::Version, &TXqControlSource::SetVersion));
+
+class TXqEventLink : public TPersistent {
+    QV_CLASS(TXqEventLink, TPersistent)
+public:
+    explicit TXqEventLink(TObject* AOwner);
+    ~TXqEventLink() override;
+
+    TXqControlSource* Source() const { return FSource; }
+    void SetEventSource(TXqControlSource* NewSource);
+    virtual void EventReceiver(uint32_t Handle, TXqEventClass EventClass, const std::string& Text);
+
+    TObject* Owner() const { return FOwner; }
+    // A number that tells this link apart from any other link ever made in the process.
+    uint64_t Serial() const { return FSerial; }
+
+    TZmEventNotification OnEvent;
+    TNotifyEvent OnSourceDestroyed;
+    TZmEventValueChanged OnValueChanged;
+    TNotifyEvent OnPropertiesChanged;
+    bool IsConnection = false;
+    std::string PropertyName;
+
+private:
+    friend class TXqControlSource;
+    TXqControlSource* FSource = nullptr;
+    TObject* FOwner = nullptr;
+    uint64_t FSerial = 0;
+    TXqLinkFreedFlag* FFreedFlag = nullptr;  // set while EventReceiver runs, so it sees its own destruction
+};
+
+class TXqDebugEventSource : public TXqControlSource {
+    QV_CLASS(TXqDebugEventSource, TXqControlSource)
+public:
+    explicit TXqDebugEventSource(TComponent* AOwner);
+    void EventLinksChanged() override;
+    void FireDebugEvent(const std::string& Text);
+};
+
+// The global debug source (made by the framework's start-up) and its listener flag.
+extern TXqDebugEventSource* FDebugEventSource;
+extern bool DoDebug;
+
+// The field separator of debug lines.
+constexpr char XqDebugSeparator = '\x08';
