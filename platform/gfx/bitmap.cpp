@@ -114,7 +114,7 @@ void TBitmap::SetPixelFormat(TPixelFormat value) {
 TPixelBuffer TBitmap::Pixels() const { return FDevice->Pixels(); }
 
 uint32_t* TBitmap::ScanLine(int y) {
-    if (y < 0 || y >= Height()) throw EInvalidGraphic("Scan line index out of range");
+    if (y < 0 || y >= Height() || Empty()) throw EInvalidGraphic("Scan line index out of range");
     return Pixels().Row(y);
 }
 
@@ -144,7 +144,7 @@ TImagePixels TBitmap::ToPixels() const {
     image.Alpha = FPixelFormat == pf32bit;
     const TPixelBuffer p = Pixels();
     image.Data.resize(static_cast<size_t>(image.Width) * image.Height);
-    for (int y = 0; y < image.Height; ++y) {
+    for (int y = 0; p.Data && image.Width > 0 && y < image.Height; ++y) {
         std::memcpy(image.Data.data() + static_cast<size_t>(y) * image.Width, p.Row(y), sizeof(uint32_t) * image.Width);
     }
     return image;
@@ -156,7 +156,7 @@ void TBitmap::AssignPixels(const TImagePixels& image) {
     FDevice->SetSize(std::clamp(image.Width, 0, kMaxSide), std::clamp(image.Height, 0, kMaxSide), image.Alpha);
     const TPixelBuffer p = Pixels();
     const size_t need = static_cast<size_t>(p.Width) * p.Height;
-    if (image.Data.size() >= need) {
+    if (p.Data && need > 0 && image.Data.size() >= need) {
         for (int y = 0; y < p.Height; ++y) {
             std::memcpy(p.Row(y), image.Data.data() + static_cast<size_t>(y) * image.Width, sizeof(uint32_t) * p.Width);
         }

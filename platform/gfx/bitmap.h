@@ -80,7 +80,8 @@ public:
     TPixelFormat PixelFormat() const { return FPixelFormat; }
     void SetPixelFormat(TPixelFormat value);
     TCanvas* Canvas() const { return FCanvas.get(); }
-    // Row y as 32-bit pixels 0xAARRGGBB (alpha only for pf32bit); raises EInvalidGraphic outside the image.
+    // Row y as 32-bit pixels 0xAARRGGBB (alpha only for pf32bit); raises EInvalidGraphic outside the image
+    // (and for an empty one).
     uint32_t* ScanLine(int y);
     TPixelBuffer Pixels() const;
 

@@ -67,8 +67,9 @@ void TRasterDevice::SetSize(int width, int height, bool alpha) {
     const TPixelBuffer old = Pixels();
     auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
     const int stride = cairo_image_surface_get_stride(s) / 4;
-    for (int y = 0; y < std::min(height, FHeight); ++y) {
-        std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, old.Row(y), sizeof(uint32_t) * std::min(width, FWidth));
+    const int shared = old.Data ? std::min(width, FWidth) : 0;
+    for (int y = 0; shared > 0 && y < std::min(height, FHeight); ++y) {
+        std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, old.Row(y), sizeof(uint32_t) * shared);
     }
     cairo_surface_mark_dirty(s);
     ResetSurface(s);
