@@ -638,3 +638,14 @@ TXqComplexVector* TXQFFT::CrossPowerSpectrum(TXqComplexVector* R, TXqComplexVect
     }
     return R;
 }
+
+PUBLISHED(TXQFFT, TComponent,
+    PROPERTY("Version", &TXQFFT::Version, &TXQFFT::SetNothing),
+    PROPERTY("Copyright", &TXQFFT::Copyright, &TXQFFT::SetNothing),
+    PROPERTY("Exponent", &TXQFFT::Exponent, &TXQFFT::SetBits),
+    PROPERTY("Size", &TXQFFT::Size, nullptr),
+    PROPERTY("LeakFunction", &TXQFFT::LeakFunction, &TXQFFT::SetLeakType));
+
+namespace {
+const bool FFTClassRegistered = (RegisterClass(TXQFFT::StaticClass()), true);
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/stream/component.h"
+#include "platform/stream/typinfo.h"
 
 class TXqVector;
 class TXqComplexVector;
@@ -23,6 +24,9 @@ enum TXqLeakType {
     wnBlackmanHarris67dB,
     wnBlackmanHarris92dB
 };
+
+QV_ENUM_IDENTS(TXqLeakType, wnRectangle, wnHanning, wnHamming, wnBlackman, wnOwn, wnHann, wnBlackmanHarris67dB,
+               wnBlackmanHarris92dB)
 
 // A user window, applied to the data in place.
 using TXqLeakFunction = std::function<void(TXqVector* Data)>;
