@@ -59,6 +59,7 @@ void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlig
         const int h = Canvas->DrawText(Text, calc, format | DT_CALCRECT);
         Rect.Top += Layout == tlCenter ? (Rect.Height() - h) / 2 : Rect.Height() - h;
     }
+    Canvas->SetBkMode(bkTransparent);
     const TColor color = Canvas->Font()->Color();
     if (!Enabled) Canvas->Font()->SetColor(clGrayText);
     Canvas->DrawText(Text, Rect, format);
