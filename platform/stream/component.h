@@ -92,9 +92,10 @@ public:
     void Updating() { FComponentState.Include(csUpdating); }
     void Updated() { FComponentState.Exclude(csUpdating); }
 
-    // Streaming hooks: the children written inside this object's text (its owned components that
-    // are no subcomponents, by default), the owner of children read inside it (itself by default), and the parent link that a
-    // child read inside this object is given (nothing by default; controls set their Parent).
+    // Streaming hooks: the children written inside this object's text (by default its owned
+    // components that are no subcomponents), the owner of children read inside it (itself by
+    // default), and the parent link a child read inside it is given (none by default; a control
+    // answers and sets its Parent).
     virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
     virtual TComponent* GetChildOwner() { return this; }
     virtual TComponent* GetParentComponent() const { return nullptr; }

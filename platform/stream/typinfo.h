@@ -7,12 +7,14 @@
 //         PROPERTY("Color", &TQvExample::Color, &TQvExample::SetColor, Idents("TColor"), Default(clBtnFace)),
 //         PROPERTY("Font", &TQvExample::Font, &TQvExample::SetFont));
 //
-// and streaming, the host's property lists and tests read the same table. The kind follows from the
-// getter's type: integers (int64 when 64-bit), bool, float/double, std::string, an enumeration with
+// and streaming, the host's property lists and tests read the same table. PROPERTY takes the
+// name, the getter, the setter (nullptr: read-only) and options. The kind follows from the getter's
+// type: integers (int64 when 64-bit), bool, float/double, std::string, an enumeration with
 // QV_ENUM_IDENTS, TSet of such an enumeration, a pointer to a TComponent (a reference, written by
-// name), to a TCollection, to a TStrings, or to another TPersistent (a nested object, written as
-// Font.Color = ...). Options: Default(v), Stored(false) or Stored(&T::IsXStored), Idents("name")
-// (an integer shown as an identifier through the pair registered with RegisterIntegerIdents).
+// name; a subcomponent of the owner is written as nested properties), to a TCollection, to a
+// TStrings, or to another TPersistent (a nested object, written as Font.Color = ...).
+// Options: Default(v), Stored(false) or Stored(&T::IsXStored), Idents("name") (an integer shown as
+// an identifier through the pair registered with RegisterIntegerIdents).
 // A value equal to its default is not written; ordinal properties without a default always are,
 // strings when not empty, floats when not 0, references and nested objects when present.
 #include <cstdint>
