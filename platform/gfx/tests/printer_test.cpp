@@ -1,0 +1,87 @@
+#include "platform/gfx/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/gfx/canvas.h"
+
+namespace {
+std::string ReadAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct TempDir {
+    std::string Path;
+    TempDir() {
+        char dir[] = "/tmp/gfx_printer_XXXXXX";
+        Path = mkdtemp(dir);
+    }
+    ~TempDir() { std::filesystem::remove_all(Path); }
+};
+}  // namespace
+
+TEST(Printer, DocumentBecomesAPdfFile) {
+    TempDir dir;
+    TPrinter printer;
+    printer.SetTitle("Scope ../print");
+    printer.SetOutputFile(dir.Path + "/out.pdf");
+    EXPECT_EQ(printer.Resolution(), 300);
+    EXPECT_EQ(printer.PageWidth(), 2480);
+    EXPECT_EQ(printer.PageHeight(), 3507);
+    printer.Canvas()->Rectangle(0, 0, 10, 10);  // not printing: nothing happens
+    EXPECT_THROW(printer.NewPage(), EPrinter);
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.Printing());
+    EXPECT_THROW(printer.BeginDoc(), EPrinter);
+    EXPECT_THROW(printer.SetOrientation(poLandscape), EPrinter);
+    TCanvas* canvas = printer.Canvas();
+    EXPECT_EQ(canvas->Font()->PixelsPerInch(), 300);
+    canvas->Font()->SetSize(12);
+    EXPECT_EQ(canvas->Font()->Height(), -50);
+    canvas->TextOut(100, 100, "Page one");
+    canvas->Rectangle(100, 200, 1000, 800);
+    const TPoint pts[] = {{100, 900}, {2000, 1500}, {300, 2000}};
+    canvas->Polyline(pts, 3);
+    printer.NewPage();
+    EXPECT_EQ(printer.PageNumber(), 2);
+    canvas->Ellipse(100, 100, 500, 400);
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(printer.DocumentFile(), dir.Path + "/out.pdf");
+    const std::string pdf = ReadAll(printer.DocumentFile());
+    ASSERT_GT(pdf.size(), 100u);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+    EXPECT_THROW(printer.EndDoc(), EPrinter);
+}
+
+TEST(Printer, FileFromTheFolderSettingAndAbort) {
+    TempDir dir;
+    setenv("QV_PRINTER_DIR", dir.Path.c_str(), 1);
+    TPrinter printer;
+    printer.SetTitle("../../etc/Chart 1");
+    printer.SetOrientation(poLandscape);
+    EXPECT_GT(printer.PageWidth(), printer.PageHeight());
+    printer.BeginDoc();
+    const std::filesystem::path file = printer.DocumentFile();
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(dir.Path));  // the title cannot leave the folder
+    EXPECT_EQ(file.extension(), ".pdf");
+    printer.EndDoc();
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    printer.BeginDoc();
+    const std::string second = printer.DocumentFile();
+    EXPECT_NE(second, file.string());
+    printer.Abort();
+    EXPECT_TRUE(printer.Aborted());
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_FALSE(std::filesystem::exists(second));
+    unsetenv("QV_PRINTER_DIR");
+    EXPECT_NE(Printer(), nullptr);
+    EXPECT_EQ(Printer(), Printer());
+}
