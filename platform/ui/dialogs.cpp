@@ -70,7 +70,7 @@ TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
         x += buttonWidth + gap;
         FButtons[b] = button;
     }
-    FDefault = FButtons[mbOK] ? FButtons[mbOK] : FButtons[mbYes];
+    FDefault = FButtons[mbOK] ? FButtons[mbOK] : FButtons[mbYes] ? FButtons[mbYes] : FButtons[mbRetry];
     if (!FDefault) {
         for (TButton* b : FButtons) {
             if (b) {

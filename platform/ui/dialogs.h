@@ -2,7 +2,8 @@
 // Message dialogs. Each is a form with the message and one button per answer, run through ShowModal,
 // so the modal responder sees it and can click a button (named "Yes", "No", "OK", "Cancel", "Abort",
 // "Retry", "Ignore", "All", "NoToAll", "YesToAll", "Help", "Close"); with no answer it ends with its
-// default button: OK when present, else Yes, else the first.
+// default button: OK when present, else Yes, else Retry, else the first. Escape answers with Cancel,
+// else No, else the default.
 #include <string>
 
 #include "platform/stream/sets.h"

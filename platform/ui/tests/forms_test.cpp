@@ -1,0 +1,153 @@
+#include "platform/ui/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/exception.h"
+#include "platform/ui/application.h"
+#include "platform/ui/input.h"
+#include "platform/ui/stdctrls.h"
+
+namespace {
+
+// Removes the responder at the end of a test.
+struct ResponderScope {
+    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
+    ~ResponderScope() { SetModalResponder(nullptr); }
+};
+
+}  // namespace
+
+TEST(Forms, ShowModalWithoutResponderEndsAtOnceWithCancel) {
+    TForm form(nullptr);
+    std::vector<std::string> log;
+    form.OnCreate = [&](TObject*) { log.push_back("create"); };
+    form.OnShow = [&](TObject*) { log.push_back("show"); };
+    form.OnClose = [&](TObject*, TCloseAction&) { log.push_back("close"); };
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(form.Modal());
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "show", "close", "show", "close"}));
+}
+
+TEST(Forms, TheResponderSeesTheFormChangesItAndClicksAButton) {
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetName("OkButton");
+    ok->SetModalResult(mrOk);
+    bool wasShowing = false;
+    ResponderScope scope([&](TCustomForm& f) {
+        wasShowing = f.Showing() && f.Modal();
+        edit->SetText("typed");
+        SimulateClick(static_cast<TButton*>(f.FindComponent("OkButton")), mbLeft, TShiftState{}, 3, 3);
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(wasShowing);
+    EXPECT_EQ(edit->Text(), "typed");
+}
+
+TEST(Forms, EnterAndEscapeClickTheDefaultAndCancelButtons) {
+    TForm form(nullptr);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(&form);
+    cancel->SetParent(&form);
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    form.SetActiveControl(edit);
+    uint16_t key = VK_RETURN;
+    ResponderScope scope([&](TCustomForm&) { SimulateKeyDown(edit, key, TShiftState{}); });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    key = VK_ESCAPE;
+    form.SetModalResult(mrNone);
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(Forms, ARefusingCloseQueryAsksTheResponderAgain) {
+    TForm form(nullptr);
+    int asked = 0;
+    form.OnCloseQuery = [&](TObject*, bool& canClose) { canClose = asked >= 2; };
+    ResponderScope scope([&](TCustomForm& f) {
+        ++asked;
+        f.SetModalResult(mrYes);
+    });
+    EXPECT_EQ(form.ShowModal(), mrYes);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(Forms, ARefusingCloseQueryWithoutResponderStillEnds) {
+    TForm form(nullptr);
+    form.OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(Forms, ShowModalOfAVisibleFormIsRefused) {
+    TForm form(nullptr);
+    form.Show();
+    EXPECT_THROW(form.ShowModal(), EInvalidOperation);
+}
+
+TEST(Forms, CloseHidesFreesOrKeepsByTheAction) {
+    TForm kept(nullptr);
+    kept.Show();
+    kept.OnClose = [](TObject*, TCloseAction& a) { a = caNone; };
+    kept.Close();
+    EXPECT_TRUE(kept.Visible());
+    kept.OnClose = nullptr;
+    kept.Close();
+    EXPECT_FALSE(kept.Visible());
+
+    auto* freed = new TForm(nullptr);
+    bool destroyed = false;
+    freed->OnDestroy = [&](TObject*) { destroyed = true; };
+    freed->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    freed->Show();
+    freed->Close();
+    EXPECT_FALSE(destroyed);  // freed once the queue comes to it
+    Application->ProcessMessages();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(Forms, ClosingTheMainFormEndsTheApplication) {
+    TForm main(nullptr);
+    Application->SetMainForm(&main);
+    main.Show();
+    main.Close();
+    EXPECT_TRUE(Application->Terminated());
+    Application->ResetTerminated();
+    Application->SetMainForm(nullptr);
+}
+
+TEST(Forms, PositionScreenAndHandles) {
+    Screen->SetDesktopSize(1000, 800);
+    const int before = Screen->FormCount();
+    {
+        TForm form(nullptr);
+        EXPECT_EQ(Screen->FormCount(), before + 1);
+        EXPECT_EQ(Screen->Forms(before), &form);
+        form.SetBounds(0, 0, 200, 100);
+        form.SetPosition(poScreenCenter);
+        form.SetCaption("Centred");
+        form.Show();
+        EXPECT_EQ(form.BoundsRect(), Bounds(400, 350, 200, 100));
+        EXPECT_EQ(FindWindow("TForm", "Centred"), form.Handle());
+        form.SetAlphaBlend(true);
+        form.SetAlphaBlendValue(128);
+        TLayeredAttributes attrs;
+        ASSERT_TRUE(GetLayeredWindowAttributes(form.Handle(), attrs));
+        EXPECT_EQ(attrs.Alpha, 128);
+        EXPECT_EQ(attrs.Flags, LWA_ALPHA);
+    }
+    EXPECT_EQ(Screen->FormCount(), before);
+    Screen->SetDesktopSize(1920, 1080);
+}
