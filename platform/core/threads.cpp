@@ -1,5 +1,8 @@
 #include "platform/core/threads.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
 
@@ -127,12 +130,42 @@ void TThread::Start() {
     std::lock_guard lock(FMutex);
     if (FStarted)
         throw EThread("Cannot call Start on a running or suspended thread");
+    Launch();
+}
+
+void TThread::Resume() {
+    std::lock_guard lock(FMutex);
+    if (!FStarted)
+        Launch();
+}
+
+void TThread::Launch() {
     FStarted = true;
     FThread = std::thread([this] { Run(); });
 }
 
+void TThread::Terminate() {
+    FTerminated = true;
+    TerminatedSet();
+}
+
+void TThread::SetPriority(TThreadPriority value) {
+    FPriority = value;
+    ApplyPriority();
+}
+
+void TThread::ApplyPriority() {
+    static const int niceValues[] = {19, 10, 5, 0, -5, -10, -20};
+    const int id = FKernelId;
+    if (id != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(id), niceValues[FPriority.load()]);  // refused is fine
+}
+
 void TThread::Run() {
     { std::lock_guard lock(FMutex); }  // Start has stored FThread
+    FKernelId = static_cast<int>(gettid());
+    if (FPriority != tpNormal)
+        ApplyPriority();
     try {
         if (!Terminated())
             Execute();

@@ -16,6 +16,8 @@ constexpr uint32_t INFINITE = 0xFFFFFFFFu;
 
 enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };
 
+enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
 // A lock that the thread holding it may take again; each Enter needs its Leave.
 class TCriticalSection : public TObject {
     QV_CLASS(TCriticalSection, TObject)
@@ -68,9 +70,11 @@ public:
     }
     void AfterConstruction();
 
-    void Start();                        // raises EThread when already started
-    void Resume() { Start(); }
-    void Terminate() { FTerminated = true; }
+    void Start();   // raises EThread when already started
+    void Resume();  // starts a thread that was not started yet; nothing otherwise
+    // Asks the thread to end: Terminated becomes true, then TerminatedSet runs (a thread that
+    // sleeps on an event of its own sets it there).
+    void Terminate();
     bool Terminated() const { return FTerminated; }
     bool Finished() const { return FFinished; }
     bool Started() const { return FStarted; }
@@ -81,6 +85,10 @@ public:
     bool FreeOnTerminate() const { return FFreeOnTerminate; }
     void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
     int ReturnValue() const { return FReturnValue; }
+    // Applied as the thread's nice value when the system allows it (raising the priority usually
+    // needs privileges); kept either way.
+    TThreadPriority Priority() const { return FPriority; }
+    void SetPriority(TThreadPriority value);
     // What escaped Execute, or null.
     std::exception_ptr FatalException() const { return FFatalException; }
 
@@ -93,16 +101,21 @@ public:
 protected:
     virtual void Execute() = 0;
     virtual void DoTerminate();
+    virtual void TerminatedSet() {}
     void SetReturnValue(int value) { FReturnValue = value; }
 
 private:
+    void Launch();  // with FMutex held
     void Run();
+    void ApplyPriority();
 
     bool FCreateSuspended;
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::atomic<bool> FFreeOnTerminate{false};
     std::atomic<int> FReturnValue{0};
+    std::atomic<TThreadPriority> FPriority{tpNormal};
+    std::atomic<int> FKernelId{0};  // the thread's id for the scheduler, 0 until it runs
     std::exception_ptr FFatalException;
     std::thread FThread;
     std::atomic<bool> FStarted{false};

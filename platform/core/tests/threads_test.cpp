@@ -185,6 +185,50 @@ TEST(TThread, SynchronizeRunsOnMainThreadAndPassesExceptions) {
     EXPECT_TRUE(rethrown);
 }
 
+// Sleeps on an event of its own; Terminate wakes it through TerminatedSet.
+class TSleeperThread : public TThread {
+public:
+    TSleeperThread() : TThread(true) {}
+    ~TSleeperThread() override {
+        Terminate();
+        if (Started())
+            WaitFor();
+    }
+    TEvent Wake{false, false};
+    std::atomic<int> Wakes{0};
+
+protected:
+    void Execute() override {
+        while (!Terminated())
+            if (Wake.WaitFor(INFINITE) == wrSignaled)
+                ++Wakes;
+    }
+    void TerminatedSet() override { Wake.SetEvent(); }
+};
+
+TEST(TThread, TerminateWakesAThreadWaitingOnItsEvent) {
+    TSleeperThread thread;
+    thread.SetPriority(tpLower);
+    thread.Start();
+    thread.Resume();  // already running: nothing happens
+    thread.Wake.SetEvent();
+    while (thread.Wakes < 1)
+        std::this_thread::sleep_for(1ms);
+    thread.Terminate();
+    thread.WaitFor();  // returns: the thread did not sleep on through Terminate
+    EXPECT_GE(thread.Wakes, 1);
+    EXPECT_EQ(thread.Priority(), tpLower);
+}
+
+TEST(TThread, ResumeStartsASuspendedThread) {
+    TCountingThread thread(true);
+    thread.Resume();
+    while (!thread.Running)
+        std::this_thread::sleep_for(1ms);
+    thread.Terminate();
+    EXPECT_EQ(thread.WaitFor(), 42);
+}
+
 TEST(TThread, DestroyingARunningThreadStopsIt) {
     auto thread = std::make_unique<TCountingThread>(true);
     thread->Start();
