@@ -167,7 +167,9 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
-// TStringList: strings with objects in memory, optionally sorted.
+// TStringList: strings with objects in memory, optionally sorted. A list that owns its objects frees
+// each one it deletes or replaces, and the rest when it is destroyed; Assign and AddStrings copy
+// object pointers, so only one of two lists may own them.
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
