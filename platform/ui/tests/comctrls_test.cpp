@@ -1,0 +1,49 @@
+#include "platform/ui/comctrls.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/forms.h"
+#include "platform/ui/input.h"
+
+TEST(PageControl, UserChangesAskOnChangingAndCodeChangesDoNot) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* pc = new TPageControl(&form);
+    pc->SetParent(&form);
+    TTabSheet* sheets[3];
+    for (int i = 0; i < 3; ++i) {
+        sheets[i] = new TTabSheet(&form);
+        sheets[i]->SetCaption("Page " + std::to_string(i));
+        sheets[i]->SetPageControl(pc);
+    }
+    form.Show();
+    EXPECT_EQ(pc->PageCount(), 3);
+    EXPECT_EQ(pc->ActivePage(), sheets[0]);
+    EXPECT_TRUE(sheets[0]->Visible());
+    EXPECT_FALSE(sheets[1]->Visible());
+    int changes = 0;
+    bool allow = false;
+    pc->OnChanging = [&](TObject*, bool& a) { a = allow; };
+    pc->OnChange = [&](TObject*) { ++changes; };
+    const TRect tab = pc->TabRect(2);
+    SimulateClick(pc, mbLeft, TShiftState{}, tab.Left + 2, tab.Top + 2);
+    EXPECT_EQ(pc->ActivePageIndex(), 0);  // refused
+    allow = true;
+    SimulateClick(pc, mbLeft, TShiftState{}, tab.Left + 2, tab.Top + 2);
+    EXPECT_EQ(pc->ActivePageIndex(), 2);
+    EXPECT_EQ(changes, 1);
+    pc->SetActivePageIndex(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(sheets[1]->Visible());
+    EXPECT_FALSE(sheets[2]->Visible());
+    pc->SelectNextPage(true);
+    EXPECT_EQ(pc->ActivePageIndex(), 2);
+    // Removing the active page activates the one that takes its place, else the one before.
+    delete sheets[2];
+    EXPECT_EQ(pc->ActivePage(), sheets[1]);
+    sheets[1]->SetPageControl(nullptr);
+    EXPECT_EQ(pc->ActivePage(), sheets[0]);
+    delete sheets[1];
+    pc->SetActivePageIndex(7);
+    EXPECT_EQ(pc->ActivePage(), nullptr);
+}

@@ -1,0 +1,171 @@
+#include "platform/ui/stdctrls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/classes.h"
+#include "platform/core/exception.h"
+#include "platform/ui/input.h"
+
+namespace {
+template <class T>
+T* Put(TWinControl* parent) {
+    auto* c = new T(parent);
+    c->SetParent(parent);
+    return c;
+}
+}  // namespace
+
+TEST(StdCtrls, EditTypingHonoursSelectionMaxLengthAndReadOnly) {
+    TForm form(nullptr);
+    auto* e = Put<TEdit>(&form);
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    e->SetText("hello");
+    EXPECT_EQ(changes, 1);
+    e->SetSelStart(1);
+    e->SetSelLength(3);
+    EXPECT_EQ(e->SelText(), "ell");
+    SimulateTyping(e, "ipp");
+    EXPECT_EQ(e->Text(), "hippo");
+    EXPECT_EQ(e->SelStart(), 4);
+    SimulateKeyPress(e, '\b');
+    EXPECT_EQ(e->Text(), "hipo");
+    SimulateKeyDown(e, VK_HOME, TShiftState{});
+    SimulateKeyDown(e, VK_DELETE, TShiftState{});
+    EXPECT_EQ(e->Text(), "ipo");
+    e->SetMaxLength(4);
+    SimulateKeyDown(e, VK_END, TShiftState{});
+    SimulateTyping(e, "xyz");
+    EXPECT_EQ(e->Text(), "ipox");
+    e->SetReadOnly(true);
+    SimulateTyping(e, "q");
+    EXPECT_EQ(e->Text(), "ipox");
+    e->SetText("far too long");
+    EXPECT_EQ(e->Text(), "far ");
+}
+
+TEST(StdCtrls, MemoTextFollowsItsLines) {
+    TForm form(nullptr);
+    auto* m = Put<TMemo>(&form);
+    m->Lines()->Add("one");
+    m->Lines()->Add("two");
+    EXPECT_EQ(m->Text(), "one\r\ntwo\r\n");
+    m->SetText("a\r\nb");
+    EXPECT_EQ(m->Lines()->Count(), 2);
+    EXPECT_EQ(m->Lines()->Strings(1), "b");
+}
+
+TEST(StdCtrls, CheckBoxCyclesAndFiresOnClick) {
+    TForm form(nullptr);
+    auto* c = Put<TCheckBox>(&form);
+    int clicks = 0;
+    c->OnClick = [&](TObject*) { ++clicks; };
+    c->Click();
+    EXPECT_TRUE(c->Checked());
+    c->SetAllowGrayed(true);
+    c->Click();
+    EXPECT_EQ(c->State(), cbGrayed);
+    c->Click();
+    EXPECT_EQ(c->State(), cbUnchecked);
+    EXPECT_EQ(clicks, 3);
+    c->SetChecked(true);  // as in code: OnClick too
+    EXPECT_EQ(clicks, 4);
+    c->SetChecked(true);
+    EXPECT_EQ(clicks, 4);
+}
+
+TEST(StdCtrls, RadioButtonsOfOneParentExcludeEachOther) {
+    TForm form(nullptr);
+    auto* a = Put<TRadioButton>(&form);
+    auto* b = Put<TRadioButton>(&form);
+    auto* group = Put<TGroupBox>(&form);
+    auto* other = Put<TRadioButton>(group);
+    other->SetChecked(true);
+    a->SetChecked(true);
+    b->Click();
+    EXPECT_FALSE(a->Checked());
+    EXPECT_TRUE(b->Checked());
+    EXPECT_TRUE(other->Checked());
+}
+
+TEST(StdCtrls, ComboBoxItemsWithObjectsAndSelection) {
+    TForm form(nullptr);
+    auto* c = Put<TComboBox>(&form);
+    TObject tag1, tag2;
+    c->Items()->AddObject("Milli [m]", &tag1);
+    c->Items()->AddObject("Micro [u]", &tag2);
+    std::vector<std::string> log;
+    c->OnChange = [&](TObject*) { log.push_back("change " + c->Text()); };
+    c->SetItemIndex(1);
+    EXPECT_EQ(c->Text(), "Micro [u]");
+    EXPECT_EQ(c->Items()->Objects(c->ItemIndex()), &tag2);
+    EXPECT_TRUE(log.empty());  // set in code: no event
+    c->SetItemIndex(5);
+    EXPECT_EQ(c->ItemIndex(), -1);
+    c->SelectByUser(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"change Milli [m]"}));
+    c->OnSelect = [&](TObject*) { log.push_back("select"); };
+    SimulateKeyDown(c, VK_DOWN, TShiftState{});
+    EXPECT_EQ(c->ItemIndex(), 1);
+    EXPECT_EQ(log.back(), "select");
+    // Editable: typing changes the text; a matching text selects its item.
+    c->SetText("Mil");
+    EXPECT_EQ(c->ItemIndex(), -1);
+    c->SetText("Micro [u]");
+    EXPECT_EQ(c->ItemIndex(), 1);
+    c->SetStyle(csDropDownList);
+    c->SetText("free text");
+    EXPECT_EQ(c->ItemIndex(), -1);
+    EXPECT_EQ(c->Text(), "");
+}
+
+TEST(StdCtrls, ListBoxSelectsTheClickedItem) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* l = Put<TListBox>(&form);
+    l->SetBounds(0, 0, 100, 100);
+    for (const char* s : {"a", "b", "c"}) l->Items()->Add(s);
+    form.Show();
+    int clicks = 0;
+    l->OnClick = [&](TObject*) { ++clicks; };
+    SimulateClick(l, mbLeft, TShiftState{}, 10, 2 + l->ItemHeight() + 1);
+    EXPECT_EQ(l->ItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(l->ItemAtPos(TPoint{10, 99}), -1);
+    l->Items()->Delete(2);
+    l->Items()->Delete(1);
+    EXPECT_EQ(l->ItemIndex(), -1);
+}
+
+TEST(StdCtrls, ScrollBarLimitsItsPosition) {
+    TForm form(nullptr);
+    auto* s = Put<TScrollBar>(&form);
+    int changes = 0;
+    s->OnChange = [&](TObject*) { ++changes; };
+    s->SetParams(50, 0, 200);
+    EXPECT_EQ(s->Position(), 50);
+    s->SetPosition(500);
+    EXPECT_EQ(s->Position(), 200);
+    EXPECT_EQ(changes, 2);
+    s->OnScroll = [](TObject*, TScrollCode, int& pos) { pos = 7; };
+    SimulateKeyDown(s, VK_HOME, TShiftState{});
+    EXPECT_EQ(s->Position(), 7);
+    EXPECT_THROW(s->SetParams(0, 10, 5), EInvalidOperation);
+}
+
+TEST(StdCtrls, ButtonSetsTheModalResultAndLabelSizesItself) {
+    TForm form(nullptr);
+    auto* b = Put<TButton>(&form);
+    b->SetModalResult(mrAbort);
+    b->Click();
+    EXPECT_EQ(form.ModalResult(), mrAbort);
+    auto* l = Put<TLabel>(&form);
+    l->SetCaption("A longer caption");
+    const int wide = l->Width();
+    l->SetCaption("A");
+    EXPECT_LT(l->Width(), wide);
+    EXPECT_GT(l->Height(), 0);
+}
