@@ -59,12 +59,11 @@ TDrawState TCanvas::State() const {
     return s;
 }
 
-std::vector<TPoint> TCanvas::ToDevice(const TPoint* points, int count) const {
-    std::vector<TPoint> out(points, points + std::max(count, 0));
-    if (FOrigin.X != 0 || FOrigin.Y != 0) {
-        for (TPoint& p : out) p = LPtoDP(p);
-    }
-    return out;
+const TPoint* TCanvas::ToDevice(const TPoint* points, int count) {
+    if (FOrigin.X == 0 && FOrigin.Y == 0) return points;
+    FDevicePoints.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) FDevicePoints[i] = LPtoDP(points[i]);
+    return FDevicePoints.data();
 }
 
 TRect TCanvas::LPtoDP(const TRect& r) const { return Offset(r, FOrigin); }
@@ -75,25 +74,21 @@ TRect TCanvas::DPtoLP(const TRect& r) const { return Offset(r, TPoint{-FOrigin.X
 void TCanvas::MoveTo(int x, int y) { FPenPos = TPoint{x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
-    const TPoint pts[2] = {FPenPos, TPoint{x, y}};
-    FPenPos = pts[1];
-    if (!Drawing()) return;
-    const std::vector<TPoint> d = ToDevice(pts, 2);
-    FDevice->Polyline(d.data(), 2, State());
+    const TPoint pts[2] = {LPtoDP(FPenPos), LPtoDP(TPoint{x, y})};
+    FPenPos = TPoint{x, y};
+    if (Drawing()) FDevice->Polyline(pts, 2, State());
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
     if (!Drawing() || count < 2) return;
-    const std::vector<TPoint> d = ToDevice(points, count);
-    FDevice->Polyline(d.data(), count, State());
+    FDevice->Polyline(ToDevice(points, count), count, State());
 }
 
 void TCanvas::PolyPolyline(const TPoint* points, const int* counts, int lines) {
     if (!Drawing() || lines <= 0) return;
     int total = 0;
     for (int k = 0; k < lines; ++k) total += std::max(counts[k], 0);
-    const std::vector<TPoint> d = ToDevice(points, total);
-    FDevice->PolyPolyline(d.data(), counts, lines, State());
+    FDevice->PolyPolyline(ToDevice(points, total), counts, lines, State());
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) { PolyPolygon(points, &count, 1); }
@@ -102,8 +97,7 @@ void TCanvas::PolyPolygon(const TPoint* points, const int* counts, int polygons)
     if (!Drawing() || polygons <= 0) return;
     int total = 0;
     for (int k = 0; k < polygons; ++k) total += std::max(counts[k], 0);
-    const std::vector<TPoint> d = ToDevice(points, total);
-    FDevice->PolyPolygon(d.data(), counts, polygons, State());
+    FDevice->PolyPolygon(ToDevice(points, total), counts, polygons, State());
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {

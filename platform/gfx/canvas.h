@@ -136,7 +136,9 @@ private:
         TPoint PenPos;
     };
     bool Drawing() const { return FDevice != nullptr; }
-    std::vector<TPoint> ToDevice(const TPoint* points, int count) const;
+    // The points in device coordinates: points itself when the origin is 0, else a reused buffer,
+    // so drawing long poly-lines allocates nothing.
+    const TPoint* ToDevice(const TPoint* points, int count);
     void ArcShape(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     void SetClip(std::optional<TRegion> clip);
 
@@ -152,6 +154,7 @@ private:
     TPoint FOrigin;
     std::optional<TRegion> FClip;
     std::vector<SavedState> FSaved;
+    std::vector<TPoint> FDevicePoints;
     std::recursive_mutex FLock;
     std::atomic<int> FLockCount{0};
 };

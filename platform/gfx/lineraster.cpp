@@ -36,14 +36,26 @@ TLineRasterizer::TLineRasterizer(const TPixelBuffer& target, const TRegion* clip
                                  TPenStyle style)
     : FTarget(target), FColor(rgb & 0x00FFFFFF), FMode(mode) {
     const TRect bounds{0, 0, target.Width, target.Height};
-    if (clip) {
+    auto cut = [&bounds](const TRect& r) {
+        return TRect{std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top), std::min(r.Right, bounds.Right),
+                     std::min(r.Bottom, bounds.Bottom)};
+    };
+    if (!clip) {
+        FOne = bounds;
+    } else if (clip->Rects().size() == 1) {
+        FOne = cut(clip->Rects().front());
+    } else {
         for (const TRect& r : clip->Rects()) {
-            const TRect c{std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top), std::min(r.Right, bounds.Right),
-                          std::min(r.Bottom, bounds.Bottom)};
-            if (!c.IsEmpty()) FClip.push_back(c);
+            const TRect c = cut(r);
+            if (!c.IsEmpty()) FMany.push_back(c);
         }
-    } else if (!bounds.IsEmpty()) {
-        FClip.push_back(bounds);
+    }
+    if (!FMany.empty()) {
+        FClip = FMany.data();
+        FClipCount = FMany.size();
+    } else if (!FOne.IsEmpty() && (!clip || clip->Rects().size() == 1)) {
+        FClip = &FOne;
+        FClipCount = 1;
     }
     FVisible = style != psClear && mode != pmNop && target.Data != nullptr;
     const DashPattern d = PatternOf(style);
@@ -60,8 +72,10 @@ void TLineRasterizer::Run(uint32_t* p, int64_t first, int64_t last, int64_t r, i
                           int64_t stepMajor, int64_t stepMinor, Plot plot) {
     int64_t off = 0;
     const int64_t n2 = 2 * n, m2 = 2 * m;
+    int pos = Dashed ? static_cast<int>((FPhase + first) % FDashLength) : 0;  // place in the dash pattern
     for (int64_t i = first; i <= last; ++i) {
-        if (!Dashed || ((FDashMask >> ((FPhase + i) % FDashLength)) & 1u)) plot(p[off]);
+        if (!Dashed || ((FDashMask >> pos) & 1u)) plot(p[off]);
+        if (Dashed && ++pos == FDashLength) pos = 0;
         off += stepMajor;
         r += m2;
         if (r >= n2) {
@@ -105,11 +119,14 @@ void TLineRasterizer::Line(TPoint from, TPoint to) {
         const int64_t m = xMajor ? ady : adx;
         const int64_t a0 = xMajor ? from.X : from.Y, b0 = xMajor ? from.Y : from.X;
         const int64_t stride = FTarget.Stride;
-        for (const TRect& c : FClip) {
+        // The steps lo..hi of the segment that lie in rectangle c; false when there are none.
+        auto stepsIn = [&](const TRect& c, int64_t& lo, int64_t& hi) {
+            lo = 0;
+            hi = n - 1;
+            if (c.Contains(from) && c.Contains(to)) return true;
             const int64_t aLo = xMajor ? c.Left : c.Top, aHi = int64_t{xMajor ? c.Right : c.Bottom} - 1;
             const int64_t bLo = xMajor ? c.Top : c.Left, bHi = int64_t{xMajor ? c.Bottom : c.Right} - 1;
-            // Steps i whose major coordinate a0 + sa * i lies in the rectangle.
-            int64_t lo = 0, hi = n - 1;
+            // The major coordinate a0 + sa * i lies in the rectangle ...
             if (sa > 0) {
                 lo = std::max(lo, aLo - a0);
                 hi = std::min(hi, aHi - a0);
@@ -117,17 +134,18 @@ void TLineRasterizer::Line(TPoint from, TPoint to) {
                 lo = std::max(lo, a0 - aHi);
                 hi = std::min(hi, a0 - aLo);
             }
-            if (lo > hi) continue;
-            // ... and whose minor offset q keeps b0 + sb * q in it; q never decreases with i.
+            if (lo > hi) return false;
+            // ... and the minor offset q, which never decreases with i, keeps b0 + sb * q in it.
             const int64_t qLo = sb >= 0 ? bLo - b0 : b0 - bHi;
             const int64_t qHi = sb >= 0 ? bHi - b0 : b0 - bLo;
-            if (m == 0) {
-                if (qLo > 0 || qHi < 0) continue;
-            } else {
-                lo = std::max(lo, FirstIndex(qLo, n, m));
-                hi = std::min(hi, FirstIndex(qHi + 1, n, m) - 1);
-            }
-            if (lo > hi) continue;
+            if (m == 0) return qLo <= 0 && qHi >= 0;
+            lo = std::max(lo, FirstIndex(qLo, n, m));
+            hi = std::min(hi, FirstIndex(qHi + 1, n, m) - 1);
+            return lo <= hi;
+        };
+        for (size_t k = 0; k < FClipCount; ++k) {
+            int64_t lo, hi;
+            if (!stepsIn(FClip[k], lo, hi)) continue;
             const __int128 num = static_cast<__int128>(2) * lo * m + n;
             const int64_t q = static_cast<int64_t>(num / (2 * n));
             const int64_t r = static_cast<int64_t>(num % (2 * n));

@@ -28,7 +28,11 @@ private:
               int64_t stepMinor);
 
     TPixelBuffer FTarget;
-    std::vector<TRect> FClip;  // clip rectangles within the image
+    // Clip rectangles within the image: one (the usual case) held inline, more in FMany.
+    TRect FOne;
+    std::vector<TRect> FMany;
+    const TRect* FClip = nullptr;
+    size_t FClipCount = 0;
     uint32_t FColor;
     TPenMode FMode;
     bool FVisible = true;
