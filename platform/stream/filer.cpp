@@ -321,6 +321,11 @@ void TReader::ReadProperty(TPersistent* Instance, const TTextProperty& Prop) {
                                ? dynamic_cast<TPersistent*>(value)
                                : nullptr;
             if (!nested) break;
+            auto* sub = dynamic_cast<TComponent*>(nested);
+            if (sub && !sub->FComponentState.Contains(csLoading)) {
+                sub->FComponentState.Include(csLoading);
+                FLoaded.push_back(sub);
+            }
             target = nested;
             rest = tail;
         }

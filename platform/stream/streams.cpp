@@ -1,6 +1,7 @@
 #include "platform/stream/streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,12 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
     if ((Mode & 3) == fmOpenWrite) flags = O_WRONLY;
     if ((Mode & 3) == fmOpenReadWrite) flags = O_RDWR;
     FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC);
+    struct stat info {};
+    if (FHandle >= 0 && ::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        errno = EISDIR;
+    }
     if (FHandle < 0) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/stream/typinfo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -326,6 +327,9 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
             } else if (value.Type != vaIdent || !TextFormToFloat(value.Text, d)) {
                 InvalidValue();
             }
+            if (prop->Single && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
+                throw EPropertyError("Floating point value out of range");
+            }
             prop->SetFloat(instance, d);
             return;
         }
@@ -406,9 +410,11 @@ Variant GetPropValue(const TObject* instance, const std::string& path) {
     auto [target, info] = ResolvePath(const_cast<TObject*>(instance), path);
     switch (info->Kind) {
         case tkInteger:
-            return Variant(static_cast<int>(info->GetOrd(target)));
-        case tkInt64:
-            return Variant(static_cast<long long>(info->GetOrd(target)));
+        case tkInt64: {
+            const int64_t n = info->GetOrd(target);
+            if (info->Kind == tkInteger && n >= INT32_MIN && n <= INT32_MAX) return Variant(static_cast<int>(n));
+            return Variant(static_cast<long long>(n));
+        }
         case tkBoolean:
             return Variant(info->GetOrd(target) != 0);
         case tkFloat:

@@ -427,6 +427,8 @@ TEST_F(Filer, SubcomponentsAreWrittenAsNestedProperties) {
     EXPECT_EQ(host2->Inner()->Left(), 3);
     EXPECT_EQ(host2->Inner()->Font()->Color(), clTestRed);
     EXPECT_EQ(host2->Inner()->Settings, std::vector<std::string>{"a"});
+    EXPECT_EQ(host2->Inner()->LoadedCalls, 1);
+    EXPECT_FALSE(host2->Inner()->ComponentState().Contains(csLoading));
     EXPECT_EQ(GetPropText(host2, "Inner.Font.Color"), "clRed");
     EXPECT_EQ(GetPropText(host2, "Name"), "Host");
 }

@@ -88,6 +88,7 @@ TEST_F(Streams, FileStreamCreatesOpensAndReportsErrors) {
         EXPECT_EQ(e.Message(), "Cannot open file \"" + Dir + "/missing.bin\". No such file or directory");
     }
     EXPECT_THROW(TFileStream(Dir + "/no/such/folder.bin", fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream(Dir, fmOpenRead), EFOpenError);
     m.SaveToFile(Dir + "/copy.bin");
     EXPECT_EQ(std::filesystem::file_size(Dir + "/copy.bin"), 6u);
 }

@@ -121,6 +121,9 @@ TEST_F(TypInfo, HostReadsAndWritesByNameAsText) {
     EXPECT_THROW(SetPropText(k, "Left", "99999999999"), EPropertyError);
     EXPECT_THROW(SetPropText(k, "Buddy", "Nobody"), EPropertyError);
     EXPECT_THROW(GetPropText(k, "Font"), EPropertyError);
+    EXPECT_THROW(SetPropText(k, "Gain", "1E300"), EPropertyError);  // beyond a float
+    SetPropText(k, "Gain", "-INF");
+    EXPECT_EQ(GetPropText(k, "Gain"), "-INF");
 }
 
 TEST_F(TypInfo, HostReadsAndWritesByNameAsVariant) {
