@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 
 const char* const sLineBreak = "\r\n";
@@ -370,7 +371,7 @@ std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"'); }
 void TStrings::SetCommaText(const std::string& text) { SetDelimitedTextWith(text, ',', '"'); }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
+    std::ifstream file(NormalizePathDelimiters(fileName), std::ios::binary);
     if (!file)
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -383,7 +384,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(NormalizePathDelimiters(fileName), std::ios::binary | std::ios::trunc);
     if (!file)
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     const std::string text = Text();

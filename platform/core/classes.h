@@ -143,6 +143,7 @@ public:
     std::string CommaText() const;  // DelimitedText with ',' and '"'
     void SetCommaText(const std::string& text);
 
+    // File names may use "\" or "/". A UTF-8 byte-order mark at the start is skipped.
     void LoadFromFile(const std::string& fileName);  // raises EFOpenError
     void SaveToFile(const std::string& fileName) const;  // raises EFCreateError
 

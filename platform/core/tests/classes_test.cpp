@@ -442,6 +442,11 @@ TEST(TStringList, SaveAndLoadFile) {
     TStringList back;
     back.LoadFromFile(dir.File("list.txt"));
     EXPECT_EQ(Items(back), Items(list));
+    std::string windowsName = dir.File("list.txt");
+    windowsName.replace(windowsName.rfind('/'), 1, "\\");
+    back.Clear();
+    back.LoadFromFile(windowsName);
+    EXPECT_EQ(Items(back), Items(list));
     {
         std::ofstream out(dir.File("bom.txt"), std::ios::binary);
         out << "\xEF\xBB\xBFkey=1\nx";
