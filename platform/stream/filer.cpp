@@ -32,6 +32,7 @@ std::string Label(const TComponent* c) { return c->Name().empty() ? c->ClassName
 // TWriter
 
 TTextObject TWriter::WriteRootComponent(TComponent* Root) {
+    if (!Root) throw EWriteError("No component to write");
     FRoot = Root;
     TTextObject tree;
     WriteComponent(Root, tree);

@@ -356,6 +356,28 @@ TEST_F(Filer, ReferencesAcrossLevelsUseDottedNames) {
     EXPECT_EQ(static_cast<TQvRkADPanel*>(read->FindComponent("Page2")->FindComponent("Other"))->Partner(), read.get());
 }
 
+TEST_F(Filer, DefinedPropertiesCarryCollections) {
+    class TWithItems : public TTestControl {
+    public:
+        using TTestControl::TTestControl;
+        TCollection Items{CollectionItemFactory<TTestItem>()};
+        void DefineProperties(TFiler* filer) override {
+            filer->DefineProperty(
+                "Extra", [this](TReader& r) { r.ReadCollection(&Items); },
+                [this](TWriter& w) { w.WriteCollection(&Items); }, Items.Count() > 0);
+        }
+    };
+    TWithItems a(nullptr);
+    a.Items.AddItem<TTestItem>()->SetCaption("x");
+    const std::string text = ComponentToText(&a);
+    EXPECT_NE(text.find("  Extra = <\r\n    item\r\n      Caption = 'x'\r\n"), std::string::npos);
+    TWithItems b(nullptr);
+    ReadComponentTextInto(text, &b);
+    ASSERT_EQ(b.Items.Count(), 1);
+    EXPECT_EQ(static_cast<TTestItem*>(b.Items.Items(0))->Caption(), "x");
+    EXPECT_THROW(ComponentToText(nullptr), EWriteError);
+}
+
 TEST_F(Filer, DefinedPropertiesMustWriteOneValue) {
     class TBad : public TComponent {
     public:
