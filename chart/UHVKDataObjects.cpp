@@ -831,8 +831,8 @@ THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset)
         XEnd = 0.0;
     }
     // No larger than the chunk's samples, so many tiny chunks cost little memory.
-    FBuffer = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(std::min(FWindow, SampleCount)) *
-                                                           static_cast<size_t>(ElementSize));
+    // Not cleared: every pull fills what it hands out.
+    FBuffer.reset(new unsigned char[static_cast<size_t>(std::min(FWindow, SampleCount)) * static_cast<size_t>(ElementSize)]);
 }
 
 THVKDataObjectRVX::THVKDataObjectRVX(const THVKDataObjectRVX* Source)
@@ -873,8 +873,8 @@ void THVKDataObjectRVX::NeedData(TObject* Sender, uint32_t needindexfrom, uint32
         havemoredata = true;
     }
     size_t bytes = static_cast<size_t>(gotindexto - gotindexfrom + 1) * static_cast<size_t>(ElementSize);
-    std::vector<unsigned char>& buffer = *FBuffer;
-    int64_t n = ReadAt(FFile, buffer.data(), bytes,
+    unsigned char* buffer = FBuffer.get();
+    int64_t n = ReadAt(FFile, buffer, bytes,
                        FChunkOffset + CChunkHeaderSize + static_cast<int64_t>(gotindexfrom) * ElementSize);
     if (n < 0) {
         havemoredata = false;
@@ -883,7 +883,7 @@ void THVKDataObjectRVX::NeedData(TObject* Sender, uint32_t needindexfrom, uint32
         return;
     }
     // A size field that points past the end of the file: the missing samples are zero.
-    std::memset(buffer.data() + n, 0, bytes - static_cast<size_t>(n));
-    dataptr = buffer.data();
+    std::memset(buffer + n, 0, bytes - static_cast<size_t>(n));
+    dataptr = buffer;
     mydatatype = DataType;
 }

@@ -269,6 +269,6 @@ private:
     int64_t FChunkOffset = 0;
     uint32_t FWindow = 0;
     // Shared with clones, so whichever of them lives longest frees it.
-    std::shared_ptr<std::vector<unsigned char>> FBuffer;
+    std::shared_ptr<unsigned char[]> FBuffer;
     int FFile = -1;
 };
