@@ -7,6 +7,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
+#include "platform/stream/streams.h"
 
 namespace {
 constexpr int kMaxSide = 32767;
@@ -71,6 +72,23 @@ void TGraphic::SaveToFile(const std::string& fileName) const {
     if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!out) throw EFCreateError("Cannot write file \"" + fileName + "\"");
+}
+
+std::vector<uint8_t> ReadToEnd(TStream& stream) {
+    const int64_t rest = stream.Size() - stream.Position();
+    std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(rest, 0)));
+    if (!data.empty()) stream.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+    return data;
+}
+
+void TGraphic::LoadFromStream(TStream& stream) {
+    const std::vector<uint8_t> data = ReadToEnd(stream);
+    LoadFromBytes(data.data(), data.size());
+}
+
+void TGraphic::SaveToStream(TStream& stream) const {
+    const std::vector<uint8_t> data = SaveToBytes();
+    stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 }
 
 size_t TGraphic::ReadData(const uint8_t* data, size_t size) {

@@ -14,6 +14,7 @@
 
 class TCanvas;
 class TRasterDevice;
+class TStream;
 struct TPixelBuffer;
 
 // A stream reader's error, so code reading a component stream catches bad picture data as such.
@@ -36,6 +37,9 @@ public:
     virtual std::vector<uint8_t> SaveToBytes() const = 0;
     void LoadFromFile(const std::string& fileName);  // EFOpenError when it cannot be read
     void SaveToFile(const std::string& fileName) const;  // EFCreateError when it cannot be written
+    // The file format from the stream's position to its end, and to the stream.
+    void LoadFromStream(TStream& stream);
+    void SaveToStream(TStream& stream) const;
 
     // The stream form inside a picture's data: a 32-bit little-endian size, then the file's bytes.
     // ReadData reads from data[0 .. size) and answers how many bytes it took.
@@ -51,6 +55,9 @@ private:
     bool FTransparent = false;
     bool FModified = false;
 };
+
+// The bytes from a stream's position to its end.
+std::vector<uint8_t> ReadToEnd(TStream& stream);
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };

@@ -57,6 +57,103 @@ void AddRoundRectPath(cairo_t* cr, double l, double t, double r, double b, doubl
     cairo_close_path(cr);
 }
 
+struct PointF {
+    double X, Y;
+};
+
+// Paths are cut to a box a little larger than the device before cairo sees them: cairo's fixed-point
+// coordinates would overflow for the far-away points callers may pass.
+struct Box {
+    double L, T, R, B;
+};
+
+Box PathBox(const TCanvasDevice& device, int penWidth) {
+    const double margin = 16.0 + std::max(penWidth, 1);
+    return Box{-margin, -margin, device.Width() + margin, device.Height() + margin};
+}
+
+// The part of segment a-b inside the box (Liang-Barsky); false when none.
+bool ClipSegment(PointF& a, PointF& b, const Box& box) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.X - box.L, box.R - a.X, a.Y - box.T, box.B - a.Y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const PointF a0 = a;
+    a = PointF{a0.X + t0 * dx, a0.Y + t0 * dy};
+    b = PointF{a0.X + t1 * dx, a0.Y + t1 * dy};
+    return true;
+}
+
+// Adds an open poly-line, each point shifted by d, cut to the box.
+void AddPolylinePath(cairo_t* cr, const TPoint* points, int count, double d, const Box& box) {
+    bool open = false;
+    for (int i = 0; i + 1 < count; ++i) {
+        PointF a{points[i].X + d, points[i].Y + d}, b{points[i + 1].X + d, points[i + 1].Y + d};
+        const PointF start = a;
+        if (!ClipSegment(a, b, box)) {
+            open = false;
+            continue;
+        }
+        if (!open || a.X != start.X || a.Y != start.Y) cairo_move_to(cr, a.X, a.Y);
+        cairo_line_to(cr, b.X, b.Y);
+        open = b.X == points[i + 1].X + d && b.Y == points[i + 1].Y + d;
+    }
+    if (count == 1) cairo_move_to(cr, points[0].X + d, points[0].Y + d);
+}
+
+// Adds a closed polygon, each point shifted by d, cut to the box (Sutherland-Hodgman, which keeps
+// the winding number of every point inside the box, so both fill rules fill as before).
+void AddPolygonPath(cairo_t* cr, const TPoint* points, int count, double d, const Box& box) {
+    std::vector<PointF> poly;
+    poly.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) poly.push_back(PointF{points[i].X + d, points[i].Y + d});
+    for (int side = 0; side < 4 && !poly.empty(); ++side) {
+        auto inside = [&](const PointF& p) {
+            switch (side) {
+                case 0: return p.X >= box.L;
+                case 1: return p.X <= box.R;
+                case 2: return p.Y >= box.T;
+                default: return p.Y <= box.B;
+            }
+        };
+        auto cross = [&](const PointF& a, const PointF& b) {
+            const double edge = side == 0 ? box.L : side == 1 ? box.R : side == 2 ? box.T : box.B;
+            const double t = side < 2 ? (edge - a.X) / (b.X - a.X) : (edge - a.Y) / (b.Y - a.Y);
+            return PointF{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y)};
+        };
+        std::vector<PointF> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const PointF& cur = poly[i];
+            const PointF& prev = poly[(i + poly.size() - 1) % poly.size()];
+            if (inside(cur)) {
+                if (!inside(prev)) out.push_back(cross(prev, cur));
+                out.push_back(cur);
+            } else if (inside(prev)) {
+                out.push_back(cross(prev, cur));
+            }
+        }
+        poly = std::move(out);
+    }
+    for (size_t i = 0; i < poly.size(); ++i) {
+        if (i == 0) {
+            cairo_move_to(cr, poly[i].X, poly[i].Y);
+        } else {
+            cairo_line_to(cr, poly[i].X, poly[i].Y);
+        }
+    }
+    if (!poly.empty()) cairo_close_path(cr);
+}
+
 // The 8 x 8 hatch of a brush style, anchored at the device origin.
 cairo_pattern_t* HatchPattern(TBrushStyle style, TColor rgb) {
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
@@ -179,16 +276,12 @@ void TCairoDevice::Polyline(const TPoint* points, int count, const TDrawState& s
 void TCairoDevice::PolyPolyline(const TPoint* points, const int* counts, int lines, const TDrawState& state) {
     if (!PenVisible(state)) return;
     BeginClip(state);
+    const Box box = PathBox(*this, state.Pen.Width);
     for (int k = 0; k < lines; ++k) {
         const int n = counts[k];
-        for (int i = 0; i < n; ++i) {
-            if (i == 0) {
-                cairo_move_to(FCr, C(points[i].X), C(points[i].Y));
-            } else {
-                cairo_line_to(FCr, C(points[i].X), C(points[i].Y));
-            }
-        }
-        if (n > 0) points += n;
+        if (n <= 0) continue;
+        AddPolylinePath(FCr, points, n, 0.5, box);
+        points += n;
     }
     StrokeOutline(state);
     EndClip();
@@ -196,24 +289,16 @@ void TCairoDevice::PolyPolyline(const TPoint* points, const int* counts, int lin
 
 void TCairoDevice::PolyPolygon(const TPoint* points, const int* counts, int polygons, const TDrawState& state) {
     BeginClip(state);
+    const Box box = PathBox(*this, state.Pen.Width);
     for (int pass = 0; pass < 2; ++pass) {
         const bool fill = pass == 0;
         if (fill ? !BrushVisible(state) : !PenVisible(state)) continue;
-        const double d = fill ? 0 : 0.5;
         const TPoint* p = points;
         for (int k = 0; k < polygons; ++k) {
             const int n = counts[k];
-            for (int i = 0; i < n; ++i) {
-                if (i == 0) {
-                    cairo_move_to(FCr, p[i].X + d, p[i].Y + d);
-                } else {
-                    cairo_line_to(FCr, p[i].X + d, p[i].Y + d);
-                }
-            }
-            if (n > 0) {
-                cairo_close_path(FCr);
-                p += n;
-            }
+            if (n <= 0) continue;
+            AddPolygonPath(FCr, p, n, fill ? 0 : 0.5, box);
+            p += n;
         }
         if (fill) {
             cairo_set_fill_rule(FCr, state.FillMode == fmWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);

@@ -29,13 +29,6 @@ std::string Extension(const std::string& fileName) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
-
-std::vector<uint8_t> ReadRest(TStream& stream) {
-    const int64_t rest = stream.Size() - stream.Position();
-    std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(rest, 0)));
-    if (!data.empty()) stream.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
-    return data;
-}
 }  // namespace
 
 // ---- TMetafile
@@ -142,7 +135,7 @@ std::vector<uint8_t> TPicture::SaveToData() const {
 }
 
 void TPicture::LoadFromStream(TStream& stream) {
-    const std::vector<uint8_t> data = ReadRest(stream);
+    const std::vector<uint8_t> data = ReadToEnd(stream);
     LoadFromData(data.data(), data.size());
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/device.h"
+#include "platform/stream/streams.h"
 
 namespace {
 void Sample(TBitmap& b) {
@@ -188,4 +189,18 @@ TEST(Bitmap, ScanLineIsThePixels) {
     EXPECT_EQ(ColorOfPixel(row[2]), RGB(80, 80, 7));
     row[0] = PixelOf(clBlue);
     EXPECT_EQ(b.Canvas()->Pixels(0, 1), clBlue);
+}
+
+TEST(Bitmap, StreamsCarryTheFileFormat) {
+    TBitmap a;
+    Sample(a);
+    TMemoryStream stream;
+    const uint8_t lead = 42;
+    stream.WriteBuffer(&lead, 1);
+    a.SaveToStream(stream);
+    stream.SetPosition(1);
+    TBitmap b;
+    b.LoadFromStream(stream);
+    ExpectSame(a, b);
+    EXPECT_EQ(stream.Position(), stream.Size());
 }

@@ -494,3 +494,22 @@ TEST(Canvas, ArcPieAndChord) {
     EXPECT_EQ(g.canvas.Pixels(39, 20), clBlack);
     EXPECT_EQ(g.canvas.Pixels(20, 20), clWhite);
 }
+
+TEST(Canvas, FarAwayPointsOfWidePensAndPolygons) {
+    Fixture f;
+    f.canvas.Pen()->SetWidth(3);
+    f.canvas.MoveTo(-2000000000, 20);
+    f.canvas.LineTo(2000000000, 20);
+    for (int x = 0; x < 40; ++x) {
+        EXPECT_EQ(f.canvas.Pixels(x, 20), clBlack) << x;
+        EXPECT_EQ(f.canvas.Pixels(x, 10), clWhite) << x;
+    }
+    Fixture g;
+    g.canvas.Pen()->SetStyle(psClear);
+    g.canvas.Brush()->SetColor(clRed);
+    // A huge triangle whose edge crosses the image at the diagonal x = y.
+    const TPoint triangle[] = {{-1000000000, -1000000000}, {1000000000, 1000000000}, {1000000000, -1000000000}};
+    g.canvas.Polygon(triangle, 3);
+    EXPECT_EQ(g.canvas.Pixels(30, 5), clRed);
+    EXPECT_EQ(g.canvas.Pixels(5, 30), clWhite);
+}
