@@ -1,0 +1,10 @@
+#pragma once
+// The toolkit's own bitmap resources, looked up by name: "BACKWARDGLYPH" and "FORWARDGLYPH" (16 x 16
+// arrows on a fuchsia background, the colour of their bottom-left pixel) and "WIZARDTOPICDOT" (an 8 x 8
+// bullet on white, the colour of its top-left pixel).
+#include <string>
+
+class TBitmap;
+
+// Draws the named image into Bitmap; false, with Bitmap unchanged, for a name that is not ours.
+bool LoadBitmapResource(TBitmap& Bitmap, const std::string& Name);
