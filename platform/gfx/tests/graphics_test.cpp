@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/stream/filer.h"
 #include "platform/stream/typinfo.h"
 
 TEST(Graphics, SettersNotifyOnlyOnChange) {
@@ -78,4 +81,35 @@ TEST(Graphics, PenModesOnRgb) {
     EXPECT_EQ(ApplyPenMode(pmNotXor, 0x00FF00, 0x0F0F0F), 0xF00FF0u);
     EXPECT_EQ(ApplyPenMode(pmMaskPenNot, 0xFFFFFF, 0x0F0F0F), 0xF0F0F0u);
     EXPECT_EQ(ApplyPenMode(pmNot, 0, 0xFF000000 | 0x0F0F0F), 0xF0F0F0u);  // alpha is not touched
+}
+
+namespace {
+// A component with a font and a picture, as controls publish them.
+class TFontHolder : public TComponent {
+    QV_CLASS(TFontHolder, TComponent)
+public:
+    using TComponent::TComponent;
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(TFont* value) { FFont->Assign(value); }
+
+private:
+    std::unique_ptr<TFont> FFont = std::make_unique<TFont>();
+};
+}  // namespace
+
+PUBLISHED(TFontHolder, TComponent, PROPERTY("Font", &TFontHolder::Font, &TFontHolder::SetFont));
+
+TEST(Graphics, FontInTheTextFormOfAComponent) {
+    TFontHolder holder(nullptr);
+    holder.SetName("Holder");
+    holder.Font()->SetColor(clRed);
+    holder.Font()->SetStyle({fsBold});
+    const std::string text = ComponentToText(&holder);
+    EXPECT_NE(text.find("Font.Color = clRed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Font.Style = [fsBold]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Font.Height"), std::string::npos) << text;  // the default is not written
+    TFontHolder copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    EXPECT_EQ(copy.Font()->Color(), clRed);
+    EXPECT_EQ(copy.Font()->Style(), TFontStyles{fsBold});
 }

@@ -8,6 +8,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/jpegimage.h"
 #include "platform/gfx/pngimage.h"
+#include "platform/stream/filer.h"
 #include "platform/stream/streams.h"
 
 namespace {
@@ -149,4 +150,35 @@ TEST(Picture, AssignCopiesAndBitmapReplacesOtherKinds) {
     EXPECT_GE(changes, 1);
     a.Assign(nullptr);
     EXPECT_EQ(a.Graphic(), nullptr);
+}
+
+namespace {
+class TPictureHolder : public TComponent {
+    QV_CLASS(TPictureHolder, TComponent)
+public:
+    using TComponent::TComponent;
+    TPicture* Picture() const { return FPicture.get(); }
+    void SetPicture(TPicture* value) { FPicture->Assign(value); }
+
+private:
+    std::unique_ptr<TPicture> FPicture = std::make_unique<TPicture>();
+};
+}  // namespace
+
+PUBLISHED(TPictureHolder, TComponent, PROPERTY("Picture", &TPictureHolder::Picture, &TPictureHolder::SetPicture));
+
+TEST(Picture, DataInTheTextFormOfAComponent) {
+    TPictureHolder holder(nullptr);
+    holder.SetName("Holder");
+    EXPECT_EQ(ComponentToText(&holder).find("Picture.Data"), std::string::npos);
+    TBitmap bitmap;
+    Fill(bitmap, clFuchsia);
+    holder.Picture()->SetGraphic(&bitmap);
+    const std::string text = ComponentToText(&holder);
+    EXPECT_NE(text.find("Picture.Data = {"), std::string::npos) << text;
+    EXPECT_NE(text.find("07544269746D6170"), std::string::npos) << text;  // 7, "TBitmap"
+    TPictureHolder copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    ASSERT_NE(copy.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(copy.Picture()->Bitmap()->Canvas()->Pixels(1, 1), clFuchsia);
 }
