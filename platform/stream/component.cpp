@@ -3,30 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
+#include "platform/stream/textform.h"
 #include "platform/stream/typinfo.h"
 
-namespace {
-bool IsIdentChar(char ch, bool first) {
-    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_') return true;
-    return !first && ch >= '0' && ch <= '9';
-}
-
-bool IsComponentName(const std::string& name) {
-    if (name.empty()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (!IsIdentChar(name[i], i == 0)) return false;
-    }
-    return true;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-               return up(x) == up(y);
-           });
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TPersistent
@@ -69,7 +50,7 @@ TComponent::~TComponent() {
 
 void TComponent::SetName(const std::string& NewName) {
     if (FName == NewName) return;
-    if (!NewName.empty() && !IsComponentName(NewName)) {
+    if (!NewName.empty() && !IsTextFormIdent(NewName)) {
         throw EComponentError("'" + NewName + "' is not a valid component name");
     }
     if (FOwner) {
@@ -109,7 +90,7 @@ void TComponent::SetComponentIndex(int Value) {
 TComponent* TComponent::FindComponent(const std::string& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : FComponents) {
-        if (SameName(c->FName, AName)) return c;
+        if (SameText(c->FName, AName)) return c;
     }
     return nullptr;
 }
@@ -184,7 +165,7 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurName,
                                 const std::string& NewName) {
-    if (!AComponent || NewName.empty() || SameName(CurName, NewName)) return;
+    if (!AComponent || NewName.empty() || SameText(CurName, NewName)) return;
     TComponent* existing = FindComponent(NewName);
     if (existing && existing != AComponent) {
         throw EComponentError("A component named " + NewName + " already exists");

@@ -4,6 +4,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 #include "platform/stream/collection.h"
 #include "platform/stream/component.h"
 #include "platform/stream/streams.h"
@@ -18,12 +19,6 @@ QV_EXCEPTION(ELineReadError, EReadError)
 }
 
 [[noreturn]] void InvalidValue() { throw EPropertyError("Invalid property value"); }
-
-bool SameText(const std::string& a, const std::string& b) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return up(x) == up(y); });
-}
 
 std::string Label(const TComponent* c) { return c->Name().empty() ? c->ClassName() : c->Name(); }
 }  // namespace
@@ -204,11 +199,7 @@ void TWriter::WriteSingle(float Value) { AddValue(TextFloat(Value, true)); }
 void TWriter::WriteString(const std::string& Value) { AddValue(TextString(Value)); }
 void TWriter::WriteBoolean(bool Value) { AddValue(TextBoolean(Value)); }
 void TWriter::WriteIdent(const std::string& Ident) {
-    const bool valid = !Ident.empty() && std::all_of(Ident.begin(), Ident.end(), [&](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-               (&c != &Ident[0] && ((c >= '0' && c <= '9') || c == '.'));
-    });
-    if (!valid) throw EWriteError("'" + Ident + "' is not an identifier");
+    if (!IsTextFormIdent(Ident, true)) throw EWriteError("'" + Ident + "' is not an identifier");
     AddValue(TextIdent(Ident));
 }
 void TWriter::WriteCollection(TCollection* Value) { AddValue(CollectionValue(Value)); }

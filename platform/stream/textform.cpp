@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 
 namespace {
 constexpr const char* kLineEnd = "\r\n";
@@ -16,16 +17,6 @@ constexpr int kMaxNesting = 500;     // objects and values inside each other: de
     throw EReadError("Line " + std::to_string(line) + ": " + message);
 }
 
-bool SameIdent(std::string_view a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return i == a.size() && !b[i];
-}
 
 bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -196,7 +187,7 @@ public:
 
     TTextObject ParseRoot() {
         TToken t = Next();
-        if (t.Kind != tkIdentToken || !SameIdent(t.Text, "object")) Fail(t.Line, "'object' expected");
+        if (t.Kind != tkIdentToken || !SameText(t.Text, "object")) Fail(t.Line, "'object' expected");
         TTextObject root = ParseObject(t.Line);
         t = Next();
         if (t.Kind != tkEof) Fail(t.Line, "Text after the end of the root object");
@@ -403,8 +394,8 @@ private:
                 for (;;) {
                     const TToken& n = Peek();
                     if (n.Kind == tkSymbol && n.Symbol == ')') break;
-                    if (n.Kind == tkEof || (n.Kind == tkIdentToken && (SameIdent(n.Text, "end") ||
-                                                                        SameIdent(n.Text, "object")))) {
+                    if (n.Kind == tkEof || (n.Kind == tkIdentToken && (SameText(n.Text, "end") ||
+                                                                        SameText(n.Text, "object")))) {
                         Fail(t.Line, "Unterminated list");
                     }
                     v.List.push_back(ParseValue());
@@ -466,13 +457,13 @@ private:
             TToken t = Next();
             if (t.Kind == tkSymbol && t.Symbol == '>') return;
             if (t.Kind == tkEof) Fail(openLine, "Unterminated collection");
-            if (t.Kind != tkIdentToken || !SameIdent(t.Text, "item")) Fail(t.Line, "'item' expected");
+            if (t.Kind != tkIdentToken || !SameText(t.Text, "item")) Fail(t.Line, "'item' expected");
             TTextItem item;
             item.Line = t.Line;
             for (;;) {
                 TToken n = Next();
                 if (n.Kind == tkEof) Fail(item.Line, "Missing end of collection item");
-                if (n.Kind == tkIdentToken && SameIdent(n.Text, "end")) break;
+                if (n.Kind == tkIdentToken && SameText(n.Text, "end")) break;
                 item.Properties.push_back(ParseProperty(std::move(n)));
             }
             v.Items.push_back(std::move(item));
@@ -507,8 +498,8 @@ private:
         for (;;) {
             t = Next();
             if (t.Kind == tkEof) Fail(object.Line, "Missing end of object " + label);
-            if (t.Kind == tkIdentToken && SameIdent(t.Text, "end")) break;
-            if (t.Kind == tkIdentToken && SameIdent(t.Text, "object")) {
+            if (t.Kind == tkIdentToken && SameText(t.Text, "end")) break;
+            if (t.Kind == tkIdentToken && SameText(t.Text, "object")) {
                 object.Children.push_back(ParseObject(t.Line));
             } else {
                 object.Properties.push_back(ParseProperty(std::move(t)));
@@ -545,11 +536,11 @@ TTextValue TextString(std::string value) {
 
 TTextValue TextIdent(std::string ident) {
     TTextValue v;
-    if (SameIdent(ident, "True")) {
+    if (SameText(ident, "True")) {
         v.Type = vaTrue;
-    } else if (SameIdent(ident, "False")) {
+    } else if (SameText(ident, "False")) {
         v.Type = vaFalse;
-    } else if (SameIdent(ident, "nil")) {
+    } else if (SameText(ident, "nil")) {
         v.Type = vaNil;
     } else {
         v.Type = vaIdent;
@@ -616,11 +607,11 @@ std::string ShortestFloat(F value) {
 template <class F>
 bool ParseFloatText(std::string_view text, F& value) {
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    if (SameIdent(text, "NAN")) {
+    if (SameText(text, "NAN")) {
         value = std::numeric_limits<F>::quiet_NaN();
         return true;
     }
-    if (SameIdent(text, "INF") || SameIdent(text, "-INF")) {
+    if (SameText(text, "INF") || SameText(text, "-INF")) {
         value = text[0] == '-' ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
         return true;
     }
@@ -641,6 +632,14 @@ bool TextFormToSingle(std::string_view text, float& value) { return ParseFloatTe
 std::string QuoteTextFormString(std::string_view value) {
     const std::vector<uint32_t> cps = DecodeUtf8(value);
     return QuoteCodePoints(cps.data(), cps.size());
+}
+
+bool IsTextFormIdent(std::string_view ident, bool allowDots) {
+    if (ident.empty() || !IsAlpha(ident[0])) return false;
+    for (char c : ident) {
+        if (!IsAlpha(c) && !IsDigit(c) && !(allowDots && c == '.')) return false;
+    }
+    return true;
 }
 
 std::vector<uint32_t> DecodeUtf8(std::string_view text) {

@@ -76,6 +76,9 @@ bool TextFormToFloat(std::string_view text, double& value);
 bool TextFormToSingle(std::string_view text, float& value);
 // A string as written on one line: 'It''s'#13#10'x' (no splitting).
 std::string QuoteTextFormString(std::string_view value);
+// An identifier of the text form: a letter or "_", then letters, digits and "_" (and "." when
+// AllowDots: dotted names of nested properties and references).
+bool IsTextFormIdent(std::string_view ident, bool allowDots = false);
 // Code points of UTF-8 text; a byte that does not start valid UTF-8 stands for itself (Latin-1).
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
 void AppendUtf8(std::string& out, uint32_t codePoint);

@@ -7,25 +7,13 @@
 #include <mutex>
 
 #include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
 #include "platform/stream/collection.h"
 #include "platform/stream/component.h"
 #include "platform/stream/textform.h"
 
 namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
-std::string Trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 [[noreturn]] void InvalidValue() { throw EPropertyError("Invalid property value"); }
 
 struct TIdentKind {
@@ -108,7 +96,7 @@ TEnumIdents MakeEnumIdents(const char* names, std::vector<int64_t> values) {
     size_t start = 0;
     while (start <= all.size()) {
         const size_t comma = all.find(',', start);
-        std::string name = Trimmed(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string name = Trim(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         const size_t scope = name.rfind("::");
         if (scope != std::string::npos) name.erase(0, scope + 2);  // TAlign::alTop -> alTop
         idents.Names.push_back(name);
@@ -389,7 +377,7 @@ void SetPropText(TObject* instance, const std::string& path, const std::string& 
             return;
         }
         case tkComponent:
-            SetPropTextValue(target, info, Trimmed(text).empty() ? TextIdent("nil") : TextIdent(Trimmed(text)));
+            SetPropTextValue(target, info, Trim(text).empty() ? TextIdent("nil") : TextIdent(Trim(text)));
             return;
         case tkPersistent:
         case tkCollection:
