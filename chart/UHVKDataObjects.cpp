@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
@@ -328,7 +329,7 @@ bool THVKDataObject::ScanPhysical(uint32_t from, uint32_t to, Visit&& visit) {
         if (!more || gotto <= need) break;  // a window that does not advance ends the loop
         need = gotto;
     }
-    return true;
+    return !first;  // false when no sample could be pulled
 }
 
 bool THVKDataObject::GetMinMax(double& Min, double& Max) {
@@ -390,7 +391,7 @@ bool THVKDataObject::GetMean(double& Mean) {
             ++count;
         }))
         return false;
-    Mean = count ? sum / static_cast<double>(count) : 0.0;
+    Mean = sum / static_cast<double>(count);
     return true;
 }
 
@@ -462,7 +463,9 @@ void THVKDataObjectMemoryArray::SetDataArrayDouble(const void* Data, uint32_t Co
     if (Count != FBufferCount || !FBuffer) {
         FBuffer.reset();
         FBufferCount = 0;
-        FBuffer.reset(new double[Count]);
+        SampleCount = 0;
+        FBuffer.reset(new (std::nothrow) double[Count]);
+        if (!FBuffer) throw EOutOfMemory("Out of memory");
         FBufferCount = Count;
     }
     if (Count) std::memcpy(FBuffer.get(), Data, static_cast<size_t>(Count) * sizeof(double));
@@ -519,7 +522,12 @@ void THVKDataObjectMemoryArrayNew::Store(std::vector<T>& target, std::span<const
     ClearArrays();
     InvalidateCache();
     DataType = code;
-    target.assign(Data.begin(), Data.end());
+    SampleCount = 0;
+    try {
+        target.assign(Data.begin(), Data.end());
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
     SampleCount = static_cast<uint32_t>(Data.size());
     SetXEndFromCount(SampleCount);
     FireChange();

@@ -802,4 +802,8 @@ TEST(HVKRVX, ReadFaultDuringTheTextExport) {
     EXPECT_EQ(p.data, nullptr);
     EXPECT_EQ(p.from, 0u);
     EXPECT_FALSE(p.more);
+    double mn, mx, mean;  // statistics over samples that cannot be read have no answer
+    EXPECT_FALSE(reader.GetDataObject(0)->GetMinMax(mn, mx));
+    EXPECT_FALSE(reader.GetDataObject(0)->GetMinMax(mn, mx, 0, 3));
+    EXPECT_FALSE(reader.GetDataObject(0)->GetMean(mean));
 }
