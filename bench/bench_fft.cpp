@@ -121,7 +121,8 @@ int main() {
             ratio = r.Ours / r.Fftw;
         }
     }
-    std::printf("accuracy: %s (tolerance %.0e)\n", accurate ? "passed" : "FAILED", Tolerance);
+    std::printf("tolerance: %.0e relative\n", Tolerance);
+    std::printf("accuracy: %s\n", accurate ? "passed" : "FAILED");
     std::printf("ratio: %.2f\n", ratio);
     return accurate ? 0 : 1;
 }

@@ -18,6 +18,10 @@ TXqMeasureSource::~TXqMeasureSource() {
     }
 }
 
+TXqMeasureLink* TXqMeasureSource::Links(int Index) const {
+    return Index >= 0 && Index < LinkCount() ? FLinks[static_cast<size_t>(Index)] : nullptr;
+}
+
 int TXqMeasureSource::IndexOfLink(const TXqMeasureLink* Link) const {
     const auto it = std::find(FLinks.begin(), FLinks.end(), Link);
     return it == FLinks.end() ? -1 : static_cast<int>(it - FLinks.begin());

@@ -73,7 +73,7 @@ public:
 
     TXqMeasureSourceCapabilities Capabilities() const { return FCapabilities; }
     int LinkCount() const { return static_cast<int>(FLinks.size()); }
-    TXqMeasureLink* Links(int Index) const { return FLinks.at(static_cast<size_t>(Index)); }
+    TXqMeasureLink* Links(int Index) const;  // nil outside 0..LinkCount − 1
 
 protected:
     // UpdateSettings, NewData and StateNotify of every attached link in attach order. A link that

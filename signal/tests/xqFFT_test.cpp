@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/stream/filer.h"
 #include "signal/XqVector.h"
 
 namespace {
@@ -413,4 +414,36 @@ TEST(XQFFT, PowerSpectrumAndCorrelationsMatchTheirSums) {
         ASSERT_NEAR(r.RealPart->Data[k], expected.real(), 1e-6);
         ASSERT_NEAR(r.ImagPart->Data[k], expected.imag(), 1e-6);
     }
+}
+
+TEST(XQFFT, WhileDesignedTablesAndWindowStay) {
+    TXQFFT fft(nullptr);
+    fft.SetDesigning(true);
+    const TXqVector* table = fft.CosTable();
+    const TXqVector* window = fft.Window();
+    fft.SetBits(5);
+    fft.SetLeakType(wnHanning);
+    EXPECT_EQ(fft.Size(), 32);
+    EXPECT_EQ(fft.LeakFunction(), wnHanning);
+    EXPECT_EQ(fft.CosTable(), table);
+    EXPECT_EQ(fft.Window(), window);
+    EXPECT_EQ(fft.Window()->Data[0], 0.0f);  // no values computed
+}
+
+TEST(XQFFT, PublishedProperties) {
+    TXQFFT fft(nullptr);
+    EXPECT_EQ(GetPropText(&fft, "Size"), "1024");
+    EXPECT_EQ(GetPropText(&fft, "Version"), "7.0");
+    SetPropText(&fft, "Version", "9.9");
+    EXPECT_EQ(fft.Version(), "7.0");
+    SetPropText(&fft, "Exponent", "12");
+    SetPropText(&fft, "LeakFunction", "wnBlackman");
+    EXPECT_EQ(fft.Size(), 4096);
+    EXPECT_THROW(SetPropText(&fft, "Size", "8"), Exception);
+
+    std::unique_ptr<TComponent> copy(ReadComponentFromText(ComponentToText(&fft), nullptr));
+    auto* read = dynamic_cast<TXQFFT*>(copy.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Exponent(), 12);
+    EXPECT_EQ(read->LeakFunction(), wnBlackman);
 }

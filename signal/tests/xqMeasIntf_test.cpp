@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/stream/filer.h"
 #include "signal/tests/testsource.h"
 #include "signal/xqFilter.h"
 
@@ -178,4 +179,26 @@ TEST(XqMLSBase, StageWithoutInputReportsClearedSettings) {
     EXPECT_EQ(s.ChannelCount, 0);
     EXPECT_EQ(s.HarmonizedBlockSize, 0);
     EXPECT_EQ(stage.Version(), "7.0");
+}
+
+TEST(XqMLSBase, ChainIsStreamedWithItsReference) {
+    TComponent root(nullptr);
+    auto* low = new TXqIIRFilter(&root);
+    low->SetName("Low");
+    auto* fir = new TXqFIRFilter(&root);
+    fir->SetName("Fir");
+    low->SetCutoffFrequency(0.25f);
+    fir->SetXqMeasureSource(low);
+    const std::string text = ComponentToText(&root);
+    EXPECT_NE(text.find("MeasureSource = Low"), std::string::npos) << text;
+
+    TComponent copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    auto* low2 = dynamic_cast<TXqIIRFilter*>(copy.FindComponent("Low"));
+    auto* fir2 = dynamic_cast<TXqFIRFilter*>(copy.FindComponent("Fir"));
+    ASSERT_NE(low2, nullptr);
+    ASSERT_NE(fir2, nullptr);
+    EXPECT_EQ(fir2->GetXqMeasureSource(), low2);
+    EXPECT_EQ(low2->LinkCount(), 1);
+    EXPECT_EQ(low2->CutoffFrequency(), 0.25f);
 }
