@@ -8,7 +8,6 @@
 #include "platform/stream/textform.h"
 #include "platform/stream/typinfo.h"
 
-
 // ---------------------------------------------------------------------------------------------
 // TPersistent
 

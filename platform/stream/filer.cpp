@@ -80,16 +80,15 @@ void TWriter::WriteProperties(TPersistent* Instance) {
 
 void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
     if (!Prop->IsStored(Instance)) return;
+    if (TPersistent* nested = GetNestedObject(Instance, Prop)) {
+        const std::string prefix = FPrefix;
+        FPrefix += Prop->Name + ".";
+        WriteProperties(nested);
+        FPrefix = prefix;
+        return;
+    }
     switch (Prop->Kind) {
-        case tkPersistent: {
-            auto* nested = dynamic_cast<TPersistent*>(Prop->GetObject(Instance));
-            if (!nested) return;
-            const std::string prefix = FPrefix;
-            FPrefix += Prop->Name + ".";
-            WriteProperties(nested);
-            FPrefix = prefix;
-            return;
-        }
+
         case tkStrings: {
             auto* strings = static_cast<TStrings*>(Prop->GetObject(Instance));
             if (!strings || strings->Count() == 0) return;
@@ -105,15 +104,10 @@ void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
             AddProperty(Prop->Name, CollectionValue(collection));
             return;
         }
+        case tkPersistent:
+            return;
         case tkComponent: {
             auto* target = dynamic_cast<TComponent*>(Prop->GetObject(Instance));
-            if (IsOwnedSubComponent(dynamic_cast<TComponent*>(Instance), target)) {
-                const std::string prefix = FPrefix;
-                FPrefix += Prop->Name + ".";
-                WriteProperties(target);
-                FPrefix = prefix;
-                return;
-            }
             if (!target || !Prop->CanWrite()) return;
             const std::string name = ComponentReferenceName(FComponent, target);
             if (!name.empty()) AddProperty(Prop->Name, TextIdent(name));
@@ -308,10 +302,7 @@ void TReader::ReadProperty(TPersistent* Instance, const TTextProperty& Prop) {
                 for (const TTextValue& item : Prop.Value.List) strings->Add(item.Text);
                 return;
             }
-            TObject* value = info->Kind == tkPersistent || info->Kind == tkComponent ? info->GetObject(target) : nullptr;
-            auto* nested = info->Kind == tkPersistent || IsOwnedSubComponent(dynamic_cast<TComponent*>(target), value)
-                               ? dynamic_cast<TPersistent*>(value)
-                               : nullptr;
+            TPersistent* nested = GetNestedObject(target, info);
             if (!nested) break;
             auto* sub = dynamic_cast<TComponent*>(nested);
             if (sub && !sub->FComponentState.Contains(csLoading)) {

@@ -17,7 +17,6 @@ constexpr int kMaxNesting = 500;     // objects and values inside each other: de
     throw EReadError("Line " + std::to_string(line) + ": " + message);
 }
 
-
 bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexValue(char c) {

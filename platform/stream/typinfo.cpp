@@ -61,8 +61,7 @@ std::pair<TObject*, const TPropInfo*> ResolvePath(TObject* instance, const std::
         const TPropInfo* info = GetPropInfo(target->ClassType(), name);
         if (!info) throw EPropertyError("Property " + path + " does not exist");
         if (dot == std::string::npos) return {target, info};
-        TObject* next = info->Kind == tkPersistent || info->Kind == tkComponent ? info->GetObject(target) : nullptr;
-        if (info->Kind == tkComponent && !IsOwnedSubComponent(dynamic_cast<TComponent*>(target), next)) next = nullptr;
+        TObject* next = GetNestedObject(target, info);
         if (!next) throw EPropertyError("Property " + path + " does not exist");
         target = next;
         start = dot + 1;
@@ -435,6 +434,15 @@ void SetPropValue(TObject* instance, const std::string& path, const Variant& val
             break;
     }
     SetPropText(instance, path, value.AsString());
+}
+
+TPersistent* GetNestedObject(const TObject* instance, const TPropInfo* prop) {
+    if (prop->Kind != tkPersistent && prop->Kind != tkComponent) return nullptr;
+    TObject* value = prop->GetObject(instance);
+    if (prop->Kind == tkComponent && !IsOwnedSubComponent(dynamic_cast<const TComponent*>(instance), value)) {
+        return nullptr;
+    }
+    return dynamic_cast<TPersistent*>(value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -164,6 +164,10 @@ void SetPropValue(TObject* instance, const std::string& path, const Variant& val
 TTextValue GetPropTextValue(const TObject* instance, const TPropInfo* prop);
 void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue& value);
 
+// The object a dotted name steps into ("Font" of "Font.Color"): a nested object, or a subcomponent
+// the instance owns; nullptr for other properties.
+TPersistent* GetNestedObject(const TObject* instance, const TPropInfo* prop);
+
 // References by name: Path is a name, or dotted names down the owner tree ("Page1.AD1"), looked up
 // in Context's owned components, then in its owner's and so on up; also an owner's own name.
 TComponent* FindReferencedComponent(TComponent* context, const std::string& path);

@@ -114,7 +114,9 @@ TEST_F(Filer, LoadedRunsOnceForEveryComponentAfterTheReferencesAreSet) {
     std::unique_ptr<TComponent> read(ReadComponentFromText(kWorksheetText, nullptr));
     std::vector<TTestControl*> all{static_cast<TTestControl*>(read.get())};
     for (size_t i = 0; i < all.size(); ++i) {
-        for (int k = 0; k < all[i]->ComponentCount(); ++k) all.push_back(static_cast<TTestControl*>(all[i]->Components(k)));
+        for (int k = 0; k < all[i]->ComponentCount(); ++k) {
+            all.push_back(static_cast<TTestControl*>(all[i]->Components(k)));
+        }
     }
     ASSERT_EQ(all.size(), 4u);
     for (TTestControl* c : all) {
@@ -200,7 +202,6 @@ TEST_F(Filer, CollectionsBinaryAndListsHaveTheirLayout) {
     root.Blob.assign(33, 0xAB);
     root.Lines()->Add("l");
     const std::string text = ComponentToText(&root);
-    const std::string hex64(64, 'A');
     const std::string expected =
         "object K: TTestKinds\r\n"
         "  Left = 0\r\n"
@@ -221,11 +222,10 @@ TEST_F(Filer, CollectionsBinaryAndListsHaveTheirLayout) {
         "  Lines.Strings = (\r\n"
         "    'l')\r\n"
         "  Blob = {\r\n"
-        "    " + std::string(32, 'A').replace(0, 32, "ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB") + "\r\n"
+        "    ABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABABAB\r\n"
         "    AB}\r\n"
         "end\r\n";
     EXPECT_EQ(text, expected);
-    (void)hex64;
 }
 
 TEST_F(Filer, ReadingIntoAnExistingRootKeepsIt) {
@@ -263,7 +263,8 @@ TEST_F(Filer, MalformedTextIsRefusedNamingTheLineAndNothingIsLeft) {
         {"object W: TQvPageControl\n  ProjectName = 'abc\nend\n", "Line 2: Unterminated string"},
         {"object W: TQvPageControl\n  object P: TQvPanelTabPage\n    Caption = 'x'\n  end\n",
          "Line 1: Missing end of object W"},
-        {"object W: TQvPageControl\n  object P: TQvPanelTabPage\n    Caption = 'x'\n", "Line 2: Missing end of object P"},
+        {"object W: TQvPageControl\n  object P: TQvPanelTabPage\n    Caption = 'x'\n",
+         "Line 2: Missing end of object P"},
         {"object W: TQvPageControl\n  Left = 12x\nend\n", "Line 2: Invalid number 12x"},
         {"object W: TQvPageControl\n  Left = 'x'\nend\n", "Line 2: Error reading W.Left: Invalid property value"},
         {"object W: TQvPageControl\n  Left = 3000000000\nend\n", "Line 2: Error reading W.Left: Integer out of range"},
@@ -299,7 +300,8 @@ TEST_F(Filer, MalformedTextIsRefusedNamingTheLineAndNothingIsLeft) {
         {"object W: TQvPageControl\n  ProjectName = #55296\nend\n", "Line 2: Invalid character code"},
         {"object W: TQvPageControl\n  ProjectName = 'a' +\n  Left = 1\nend\n", "Line 3: String expected after '+'"},
         {"object W: TQvPageControl\n  Left 1\nend\n", "Line 2: '=' expected after Left"},
-        {"object W: TQvPageControl\nend\nobject X: TQvPageControl\nend\n", "Line 3: Text after the end of the root object"},
+        {"object W: TQvPageControl\nend\nobject X: TQvPageControl\nend\n",
+         "Line 3: Text after the end of the root object"},
         {"\n\nthing W: TQvPageControl\nend\n", "Line 3: 'object' expected"},
         {"object W: TQvPageControl\n  Left =\n", "Line 3: Property value expected"},
         {"object W: TComponent\nend\n", "Line 1: Class TComponent not found"},
@@ -484,7 +486,9 @@ std::string RootValueByLines(const std::string& text, const std::string& name) {
                 out += piece[i];
             } else if (piece[i] == '#') {
                 uint32_t code = 0;
-                while (i + 1 < piece.size() && isdigit(static_cast<unsigned char>(piece[i + 1]))) code = code * 10 + (piece[++i] - '0');
+                while (i + 1 < piece.size() && piece[i + 1] >= '0' && piece[i + 1] <= '9') {
+                    code = code * 10 + static_cast<uint32_t>(piece[++i] - '0');
+                }
                 AppendUtf8(out, code);
             }
         }

@@ -56,9 +56,11 @@ TEST_F(TypInfo, KindsFollowTheAccessorTypes) {
         const char* name;
         TTypeKind kind;
     };
-    const Case cases[] = {{"Left", tkInteger},  {"Big", tkInt64},       {"Ratio", tkFloat},     {"Text", tkString},
-                          {"Active", tkBoolean}, {"Mode", tkEnumeration}, {"Modes", tkSet},       {"Color", tkInteger},
-                          {"Buddy", tkComponent}, {"Font", tkPersistent}, {"Items", tkCollection}, {"Lines", tkStrings}};
+    const Case cases[] = {
+        {"Left", tkInteger},    {"Big", tkInt64},         {"Ratio", tkFloat},        {"Text", tkString},
+        {"Active", tkBoolean},  {"Mode", tkEnumeration},  {"Modes", tkSet},          {"Color", tkInteger},
+        {"Buddy", tkComponent}, {"Font", tkPersistent},   {"Items", tkCollection},   {"Lines", tkStrings},
+    };
     for (const Case& c : cases) {
         const TPropInfo* p = GetPropInfo(TTestKinds::StaticClass(), c.name);
         ASSERT_NE(p, nullptr) << c.name;
