@@ -7,6 +7,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
+#include "platform/stream/filer.h"
 #include "platform/stream/streams.h"
 
 namespace {
@@ -103,6 +104,21 @@ void TGraphic::WriteData(std::vector<uint8_t>& out) const {
     const std::vector<uint8_t> bytes = SaveToBytes();
     Put32(out, static_cast<uint32_t>(bytes.size()));
     out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void TGraphic::DefineProperties(TFiler* Filer) {
+    Filer->DefineBinaryProperty(
+        "Data",
+        [this](TStream& s) {
+            const std::vector<uint8_t> data = ReadToEnd(s);
+            ReadData(data.data(), data.size());
+        },
+        [this](TStream& s) {
+            std::vector<uint8_t> data;
+            WriteData(data);
+            s.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        },
+        !Empty());
 }
 
 // ---- TBitmap

@@ -45,6 +45,8 @@ public:
     // ReadData reads from data[0 .. size) and answers how many bytes it took.
     virtual size_t ReadData(const uint8_t* data, size_t size);
     virtual void WriteData(std::vector<uint8_t>& out) const;
+    // A graphic published by itself streams its stream form as the binary property "Data".
+    void DefineProperties(TFiler* Filer) override;
 
 protected:
     friend class TCanvas;

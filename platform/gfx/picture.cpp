@@ -18,6 +18,7 @@ std::unique_ptr<TGraphic> CreateGraphic(const std::string& className) {
     if (className == "TJPEGImage") return std::make_unique<TJPEGImage>();
     if (className == "TPngImage") return std::make_unique<TPngImage>();
     if (className == "TMetafile") return std::make_unique<TMetafile>();
+    if (className == "TIcon") return std::make_unique<TIcon>();
     return nullptr;
 }
 
@@ -31,28 +32,42 @@ std::string Extension(const std::string& fileName) {
 }
 }  // namespace
 
-// ---- TMetafile
+// ---- TOpaqueGraphic, TIcon
 
-void TMetafile::Assign(const TPersistent* Source) {
-    if (const auto* m = dynamic_cast<const TMetafile*>(Source)) {
-        FData = m->FData;
+void TOpaqueGraphic::Assign(const TPersistent* Source) {
+    if (const auto* g = dynamic_cast<const TOpaqueGraphic*>(Source); g && g->ClassType() == ClassType()) {
+        FData = g->FData;
         Changed();
         return;
     }
     TGraphic::Assign(Source);
 }
 
-void TMetafile::LoadFromBytes(const uint8_t* data, size_t size) {
+void TOpaqueGraphic::LoadFromBytes(const uint8_t* data, size_t size) {
     FData.assign(data, data + size);
     Changed();
 }
 
-size_t TMetafile::ReadData(const uint8_t* data, size_t size) {
+size_t TOpaqueGraphic::ReadData(const uint8_t* data, size_t size) {
     LoadFromBytes(data, size);
     return size;
 }
 
-void TMetafile::WriteData(std::vector<uint8_t>& out) const { out.insert(out.end(), FData.begin(), FData.end()); }
+void TOpaqueGraphic::WriteData(std::vector<uint8_t>& out) const { out.insert(out.end(), FData.begin(), FData.end()); }
+
+// The directory: reserved 0, type 1, count, then 16-byte entries whose first two bytes are the
+// width and height (0 for 256).
+int TIcon::Width() const {
+    const std::vector<uint8_t>& d = Data();
+    if (d.size() < 22 || d[2] != 1 || (d[4] | d[5]) == 0) return 0;
+    return d[6] ? d[6] : 256;
+}
+
+int TIcon::Height() const {
+    const std::vector<uint8_t>& d = Data();
+    if (d.size() < 22 || d[2] != 1 || (d[4] | d[5]) == 0) return 0;
+    return d[7] ? d[7] : 256;
+}
 
 // ---- TPicture
 
@@ -98,6 +113,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     if (ext == "png") graphic = std::make_unique<TPngImage>();
     if (ext == "jpg" || ext == "jpeg") graphic = std::make_unique<TJPEGImage>();
     if (ext == "emf" || ext == "wmf") graphic = std::make_unique<TMetafile>();
+    if (ext == "ico") graphic = std::make_unique<TIcon>();
     if (!graphic) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
     graphic->LoadFromFile(fileName);
     TakeGraphic(std::move(graphic));

@@ -1,6 +1,5 @@
 #pragma once
-// TPicture holds one graphic of any registered graphic class (TBitmap, TPngImage, TJPEGImage,
-// TMetafile). Its stream form records the graphic's class name, then the graphic's own data.
+// TPicture holds one graphic (TBitmap, TPngImage, TJPEGImage, TMetafile, TIcon). Its stream form records the graphic's class name, then the graphic's own data.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,9 +9,10 @@
 
 class TStream;
 
-// A metafile is kept as the bytes it came with and written back unchanged; it is not drawn.
-class TMetafile : public TGraphic {
-    QV_CLASS(TMetafile, TGraphic)
+// A graphic kept as the bytes it came with and written back unchanged; it is not drawn. Its
+// stream form is the rest of the data, without a size.
+class TOpaqueGraphic : public TGraphic {
+    QV_CLASS(TOpaqueGraphic, TGraphic)
 public:
     bool Empty() const override { return FData.empty(); }
     int Width() const override { return 0; }
@@ -21,7 +21,6 @@ public:
     void Assign(const TPersistent* Source) override;
     void LoadFromBytes(const uint8_t* data, size_t size) override;
     std::vector<uint8_t> SaveToBytes() const override { return FData; }
-    // The stream form of a metafile is the rest of the data, without a size.
     size_t ReadData(const uint8_t* data, size_t size) override;
     void WriteData(std::vector<uint8_t>& out) const override;
 
@@ -30,6 +29,18 @@ protected:
 
 private:
     std::vector<uint8_t> FData;
+};
+
+class TMetafile : public TOpaqueGraphic {
+    QV_CLASS(TMetafile, TOpaqueGraphic)
+};
+
+// An icon file (.ico); its size is that of the first image in the file's directory.
+class TIcon : public TOpaqueGraphic {
+    QV_CLASS(TIcon, TOpaqueGraphic)
+public:
+    int Width() const override;
+    int Height() const override;
 };
 
 class TPicture : public TPersistent {
@@ -47,7 +58,7 @@ public:
     int Height() const { return FGraphic ? FGraphic->Height() : 0; }
     TNotifyEvent OnChange;
 
-    // By extension: .bmp, .png, .jpg/.jpeg, .emf/.wmf; another raises EInvalidGraphic.
+    // By extension: .bmp, .png, .jpg/.jpeg, .emf/.wmf, .ico; another raises EInvalidGraphic.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
 

@@ -69,7 +69,7 @@ TEST(Picture, JpegAndMetafileKeepTheirClass) {
 TEST(Picture, UntrustedBlocks) {
     TPicture p;
     // A class name that is not recognised (the comparison is exact) leaves no graphic.
-    for (const char* name : {"TBITMAP", "TIcon", "TComponent"}) {
+    for (const char* name : {"TBITMAP", "TGIFImage", "TComponent"}) {
         const std::vector<uint8_t> block = Block(name, {0, 0, 0, 0});
         p.LoadFromData(block.data(), block.size());
         EXPECT_EQ(p.Graphic(), nullptr) << name;
@@ -181,4 +181,38 @@ TEST(Picture, DataInTheTextFormOfAComponent) {
     ReadComponentTextInto(text, &copy);
     ASSERT_NE(copy.Picture()->Graphic(), nullptr);
     EXPECT_EQ(copy.Picture()->Bitmap()->Canvas()->Pixels(1, 1), clFuchsia);
+}
+
+namespace {
+class TIconHolder : public TComponent {
+    QV_CLASS(TIconHolder, TComponent)
+public:
+    using TComponent::TComponent;
+    TIcon* Icon() const { return FIcon.get(); }
+    void SetIcon(TIcon* value) { FIcon->Assign(value); }
+
+private:
+    std::unique_ptr<TIcon> FIcon = std::make_unique<TIcon>();
+};
+}  // namespace
+
+PUBLISHED(TIconHolder, TComponent, PROPERTY("Icon", &TIconHolder::Icon, &TIconHolder::SetIcon));
+
+TEST(Picture, IconKeepsItsBytesAndStreamsAsData) {
+    std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 32, 0, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0, 22, 0, 0, 0, 9, 9, 9, 9};
+    TIconHolder holder(nullptr);
+    holder.SetName("Holder");
+    holder.Icon()->LoadFromBytes(ico.data(), ico.size());
+    EXPECT_EQ(holder.Icon()->Width(), 32);
+    EXPECT_EQ(holder.Icon()->Height(), 256);
+    const std::string text = ComponentToText(&holder);
+    EXPECT_NE(text.find("Icon.Data = {"), std::string::npos) << text;
+    TIconHolder copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    EXPECT_EQ(copy.Icon()->Data(), ico);
+    TIcon other;
+    other.Assign(holder.Icon());
+    EXPECT_EQ(other.Data(), ico);
+    TMetafile meta;
+    EXPECT_THROW(meta.Assign(&other), EConvertError);  // an icon is no metafile
 }
