@@ -96,7 +96,7 @@ void ReduceColumns(TPointGatherer& points, const T* data, int first, int last, c
     int runLength = 1;
     for (;;) {
         // j: the last sample of the run that shares column c (exponential, then binary search).
-        int lo = std::min(last, open + std::max(0, runLength - 1));
+        int lo = static_cast<int>(std::min<long>(last, static_cast<long>(open) + std::max(0, runLength - 1)));
         int hi;
         if (col(lo) == c) {
             int step = 1;
