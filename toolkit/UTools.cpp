@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/core/debugout.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKWizardSwitcher.h"
 
 const char* const rsErrorValueOutOfRange = "The value %s is out of range, the valid range is %s to %s.";
 
@@ -118,4 +121,29 @@ TColor GetBkgColorForTextColor(TColor Color) { return GetGrayValueOfTColor(Color
 
 TColor GetTextColorForBkgColor(TColor Color) {
     return GetGrayValueOfTColor(Color) <= 128 ? RGB(255, 255, 255) : clBlack;
+}
+
+void ExceptValueInput(TCustomEdit* Edit, const std::string& Value, const std::string& Description,
+                      THVKWizardSwitcher* Switcher) {
+    if (!Edit || !Switcher) return;
+    Edit->SetText(Value);
+    Edit->SetFocus();
+    Edit->SelectAll();
+    if (!Description.empty()) Switcher->SetDescriptionPanelText(Description);
+}
+
+void TryValueInput(THVKWizardSwitcher* Switcher, TPageControl* PageControl) {
+    if (!Switcher || !PageControl || !PageControl->ActivePage()) return;
+    Switcher->SetDescriptionPanelText(PageControl->ActivePage()->Hint());
+}
+
+bool FindMainWnd(TComponent* Component, HWND& Handle) {
+    for (TComponent* owner = Component ? Component->Owner() : nullptr; owner; owner = owner->Owner()) {
+        if (owner->ClassName() != "TFormMain") continue;
+        if (auto* window = dynamic_cast<TWinControl*>(owner)) {
+            Handle = window->Handle();
+            return true;
+        }
+    }
+    return false;
 }

@@ -4,6 +4,12 @@
 #include <string>
 
 #include "platform/gfx/color.h"
+#include "platform/ui/messages.h"
+
+class TComponent;
+class TCustomEdit;
+class TPageControl;
+class THVKWizardSwitcher;
 
 enum TFileValidation { fvValid, fvCantOpen, fvNoValidRVX, fvFileNotExist };
 
@@ -22,4 +28,15 @@ int GetGrayValueOfTColor(TColor Color);
 TColor GetBkgColorForTextColor(TColor Color);
 TColor GetTextColorForBkgColor(TColor Color);
 
+// After a refused entry: the edit gets Value back, focused and all selected, and the switcher shows
+// Description when it is not empty. Nothing unless both Edit and Switcher are given.
+void ExceptValueInput(TCustomEdit* Edit, const std::string& Value, const std::string& Description,
+                      THVKWizardSwitcher* Switcher);
+// The normal text again: the hint of the page control's active page in the switcher's description.
+void TryValueInput(THVKWizardSwitcher* Switcher, TPageControl* PageControl);
+
+// "The value %s is out of range, the valid range is %s to %s."
 extern const char* const rsErrorValueOutOfRange;
+
+// The window of the first owner above Component that is a windowed control of class "TFormMain".
+bool FindMainWnd(TComponent* Component, HWND& Handle);

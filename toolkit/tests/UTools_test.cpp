@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKWizardSwitcher.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,4 +100,80 @@ TEST(UToolsTest, Colours) {
     // Halves go to the even neighbour: 5 * 1.1 = 5.5 -> 6, 15 * 1.1 = 16.5 -> 16, 25 * 0.9 = 22.5 -> 22.
     EXPECT_EQ(ColorBrightnesCorrection(RGB(5, 15, 0), 10), RGB(6, 16, 0));
     EXPECT_EQ(ColorBrightnesCorrection(RGB(25, 0, 0), -10), RGB(22, 0, 0));
+}
+
+namespace {
+
+class TFormMain : public TForm {
+    QV_CLASS(TFormMain, TForm)
+public:
+    explicit TFormMain(TComponent* AOwner) : TForm(AOwner) {}
+};
+
+// A component of that class name that is no window.
+class TFormMainData : public TComponent {
+public:
+    explicit TFormMainData(TComponent* AOwner) : TComponent(AOwner) {}
+    TClass ClassType() const override {
+        static const TClassInfo info{"TFormMain", TComponent::StaticClass(), nullptr};
+        return &info;
+    }
+};
+
+}  // namespace
+
+TEST(UToolsTest, FindMainWnd) {
+    TFormMain main(nullptr);
+    auto* frame = new TForm(&main);
+    auto* edit = new TEdit(frame);
+    HWND handle = nullptr;
+    EXPECT_TRUE(FindMainWnd(edit, handle));
+    EXPECT_EQ(handle, main.Handle());
+    handle = nullptr;
+    EXPECT_FALSE(FindMainWnd(&main, handle));  // the search starts at the owner
+    EXPECT_FALSE(FindMainWnd(nullptr, handle));
+    TFormMainData data(nullptr);
+    TEdit lone(&data);
+    EXPECT_FALSE(FindMainWnd(&lone, handle));
+    EXPECT_EQ(handle, nullptr);
+}
+
+TEST(UToolsTest, ExceptAndTryValueInput) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto* pages = new TPageControl(&form);
+    pages->SetParent(&form);
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetPageControl(pages);
+    sheet->SetHint("Enter the sample rate.");
+    pages->SetActivePageIndex(0);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(sheet);
+    auto* switcher = new THVKWizardSwitcher(&form);
+    switcher->SetParent(&form);
+    form.Show();
+
+    edit->SetText("abc");
+    ExceptValueInput(edit, "1000", "", nullptr);
+    EXPECT_EQ(edit->Text(), "abc");
+    ExceptValueInput(nullptr, "1000", "Refused", switcher);
+    EXPECT_EQ(switcher->DescriptionPanelText(), "");
+
+    ExceptValueInput(edit, "1000", "", switcher);
+    EXPECT_EQ(edit->Text(), "1000");
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(edit->SelStart(), 0);
+    EXPECT_EQ(edit->SelLength(), 4);
+    EXPECT_EQ(switcher->DescriptionPanelText(), "");
+    ExceptValueInput(edit, "1000", "The value 5 is out of range", switcher);
+    EXPECT_EQ(switcher->DescriptionPanelText(), "The value 5 is out of range");
+
+    TryValueInput(switcher, nullptr);
+    EXPECT_EQ(switcher->DescriptionPanelText(), "The value 5 is out of range");
+    TryValueInput(switcher, pages);
+    EXPECT_EQ(switcher->DescriptionPanelText(), "Enter the sample rate.");
+    TPageControl empty(nullptr);
+    switcher->SetDescriptionPanelText("x");
+    TryValueInput(switcher, &empty);
+    EXPECT_EQ(switcher->DescriptionPanelText(), "x");
 }
