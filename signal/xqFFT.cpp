@@ -13,7 +13,7 @@
 // every pass runs over contiguous memory. The forward transform uses e^(+2πi·nk/N) and is scaled by 1/N.
 struct TXqFFTPlan {
     int N = 0;
-    std::vector<uint32_t> Reverse;
+    std::vector<uint32_t> Reverse;  // bit reversal of whole indexes, for sizes below one tile square
     // Per merged pass of span L (q = L/4): w^j, w^2j, w^3j (w = e^(2πi/L)), j = 0..q-1, stored as six
     // runs of q floats (re1, im1, re2, im2, re3, im3). The passes follow one another.
     std::vector<float> Twiddles;
@@ -70,12 +70,14 @@ void BuildPlan(TXqFFTPlan& plan, int n) {
         ++bits;
     }
     plan.Bits = bits;
-    plan.Reverse.assign(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) {
-        plan.Reverse[static_cast<size_t>(i)] = ReverseBits(static_cast<uint32_t>(i), bits);
-    }
+    plan.Reverse.clear();
     plan.MidReverse.clear();
-    if (bits >= 2 * TileBits) {
+    if (bits < 2 * TileBits) {
+        plan.Reverse.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            plan.Reverse[static_cast<size_t>(i)] = ReverseBits(static_cast<uint32_t>(i), bits);
+        }
+    } else {
         const int mid = bits - 2 * TileBits;
         plan.MidReverse.resize(size_t{1} << mid);
         for (uint32_t m = 0; m < plan.MidReverse.size(); ++m) {
