@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/debugout.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
@@ -176,4 +177,13 @@ TEST(UToolsTest, ExceptAndTryValueInput) {
     switcher->SetDescriptionPanelText("x");
     TryValueInput(switcher, &empty);
     EXPECT_EQ(switcher->DescriptionPanelText(), "x");
+}
+
+TEST(UToolsTest, QvDebugOutputStringEndsTheLine) {
+    std::string received;
+    SetDebugOutputListener([&](const std::string& text) { received += text; });
+    QvDebugOutputString("Scope: started");
+    QvDebugOutputString("");
+    SetDebugOutputListener(nullptr);
+    EXPECT_EQ(received, "Scope: started\r\n\r\n");
 }
