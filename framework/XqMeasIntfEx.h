@@ -1,0 +1,267 @@
+#pragma once
+// The panel base: the panel a user places on a worksheet page. It adds to the property and event
+// registry a design mode (select, move, resize with grid snapping, pop-up menu, design-mode chrome
+// and window shape), the host's hooks, the built-in properties "ShowPropertypage" and "PanelEnable",
+// the channel-index array of a sink, class-level queries and the host's life-cycle calls.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "framework/XqControlSource.h"
+#include "platform/gfx/color.h"
+#include "platform/os/resources.h"
+
+class TBitmap;
+class TCanvas;
+class TPopupMenu;
+class TTimer;
+class TXqMeasureSourceEx;
+
+using TNotifySelected = std::function<void(TObject* Sender, TShiftState Shift)>;
+using TNotifyPanelMove = std::function<void(TObject* Sender, int x, int y, int deltax, int deltay)>;
+using TNotifyPanelChanged = std::function<void(bool Changed)>;
+
+enum THVKResizingMethod {
+    resiNone,
+    resiUpperLeft,
+    resiUpper,
+    resiLowerLeft,
+    resiLower,
+    resiUpperRight,
+    resiRight,
+    resiLowerRight,
+    resiLeft
+};
+
+enum TQvMeasureSourceNeeds { qvmsnNoChannels, qvmsnSingleChannel, qvmsnDualChannel, qvmsnChannelList };
+
+// Whether the system draws captions with a gradient. There is no system setting here: on, as in the
+// classic scheme, unless a host or a test switches it.
+extern bool SysGradientCaptions;
+
+// The framework library's resource module (it holds "TSINKDEFAULTIMAGE").
+TResourceModule FramekitResources();
+
+// The pulsing outline of a selected panel: phase and step run 1.0 -> 0.8 -> ... -> 0.2 and back.
+struct TQvSelectionAnimation {
+    float Phase = 1.0f;
+    float Step = 0.2f;
+    void Reset();
+    void Advance();
+    TColor PenColor() const;  // the dashes
+    TColor GapColor() const;  // the brush that fills the gaps between them
+    // Sets the canvas up for the outline (copy mode, dashed, width 1, the two colours).
+    void PrepareCanvas(TCanvas* Canvas) const;
+};
+
+// The selection after a design-mode click: Ctrl+left toggles, a plain left click selects, anything
+// else keeps it.
+bool QvSelectionAfterClick(bool Selected, TShiftState Shift);
+
+class TQvMSSink : public TXqControlSource {
+    QV_CLASS(TQvMSSink, TXqControlSource)
+public:
+    // Registers the built-in properties through this class's ClearProperties; a descendant that
+    // overrides ClearProperties calls it again in its own constructor.
+    explicit TQvMSSink(TComponent* AOwner);
+    ~TQvMSSink() override;
+
+    // Published.
+    bool IsPinned() const { return FIsPinned; }
+    void SetIsPinned(bool Value);
+    TColor ColorCaption() const { return FColorCaption; }
+    void SetColorCaption(TColor Value);
+    bool EnableRunTimePropPage() const { return FEnableRunTimePropPage; }
+    void SetEnableRunTimePropPage(bool Value) { FEnableRunTimePropPage = Value; }
+    bool PanelEnabled() const { return FPanelEnabled; }
+
+    // Operations introduced by the panel base, in slot order.
+    virtual void SetPanelEnable(bool Value) { FPanelEnabled = Value; }
+    virtual void ChannelListChanged() {}
+    virtual void LoadFinished();
+    virtual void PanelAddCompleted();
+    virtual void InitializeAfterPaste();
+    virtual TXqMeasureSourceEx* GetMeasureSource() { return nullptr; }
+    virtual void SetMeasureSource(TXqMeasureSourceEx* Source) {}
+    virtual void CallSetup() {}
+    virtual bool HTMLHelpIsCalled(std::string& Topic, const std::string& Key) { return false; }
+
+    // Class-level queries: statics taking the class asked (Self), so a descendant hides them with its
+    // own and registers them with its class (see TQvMSSinkClass).
+    static std::string GetDescription(TClass Self);
+    static bool GetClassIcon(TClass Self, TBitmap*& Bitmap);
+    static std::string GetDependencies(TClass Self);
+    // Replaces Bitmap (freeing the old one) by the named bitmap resource of the module; false and
+    // nullptr when it cannot be loaded.
+    static bool GetBitmapFromResource(TResourceModule Instance, const std::string& Name, TBitmap*& Bitmap);
+
+    void SetObjectDescription(const std::string& Text) override;
+    void ClearProperties() override;
+
+    // Host operations.
+    bool DesignMode() const { return FDesignMode; }
+    void SetDesignMode(bool Value);
+    bool IsSelected() const { return FSelected; }
+    void SetIsSelected(bool Value);
+    int GridSpacingX() const { return FGridSpacingX; }
+    int GridSpacingY() const { return FGridSpacingY; }
+    void SetGridSpacingX(int Value);
+    void SetGridSpacingY(int Value);
+    bool SnapToGrid = false;
+    void SetWindowMinSize(const TPoint& Size) { FMinSize = Size; }
+    TPoint WindowMinSize() const { return FMinSize; }
+    void SetPanelChanged(bool Changed);
+    bool GetIsLoaded() const;
+    static void EnableControlTree(TWinControl* Control, bool Enable);
+    bool IsInPageActivator(const TPoint& P) const;
+    bool IsInPopup(const TPoint& P) const;
+    bool IsMoving() const { return FMoving; }
+    THVKResizingMethod ResizeZone() const { return FResizeZone; }
+    THVKResizingMethod CheckResizeArea(int X, int Y) const;
+    void DoResize(int X, int Y);
+    void DoResizeCursor(int X, int Y);
+    // Resize zones of the side edges are this wide plus one (0 unless a panel changes it).
+    int BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(int Value) { FBorderWidth = Value; }
+
+    // The channel indexes a sink takes from its source.
+    TQvMeasureSourceNeeds ChannelNeeds = qvmsnNoChannels;
+    void ChannelAdd(int Index);
+    void ChannelAddMultiple(const std::vector<int>& Values);
+    void ChannelClear() { FChannels.clear(); }
+    int GetChannelCount() const { return static_cast<int>(FChannels.size()); }
+    int GetChannelArray(uint32_t Index) const;
+    void SetChannelArray(uint32_t Index, int Value);
+
+    // Menu and double-click actions.
+    TPopupMenu* Menu() const { return FMenu; }
+    void DoPropertyButtonItem(TObject* Sender);
+    void DoToRepositoryItem(TObject* Sender);
+    void DoHelpButtonItem(TObject* Sender);
+    void DoDdlClickOnDesigneTime(TObject* Sender);
+
+    // Design-mode look and window shape.
+    void AdjustClientRect(TRect& Rect) override;
+    void SetCutOutEnabled(bool Value);
+    bool GetCutOutEnabled() const { return FCutOut; }
+    void SetCutOutDownEnabled(bool Value);
+    bool GetCutOutDownEnabled() const { return FCutOutDown; }
+    int GetPolyFrame(std::vector<TPoint>& Points, bool RegionMode, int InsetY, int InsetX, bool Close);
+    int GetPartWidth() const;
+    // The outline as a 3D frame, Width lines deep, inside the client rectangle.
+    void CutOutFrame3D(TCanvas* Canvas, TColor LightColor, TColor ShadowColor, int Width);
+    static TColor ChangeLight(TColor Color, float Factor);
+    void DoOnSelectionTimer(TObject* Sender);
+    TTimer* SelectionTimer() const { return FSelectionTimer; }
+    const TQvSelectionAnimation& SelectionAnimation() const { return FAnimation; }
+
+    // Hooks for the host.
+    TNotifySelected OnDesignMouseDown;
+    TNotifyEvent OnSelected;
+    TNotifyPanelMove OnBeforeMove;
+    TNotifyEvent OnMoveEnd;
+    TNotifyEvent OnAfterSetup;
+    TNotifyPanelChanged OnPanelChanged;
+    TNotifyEvent OnPanelShow;
+    TNotifyEvent OnMoveStart;
+    TNotifyEvent OnResizing;
+    TNotifyEvent OnResizeStart;
+    TNotifyEvent OnResizeEnd;
+
+    // Kept for the panels; the base stores them only.
+    bool SpareFlag = false;
+    Variant PanelStateList;
+    TNotifyEvent SavedDblClick;
+    bool Resizable = true;
+    bool VisibleAtRunTime = true;
+
+protected:
+    bool CanResize(int& NewWidth, int& NewHeight) override;
+    void Resize() override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void TextChanged() override;
+    // A change of visibility: DoShow first, then the platform's own handling.
+    void VisibleChanged() override;
+    virtual void DoShow();
+
+private:
+    int32_t OnShowPropertypage(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
+    int32_t OnPanelEnable(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
+    void BuildMenu();
+    void OpenSetup();
+    void SetVisibleFlagged(bool Value);
+    void SetRectRegion(const TRect& Rect, bool Redraw);
+    void InvalidateCaptionBar();
+    void PaintClassic(TCanvas* Canvas);
+    bool BelowMinimumSize(int W, int H) const { return W < FMinSize.X || H < FMinSize.Y; }
+
+    TPopupMenu* FMenu = nullptr;
+    bool FDesignMode = false;
+    bool FMoving = false;
+    TPoint FMouseDownScreen;
+    TPoint FMouseDownClient;
+    int FDownLeft = 0;
+    int FDownTop = 0;
+    int FDownWidth = 0;
+    int FDownHeight = 0;
+    THVKResizingMethod FResizeZone = resiNone;
+    TShiftState FLastShift;
+    bool FIsPinned = false;
+    int FGridSpacingY = 8;
+    int FGridSpacingX = 8;
+    bool FSelected = false;
+    TTimer* FSelectionTimer = nullptr;
+    TQvSelectionAnimation FAnimation;
+    std::vector<int> FChannels;
+    bool FEnableRunTimePropPage = true;
+    TPoint FMinSize{30, 30};
+    TColor FColorCaption = clWhite;
+    bool FCutOut = true;
+    bool FCutOutDown = false;
+    bool FPanelEnabled = true;
+    bool FVisibilityChanging = false;
+    int FBorderWidth = 0;
+    // The panel's own colour while a move shows clBtnShadow.
+    TColor FColorBeforeMove = clBtnFace;
+};
+
+PUBLISHED(TQvMSSink, TXqControlSource,
+          PROPERTY("Caption", &TQvMSSink::Caption, &TQvMSSink::SetCaption),
+          PROPERTY("ColorCaption", &TQvMSSink::ColorCaption, &TQvMSSink::SetColorCaption, Idents("TColor")),
+          PROPERTY("Color", &TQvMSSink::Color, &TQvMSSink::SetColor, Idents("TColor")),
+          PROPERTY("IsPinned", &TQvMSSink::IsPinned, &TQvMSSink::SetIsPinned),
+          PROPERTY("EnableRunTimePropPage", &TQvMSSink::EnableRunTimePropPage,
+                   &TQvMSSink::SetEnableRunTimePropPage, Default(true)),
+          PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable));
+
+// A panel class as the host holds it: the class with its class-level queries (what a class reference
+// of a panel type carries).
+struct TQvMSSinkClass {
+    TClass Class = nullptr;
+    std::string (*GetDescriptionOf)(TClass Self) = nullptr;
+    bool (*GetClassIconOf)(TClass Self, TBitmap*& Bitmap) = nullptr;
+    std::string (*GetDependenciesOf)(TClass Self) = nullptr;
+
+    template <class T>
+    static TQvMSSinkClass Of() {
+        static_assert(std::is_base_of_v<TQvMSSink, T>, "a panel class derives from TQvMSSink");
+        return {T::StaticClass(), &T::GetDescription, &T::GetClassIcon, &T::GetDependencies};
+    }
+    bool Assigned() const { return Class != nullptr; }
+    std::string GetDescription() const { return GetDescriptionOf(Class); }
+    bool GetClassIcon(TBitmap*& Bitmap) const { return GetClassIconOf(Class, Bitmap); }
+    std::string GetDependencies() const { return GetDependenciesOf(Class); }
+};
+
+// Records a panel class's queries (RegisterQvPanels does it for the host's panel types).
+void RegisterQvMSSinkClass(const TQvMSSinkClass& SinkClass);
+// The panel class of Class: its own queries, or those of its nearest recorded ancestor asked with
+// Class as Self; not Assigned for a class that is no panel class.
+TQvMSSinkClass FindQvMSSinkClass(TClass Class);
+// The same by class name among the classes registered for streaming.
+TQvMSSinkClass FindQvMSSinkClass(const std::string& ClassName);
