@@ -333,13 +333,14 @@ bool THVKDataObject::ScanPhysical(uint32_t from, uint32_t to, Visit&& visit) {
 }
 
 bool THVKDataObject::GetMinMax(double& Min, double& Max) {
+    // The count and the cache are read under the lock too, since a producer may be storing samples.
+    TObjectLock lock(*this);
     if (SampleCount == 0) return false;
     if (FCacheValid) {
         Min = FCachedMin;
         Max = FCachedMax;
         return true;
     }
-    TObjectLock lock(*this);
     bool any = false;
     bool ok = ScanPhysical(0, SampleCount - 1, [&](double value) {
         if (!any) {
@@ -362,12 +363,12 @@ bool THVKDataObject::GetMinMax(double& Min, double& Max) {
 }
 
 bool THVKDataObject::GetMinMax(double& Min, double& Max, int FromIndex, int ToIndex) {
+    TObjectLock lock(*this);
     if (SampleCount == 0) return false;
     // Indexes arrive as the caller computed them: negative ones count as 0, and the pair is put in
     // order, so the pull always covers the samples between them.
     uint32_t from = static_cast<uint32_t>(std::max(0, std::min(FromIndex, ToIndex)));
     uint32_t to = static_cast<uint32_t>(std::max(0, std::max(FromIndex, ToIndex)));
-    TObjectLock lock(*this);
     bool any = false;
     return ScanPhysical(from, to, [&](double value) {
         if (!any) {
@@ -382,8 +383,8 @@ bool THVKDataObject::GetMinMax(double& Min, double& Max, int FromIndex, int ToIn
 }
 
 bool THVKDataObject::GetMean(double& Mean) {
-    if (SampleCount == 0) return false;
     TObjectLock lock(*this);
+    if (SampleCount == 0) return false;
     double sum = 0.0;
     uint64_t count = 0;
     if (!ScanPhysical(0, SampleCount - 1, [&](double value) {

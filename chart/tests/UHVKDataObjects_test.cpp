@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -806,4 +808,26 @@ TEST(HVKRVX, ReadFaultDuringTheTextExport) {
     EXPECT_FALSE(reader.GetDataObject(0)->GetMinMax(mn, mx));
     EXPECT_FALSE(reader.GetDataObject(0)->GetMinMax(mn, mx, 0, 3));
     EXPECT_FALSE(reader.GetDataObject(0)->GetMean(mean));
+}
+
+TEST(HVKDataObjects, AProducerThreadRefillsWhileStatisticsRun) {
+    THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
+    std::vector<double> v = Ramp(500);
+    a.SetDataArrayDouble(v.data(), 500);
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        for (uint32_t k = 0; !stop; ++k) a.SetDataArrayDouble(v.data(), 100 + k % 400);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        double mn, mx, mean;
+        ASSERT_TRUE(a.GetMinMax(mn, mx));
+        ASSERT_EQ(mn, 0.0);
+        ASSERT_TRUE(a.GetMean(mean));
+        a.Lock();  // as a surface holds it across its pulls
+        TPull p = Pull(a, 0, 1000);
+        ASSERT_EQ(static_cast<const double*>(p.data)[p.to], double(p.to));
+        a.Unlock();
+    }
+    stop = true;
+    producer.join();
 }
