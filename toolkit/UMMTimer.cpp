@@ -302,3 +302,15 @@ void TMMTimer::HandleTick(uint32_t PostTime) {
         // errors of the tick handling are swallowed; the next tick comes as usual
     }
 }
+
+PUBLISHED(TMMTimer, TComponent,
+    PROPERTY("Enabled", &TMMTimer::Enabled, &TMMTimer::SetEnabled, Default(false)),
+    PROPERTY("Interval", &TMMTimer::Interval, &TMMTimer::SetInterval, Default(uint32_t{1000})),
+    PROPERTY("Kind", &TMMTimer::Kind, &TMMTimer::SetKind, Default(tkPeriodic)));
+
+namespace {
+const bool Registered = [] {
+    RegisterClass(TMMTimer::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -7,9 +7,11 @@
 
 #include "platform/core/types.h"
 #include "platform/stream/component.h"
+#include "platform/stream/typinfo.h"
 #include "platform/ui/messages.h"
 
 enum TMmTimerKind : uint8_t { tkOneShot, tkPeriodic };
+QV_ENUM_IDENTS(TMmTimerKind, tkOneShot, tkPeriodic)
 
 // Result codes of the timer service.
 constexpr uint32_t TIMERR_NOERROR = 0;

@@ -99,3 +99,19 @@ void TSpeedButton::Paint() {
                         FGlyph->Empty() ? taCenter : taLeftJustify, tlCenter, false, Enabled());
     }
 }
+
+PUBLISHED(TSpeedButton, TGraphicControl,
+    PROPERTY("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption),
+    PROPERTY("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex, Default(0)),
+    PROPERTY("AllowAllUp", &TSpeedButton::AllowAllUp, &TSpeedButton::SetAllowAllUp, Default(false)),
+    PROPERTY("Down", &TSpeedButton::Down, &TSpeedButton::SetDown, Default(false)),
+    PROPERTY("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat, Default(false)),
+    PROPERTY("Glyph", &TSpeedButton::Glyph, &TSpeedButton::SetGlyph));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TSpeedButton::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -193,3 +193,16 @@ void TPageControl::Paint() {
         DrawControlText(c, FPages[static_cast<size_t>(i)]->Caption(), tab, taCenter, tlCenter, false, Enabled());
     }
 }
+
+PUBLISHED(TTabSheet, TWinControl,
+    PROPERTY("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption),
+    PROPERTY("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible, Default(true)));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TTabSheet::StaticClass());
+    RegisterClass(TPageControl::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -581,6 +581,12 @@ void TWinControl::RemoveControl(TControl* AControl) {
 
 void TWinControl::AdjustClientRect(TRect& Rect) { Rect = ClientRect(); }
 
+void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    for (TControl* c : FControls) {
+        if (c->Owner() == Root) Proc(c);
+    }
+}
+
 void TWinControl::Realign() {
     if (FAlignDisabled > 0 || FAligning) return;
     TRect r;
@@ -904,3 +910,34 @@ void SetCaptureControl(TControl* Control) {
     Capture = Control;
     if (old) old->Perform(WM_CAPTURECHANGED, 0, 0);
 }
+
+PUBLISHED(TControl, TComponent,
+    PROPERTY("Left", &TControl::Left, &TControl::SetLeft),
+    PROPERTY("Top", &TControl::Top, &TControl::SetTop),
+    PROPERTY("Width", &TControl::Width, &TControl::SetWidth),
+    PROPERTY("Height", &TControl::Height, &TControl::SetHeight),
+    PROPERTY("Align", &TControl::Align, &TControl::SetAlign, Default(alNone)),
+    PROPERTY("Anchors", &TControl::Anchors, &TControl::SetAnchors, Default(TAnchors{akLeft, akTop})),
+    PROPERTY("Visible", &TControl::Visible, &TControl::SetVisible, Default(true)),
+    PROPERTY("Enabled", &TControl::Enabled, &TControl::SetEnabled, Default(true)),
+    PROPERTY("Color", &TControl::Color, &TControl::SetColor, Idents("TColor"), Stored(&TControl::IsColorStored)),
+    PROPERTY("ParentColor", &TControl::ParentColor, &TControl::SetParentColor),
+    PROPERTY("Font", &TControl::Font, &TControl::SetFont, Stored(&TControl::IsFontStored)),
+    PROPERTY("ParentFont", &TControl::ParentFont, &TControl::SetParentFont),
+    PROPERTY("Hint", &TControl::Hint, &TControl::SetHint),
+    PROPERTY("ShowHint", &TControl::ShowHint, &TControl::SetShowHint, Default(false)),
+    PROPERTY("Cursor", &TControl::Cursor, &TControl::SetCursor, Default(crDefault)));
+
+PUBLISHED(TWinControl, TControl,
+    PROPERTY("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, Default(false)));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TControl::StaticClass());
+    RegisterClass(TWinControl::StaticClass());
+    RegisterClass(TCustomControl::StaticClass());
+    RegisterClass(TGraphicControl::StaticClass());
+    return true;
+}();
+}  // namespace

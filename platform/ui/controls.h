@@ -20,6 +20,7 @@
 #include "platform/gfx/region.h"
 #include "platform/stream/component.h"
 #include "platform/stream/sets.h"
+#include "platform/stream/typinfo.h"
 #include "platform/ui/messages.h"
 
 class TRasterDevice;
@@ -56,6 +57,10 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TFormBorderStyle = TBorderStyle;
+
+QV_ENUM_IDENTS(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
+QV_ENUM_IDENTS(TAnchorKind, akLeft, akTop, akRight, akBottom)
+QV_ENUM_IDENTS(TBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
@@ -147,6 +152,9 @@ public:
     void SetShowHint(bool Value) { FShowHint = Value; }
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value) { FCursor = Value; }
+    // Streamed only when not taken from the parent.
+    bool IsColorStored() const { return !FParentColor; }
+    bool IsFontStored() const { return !FParentFont; }
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
     TControlStyle ControlStyle;
@@ -278,6 +286,11 @@ public:
 
     bool Showing() const override;
     void SetText(const std::string& Value) override;
+
+    // Streaming: the child controls that Root owns are written inside their parent; children read
+    // inside a control belong to the control's owner (the form).
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    TComponent* GetChildOwner() override { return Owner() ? Owner() : this; }
 
     // Enter and Escape on the form: true when this control took the key (a default or cancel button).
     virtual bool DialogKeyAction(uint16_t Key) { return false; }

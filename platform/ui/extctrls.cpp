@@ -177,3 +177,31 @@ TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0
 void TPaintBox::Paint() {
     if (OnPaint) OnPaint(this);
 }
+
+PUBLISHED(TCustomPanel, TCustomControl,
+    PROPERTY("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption),
+    PROPERTY("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, Default(taCenter)),
+    PROPERTY("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner, Default(bvNone)),
+    PROPERTY("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter, Default(bvRaised)),
+    PROPERTY("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth, Default(1)),
+    PROPERTY("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth, Default(0)),
+    PROPERTY("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle, Default(bsNone)));
+
+PUBLISHED(TImage, TGraphicControl,
+    PROPERTY("Picture", &TImage::Picture, &TImage::SetPicture),
+    PROPERTY("Stretch", &TImage::Stretch, &TImage::SetStretch, Default(false)),
+    PROPERTY("Center", &TImage::Center, &TImage::SetCenter, Default(false)),
+    PROPERTY("Proportional", &TImage::Proportional, &TImage::SetProportional, Default(false)),
+    PROPERTY("Transparent", &TImage::Transparent, &TImage::SetTransparent, Default(false)),
+    PROPERTY("AutoSize", &TImage::AutoSize, &TImage::SetAutoSize, Default(false)));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TCustomPanel::StaticClass());
+    RegisterClass(TPanel::StaticClass());
+    RegisterClass(TImage::StaticClass());
+    RegisterClass(TPaintBox::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -8,6 +8,7 @@
 class TPicture;
 
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+QV_ENUM_IDENTS(TPanelBevel, bvNone, bvLowered, bvRaised, bvSpace)
 
 // A panel: an outer and an inner bevel of BevelWidth, BorderWidth between them, and its caption.
 class TCustomPanel : public TCustomControl {

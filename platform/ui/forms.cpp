@@ -97,6 +97,14 @@ TRect TCustomForm::ClientRect() const {
     return Bounds(0, 0, std::max(Width() - 2 * f, 0), std::max(Height() - 2 * f - CaptionHeight(), 0));
 }
 
+void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (!c->HasParent() && !c->ComponentStyle().Contains(csSubComponent)) Proc(c);
+    }
+    TWinControl::GetChildren(Proc, Root);
+}
+
 TPoint TCustomForm::ClientOffset() const { return TPoint{FrameWidth(), FrameWidth() + CaptionHeight()}; }
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
@@ -360,3 +368,19 @@ bool TakeScreenshot(TControl* Window, const std::string& FileName) {
     if (part != surface) cairo_surface_destroy(part);
     return ok;
 }
+
+PUBLISHED(TCustomForm, TWinControl,
+    PROPERTY("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption),
+    PROPERTY("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, Default(bsSizeable)),
+    PROPERTY("Position", &TCustomForm::Position, &TCustomForm::SetPosition, Default(poDesigned)),
+    PROPERTY("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, Default(fsNormal)),
+    PROPERTY("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, Default(false)));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TCustomForm::StaticClass());
+    RegisterClass(TForm::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -18,6 +18,9 @@ enum TPosition {
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+QV_ENUM_IDENTS(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+               poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
+QV_ENUM_IDENTS(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
 
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
@@ -81,6 +84,9 @@ public:
 
     TRect ClientRect() const override;
     TPoint ClientOffset() const override;
+    // Streaming: the owned components without a parent (timers, menus) first, then the controls.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    TComponent* GetChildOwner() override { return this; }
     // The frame's width on each side and the caption's height for the border style.
     int FrameWidth() const;
     int CaptionHeight() const;

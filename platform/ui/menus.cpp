@@ -191,3 +191,25 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void SetMenuResponder(TMenuResponder Responder) { MenuResponder() = std::move(Responder); }
+
+PUBLISHED(TMenuItem, TComponent,
+    PROPERTY("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),
+    PROPERTY("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked, Default(false)),
+    PROPERTY("RadioItem", &TMenuItem::RadioItem, &TMenuItem::SetRadioItem, Default(false)),
+    PROPERTY("AutoCheck", &TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck, Default(false)),
+    PROPERTY("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex, Default(uint8_t{0})),
+    PROPERTY("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled, Default(true)),
+    PROPERTY("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible, Default(true)),
+    PROPERTY("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut, Default(TShortCut{0})),
+    PROPERTY("Hint", &TMenuItem::Hint, &TMenuItem::SetHint));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TMenuItem::StaticClass());
+    RegisterClass(TMenu::StaticClass());
+    RegisterClass(TMainMenu::StaticClass());
+    RegisterClass(TPopupMenu::StaticClass());
+    return true;
+}();
+}  // namespace

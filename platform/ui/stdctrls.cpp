@@ -755,3 +755,68 @@ void TScrollBar::Paint() {
                                                 std::max(FMax - FMin, 1));
     RaisedFace(c, h ? TRect{offset, 0, offset + arrow, r.Bottom} : TRect{0, offset, r.Right, offset + arrow}, false);
 }
+
+PUBLISHED(TLabel, TGraphicControl,
+    PROPERTY("Caption", &TLabel::Caption, &TLabel::SetCaption),
+    PROPERTY("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, Default(true)),
+    PROPERTY("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, Default(taLeftJustify)),
+    PROPERTY("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, Default(false)),
+    PROPERTY("Transparent", &TLabel::Transparent, &TLabel::SetTransparent, Default(false)),
+    PROPERTY("Layout", &TLabel::Layout, &TLabel::SetLayout, Default(tlTop)));
+
+PUBLISHED(TButton, TWinControl,
+    PROPERTY("Caption", &TButton::Caption, &TButton::SetCaption),
+    PROPERTY("ModalResult", &TButton::ModalResult, &TButton::SetModalResult, Default(mrNone)),
+    PROPERTY("Default", &TButton::Default, &TButton::SetDefault, Default(false)),
+    PROPERTY("Cancel", &TButton::Cancel, &TButton::SetCancel, Default(false)));
+
+PUBLISHED(TCustomEdit, TWinControl,
+    PROPERTY("Text", &TCustomEdit::Text, &TCustomEdit::SetText),
+    PROPERTY("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly, Default(false)),
+    PROPERTY("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength, Default(0)));
+
+PUBLISHED(TMemo, TCustomEdit,
+    PROPERTY("Lines", &TMemo::Lines, &TMemo::SetLines),
+    PROPERTY("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap, Default(true)));
+
+PUBLISHED(TCheckBox, TWinControl,
+    PROPERTY("Caption", &TCheckBox::Caption, &TCheckBox::SetCaption),
+    PROPERTY("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed, Default(false)),
+    PROPERTY("State", &TCheckBox::State, &TCheckBox::SetState, Default(cbUnchecked)));
+
+PUBLISHED(TRadioButton, TWinControl,
+    PROPERTY("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption),
+    PROPERTY("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked, Default(false)));
+
+PUBLISHED(TGroupBox, TCustomControl, PROPERTY("Caption", &TGroupBox::Caption, &TGroupBox::SetCaption));
+
+PUBLISHED(TComboBox, TWinControl,
+    PROPERTY("Style", &TComboBox::Style, &TComboBox::SetStyle, Default(csDropDown)),
+    PROPERTY("Items", &TComboBox::Items, &TComboBox::SetItems),
+    PROPERTY("Text", &TComboBox::Text, &TComboBox::SetText));
+
+PUBLISHED(TListBox, TWinControl, PROPERTY("Items", &TListBox::Items, &TListBox::SetItems));
+
+PUBLISHED(TScrollBar, TWinControl,
+    PROPERTY("Kind", &TScrollBar::Kind, &TScrollBar::SetKind, Default(sbHorizontal)),
+    PROPERTY("Min", &TScrollBar::Min, &TScrollBar::SetMin, Default(0)),
+    PROPERTY("Max", &TScrollBar::Max, &TScrollBar::SetMax, Default(100)),
+    PROPERTY("Position", &TScrollBar::Position, &TScrollBar::SetPosition, Default(0)));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TLabel::StaticClass());
+    RegisterClass(TButton::StaticClass());
+    RegisterClass(TCustomEdit::StaticClass());
+    RegisterClass(TEdit::StaticClass());
+    RegisterClass(TMemo::StaticClass());
+    RegisterClass(TCheckBox::StaticClass());
+    RegisterClass(TRadioButton::StaticClass());
+    RegisterClass(TGroupBox::StaticClass());
+    RegisterClass(TComboBox::StaticClass());
+    RegisterClass(TListBox::StaticClass());
+    RegisterClass(TScrollBar::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -14,6 +14,8 @@ class TStringList;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+QV_ENUM_IDENTS(TAlignment, taLeftJustify, taRightJustify, taCenter)
+QV_ENUM_IDENTS(TTextLayout, tlTop, tlCenter, tlBottom)
 
 // Draws Text in Rect with the alignment and layout (and word wrap) in the canvas's font; disabled text
 // is drawn grey.
@@ -140,6 +142,7 @@ private:
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+QV_ENUM_IDENTS(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 
 class TCheckBox : public TWinControl {
     QV_CLASS(TCheckBox, TWinControl)
@@ -196,6 +199,7 @@ protected:
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+QV_ENUM_IDENTS(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 
 // Items hold strings with objects (not owned). Text follows ItemIndex; in the editable styles typing
 // changes Text and ItemIndex becomes the item of that text, or -1.
@@ -260,6 +264,7 @@ private:
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
+QV_ENUM_IDENTS(TScrollBarKind, sbHorizontal, sbVertical)
 enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
 using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/timer.h"
 
+#include "platform/stream/typinfo.h"
 #include "platform/ui/application.h"
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
@@ -29,3 +30,15 @@ void TTimer::UpdateTimer() {
 void TTimer::WndProc(TMessage& Message) {
     if (Message.Msg == WM_TIMER && FEnabled && OnTimer) OnTimer(this);
 }
+
+PUBLISHED(TTimer, TComponent,
+    PROPERTY("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, Default(true)),
+    PROPERTY("Interval", &TTimer::Interval, &TTimer::SetInterval, Default(uint32_t{1000})));
+
+// Streams create these classes by name.
+namespace {
+const bool Registered = [] {
+    RegisterClass(TTimer::StaticClass());
+    return true;
+}();
+}  // namespace
