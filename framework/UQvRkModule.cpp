@@ -86,11 +86,6 @@ void THVKTimerThread::SetOnAsyncTimer(TThreadTimerNotifyEvent Handler) {
     FOnAsyncTimer = std::move(Handler);
 }
 
-void THVKTimerThread::Terminate() {
-    TThread::Terminate();
-    FEvent.SetEvent();
-}
-
 void THVKTimerThread::Execute() {
     while (!Terminated()) {
         const TWaitResult result = FEvent.WaitFor();

@@ -77,12 +77,12 @@ public:
     ~THVKTimerThread() override;
 
     void SetOnAsyncTimer(TThreadTimerNotifyEvent Handler);
-    // Asks the thread to end and wakes it; it calls OnAsyncTimer once more before it ends.
-    void Terminate();
     TEvent& Event() { return FEvent; }
 
 protected:
     void Execute() override;
+    // Terminate wakes a waiting thread; it calls OnAsyncTimer once more before it ends.
+    void TerminatedSet() override { FEvent.SetEvent(); }
 
 private:
     TEvent FEvent{false, false};
