@@ -91,6 +91,15 @@ struct TPanelBaseUnit {
 
 }  // namespace
 
+PUBLISHED(TQvMSSink, TXqControlSource,
+          PROPERTY("Caption", &TQvMSSink::Caption, &TQvMSSink::SetCaption),
+          PROPERTY("ColorCaption", &TQvMSSink::ColorCaption, &TQvMSSink::SetColorCaption, Idents("TColor")),
+          PROPERTY("Color", &TQvMSSink::Color, &TQvMSSink::SetColor, Idents("TColor")),
+          PROPERTY("IsPinned", &TQvMSSink::IsPinned, &TQvMSSink::SetIsPinned),
+          PROPERTY("EnableRunTimePropPage", &TQvMSSink::EnableRunTimePropPage,
+                   &TQvMSSink::SetEnableRunTimePropPage, Default(true)),
+          PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable));
+
 TResourceModule FramekitResources() {
     static const TResourceModule module = ResourceModule("framekit");
     return module;

@@ -230,14 +230,8 @@ private:
     TColor FColorBeforeMove = clBtnFace;
 };
 
-PUBLISHED(TQvMSSink, TXqControlSource,
-          PROPERTY("Caption", &TQvMSSink::Caption, &TQvMSSink::SetCaption),
-          PROPERTY("ColorCaption", &TQvMSSink::ColorCaption, &TQvMSSink::SetColorCaption, Idents("TColor")),
-          PROPERTY("Color", &TQvMSSink::Color, &TQvMSSink::SetColor, Idents("TColor")),
-          PROPERTY("IsPinned", &TQvMSSink::IsPinned, &TQvMSSink::SetIsPinned),
-          PROPERTY("EnableRunTimePropPage", &TQvMSSink::EnableRunTimePropPage,
-                   &TQvMSSink::SetEnableRunTimePropPage, Default(true)),
-          PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable));
+// Published, in this order (the table is in the source file): Caption, ColorCaption, Color, IsPinned,
+// EnableRunTimePropPage, PanelEnabled.
 
 // A panel class as the host holds it: the class with its class-level queries (what a class reference
 // of a panel type carries).
