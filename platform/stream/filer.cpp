@@ -212,15 +212,16 @@ TComponent* TReader::ReadRootComponent(TComponent* Root, TComponent* Owner) {
         FCreated.clear();
         return result;
     } catch (...) {
+        // What stays (the given root, its subcomponents) is no longer loading.
+        for (TComponent* c : FLoaded) {
+            c->FComponentState.Exclude(csLoading);
+            c->FComponentState.Exclude(csReading);
+        }
         // Owners are created before what they own: freeing backwards frees each component once.
         for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) delete *it;
         FCreated.clear();
         FLoaded.clear();
         FFixups.clear();
-        if (Root) {
-            Root->FComponentState.Exclude(csLoading);
-            Root->FComponentState.Exclude(csReading);
-        }
         throw;
     }
 }

@@ -455,6 +455,9 @@ TEST_F(Filer, SubcomponentsAreWrittenAsNestedProperties) {
     EXPECT_FALSE(host2->Inner()->ComponentState().Contains(csLoading));
     EXPECT_EQ(GetPropText(host2, "Inner.Font.Color"), "clRed");
     EXPECT_EQ(GetPropText(host2, "Name"), "Host");
+    EXPECT_THROW(ReadComponentTextInto("object Host: TTestHost\n  Inner.Left = 1\n  Nope = 2\nend\n", host2),
+                 EReadError);
+    EXPECT_FALSE(host2->Inner()->ComponentState().Contains(csLoading));
 }
 
 namespace {
