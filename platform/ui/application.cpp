@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -192,6 +193,7 @@ bool TApplication::IsUIThread() const {
 }
 
 void TApplication::ProcessMessages() {
+    if (!IsUIThread()) return;  // the queue belongs to the UI thread
     uint64_t pass;
     {
         std::lock_guard<std::mutex> g(FQueue->Lock);
@@ -202,6 +204,7 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::ProcessMessage() {
+    if (!IsUIThread()) return false;
     uint64_t pass;
     {
         std::lock_guard<std::mutex> g(FQueue->Lock);
@@ -211,6 +214,7 @@ bool TApplication::ProcessMessage() {
 }
 
 void TApplication::HandleMessage() {
+    if (!IsUIThread()) return;
     for (;;) {
         if (ProcessMessage()) return;
         std::unique_lock<std::mutex> g(FQueue->Lock);
@@ -261,6 +265,7 @@ void TApplication::HandleException(TObject* Sender) {
         }
         OutputDebugString(e.Message());
     };
+    if (!std::current_exception()) return;
     try {
         throw;
     } catch (const Exception& e) {

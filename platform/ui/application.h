@@ -29,6 +29,7 @@ public:
     void Initialize();
     bool IsUIThread() const;
 
+    // The loop functions do nothing on other threads: the queue belongs to the UI thread.
     // Handles every message waiting (sent first, then posted, then painting, then due timers, each timer
     // at most once per call), then returns.
     void ProcessMessages();

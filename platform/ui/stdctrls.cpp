@@ -744,12 +744,24 @@ void TScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TScrollBar::Paint() {
     TCanvas* c = ControlCanvas();
     const TRect r = ClientRect();
-    Fill(c, r, clScrollBar);
+    Fill(c, r, cl3DLight);
     const bool h = FKind == sbHorizontal;
     const int arrow = h ? r.Height() : r.Width();
     const int length = h ? r.Width() : r.Height();
-    RaisedFace(c, h ? TRect{0, 0, arrow, r.Bottom} : TRect{0, 0, r.Right, arrow}, false);
-    RaisedFace(c, h ? TRect{length - arrow, 0, length, r.Bottom} : TRect{0, length - arrow, r.Right, length}, false);
+    const TRect boxes[2] = {h ? TRect{0, 0, arrow, r.Bottom} : TRect{0, 0, r.Right, arrow},
+                            h ? TRect{length - arrow, 0, length, r.Bottom} : TRect{0, length - arrow, r.Right, length}};
+    for (int i = 0; i < 2; ++i) {
+        RaisedFace(c, boxes[i], false);
+        const int cx = (boxes[i].Left + boxes[i].Right) / 2;
+        const int cy = (boxes[i].Top + boxes[i].Bottom) / 2;
+        const int d = i == 0 ? -2 : 2;  // the tip points away from the track
+        const TPoint tri[3] = {h ? TPoint{cx + d, cy} : TPoint{cx, cy + d},
+                               h ? TPoint{cx - d, cy - 4} : TPoint{cx - 4, cy - d},
+                               h ? TPoint{cx - d, cy + 4} : TPoint{cx + 4, cy - d}};
+        c->Brush()->SetColor(Enabled() ? clBtnText : clGrayText);
+        c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
+        c->Polygon(tri, 3);
+    }
     const int span = std::max(length - 3 * arrow, 0);
     const int offset = arrow + static_cast<int>(static_cast<int64_t>(FPosition - FMin) * span /
                                                 std::max(FMax - FMin, 1));

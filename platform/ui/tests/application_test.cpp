@@ -156,3 +156,18 @@ TEST(Application, RunEndsOnTerminateAndPaintRequestsArriveOnce) {
     EXPECT_EQ(r.Got[0].Msg, WM_USER);  // posted messages come before painting
     EXPECT_EQ(r.Got[1].Msg, WM_PAINT);
 }
+
+TEST(Application, OtherThreadsCannotRunTheQueue) {
+    TRecorder r;
+    PostMessage(r.Wnd, WM_USER, 1, 0);
+    bool handled = true;
+    std::thread other([&] {
+        handled = Application->ProcessMessage();
+        Application->ProcessMessages();
+    });
+    other.join();
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(r.Got.empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(r.Got.size(), 1u);
+}
