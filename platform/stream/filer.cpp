@@ -388,7 +388,7 @@ void TReader::RunDefined(TPersistent* Instance, const std::string& Name, const T
     if (!ok) throw EPropertyError("Property " + Name + " does not exist");
 }
 
-void TReader::RunDefinedProc(const std::string& Name, const std::function<void()>& Proc, bool Binary) {
+void TReader::RunDefinedProc(const std::function<void()>& Proc, bool Binary) {
     FDefinedFound = true;
     if ((FDefinedValue->Type == vaBinary) != Binary) InvalidValue();
     const size_t base = FCursorBase;
@@ -404,13 +404,13 @@ void TReader::RunDefinedProc(const std::string& Name, const std::function<void()
 void TReader::DefineProperty(const std::string& Name, const TReaderProc& ReadData, const TWriterProc& WriteData,
                              bool HasData) {
     if (!FDefinedName || FDefinedFound || !ReadData || !SameText(Name, *FDefinedName)) return;
-    RunDefinedProc(Name, [&] { ReadData(*this); }, false);
+    RunDefinedProc([&] { ReadData(*this); }, false);
 }
 
 void TReader::DefineBinaryProperty(const std::string& Name, const TStreamProc& ReadData,
                                    const TStreamProc& WriteData, bool HasData) {
     if (!FDefinedName || FDefinedFound || !ReadData || !SameText(Name, *FDefinedName)) return;
-    RunDefinedProc(Name,
+    RunDefinedProc(
                    [&] {
                        const TTextValue& v = NextOf({vaBinary});
                        TMemoryStream stream;

@@ -152,7 +152,7 @@ private:
     void ReadPublished(TPersistent* Instance, const TPropInfo* Info, const TTextValue& Value);
     void ReadCollectionValue(TCollection* Collection, const TTextValue& Value);
     void RunDefined(TPersistent* Instance, const std::string& Name, const TTextValue& Value);
-    void RunDefinedProc(const std::string& Name, const std::function<void()>& Proc, bool Binary);
+    void RunDefinedProc(const std::function<void()>& Proc, bool Binary);
     void FixupReferences();
     const TTextValue* Peek() const;
     const TTextValue& NextOf(std::initializer_list<TValueType> Types);
