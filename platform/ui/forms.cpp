@@ -8,6 +8,7 @@
 #include "platform/gfx/rasterdevice.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
+#include "platform/ui/menus.h"
 
 namespace {
 
@@ -121,7 +122,16 @@ void TCustomForm::SetActiveControlField(TWinControl* Control) {
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
     TWinControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
+    if (Operation != opRemove) return;
+    if (AComponent == FActiveControl) FActiveControl = nullptr;
+    if (AComponent == FMenu) FMenu = nullptr;
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+    if (Value == FMenu) return;
+    if (FMenu) FMenu->RemoveFreeNotification(this);
+    FMenu = Value;
+    if (Value) Value->FreeNotification(this);
 }
 
 void TCustomForm::SetAlphaBlend(bool Value) {
@@ -298,6 +308,10 @@ void TCustomForm::PaintNonClient(TCanvas& Canvas) {
 }
 
 void TCustomForm::DialogKey(TWinControl* From, uint16_t& Key, TShiftState Shift) {
+    if (FMenu && FMenu->IsShortCut(ShortCut(Key, Shift))) {
+        Key = 0;
+        return;
+    }
     if (Key == VK_RETURN || Key == VK_ESCAPE) {
         std::vector<TWinControl*> all;
         CollectWinControls(this, all);

@@ -11,6 +11,7 @@
 #include "platform/ui/controls.h"
 
 class TCanvas;
+class TMainMenu;
 
 enum TPosition {
     poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
@@ -49,6 +50,9 @@ public:
     // Focuses the control at once when the form shows, else when it is shown.
     void SetActiveControl(TWinControl* Control);
     bool Modal() const { return FModal; }
+    // The form's menu bar; its shortcuts work on keys the focused control leaves.
+    TMainMenu* Menu() const { return FMenu; }
+    void SetMenu(TMainMenu* Value);
 
     // Layered-window attributes, kept on the window for later composition.
     bool AlphaBlend() const { return FAlphaBlend; }
@@ -76,7 +80,7 @@ public:
 
     // The result a modal run ends with when nobody chose one.
     virtual TModalResult DefaultModalResult() const { return mrCancel; }
-    // Enter, Escape and Tab on the form; clears Key when it was used.
+    // Menu shortcuts, Enter, Escape and Tab on the form; clears Key when it was used.
     void DialogKey(TWinControl* From, uint16_t& Key, TShiftState Shift);
     // Focuses the next (or previous) focusable control in tab order after Current.
     void SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
@@ -121,6 +125,7 @@ private:
     TModalResult FModalResult = mrNone;
     bool FKeyPreview = false;
     TWinControl* FActiveControl = nullptr;
+    TMainMenu* FMenu = nullptr;
     bool FModal = false;
     bool FCreated = false;
     bool FPositioned = false;

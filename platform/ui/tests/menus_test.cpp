@@ -96,3 +96,18 @@ TEST(Menus, ShortCutText) {
     EXPECT_FALSE(menu.IsShortCut(ShortCut('S', TShiftState{})));
     EXPECT_EQ(saved, 1);
 }
+
+TEST(Menus, TheFormsMenuTakesItsShortcuts) {
+    TForm form(nullptr);
+    auto* menu = new TMainMenu(&form);
+    TMenuItem* save = Item(menu->Items(), "Save");
+    save->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
+    int saved = 0;
+    save->OnClick = [&](TObject*) { ++saved; };
+    form.SetMenu(menu);
+    SimulateKeyDown(&form, 'S', TShiftState{ssCtrl});
+    SimulateKeyDown(&form, 'S', TShiftState{});
+    EXPECT_EQ(saved, 1);
+    delete menu;
+    EXPECT_EQ(form.Menu(), nullptr);
+}
