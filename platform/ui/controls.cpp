@@ -146,7 +146,10 @@ TControl::~TControl() {
     if (Capture == this) Capture = nullptr;
     if (MouseOver == this) MouseOver = nullptr;
     if (PaintingControl == this) PaintingControl = nullptr;
-    if (FParent) FParent->RemoveControl(this);
+    if (FParent) {
+        if (FVisible) TControl::Invalidate();  // what showed of the control goes too
+        FParent->RemoveControl(this);
+    }
     FParent = nullptr;
 }
 

@@ -327,3 +327,13 @@ TEST(Controls, ACanvasOutsidePaintDrawsIntoTheWindowImage) {
     EXPECT_EQ(s.Pixel(39, 45), clWhite);
     EXPECT_EQ(s.Pixel(60, 45), clWhite);
 }
+
+TEST(Controls, AFreedControlLeavesNoPixelsBehind) {
+    ShownForm s;
+    auto* p = Put<TProbe>(&s.Form, 10, 10, 20, 20);
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Pixel(15, 15), clRed);
+    delete p;
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Pixel(15, 15), clWhite);
+}
