@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "framework/XqHostConnection.h"
+#include "framework/XqMeasureSourceEx.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -98,6 +99,7 @@ PUBLISHED(TQvMSSink, TXqControlSource,
           PROPERTY("IsPinned", &TQvMSSink::IsPinned, &TQvMSSink::SetIsPinned),
           PROPERTY("EnableRunTimePropPage", &TQvMSSink::EnableRunTimePropPage,
                    &TQvMSSink::SetEnableRunTimePropPage, Default(true)),
+          PROPERTY("MeasureSource", &TQvMSSink::GetMeasureSource, &TQvMSSink::SetMeasureSource),
           PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable));
 
 TResourceModule FramekitResources() {

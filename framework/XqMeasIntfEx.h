@@ -231,7 +231,7 @@ private:
 };
 
 // Published, in this order (the table is in the source file): Caption, ColorCaption, Color, IsPinned,
-// EnableRunTimePropPage, PanelEnabled.
+// EnableRunTimePropPage, MeasureSource, PanelEnabled.
 
 // A panel class as the host holds it: the class with its class-level queries (what a class reference
 // of a panel type carries).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/XqHostConnection.h"
+#include "framework/XqMeasureSourceEx.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
@@ -248,10 +249,13 @@ TEST(PanelBase, PublishedPropertiesInOrder) {
         return std::find(names.begin(), names.end(), name) - names.begin();
     };
     const char* own[] = {"ObjectDescription", "Version", "Caption", "ColorCaption", "IsPinned",
-                         "EnableRunTimePropPage", "PanelEnabled"};
+                         "EnableRunTimePropPage", "MeasureSource", "PanelEnabled"};
     for (size_t i = 0; i + 1 < std::size(own); ++i) EXPECT_LT(position(own[i]), position(own[i + 1])) << own[i];
     EXPECT_LT(position("Color"), static_cast<std::ptrdiff_t>(names.size()));
-    EXPECT_EQ(GetPropInfo(TQvMSSink::StaticClass(), "MeasureSource"), nullptr);  // not published yet
+    const TPropInfo* source = GetPropInfo(TQvMSSink::StaticClass(), "MeasureSource");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Kind, tkComponent);
+    EXPECT_EQ(source->ObjectClass, TXqMeasureSourceEx::StaticClass());
 }
 
 TEST(PanelBase, MenuItemsAndDefaults) {
