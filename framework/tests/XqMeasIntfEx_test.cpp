@@ -795,3 +795,30 @@ TEST(PanelBase, ColourIsRestoredAfterAMove) {
     EXPECT_EQ(p->Color(), clRed);
     EXPECT_NE(ComponentToText(p).find("Color = clRed"), std::string::npos);
 }
+
+namespace {
+// A sink with a data input: the published reference reaches its own accessors.
+class TSourceSink : public TQvMSSink {
+    QV_CLASS(TSourceSink, TQvMSSink)
+public:
+    explicit TSourceSink(TComponent* AOwner) : TQvMSSink(AOwner) {}
+    TXqMeasureSourceEx* GetMeasureSource() override { return FSource; }
+    void SetMeasureSource(TXqMeasureSourceEx* Source) override { FSource = Source; }
+
+private:
+    TXqMeasureSourceEx* FSource = nullptr;
+};
+}  // namespace
+
+TEST(PanelBase, MeasureSourceIsStreamedByName) {
+    TComponent root(nullptr);
+    root.SetName("Sheet");
+    auto* source = new TXqMeasureSourceEx(&root);
+    source->SetName("Source1");
+    auto* sink = new TSourceSink(&root);
+    sink->SetName("Sink1");
+    SetPropValue(sink, "MeasureSource", "Source1");
+    EXPECT_EQ(sink->GetMeasureSource(), source);
+    EXPECT_NE(ComponentToText(sink).find("MeasureSource = Source1"), std::string::npos) << ComponentToText(sink);
+    sink->SetMeasureSource(nullptr);
+}
