@@ -503,6 +503,7 @@ TEST(PanelBase, SelectionAnimationRunsOnTheTimer) {
     p->SetDesignMode(true);
     p->SetIsSelected(true);
     EXPECT_TRUE(p->SelectionTimer()->Enabled());
+    EXPECT_TRUE(p->Focused());  // a selected panel takes the focus
     std::vector<float> phases;
     for (int i = 0; i < 7; ++i) {
         Application->AdvanceClock(100);
@@ -513,6 +514,7 @@ TEST(PanelBase, SelectionAnimationRunsOnTheTimer) {
     for (int i = 0; i < 7; ++i) EXPECT_NEAR(phases[static_cast<size_t>(i)], expected[i], 1e-5) << i;
     p->SetIsSelected(false);
     EXPECT_FALSE(p->SelectionTimer()->Enabled());
+    EXPECT_TRUE(s.Form.Focused());  // and gives it back to its parent
     p->SetIsSelected(true);
     EXPECT_FLOAT_EQ(p->SelectionAnimation().Phase, 1.0f);
     EXPECT_FLOAT_EQ(p->SelectionAnimation().Step, 0.2f);
