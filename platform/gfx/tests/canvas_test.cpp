@@ -112,6 +112,15 @@ TEST(Canvas, RectangleOutlineAndInterior) {
     clear.canvas.Rectangle(2, 2, 7, 6);
     EXPECT_EQ(clear.canvas.Pixels(3, 3), clWhite);
     EXPECT_EQ(Inked(clear.canvas, 40, 40).size(), 14u);
+
+    // Without a pen the filled area is one pixel smaller at the right and bottom, as on the original.
+    Fixture nopen;
+    nopen.canvas.Pen()->SetStyle(psClear);
+    nopen.canvas.Brush()->SetColor(clRed);
+    nopen.canvas.Rectangle(2, 2, 7, 6);
+    EXPECT_EQ(Inked(nopen.canvas, 40, 40).size(), 12u);
+    EXPECT_EQ(nopen.canvas.Pixels(5, 4), clRed);
+    EXPECT_EQ(nopen.canvas.Pixels(6, 4), clWhite);
 }
 
 TEST(Canvas, FrameRectBorder) {
