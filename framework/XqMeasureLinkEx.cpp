@@ -42,19 +42,20 @@ TRkDataDouble OneValue(double Value) {
     return result;
 }
 
-struct TSums {
-    long double Sum = 0.0L;
-    long double SumSquares = 0.0L;
-};
+// Sums in extended precision, in index order.
+long double SumOf(const TRkDataDouble& Data) {
+    long double sum = 0.0L;
+    for (int32_t i = 0; i < Data.Count; ++i) sum += Data.Data[i];
+    return sum;
+}
 
-TSums SumsOf(const TRkDataDouble& Data) {
-    TSums s;
+long double SumOfSquares(const TRkDataDouble& Data) {
+    long double sum = 0.0L;
     for (int32_t i = 0; i < Data.Count; ++i) {
         const long double x = Data.Data[i];
-        s.Sum += x;
-        s.SumSquares += x * x;
+        sum += x * x;
     }
-    return s;
+    return sum;
 }
 
 bool HasValues(const TRkDataDouble& Data) { return Data.Data && Data.Count > 0; }
@@ -225,8 +226,7 @@ TRkDataDouble TXqRkCompressorEx::CompressLast(const TRkDataDouble& Data, double 
 
 TRkDataDouble TXqRkCompressorEx::CompressAverage(const TRkDataDouble& Data, double Factor, double Offset) const {
     if (!HasValues(Data)) return {};
-    const TSums s = SumsOf(Data);
-    return OneValue(static_cast<double>(s.Sum / Data.Count) * Factor + Offset);
+    return OneValue(static_cast<double>(SumOf(Data) / Data.Count) * Factor + Offset);
 }
 
 TRkDataDouble TXqRkCompressorEx::CompressMin(const TRkDataDouble& Data, double Factor, double Offset) const {
@@ -245,15 +245,14 @@ TRkDataDouble TXqRkCompressorEx::CompressMax(const TRkDataDouble& Data, double F
 
 TRkDataDouble TXqRkCompressorEx::CompressRMS(const TRkDataDouble& Data, double Factor, double Offset) const {
     if (!HasValues(Data)) return {};
-    const TSums s = SumsOf(Data);
-    return OneValue(static_cast<double>(std::sqrt(s.SumSquares / Data.Count)) * Factor + Offset);
+    return OneValue(static_cast<double>(std::sqrt(SumOfSquares(Data) / Data.Count)) * Factor + Offset);
 }
 
 TRkDataDouble TXqRkCompressorEx::CompressDev(const TRkDataDouble& Data, double, double) const {
     if (!HasValues(Data)) return {};
     if (Data.Count == 1) return OneValue(NoValue);
-    const TSums s = SumsOf(Data);
-    long double variance = (s.SumSquares - s.Sum * s.Sum / Data.Count) / (Data.Count - 1);
+    const long double sum = SumOf(Data);
+    long double variance = (SumOfSquares(Data) - sum * sum / Data.Count) / (Data.Count - 1);
     // Rounding can leave a near-constant buffer slightly below zero.
     if (!(variance > 0.0L)) variance = 0.0L;
     return OneValue(static_cast<double>(std::sqrt(variance)));

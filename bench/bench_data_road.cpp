@@ -1,0 +1,122 @@
+// A data source of 16 channels sends blocks of 1024 samples (and one time channel) through SendData
+// to three measure links: one taking the whole block, one selecting 4 channels (its receiver copies
+// them, as a display does), one single-value link with its default reduction. A block costs the
+// producer's allocation of its buffers plus SendData, which frees them. Against it: a plain copy of
+// the same bytes into buffers that already exist. Last line: the ratio of the two times per block.
+//
+// With glibc's default trim threshold, a heap that holds little besides the block gives the block's
+// pages back to the system on every SendData and faults them in again for the next block; a host
+// process keeps its heap. The figures are taken with the threshold raised, and the block time with
+// the default threshold is printed as well.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <vector>
+
+#include "framework/XqMeasureLinkEx.h"
+#include "framework/XqMeasureSourceEx.h"
+
+namespace {
+
+constexpr int CChannels = 16;
+constexpr int CSamples = 1024;
+constexpr int CBlocks = 20000;
+constexpr int CRuns = 5;
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct TReceivers {
+    long long WholeSamples = 0;
+    std::vector<std::vector<double>> Kept;  // the selecting receiver's copies
+    double LastValue = 0.0;
+};
+
+// Seconds per block through SendData, including the producer's allocation of the buffers.
+double RoadPerBlock(TXqMeasureSourceEx& Source, int Blocks, int Runs) {
+    TRkShortdefs headers(CChannels);
+    for (int c = 0; c < CChannels; ++c) headers[static_cast<size_t>(c)].Channel = c;
+    TRkDataDoubleArray data(CChannels), time(1);
+    double best = 1e30;
+    for (int run = 0; run < Runs; ++run) {
+        const double t0 = Seconds();
+        for (int b = 0; b < Blocks; ++b) {
+            for (TRkDataDouble& e : data) e = AllocDataDouble(CSamples);
+            time[0] = AllocDataDouble(CSamples);
+            data[0].Data[0] = b;
+            Source.SendData(headers, data, time, 0.0);
+        }
+        best = std::min(best, (Seconds() - t0) / Blocks);
+    }
+    return best;
+}
+
+// Seconds per block for copying the block's bytes into existing buffers.
+double CopyPerBlock() {
+    std::vector<std::vector<double>> from(CChannels + 1, std::vector<double>(CSamples, 1.0));
+    std::vector<std::vector<double>> to(CChannels + 1, std::vector<double>(CSamples));
+    double best = 1e30;
+    double sink = 0.0;
+    for (int run = 0; run < CRuns; ++run) {
+        const double t0 = Seconds();
+        for (int b = 0; b < CBlocks; ++b) {
+            from[0][0] = b;
+            for (size_t c = 0; c < from.size(); ++c) std::memcpy(to[c].data(), from[c].data(), CSamples * sizeof(double));
+            sink += to[0][0];
+        }
+        best = std::min(best, (Seconds() - t0) / CBlocks);
+    }
+    if (sink < 0) std::printf("%g\n", sink);
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    TXqMeasureSourceEx source(nullptr);
+    for (int c = 0; c < CChannels; ++c) {
+        const std::string name = "AD" + std::to_string(c);
+        source.ChannelListAdd(name, name, "Volt", -10, 10, {msexArrayData, msexADChannel}, 0, source.GetNewChannelHandle(),
+                              true);
+    }
+    TReceivers r;
+    r.Kept.assign(4, std::vector<double>(CSamples));
+
+    TXqMeasureLinkEx whole(nullptr);
+    whole.OnNewData = [&](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& d, const TRkDataDoubleArray&,
+                          double) {
+        for (const TRkDataDouble& e : d) r.WholeSamples += e.Count;
+    };
+    TXqMeasureLinkSelectEx select(nullptr);
+    select.OnNewSelectedData = [&](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& d,
+                                   const TRkDataDoubleArray&, double) {
+        for (size_t i = 0; i < d.size(); ++i) {
+            std::memcpy(r.Kept[i].data(), d[i].Data, static_cast<size_t>(d[i].Count) * sizeof(double));
+        }
+    };
+    TXqMeasureLinkSingleEx single(nullptr);
+    single.OnNewSingleData = [&](TObject*, const TRkShortdefs&, double v, double, double) { r.LastValue = v; };
+
+    whole.SetXqMeasureSourceEx(&source);
+    select.SetXqMeasureSourceEx(&source);
+    select.SetChannels(VarArrayOf({Variant(1), Variant(5), Variant(9), Variant(13)}));
+    single.SetXqMeasureSourceEx(&source);
+    single.SetChannel(3);
+
+    const double roadDefaultHeap = RoadPerBlock(source, CBlocks / 4, 1);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    const double road = RoadPerBlock(source, CBlocks, CRuns);
+    const double copy = CopyPerBlock();
+    const double samples = static_cast<double>(CChannels) * CSamples;
+    std::printf("block: %d channels x %d samples\n", CChannels, CSamples);
+    std::printf("senddata_block_time: %.3f us\n", road * 1e6);
+    std::printf("senddata_throughput: %.0f samples/s\n", samples / road);
+    std::printf("senddata_block_time_default_heap: %.3f us\n", roadDefaultHeap * 1e6);
+    std::printf("plain_copy_block_time: %.3f us\n", copy * 1e6);
+    std::printf("plain_copy_throughput: %.0f samples/s\n", samples / copy);
+    std::printf("ratio: %.3f\n", road / copy);
+    return r.WholeSamples > 0 ? 0 : 1;
+}
