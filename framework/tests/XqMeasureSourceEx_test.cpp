@@ -285,3 +285,39 @@ TEST(ProcessingStage, ChainLeadingBackToTheStageIsRefused) {
     EXPECT_EQ(first.MeasureSourceEx(), nullptr);
     EXPECT_EQ(second.LinkCount(), 0);
 }
+
+TEST(MeasureSource, RaisingSelectReceiverFreesNothingTwice) {
+    TXqMeasureSourceEx source(nullptr);
+    for (const char* n : {"a", "b", "c"}) source.ChannelListAdd(n, n, "Volt", -1, 1, {}, 0, 0u, true);
+    TXqMeasureLinkSelectEx select(nullptr);
+    select.SetXqMeasureSourceEx(&source);
+    select.SetChannels(VarArrayOf({Variant(0), Variant(2)}));
+    select.OnNewSelectedData = [](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& d,
+                                  const TRkDataDoubleArray&, double) {
+        ASSERT_EQ(d.size(), 2u);
+        throw EXqControlSourceException("display failed");
+    };
+    TBlock blk = MakeBlock(3, 64);
+    EXPECT_THROW(source.SendData(blk.Headers, blk.Data, blk.Time, 0.0), EXqControlSourceException);
+    EXPECT_TRUE(AllFreed(blk.Data));
+    EXPECT_TRUE(AllFreed(blk.Time));
+}
+
+TEST(MeasureSource, DebugLineNamesSourceAndReceiver) {
+    TXqEventLink listener(nullptr);
+    std::vector<std::string> lines;
+    listener.OnEvent = [&](TObject*, uint32_t, TXqEventClass c, const std::string& text) {
+        if (c == xqecDebugClientMessage) lines.push_back(text);
+    };
+    listener.SetEventSource(FDebugEventSource);
+    TXqMeasureSourceEx source(nullptr), receiver(nullptr);
+    source.SetObjectDescription("AD panel");
+    receiver.SetObjectDescription("Scope");
+    TXqMeasureLinkEx link(&receiver);
+    link.SetXqMeasureSourceEx(&source);
+    TBlock blk = MakeBlock(1, 4);
+    source.SendData(blk.Headers, blk.Data, blk.Time, 0.0);
+    listener.SetEventSource(nullptr);
+    const std::string sep(1, XqDebugSeparator);
+    EXPECT_EQ(lines, (std::vector<std::string>{"4" + sep + "AD panel" + sep + "Scope"}));
+}
