@@ -1,5 +1,7 @@
 #include "framework/UQvSourceControlClient.h"
 
+#include <algorithm>
+
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
@@ -405,7 +407,8 @@ void TQvSourceControlClient::ReadPropertiesEx(TReader& Reader) {
     TQvPropIniFile ini(&lines);
     // Set directly: reading a project is no operator's enabling.
     TQvMSSink::SetPanelEnable(ini.ReadBool(SectionGeneral, "PanelEnabled", true));
-    const int len = ini.ReadInteger(SectionListitems, "Len", 0);
+    // A count beyond the lines present cannot describe connections; it must not make millions.
+    const int len = std::min(ini.ReadInteger(SectionListitems, "Len", 0), lines.Count());
     for (int i = 0; i < len; ++i) {
         auto item = std::make_unique<TQvControlSourcePropListItem>();
         item->FPanelName = ini.ReadString(SectionListitems, ItemKey(i, "FPanelName"), "");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -428,4 +429,32 @@ TEST(SourceControlClient, ClientWithoutOwnerAsksTheHostAndTrustsOnlyLiveComponen
     host.Answer = -2;
     EXPECT_EQ(orphan.GetPanelByName("Target1"), nullptr);
     EXPECT_EQ(QvLiveComponentAt(reinterpret_cast<intptr_t>(static_cast<TComponent*>(w.Client))), w.Client);
+}
+
+TEST(SourceControlClient, HugeCountInTheStreamIsLimitedToTheLinesPresent) {
+    TTestClient c(nullptr);
+    c.SetName("Client1");
+    ReadComponentTextInto(ClientText("    '[Listitems]'\r\n    'Len=2000000000'\r\n    'listitem.0.FPanelName=P'"), &c);
+    EXPECT_EQ(c.ConnectionCount(), 3);
+    EXPECT_EQ(c.Connection(0)->FPanelName, "P");
+}
+
+TEST(SourceControlClient, RemovalIsReportedAsADebugLine) {
+    TXqEventLink listener(nullptr);
+    std::vector<std::string> lines;
+    listener.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
+        if (cls == xqecDebugClientMessage) lines.push_back(text);
+    };
+    listener.SetEventSource(FDebugEventSource);
+    {
+        Worksheet w;
+        w.Client->AddConnection(NewItem("Target1", "Level"));
+        w.Client->LoadFinished();
+        delete w.Target;
+        EXPECT_EQ(w.Client->ConnectionCount(), 0);
+    }
+    listener.SetEventSource(nullptr);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "<Client panel>: Source destroied, removing link to Target panel->Level"),
+              lines.end());
 }
