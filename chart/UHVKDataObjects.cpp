@@ -1,6 +1,7 @@
 #include "chart/UHVKDataObjects.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ constexpr int CFileHeaderSize = 8;
 constexpr uint32_t CFileVersion = 1;
 constexpr uint32_t CWindowBytes = 262144;
 constexpr size_t CJoinBlock = 1048576;
+constexpr int64_t CHintChunkBytes = 65536;  // chunks from this size on get their headers asked for ahead
+constexpr int CHintHeaders = 256;
 constexpr int CUnitLength = 15;
 constexpr int CNameLength = 31;
 constexpr int64_t CMaxFileSize = 0xFFFFFFFFLL;  // chunk sizes and offsets of the format are 32-bit
@@ -75,6 +78,24 @@ bool WriteAll(int fd, const void* buffer, size_t count, int64_t offset = -1) {
 int64_t FileSize(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// One block for the read buffers of all chunks of a file. Fresh pages fault in one by one, and a
+// fault costs more than reading the page's bytes from the page cache; a block of huge pages takes a
+// few faults where separate 256 KB buffers take 64 each.
+std::shared_ptr<unsigned char[]> NewBufferBlock(size_t bytes) {
+    constexpr size_t CHuge = size_t(2) << 20;
+    if (bytes < CHuge) return std::shared_ptr<unsigned char[]>(new unsigned char[bytes]);
+    const size_t len = (bytes + CHuge - 1) & ~(CHuge - 1);
+    void* map = mmap(nullptr, len + CHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t base = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t aligned = (base + CHuge - 1) & ~static_cast<uintptr_t>(CHuge - 1);
+    if (aligned > base) munmap(map, aligned - base);
+    if (base + CHuge > aligned) munmap(reinterpret_cast<void*>(aligned + len), base + CHuge - aligned);
+    auto* block = reinterpret_cast<unsigned char*>(aligned);
+    madvise(block, len, MADV_HUGEPAGE);  // a hint: without huge pages the block still works
+    return std::shared_ptr<unsigned char[]>(block, [len](unsigned char* p) { munmap(p, len); });
 }
 
 int CreateAlwaysNew(const std::string& name) {
@@ -704,9 +725,12 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
         if (std::memcmp(fileHeader, CFileHeaderMagic, 4) != 0) RaiseFileError("Invalid Fileheader");
         if (Get<uint32_t>(fileHeader + 4) != CFileVersion) RaiseFileError("Unknown Fileversion");
 
+        // Chunk objects pull front to back, so the kernel may read far ahead.
+        posix_fadvise(FFile, 0, 0, POSIX_FADV_SEQUENTIAL);
         // Offsets are 64-bit, so no size field can lead back to an earlier chunk.
         const int64_t fileSize = FileSize(FFile);
         int64_t offset = CFileHeaderSize;
+        int64_t hintFrom = 0, hintTo = 0, hintStride = 1;
         while (offset < fileSize) {
             unsigned char header[CChunkHeaderSize];
             n = ReadAt(FFile, header, sizeof header, offset);
@@ -716,8 +740,21 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
             auto chunk = std::make_unique<THVKDataObjectRVX>(FFile, offset);
             chunk->OwnedByChart = false;
             FChunks.push_back(chunk.release());
-            offset += Get<uint32_t>(header + 4);
+            const int64_t size = Get<uint32_t>(header + 4);
+            offset += size;
+            // The chunks of a recording are mostly of one size: the likely next headers are asked for
+            // at once, so a cold file is not read one wait per header. Small chunks come with the
+            // kernel's read-ahead anyway.
+            const bool hinted = offset >= hintFrom && offset < hintTo && (offset - hintFrom) % hintStride == 0;
+            if (size >= CHintChunkBytes && !hinted) {
+                hintFrom = offset;
+                hintStride = size;
+                for (int k = 0; k < CHintHeaders && offset + k * size < fileSize; ++k)
+                    posix_fadvise(FFile, offset + k * size, CChunkHeaderSize, POSIX_FADV_WILLNEED);
+                hintTo = offset + CHintHeaders * size;
+            }
         }
+        ShareBuffers();
     } catch (...) {
         FreeAll();
         throw;
@@ -725,6 +762,20 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
 }
 
 THVKDataObjectsRVX::~THVKDataObjectsRVX() { FreeAll(); }
+
+void THVKDataObjectsRVX::ShareBuffers() {
+    constexpr size_t CAlign = 64;
+    size_t total = 0;
+    for (THVKDataObjectRVX* chunk : FChunks) total += (chunk->BufferBytes() + CAlign - 1) & ~(CAlign - 1);
+    if (total == 0) return;
+    std::shared_ptr<unsigned char[]> block = NewBufferBlock(total);
+    size_t at = 0;
+    for (THVKDataObjectRVX* chunk : FChunks) {
+        // Each chunk keeps the block alive, so chunks a chart frees after the reader stay sound.
+        chunk->FBuffer = std::shared_ptr<unsigned char[]>(block, block.get() + at);
+        at += (chunk->BufferBytes() + CAlign - 1) & ~(CAlign - 1);
+    }
+}
 
 void THVKDataObjectsRVX::FreeAll() {
     FClones.clear();
@@ -841,7 +892,11 @@ THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset)
     }
     // No larger than the chunk's samples, so many tiny chunks cost little memory.
     // Not cleared: every pull fills what it hands out.
-    FBuffer.reset(new unsigned char[static_cast<size_t>(std::min(FWindow, SampleCount)) * static_cast<size_t>(ElementSize)]);
+    FBuffer.reset(new unsigned char[BufferBytes()]);
+}
+
+size_t THVKDataObjectRVX::BufferBytes() const {
+    return static_cast<size_t>(std::min(FWindow, SampleCount)) * static_cast<size_t>(ElementSize);
 }
 
 THVKDataObjectRVX::THVKDataObjectRVX(const THVKDataObjectRVX* Source)

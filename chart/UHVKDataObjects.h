@@ -246,6 +246,8 @@ public:
 
 private:
     void FreeAll();
+    // Moves the read buffers of all chunks into one block.
+    void ShareBuffers();
 
     int FFile = -1;
     std::vector<THVKDataObjectRVX*> FChunks;  // those with OwnedByChart set belong to a chart
@@ -264,8 +266,12 @@ public:
 
     int64_t ChunkOffset() const { return FChunkOffset; }
     uint32_t WindowSize() const { return FWindow; }
+    // Size of the read buffer: min(window, SampleCount) samples.
+    size_t BufferBytes() const;
 
 private:
+    friend class THVKDataObjectsRVX;  // gives its chunks one shared buffer block
+
     int64_t FChunkOffset = 0;
     uint32_t FWindow = 0;
     // Shared with clones, so whichever of them lives longest frees it.
