@@ -8,9 +8,9 @@
 #include <string>
 
 #include "framework/XqMeasIntfEx.h"
+#include "platform/gfx/picture.h"  // the published BackgroundImage needs the whole class
 #include "platform/ui/comctrls.h"
 
-class TPicture;
 class TStringList;
 class TStrings;
 

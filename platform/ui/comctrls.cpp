@@ -195,6 +195,8 @@ void TPageControl::Paint() {
 }
 
 PUBLISHED(TTabSheet, TWinControl,
+    // The page control shows and hides its pages: which one shows is its state, not the page's.
+    PROPERTY("Visible", &TControl::Visible, &TControl::SetVisible, Stored(false)),
     PROPERTY("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption),
     PROPERTY("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible, Default(true)));
 

@@ -199,7 +199,9 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         if (Constraints.MaxHeight > 0) AHeight = std::min(AHeight, Constraints.MaxHeight);
         int w = AWidth;
         int h = AHeight;
-        if (CanResize(w, h)) {
+        // A stream restores width and height one after the other: the size in between is no
+        // user's request, so it is not offered to CanResize.
+        if (ComponentState().Contains(csLoading) || CanResize(w, h)) {
             AWidth = w;
             AHeight = h;
         } else {
@@ -924,9 +926,9 @@ PUBLISHED(TControl, TComponent,
     PROPERTY("Visible", &TControl::Visible, &TControl::SetVisible, Default(true)),
     PROPERTY("Enabled", &TControl::Enabled, &TControl::SetEnabled, Default(true)),
     PROPERTY("Color", &TControl::Color, &TControl::SetColor, Idents("TColor"), Stored(&TControl::IsColorStored)),
-    PROPERTY("ParentColor", &TControl::ParentColor, &TControl::SetParentColor),
+    PROPERTY("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, Default(false)),
     PROPERTY("Font", &TControl::Font, &TControl::SetFont, Stored(&TControl::IsFontStored)),
-    PROPERTY("ParentFont", &TControl::ParentFont, &TControl::SetParentFont),
+    PROPERTY("ParentFont", &TControl::ParentFont, &TControl::SetParentFont, Default(true)),
     PROPERTY("Hint", &TControl::Hint, &TControl::SetHint),
     PROPERTY("ShowHint", &TControl::ShowHint, &TControl::SetShowHint, Default(false)),
     PROPERTY("Cursor", &TControl::Cursor, &TControl::SetCursor, Default(crDefault)));

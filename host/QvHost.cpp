@@ -1,0 +1,203 @@
+#include "host/QvHost.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "framework/UQvMSSink.h"
+#include "framework/XqHostConnection.h"
+#include "platform/core/classes.h"
+#include "platform/core/debugout.h"
+#include "platform/core/fileutils.h"
+#include "platform/stream/filer.h"
+#include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/menus.h"
+
+TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {
+    SetWindowClassName("TFormMain");
+    SetCaption("Worksheet host");
+    SetBounds(0, 0, 1024, 768);
+    InstallConnectionHandlers();
+}
+
+TFormMain::~TFormMain() {
+    if (AspectFactoryConnection) {
+        AspectFactoryConnection->OnConnectPropertyPage = nullptr;
+        AspectFactoryConnection->OnPropertyPageHasClosed = nullptr;
+    }
+}
+
+void TFormMain::InstallConnectionHandlers() {
+    if (!AspectFactoryConnection) return;
+    AspectFactoryConnection->OnConnectPropertyPage =
+        [this](TQvMSSink*, TObject* page, bool& CanConnect, TNotifyEvent onApply, TNotifyEvent onCancel,
+               TNotifyEvent onOK, TVentrelloGetGroup getGroup, TVentrelloGetGroups getGroups,
+               TXqProjectChanged projectChanged) {
+            if (RefusePropertyPages) {
+                CanConnect = false;
+                return;
+            }
+            AspectFactoryConnection->OnApply = std::move(onApply);
+            AspectFactoryConnection->OnCancel = std::move(onCancel);
+            AspectFactoryConnection->OnOK = std::move(onOK);
+            AspectFactoryConnection->VentrelloGetGroup = std::move(getGroup);
+            AspectFactoryConnection->VentrelloGetGroups = std::move(getGroups);
+            AspectFactoryConnection->OnProjectChanged = std::move(projectChanged);
+            FCurrentPage = page;
+            if (auto* form = dynamic_cast<TCustomForm*>(page)) form->Show();
+        };
+    AspectFactoryConnection->OnPropertyPageHasClosed = [this](TObject*) { FCurrentPage = nullptr; };
+}
+
+void TFormMain::SetWorksheet(TPageControl* Worksheet) {
+    if (Worksheet == FWorksheet) return;
+    TPageControl* old = FWorksheet;
+    FWorksheet = nullptr;
+    delete old;
+    FWorksheet = Worksheet;
+    if (FWorksheet) {
+        if (FWorksheet->Owner() != this) {
+            if (FWorksheet->Owner()) FWorksheet->Owner()->RemoveComponent(FWorksheet);
+            InsertComponent(FWorksheet);
+        }
+        FWorksheet->SetParent(this);
+    }
+}
+
+void TFormMain::Notification(TComponent* AComponent, TOperation Operation) {
+    TForm::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FWorksheet) FWorksheet = nullptr;
+    std::erase_if(FMenuBranches, [AComponent](TMainMenu* m) { return static_cast<TComponent*>(m) == AComponent; });
+}
+
+void TFormMain::WndProc(TMessage& Message) {
+    if (Message.Msg == QvMIMessage) {
+        Message.Result = HostMessage(static_cast<int>(static_cast<intptr_t>(Message.WParam)), Message.LParam);
+        return;
+    }
+    TForm::WndProc(Message);
+}
+
+LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
+    // Menu objects come from user-menu panels of this process; only those the host was given count.
+    auto known = [this](LPARAM v) -> TMainMenu* {
+        for (TMainMenu* m : FMenuBranches) {
+            if (reinterpret_cast<LPARAM>(m) == v) return m;
+        }
+        return nullptr;
+    };
+    switch (Code) {
+        case QvMICodeAddMenu: {
+            auto* menu = reinterpret_cast<TMainMenu*>(Value);
+            if (!menu || known(Value)) return 0;
+            FMenuBranches.push_back(menu);
+            menu->FreeNotification(this);
+            return 1;
+        }
+        case QvMICodeRemoveMenu:
+            if (TMainMenu* menu = known(Value)) {
+                menu->RemoveFreeNotification(this);
+                std::erase(FMenuBranches, menu);
+                return 1;
+            }
+            return 0;
+        case QvMICodeGetMenuItem:
+            if (TMainMenu* menu = known(Value)) return reinterpret_cast<LRESULT>(menu->Items());
+            return 0;
+        case QvMICodeGetPanelOwner:
+            return reinterpret_cast<LRESULT>(static_cast<TComponent*>(FWorksheet));
+        case QvMICodeQuit:
+            FQuitRequested = true;
+            Application->Terminate();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int LoadPlugins(const std::string& Folder) {
+    int loaded = 0;
+    for (const std::string& name : FindFiles(Folder, "*.so")) {
+        const std::string path = IncludeTrailingPathDelimiter(Folder) + name;
+        if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+            ++loaded;
+        } else {
+            const char* error = dlerror();
+            OutputDebugString("plug-in " + path + " not loaded: " + (error ? error : "unknown error"));
+        }
+    }
+    return loaded;
+}
+
+std::vector<std::string> ListPanelClasses() {
+    std::vector<std::string> lines;
+    if (!ClassNames) return lines;
+    for (int i = 0; i < ClassNames->Count(); ++i) {
+        const std::string name = (*ClassNames)[i];
+        const TQvMSSinkClass cls = FindQvMSSinkClass(name);
+        if (!cls.Assigned()) continue;
+        lines.push_back(name + "\t" + cls.GetDescription() + "\t" + cls.GetDependencies());
+    }
+    return lines;
+}
+
+std::vector<TQvMSSink*> PanelsOf(TComponent* Root) {
+    std::vector<TQvMSSink*> panels;
+    if (!Root) return panels;
+    for (int i = 0; i < Root->ComponentCount(); ++i) {
+        TComponent* c = Root->Components(i);
+        if (auto* panel = dynamic_cast<TQvMSSink*>(c)) panels.push_back(panel);
+        for (TQvMSSink* inner : PanelsOf(c)) panels.push_back(inner);
+    }
+    return panels;
+}
+
+namespace {
+std::string ReadWholeFile(const std::string& FileName) {
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) throw EQvHostError("Cannot open project " + FileName);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+void LoadProject(TFormMain* Host, const std::string& FileName) {
+    TStringList lines;
+    lines.SetText(ReadWholeFile(FileName));
+    if (SourceFilters) {
+        bool handled = false;
+        SourceFilters->FilterSource(&lines, handled, sfmExchangeIfPossible);
+    }
+    TComponent* root = nullptr;
+    try {
+        root = ReadComponentFromText(lines.Text(), nullptr);
+    } catch (const Exception& e) {
+        throw EQvHostError(FileName + ": " + e.Message());
+    }
+    auto* worksheet = dynamic_cast<TPageControl*>(root);
+    if (!worksheet) {
+        delete root;
+        throw EQvHostError(FileName + ": the project holds no worksheet");
+    }
+    FCurrentProjectPath = ExpandFileName(FileName);
+    Host->SetWorksheet(worksheet);
+    for (TQvMSSink* panel : PanelsOf(worksheet)) panel->LoadFinished();
+}
+
+std::string ProjectText(TFormMain* Host) {
+    std::string text;
+    if (Host->Worksheet()) WriteComponentToText(Host->Worksheet(), text);
+    return text;
+}
+
+void SaveProject(TFormMain* Host, const std::string& FileName) {
+    const std::string text = ProjectText(Host);
+    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+    if (!out) throw EQvHostError("Cannot create project " + FileName);
+    out << text;
+    if (!out.flush()) throw EQvHostError("Cannot write project " + FileName);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The reference host: the main form of window class "TFormMain" that answers the panels' host
+// message, the handlers of the host connection, plug-in loading and projects (a worksheet of pages
+// holding panels, stored in the text form of a component stream).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ui/forms.h"
+
+class TMainMenu;
+class TMenuItem;
+class TPageControl;
+class TQvMSSink;
+class TStringList;
+
+QV_EXCEPTION(EQvHostError, Exception)
+
+class TFormMain : public TForm {
+    QV_CLASS(TFormMain, TForm)
+public:
+    explicit TFormMain(TComponent* AOwner);
+    ~TFormMain() override;
+
+    // The worksheet that owns the panels of the open project, or nullptr.
+    TPageControl* Worksheet() const { return FWorksheet; }
+    // Replaces the open project by Worksheet (or none); the form owns it.
+    void SetWorksheet(TPageControl* Worksheet);
+
+    // Menu branches that user-menu panels added, in the order they came.
+    const std::vector<TMainMenu*>& MenuBranches() const { return FMenuBranches; }
+    bool QuitRequested() const { return FQuitRequested; }
+
+    // Property pages: a refusing host declines every page it is offered.
+    bool RefusePropertyPages = false;
+    TObject* CurrentPage() const { return FCurrentPage; }
+
+protected:
+    void WndProc(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    LRESULT HostMessage(int Code, LPARAM Value);
+    void InstallConnectionHandlers();
+
+    TPageControl* FWorksheet = nullptr;
+    std::vector<TMainMenu*> FMenuBranches;
+    bool FQuitRequested = false;
+    TObject* FCurrentPage = nullptr;
+};
+
+// Loads every plug-in library (*.so) of Folder; answers the number loaded. A library that does not
+// load is reported on the debugger output and skipped. Plug-ins stay loaded for the whole run.
+int LoadPlugins(const std::string& Folder);
+
+// The registered panel classes with their descriptions and dependencies, one line each:
+// "TClass<TAB>description<TAB>dependencies".
+std::vector<std::string> ListPanelClasses();
+
+// Reads a project file into the host: the project text goes through the source filters, then it is
+// read as a worksheet, made the form's worksheet, and every panel gets LoadFinished. A project that
+// cannot be read raises EQvHostError naming the file and the line, and the host keeps what it had.
+void LoadProject(TFormMain* Host, const std::string& FileName);
+// The project text of the host's worksheet, as a file stores it.
+std::string ProjectText(TFormMain* Host);
+void SaveProject(TFormMain* Host, const std::string& FileName);
+// Every panel under Root, depth first in ownership order.
+std::vector<TQvMSSink*> PanelsOf(TComponent* Root);
