@@ -242,3 +242,6 @@ std::string AnsiExtractQuotedStr(std::string_view& text, char quote);
 // `s` unquoted when it is quoted with `quote`, else unchanged.
 std::string AnsiDequotedStr(std::string_view s, char quote);
 std::string BoolToStr(bool value, bool useBoolStrs = false);  // "-1"/"0" or "True"/"False"
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);

@@ -81,7 +81,6 @@ std::string QuoteTextFormString(std::string_view value);
 bool IsTextFormIdent(std::string_view ident, bool allowDots = false);
 // Code points of UTF-8 text; a byte that does not start valid UTF-8 stands for itself (Latin-1).
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
-void AppendUtf8(std::string& out, uint32_t codePoint);
 // One value in the text form's syntax (a number, identifier, string, set, list ...), the whole text.
 TTextValue ParseTextValue(std::string_view text);
 // A value as it stands after "Name = " (a long string, list or collection over several lines).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 #include "platform/stream/tests/test_classes.h"
 
 namespace {
