@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <vector>
 
 #include "framework/XqMeasureLinkEx.h"
@@ -106,15 +105,12 @@ int main() {
     single.SetXqMeasureSourceEx(&source);
     single.SetChannel(3);
 
-    const double roadDefaultHeap = RoadPerBlock(source, CBlocks / 4, 1);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     const double road = RoadPerBlock(source, CBlocks, CRuns);
     const double copy = CopyPerBlock();
     const double samples = static_cast<double>(CChannels) * CSamples;
     std::printf("block: %d channels x %d samples\n", CChannels, CSamples);
     std::printf("senddata_block_time: %.3f us\n", road * 1e6);
     std::printf("senddata_throughput: %.0f samples/s\n", samples / road);
-    std::printf("senddata_block_time_default_heap: %.3f us\n", roadDefaultHeap * 1e6);
     std::printf("plain_copy_block_time: %.3f us\n", copy * 1e6);
     std::printf("plain_copy_throughput: %.0f samples/s\n", samples / copy);
     std::printf("ratio: %.3f\n", road / copy);

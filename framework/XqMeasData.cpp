@@ -1,6 +1,9 @@
 #include "framework/XqMeasData.h"
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
@@ -8,13 +11,72 @@
 #include "platform/core/sysutils.h"
 #include "platform/stream/textform.h"
 
+namespace {
+// Freed block buffers wait here for the next block of the same size: a continuous acquisition
+// allocates and frees the same buffers block after block, and handing their pages back to the system
+// each time costs far more than the samples themselves.
+class TBufferPool {
+public:
+    ~TBufferPool() {
+        for (auto& [count, buffers] : FFree) {
+            for (double* b : buffers) delete[] b;
+        }
+    }
+    double* Take(int32_t count) {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            auto it = FFree.find(count);
+            if (it != FFree.end() && !it->second.empty()) {
+                double* b = it->second.back();
+                it->second.pop_back();
+                FBytes -= Bytes(count);
+                std::fill_n(b, count, 0.0);
+                return b;
+            }
+        }
+        return new double[static_cast<size_t>(count)]();
+    }
+    void Give(double* b, int32_t count) {
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            std::vector<double*>& buffers = FFree[count];
+            if (buffers.size() < CMaxPerSize && FBytes + Bytes(count) <= CMaxBytes) {
+                buffers.push_back(b);
+                FBytes += Bytes(count);
+                return;
+            }
+        }
+        delete[] b;
+    }
+
+private:
+    static size_t Bytes(int32_t count) { return static_cast<size_t>(count) * sizeof(double); }
+    static constexpr size_t CMaxPerSize = 64;
+    static constexpr size_t CMaxBytes = size_t{64} << 20;
+    std::mutex FLock;
+    std::map<int32_t, std::vector<double*>> FFree;
+    size_t FBytes = 0;
+};
+
+TBufferPool& BufferPool() {
+    static TBufferPool pool;
+    return pool;
+}
+}  // namespace
+
 TRkDataDouble AllocDataDouble(int32_t Count) {
     if (Count <= 0) return {};
-    return TRkDataDouble{new double[static_cast<size_t>(Count)](), Count};
+    return TRkDataDouble{BufferPool().Take(Count), Count};
 }
 
 void FreeDataDouble(TRkDataDouble& Entry) {
-    delete[] Entry.Data;
+    if (Entry.Data) {
+        if (Entry.Count > 0) {
+            BufferPool().Give(Entry.Data, Entry.Count);
+        } else {
+            delete[] Entry.Data;
+        }
+    }
     Entry = {};
 }
 
