@@ -44,6 +44,12 @@ void ForEachPair(TRkDataDoubleArray& stores, const TRkDataDoubleArray& block, F&
 }
 }  // namespace
 
+template <class F>
+void TRkTrigger::EachStore(const TBlock& b, F&& f) {
+    ForEachPair(FDataStore, b.Data, f);
+    ForEachPair(FTimeStore, b.Time, f);
+}
+
 TRkTrigger::~TRkTrigger() {
     FreeDataDoubleArray(FDataStore);
     FreeDataDoubleArray(FTimeStore);
@@ -185,8 +191,7 @@ void TRkTrigger::FillPreTrigger(TBlock& b) {
     const int need = P - F + 1;
     const int avail = b.N - b.Pos + 1;
     auto copy = [&](int n) {
-        ForEachPair(FDataStore, b.Data, [&](TRkDataDouble& s, const TRkDataDouble& c) { CopyIn(s, F, c, b.Pos, n); });
-        ForEachPair(FTimeStore, b.Time, [&](TRkDataDouble& s, const TRkDataDouble& c) { CopyIn(s, F, c, b.Pos, n); });
+        EachStore(b, [&](TRkDataDouble& s, const TRkDataDouble& c) { CopyIn(s, F, c, b.Pos, n); });
     };
     if (avail >= need) {
         copy(need);
@@ -236,20 +241,16 @@ void TRkTrigger::WaitForTrigger(TBlock& b) {
         return;
     }
     const int pos = b.Pos;
-    auto each = [&](auto&& f) {
-        ForEachPair(FDataStore, b.Data, f);
-        ForEachPair(FTimeStore, b.Time, f);
-    };
     if (found) {
         const int d = s - pos;
         if (d <= P) {
             // The window's newest P - d samples, then the block up to the trigger at position P + 1.
-            each([&](TRkDataDouble& st, const TRkDataDouble& c) {
+            EachStore(b, [&](TRkDataDouble& st, const TRkDataDouble& c) {
                 ShiftLeft(st, P + 1, d);
                 CopyIn(st, P + 1 - d, c, pos, d + 1);
             });
         } else {
-            each([&](TRkDataDouble& st, const TRkDataDouble& c) { CopyIn(st, 1, c, s - P, P); });
+            EachStore(b, [&](TRkDataDouble& st, const TRkDataDouble& c) { CopyIn(st, 1, c, s - P, P); });
         }
         b.Pos = s;
         FTriggered = true;
@@ -257,7 +258,7 @@ void TRkTrigger::WaitForTrigger(TBlock& b) {
         return;
     }
     // No trigger: keep the window on the newest P samples of the stream.
-    each([&](TRkDataDouble& st, const TRkDataDouble& c) {
+    EachStore(b, [&](TRkDataDouble& st, const TRkDataDouble& c) {
         const int length = c.Data ? c.Count : 0;
         if (length > P) {
             CopyIn(st, 1, c, length - P + 1, P);
@@ -278,8 +279,7 @@ void TRkTrigger::FillTrigger(TBlock& b) {
     const int need = B - F + 1;
     const int avail = b.N - b.Pos + 1;
     const int n = std::min(need, std::max(avail, 0));
-    ForEachPair(FDataStore, b.Data, [&](TRkDataDouble& s, const TRkDataDouble& c) { CopyIn(s, F, c, b.Pos, n); });
-    ForEachPair(FTimeStore, b.Time, [&](TRkDataDouble& s, const TRkDataDouble& c) { CopyIn(s, F, c, b.Pos, n); });
+    EachStore(b, [&](TRkDataDouble& s, const TRkDataDouble& c) { CopyIn(s, F, c, b.Pos, n); });
     b.More = false;
     if (avail >= need) {
         b.Pos += need;

@@ -73,6 +73,9 @@ public:
 
 private:
     struct TBlock;
+    // Calls f(store, block channel) for every data store and every time store with its channel.
+    template <class F>
+    void EachStore(const TBlock& b, F&& f);
     void SoftReset();
     void RedimensionStore(const TRkDataDoubleArray& data, const TRkDataDoubleArray& timechannel);
     void TriggerOnData(const TRkDataDoubleArray& data, const TRkDataDoubleArray& timechannel);
