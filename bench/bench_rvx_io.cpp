@@ -3,8 +3,8 @@
 // against plain write and read of the same bytes.
 // Writes count until the file is on disk (fsync) and reads start from a cold page cache (the file's
 // pages dropped), as a recording is saved and later replayed; the same figures with the page cache
-// alone are printed too, and the bound the format sets a writer (it writes the data twice). Last line:
-// the lower of the two throughput ratios to disk.
+// alone are printed too, and the bound the format sets a writer there (it writes the data twice).
+// Last line: the lower of the two throughput ratios to disk.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,12 +184,10 @@ int main() {
     std::printf("plain read in page cache: %.0f MB/s\n", mb / hot.PlainRead);
     // The format makes every writer put the samples into channel files first and copy them into the
     // joined file at the end: two writes and one read of the data where the plain copy writes once.
-    // The best such writer costs one plain write and one plain read in the page cache on top.
-    const double boundDisk = disk.PlainWrite + hot.PlainWrite + hot.PlainRead;
+    // In the page cache alone the best such writer therefore costs one plain write and one plain read
+    // on top; to disk, the writer hands the joined bytes to the disk while it copies the rest.
     const double boundHot = 2 * hot.PlainWrite + hot.PlainRead;
     std::printf("method: best of %d; to disk = writes until fsync, reads with the file's pages dropped\n", CRuns);
-    std::printf("writer+join bound to disk (channel files, then join): %.0f MB/s, ratio %.3f\n", mb / boundDisk,
-                disk.PlainWrite / boundDisk);
     std::printf("writer+join bound in page cache: %.0f MB/s, ratio %.3f\n", mb / boundHot, hot.PlainWrite / boundHot);
     std::printf("page-cache ratio: %.3f\n",
                 std::min(hot.PlainWrite / hot.EngineWrite, hot.PlainRead / hot.EngineRead));

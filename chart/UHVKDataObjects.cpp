@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +29,8 @@ constexpr int CFileHeaderSize = 8;
 constexpr uint32_t CFileVersion = 1;
 constexpr uint32_t CWindowBytes = 262144;
 constexpr size_t CJoinBlock = 1048576;
-constexpr int64_t CHintChunkBytes = 65536;  // chunks from this size on get their headers asked for ahead
-constexpr int CHintHeaders = 256;
+constexpr int64_t CWriteBehind = 8 * 1048576;  // joined bytes handed to the disk at a time
+constexpr size_t CBufferAlign = 64;  // a pull starts its samples this far into the buffer at most
 constexpr int CUnitLength = 15;
 constexpr int CNameLength = 31;
 constexpr int64_t CMaxFileSize = 0xFFFFFFFFLL;  // chunk sizes and offsets of the format are 32-bit
@@ -85,7 +86,11 @@ int64_t FileSize(int fd) {
 // few faults where separate 256 KB buffers take 64 each.
 std::shared_ptr<unsigned char[]> NewBufferBlock(size_t bytes) {
     constexpr size_t CHuge = size_t(2) << 20;
-    if (bytes < CHuge) return std::shared_ptr<unsigned char[]>(new unsigned char[bytes]);
+    if (bytes < CHuge) {
+        auto* block = static_cast<unsigned char*>(::operator new(bytes, std::align_val_t(CBufferAlign)));
+        return std::shared_ptr<unsigned char[]>(
+            block, [](unsigned char* p) { ::operator delete(p, std::align_val_t(CBufferAlign)); });
+    }
     const size_t len = (bytes + CHuge - 1) & ~(CHuge - 1);
     void* map = mmap(nullptr, len + CHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) throw std::bad_alloc();
@@ -685,6 +690,7 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
     // Any block that is not read or written whole ends the join; later channel files are only closed.
     std::vector<unsigned char> block(CJoinBlock);
     bool ok = true;
+    int64_t written = CFileHeaderSize, handedOver = 0;
     for (size_t i = 0; i < FChannels.size(); ++i) {
         THVKChannelDescriptor& ch = *FChannels[i];
         for (int64_t pos = 0; ok && pos < sizes[i];) {
@@ -692,10 +698,100 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
             ok = ReadAt(ch.ChannelFile, block.data(), want, pos) == static_cast<int64_t>(want) &&
                  WriteAll(out, block.data(), want);
             pos += static_cast<int64_t>(want);
+            written += static_cast<int64_t>(want);
+            // What is joined is handed to the disk as the join goes on, so the disk works while the
+            // rest is copied instead of after it (the call only starts the writing).
+            if (written - handedOver >= CWriteBehind) {
+                sync_file_range(out, handedOver, written - handedOver, SYNC_FILE_RANGE_WRITE);
+                handedOver = written;
+            }
         }
         ch.CloseFile();
     }
     return closer.Close() && ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TRVXAsideReader
+
+// Reads the small pieces an open needs (chunk headers, an x channel's end samples) without leaving
+// pages in the page cache that were not there before. The kernel's read-ahead treats such pages as
+// already read and starts small again after each one, so a first replay of a recording whose headers
+// were read the usual way pulls its samples at a third of a plain read's speed. Pages that are
+// cached are read as usual; the others are read past the cache, in whole aligned blocks, through a
+// second descriptor of the same file. Without either facility it reads as usual.
+class TRVXAsideReader {
+public:
+    // Reads as usual.
+    explicit TRVXAsideReader(int FileHandle) : FFile(FileHandle), FUsable(false) {}
+    // Reads aside where it can; FileName names the file FileHandle has open.
+    TRVXAsideReader(int FileHandle, const std::string& FileName) : FFile(FileHandle), FName(FileName) {}
+    ~TRVXAsideReader() {
+        if (FDirect >= 0) close(FDirect);
+    }
+    TRVXAsideReader(const TRVXAsideReader&) = delete;
+    TRVXAsideReader& operator=(const TRVXAsideReader&) = delete;
+
+    // As ReadAt: up to count bytes at offset, fewer only at the end of the file, -1 on a read error.
+    int64_t Read(void* buffer, size_t count, int64_t offset);
+
+private:
+    static constexpr int64_t CBlock = 4096;  // a multiple of every device's logical block size
+    static constexpr size_t CMaxPiece = 2 * CBlock;
+
+    bool Cached(int64_t from, int64_t length);
+    bool OpenDirect();
+
+    int FFile = -1;
+    std::string FName;
+    int FDirect = -1;
+    bool FUsable = true;
+    std::unique_ptr<unsigned char, void (*)(void*)> FBlock{nullptr, std::free};
+};
+
+bool TRVXAsideReader::Cached(int64_t from, int64_t length) {
+    // The cachestat system call (Linux 6.5) reports on a range without touching it; its number is
+    // the same on every architecture.
+    struct { uint64_t off, len; } range{static_cast<uint64_t>(from), static_cast<uint64_t>(length)};
+    struct { uint64_t nr_cache, nr_dirty, nr_writeback, nr_evicted, nr_recently_evicted; } stat{};
+    if (syscall(451, FFile, &range, &stat, 0) != 0) {
+        FUsable = false;
+        return true;
+    }
+    return stat.nr_cache * static_cast<uint64_t>(CBlock) >= static_cast<uint64_t>(length);
+}
+
+bool TRVXAsideReader::OpenDirect() {
+    if (FDirect >= 0) return true;
+    FDirect = open(FName.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    struct stat a, b;
+    // The name must still lead to the file the reader has open.
+    bool same = FDirect >= 0 && fstat(FFile, &a) == 0 && fstat(FDirect, &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino;
+    if (same) FBlock.reset(static_cast<unsigned char*>(std::aligned_alloc(CBlock, CMaxPiece)));
+    if (!same || !FBlock) {
+        if (FDirect >= 0) close(FDirect);
+        FDirect = -1;
+        FUsable = false;
+    }
+    return FUsable;
+}
+
+int64_t TRVXAsideReader::Read(void* buffer, size_t count, int64_t offset) {
+    const int64_t from = offset & ~(CBlock - 1);
+    const int64_t to = (offset + static_cast<int64_t>(count) + CBlock - 1) & ~(CBlock - 1);
+    const bool aside = FUsable && to - from <= static_cast<int64_t>(CMaxPiece);
+    if (!aside || Cached(from, to - from) || !OpenDirect()) return ReadAt(FFile, buffer, count, offset);
+    const ssize_t n = pread(FDirect, FBlock.get(), static_cast<size_t>(to - from), from);
+    const int64_t got = std::clamp<int64_t>(n - (offset - from), 0, static_cast<int64_t>(count));
+    // A short direct read before the end of the file, or a refused one: read as usual from now on.
+    const int64_t size = FileSize(FFile);
+    if (n < 0 || (got < static_cast<int64_t>(count) && offset + got < size)) {
+        FUsable = false;
+        return ReadAt(FFile, buffer, count, offset);
+    }
+    std::memcpy(buffer, FBlock.get() + (offset - from), static_cast<size_t>(got));
+    return got;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -706,41 +802,27 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
     FFile = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (FFile < 0) RaiseFileError("File couldn't be opened: ", errno);
     try {
+        TRVXAsideReader pieces(FFile, FileName);
         unsigned char fileHeader[CFileHeaderSize];
-        int64_t n = ReadAt(FFile, fileHeader, sizeof fileHeader, 0);
+        int64_t n = pieces.Read(fileHeader, sizeof fileHeader, 0);
         if (n < 0) RaiseFileError("Fileheader corrupted: ", errno);
         if (n < CFileHeaderSize) RaiseFileError("Fileheader corrupted");
         if (std::memcmp(fileHeader, CFileHeaderMagic, 4) != 0) RaiseFileError("Invalid Fileheader");
         if (Get<uint32_t>(fileHeader + 4) != CFileVersion) RaiseFileError("Unknown Fileversion");
 
-        // Chunk objects pull front to back, so the kernel may read far ahead.
-        posix_fadvise(FFile, 0, 0, POSIX_FADV_SEQUENTIAL);
         // Offsets are 64-bit, so no size field can lead back to an earlier chunk.
         const int64_t fileSize = FileSize(FFile);
         int64_t offset = CFileHeaderSize;
-        int64_t hintFrom = 0, hintTo = 0, hintStride = 1;
         while (offset < fileSize) {
             unsigned char header[CChunkHeaderSize];
-            n = ReadAt(FFile, header, sizeof header, offset);
+            n = pieces.Read(header, sizeof header, offset);
             if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
             if (n < CChunkHeaderSize) break;
             if (std::memcmp(header, CChunkHeaderMagic, 4) != 0) RaiseFileError("Invalid Chunkheader");
-            auto chunk = std::make_unique<THVKDataObjectRVX>(FFile, offset);
+            auto chunk = std::unique_ptr<THVKDataObjectRVX>(new THVKDataObjectRVX(FFile, offset, header, pieces));
             chunk->OwnedByChart = false;
             FChunks.push_back(chunk.release());
-            const int64_t size = Get<uint32_t>(header + 4);
-            offset += size;
-            // The chunks of a recording are mostly of one size: the likely next headers are asked for
-            // at once, so a cold file is not read one wait per header. Small chunks come with the
-            // kernel's read-ahead anyway.
-            const bool hinted = offset >= hintFrom && offset < hintTo && (offset - hintFrom) % hintStride == 0;
-            if (size >= CHintChunkBytes && !hinted) {
-                hintFrom = offset;
-                hintStride = size;
-                for (int k = 0; k < CHintHeaders && offset + k * size < fileSize; ++k)
-                    posix_fadvise(FFile, offset + k * size, CChunkHeaderSize, POSIX_FADV_WILLNEED);
-                hintTo = offset + CHintHeaders * size;
-            }
+            offset += Get<uint32_t>(header + 4);
         }
         ShareBuffers();
     } catch (...) {
@@ -752,16 +834,15 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
 THVKDataObjectsRVX::~THVKDataObjectsRVX() { FreeAll(); }
 
 void THVKDataObjectsRVX::ShareBuffers() {
-    constexpr size_t CAlign = 64;
     size_t total = 0;
-    for (THVKDataObjectRVX* chunk : FChunks) total += (chunk->BufferBytes() + CAlign - 1) & ~(CAlign - 1);
+    for (THVKDataObjectRVX* chunk : FChunks) total += chunk->AllocBytes();
     if (total == 0) return;
     std::shared_ptr<unsigned char[]> block = NewBufferBlock(total);
     size_t at = 0;
     for (THVKDataObjectRVX* chunk : FChunks) {
         // Each chunk keeps the block alive, so chunks a chart frees after the reader stay sound.
         chunk->FBuffer = std::shared_ptr<unsigned char[]>(block, block.get() + at);
-        at += (chunk->BufferBytes() + CAlign - 1) & ~(CAlign - 1);
+        at += chunk->AllocBytes();
     }
 }
 
@@ -843,7 +924,21 @@ THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset)
     int64_t n = ReadAt(FileHandle, bytes, sizeof bytes, ChunkOffset);
     if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
     if (n < CChunkHeaderSize) RaiseFileError("Invalid Chunkheader");
-    TChunkHeader h = DecodeChunkHeader(bytes);
+    TRVXAsideReader pieces(FileHandle);
+    ReadHeader(bytes, pieces);
+    // No larger than the chunk's samples, so many tiny chunks cost little memory.
+    // Not cleared: every pull fills what it hands out.
+    FBuffer = NewBufferBlock(AllocBytes());
+}
+
+THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset, const unsigned char* Header,
+                                     TRVXAsideReader& Pieces)
+    : FChunkOffset(ChunkOffset), FFile(FileHandle) {
+    ReadHeader(Header, Pieces);
+}
+
+void THVKDataObjectRVX::ReadHeader(const unsigned char* Header, TRVXAsideReader& Pieces) {
+    TChunkHeader h = DecodeChunkHeader(Header);
     XStart = h.XStart;
     XStep = h.XStep;
     Scale = h.Scale;
@@ -865,26 +960,27 @@ THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset)
         XEnd = 0.0;
         RaiseFileError("File contains no data!");
     }
-    const int64_t samples = ChunkOffset + CChunkHeaderSize;
+    const int64_t samples = FChunkOffset + CChunkHeaderSize;
     if (!IsXChannel) {
         XEnd = (SampleCount - 1.0) * XStep + XStart;
     } else if (IsConvertibleType(DataType)) {
         // Bytes beyond the end of a cut file read as zero.
         unsigned char first[8] = {}, last[8] = {};
-        ReadAt(FileHandle, first, ElementSize, samples);
-        ReadAt(FileHandle, last, ElementSize, samples + static_cast<int64_t>(SampleCount - 1) * ElementSize);
+        Pieces.Read(first, ElementSize, samples);
+        Pieces.Read(last, ElementSize, samples + static_cast<int64_t>(SampleCount - 1) * ElementSize);
         XStart = ConvertToDouble(first, static_cast<uint16_t>(DataType));
         XEnd = ConvertToDouble(last, static_cast<uint16_t>(DataType));
     } else {
         XEnd = 0.0;
     }
-    // No larger than the chunk's samples, so many tiny chunks cost little memory.
-    // Not cleared: every pull fills what it hands out.
-    FBuffer.reset(new unsigned char[BufferBytes()]);
 }
 
 size_t THVKDataObjectRVX::BufferBytes() const {
     return static_cast<size_t>(std::min(FWindow, SampleCount)) * static_cast<size_t>(ElementSize);
+}
+
+size_t THVKDataObjectRVX::AllocBytes() const {
+    return (BufferBytes() + 2 * CBufferAlign - 1) & ~(CBufferAlign - 1);
 }
 
 THVKDataObjectRVX::THVKDataObjectRVX(const THVKDataObjectRVX* Source)
@@ -925,9 +1021,12 @@ void THVKDataObjectRVX::NeedData(TObject* Sender, uint32_t needindexfrom, uint32
         havemoredata = true;
     }
     size_t bytes = static_cast<size_t>(gotindexto - gotindexfrom + 1) * static_cast<size_t>(ElementSize);
-    unsigned char* buffer = FBuffer.get();
-    int64_t n = ReadAt(FFile, buffer, bytes,
-                       FChunkOffset + CChunkHeaderSize + static_cast<int64_t>(gotindexfrom) * ElementSize);
+    const int64_t at = FChunkOffset + CChunkHeaderSize + static_cast<int64_t>(gotindexfrom) * ElementSize;
+    // The samples go where the file's bytes sit within a cache line (as far as their own alignment
+    // allows): the kernel copies out of the page cache markedly faster when both sides line up.
+    const size_t lineUp = static_cast<size_t>(at) % CBufferAlign & ~static_cast<size_t>(ElementSize - 1);
+    unsigned char* buffer = FBuffer.get() + lineUp;
+    int64_t n = ReadAt(FFile, buffer, bytes, at);
     if (n < 0) {
         havemoredata = false;
         dataptr = nullptr;

@@ -230,6 +230,7 @@ private:
 };
 
 class THVKDataObjectRVX;
+class TRVXAsideReader;
 
 // An open RVX file presented as one data object per chunk.
 class THVKDataObjectsRVX : public TObject {
@@ -266,11 +267,18 @@ public:
 
     int64_t ChunkOffset() const { return FChunkOffset; }
     uint32_t WindowSize() const { return FWindow; }
-    // Size of the read buffer: min(window, SampleCount) samples.
+    // Samples the read buffer holds: min(window, SampleCount).
     size_t BufferBytes() const;
 
 private:
     friend class THVKDataObjectsRVX;  // gives its chunks one shared buffer block
+
+    // The reader's way in: the header is already read, the buffer comes from the reader's block.
+    THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset, const unsigned char* Header, TRVXAsideReader& Pieces);
+    // Bytes allocated for the read buffer: a pull may start its samples a little into it.
+    size_t AllocBytes() const;
+    // Fields from the header bytes; an x channel's end samples through Pieces.
+    void ReadHeader(const unsigned char* Header, TRVXAsideReader& Pieces);
 
     int64_t FChunkOffset = 0;
     uint32_t FWindow = 0;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -474,8 +475,13 @@ TEST(HVKRVX, EveryElementTypeReadsBackEqual) {
         EXPECT_EQ(obj->DataType, codes[c]);
         EXPECT_EQ(obj->ElementSize, HVKElementSize(codes[c]));
         EXPECT_EQ(obj->SampleCount, 37u);
-        TPull p = Pull(*obj, 0, 36);
-        EXPECT_EQ(std::memcmp(p.data, raw.data(), 37 * HVKElementSize(codes[c])), 0);
+        const size_t size = static_cast<size_t>(HVKElementSize(codes[c]));
+        // Every window, at whatever file offset its samples start, is aligned for its element type.
+        for (uint32_t from : {0u, 5u, 11u}) {
+            TPull p = Pull(*obj, from, 36);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p.data) % size, 0u) << codes[c] << " from " << from;
+            EXPECT_EQ(std::memcmp(p.data, raw.data() + from * size, (37 - from) * size), 0) << codes[c];
+        }
     }
 }
 
@@ -660,6 +666,50 @@ TEST(HVKRVX, BytesBeyondTheEndReadAsZero) {
     THVKDataObjectsRVX xr(dir / "x.rvx");
     EXPECT_EQ(xr.GetDataObject(0)->XStart, 1.5);
     EXPECT_EQ(xr.GetDataObject(0)->XEnd, 0.5);
+}
+
+// Pages of the file in the page cache after its cached pages were dropped; -1 where the kernel cannot
+// tell (no cachestat) or the cache cannot be emptied here (a file system kept in memory).
+long CachedPagesAfterDropping(const std::string& file, bool drop) {
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    if (drop) {
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+    struct { uint64_t off, len; } range{0, 0};  // len 0: to the end of the file
+    struct { uint64_t nr_cache, nr_dirty, nr_writeback, nr_evicted, nr_recently_evicted; } stat{};
+    long pages = syscall(451, fd, &range, &stat, 0) == 0 ? static_cast<long>(stat.nr_cache) : -1;
+    close(fd);
+    return pages;
+}
+
+// Opening a file that is not in the page cache reads its headers and an x channel's end samples
+// without caching pages, so the kernel's read-ahead later works on the samples undisturbed; the
+// values read are the same as from the cache, for a whole and for a cut file.
+TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
+    TempDir dir;
+    const std::vector<double> x = Ramp(150000, 1.0, 0.5);
+    WriteDoubles(dir / "f.rvx", {x, Ramp(150000), Ramp(70000)}, true);
+    const std::string bytes = ReadFile(dir / "f.rvx");
+    WriteFile(dir / "cut.rvx", bytes.substr(0, 8 + 112 + 8 * 30));
+    struct Case {
+        const char* file;
+        int chunks;
+        double xEnd;
+    } cases[] = {{"f.rvx", 3, x.back()}, {"cut.rvx", 1, 0.0}};
+    for (const Case& c : cases) {
+        const std::string file = dir / c.file;
+        if (CachedPagesAfterDropping(file, true) != 0) GTEST_SKIP() << "the page cache cannot be emptied here";
+        THVKDataObjectsRVX reader(file);
+        EXPECT_EQ(CachedPagesAfterDropping(file, false), 0) << c.file;
+        ASSERT_EQ(reader.GetDataObjectCount(), c.chunks) << c.file;
+        EXPECT_EQ(reader.GetDataObject(0)->XStart, 1.0) << c.file;
+        EXPECT_EQ(reader.GetDataObject(0)->XEnd, c.xEnd) << c.file;
+        THVKDataObject& last = *reader.GetDataObject(c.chunks - 1);
+        TPull p = Pull(last, last.SampleCount - 1, last.SampleCount - 1);
+        EXPECT_EQ(*static_cast<const double*>(p.data), c.chunks == 3 ? 69999.0 : 0.0) << c.file;
+    }
 }
 
 TEST(HVKRVX, PullWindowsOfALongChunk) {
