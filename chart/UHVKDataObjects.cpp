@@ -736,8 +736,10 @@ public:
     int64_t Read(void* buffer, size_t count, int64_t offset);
 
 private:
-    static constexpr int64_t CBlock = 4096;  // a multiple of every device's logical block size
-    static constexpr size_t CMaxPiece = 2 * CBlock;
+    static constexpr int64_t CPage = 4096;  // a multiple of every device's logical block size
+    // Bytes a read past the cache takes at once and keeps: the headers of small chunks lie close
+    // together, and each such read is a wait for the device.
+    static constexpr int64_t CHeld = 65536;
 
     bool Cached(int64_t from, int64_t length);
     bool OpenDirect();
@@ -747,6 +749,7 @@ private:
     int FDirect = -1;
     bool FUsable = true;
     std::unique_ptr<unsigned char, void (*)(void*)> FBlock{nullptr, std::free};
+    int64_t FHeldFrom = 0, FHeldBytes = 0;  // the file's bytes FBlock holds
 };
 
 bool TRVXAsideReader::Cached(int64_t from, int64_t length) {
@@ -758,7 +761,7 @@ bool TRVXAsideReader::Cached(int64_t from, int64_t length) {
         FUsable = false;
         return true;
     }
-    return stat.nr_cache * static_cast<uint64_t>(CBlock) >= static_cast<uint64_t>(length);
+    return stat.nr_cache * static_cast<uint64_t>(CPage) >= static_cast<uint64_t>(length);
 }
 
 bool TRVXAsideReader::OpenDirect() {
@@ -768,7 +771,7 @@ bool TRVXAsideReader::OpenDirect() {
     // The name must still lead to the file the reader has open.
     bool same = FDirect >= 0 && fstat(FFile, &a) == 0 && fstat(FDirect, &b) == 0 && a.st_dev == b.st_dev &&
                 a.st_ino == b.st_ino;
-    if (same) FBlock.reset(static_cast<unsigned char*>(std::aligned_alloc(CBlock, CMaxPiece)));
+    if (same) FBlock.reset(static_cast<unsigned char*>(std::aligned_alloc(CPage, CHeld)));
     if (!same || !FBlock) {
         if (FDirect >= 0) close(FDirect);
         FDirect = -1;
@@ -778,16 +781,23 @@ bool TRVXAsideReader::OpenDirect() {
 }
 
 int64_t TRVXAsideReader::Read(void* buffer, size_t count, int64_t offset) {
-    const int64_t from = offset & ~(CBlock - 1);
-    const int64_t to = (offset + static_cast<int64_t>(count) + CBlock - 1) & ~(CBlock - 1);
-    const bool aside = FUsable && to - from <= static_cast<int64_t>(CMaxPiece);
-    if (!aside || Cached(from, to - from) || !OpenDirect()) return ReadAt(FFile, buffer, count, offset);
-    const ssize_t n = pread(FDirect, FBlock.get(), static_cast<size_t>(to - from), from);
-    const int64_t got = std::clamp<int64_t>(n - (offset - from), 0, static_cast<int64_t>(count));
-    // A short direct read before the end of the file, or a refused one: read as usual from now on.
-    const int64_t size = FileSize(FFile);
-    if (n < 0 || (got < static_cast<int64_t>(count) && offset + got < size)) {
+    const int64_t end = offset + static_cast<int64_t>(count);
+    if (FHeldBytes > 0 && offset >= FHeldFrom && end <= FHeldFrom + FHeldBytes) {
+        std::memcpy(buffer, FBlock.get() + (offset - FHeldFrom), count);
+        return static_cast<int64_t>(count);
+    }
+    const int64_t from = offset & ~(CPage - 1);
+    const int64_t to = (end + CPage - 1) & ~(CPage - 1);
+    if (!FUsable || to - from > CHeld || Cached(from, to - from) || !OpenDirect())
+        return ReadAt(FFile, buffer, count, offset);
+    const ssize_t n = pread(FDirect, FBlock.get(), static_cast<size_t>(CHeld), from);
+    FHeldFrom = from;
+    FHeldBytes = std::max<int64_t>(n, 0);
+    const int64_t got = std::clamp<int64_t>(FHeldBytes - (offset - from), 0, static_cast<int64_t>(count));
+    // A refused direct read, or a short one before the end of the file: read as usual from now on.
+    if (n < 0 || (got < static_cast<int64_t>(count) && offset + got < FileSize(FFile))) {
         FUsable = false;
+        FHeldBytes = 0;
         return ReadAt(FFile, buffer, count, offset);
     }
     std::memcpy(buffer, FBlock.get() + (offset - from), static_cast<size_t>(got));
