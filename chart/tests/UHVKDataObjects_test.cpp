@@ -701,6 +701,9 @@ TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
     for (const Case& c : cases) {
         const std::string file = dir / c.file;
         if (CachedPagesAfterDropping(file, true) != 0) GTEST_SKIP() << "the page cache cannot be emptied here";
+        int direct = open(file.c_str(), O_RDONLY | O_DIRECT);
+        if (direct < 0) GTEST_SKIP() << "this file system reads nothing past the page cache";
+        close(direct);
         THVKDataObjectsRVX reader(file);
         EXPECT_EQ(CachedPagesAfterDropping(file, false), 0) << c.file;
         ASSERT_EQ(reader.GetDataObjectCount(), c.chunks) << c.file;
