@@ -81,6 +81,53 @@ int64_t FileSize(int fd) {
     return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
+// What the page cache holds of a file's range, from the cachestat system call (Linux 6.5), which
+// reports without touching the pages; its number is the same on every architecture. False where the
+// kernel cannot tell.
+struct TCacheStat {
+    uint64_t Cached = 0, Dirty = 0, Writeback = 0, Evicted = 0, RecentlyEvicted = 0;
+};
+bool PageCacheStat(int fd, int64_t from, int64_t length, TCacheStat& stat) {
+    struct {
+        uint64_t off, len;
+    } range{static_cast<uint64_t>(from), static_cast<uint64_t>(length)};
+    return syscall(451, fd, &range, &stat, 0) == 0;
+}
+
+// Hands a growing file's bytes to the disk while more are written, so the disk works during the
+// copy rather than after it. A few ranges may be on their way at once; while the oldest of them is
+// not yet on disk no further range is handed over, so a slow disk is left to the kernel's own
+// write-back and the copy does not slow to its pace. Where the kernel cannot tell, every range is
+// handed over.
+class TWriteBehind {
+public:
+    explicit TWriteBehind(int fd) : FFile(fd) {}
+    // The file now holds end bytes.
+    void Written(int64_t end) {
+        if (end - FHanded < CWriteBehind) return;
+        TRange& oldest = FRanges[FNext];
+        TCacheStat stat;
+        if (oldest.Length > 0 && PageCacheStat(FFile, oldest.From, oldest.Length, stat) &&
+            stat.Dirty + stat.Writeback > 0)
+            return;
+        oldest.From = std::max(FHanded, end - CWriteBehind);  // bytes skipped meanwhile stay the kernel's
+        oldest.Length = end - oldest.From;
+        sync_file_range(FFile, oldest.From, oldest.Length, SYNC_FILE_RANGE_WRITE);  // only starts the writing
+        FNext = (FNext + 1) % CInFlight;
+        FHanded = end;
+    }
+
+private:
+    static constexpr int CInFlight = 4;
+    struct TRange {
+        int64_t From = 0, Length = 0;
+    };
+    int FFile;
+    int64_t FHanded = 0;
+    TRange FRanges[CInFlight];
+    int FNext = 0;
+};
+
 // One block for the read buffers of all chunks of a file. Fresh pages fault in one by one, and a
 // fault costs more than reading the page's bytes from the page cache; a block of huge pages takes a
 // few faults where separate 256 KB buffers take 64 each.
@@ -690,7 +737,8 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
     // Any block that is not read or written whole ends the join; later channel files are only closed.
     std::vector<unsigned char> block(CJoinBlock);
     bool ok = true;
-    int64_t written = CFileHeaderSize, handedOver = 0;
+    int64_t written = CFileHeaderSize;
+    TWriteBehind toDisk(out);
     for (size_t i = 0; i < FChannels.size(); ++i) {
         THVKChannelDescriptor& ch = *FChannels[i];
         for (int64_t pos = 0; ok && pos < sizes[i];) {
@@ -699,12 +747,7 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
                  WriteAll(out, block.data(), want);
             pos += static_cast<int64_t>(want);
             written += static_cast<int64_t>(want);
-            // What is joined is handed to the disk as the join goes on, so the disk works while the
-            // rest is copied instead of after it (the call only starts the writing).
-            if (written - handedOver >= CWriteBehind) {
-                sync_file_range(out, handedOver, written - handedOver, SYNC_FILE_RANGE_WRITE);
-                handedOver = written;
-            }
+            toDisk.Written(written);
         }
         ch.CloseFile();
     }
@@ -753,15 +796,12 @@ private:
 };
 
 bool TRVXAsideReader::Cached(int64_t from, int64_t length) {
-    // The cachestat system call (Linux 6.5) reports on a range without touching it; its number is
-    // the same on every architecture.
-    struct { uint64_t off, len; } range{static_cast<uint64_t>(from), static_cast<uint64_t>(length)};
-    struct { uint64_t nr_cache, nr_dirty, nr_writeback, nr_evicted, nr_recently_evicted; } stat{};
-    if (syscall(451, FFile, &range, &stat, 0) != 0) {
+    TCacheStat stat;
+    if (!PageCacheStat(FFile, from, length, stat)) {
         FUsable = false;
         return true;
     }
-    return stat.nr_cache * static_cast<uint64_t>(CPage) >= static_cast<uint64_t>(length);
+    return stat.Cached * static_cast<uint64_t>(CPage) >= static_cast<uint64_t>(length);
 }
 
 bool TRVXAsideReader::OpenDirect() {
