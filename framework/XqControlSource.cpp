@@ -48,45 +48,45 @@ TXqControlSource::~TXqControlSource() {
     FPropertyList.clear();
 }
 
-TXqPropertyHandle TXqControlSource::RegisterProperty(const std::string& Description, const std::string& Name,
-                                                     TXqPropertyGetSet GetSet, uint16_t VarType,
-                                                     const std::string& UnitText, bool HasRange, double Min,
-                                                     double Max, uint32_t Index) {
+TXqPropertyItem& TXqControlSource::AddPropertyItem(const char* NotUnique, const std::string& Description,
+                                                   const std::string& Name, TXqPropertyGetSet GetSet,
+                                                   uint32_t Index) {
     if (FindPropertyByName(Name)) {
-        throw EXqControlSourceException("PropertyName or is not unique: <" + Name + ">");
+        throw EXqControlSourceException(NotUnique + Name + ">");
     }
     auto* item = new TXqPropertyItem;
     item->Name = Name;
     item->Description = Description;
-    item->VarType = VarType;
-    item->Items = Null();
-    item->UnitText = UnitText;
-    item->HasRange = HasRange;
-    item->Min = Min;
-    item->Max = Max;
     item->GetSet = std::move(GetSet);
     item->Index = Index;
     item->Handle = NextPropertyHandle++;
     FPropertyList.push_back(item);
-    return item->Handle;
+    return *item;
+}
+
+TXqPropertyHandle TXqControlSource::RegisterProperty(const std::string& Description, const std::string& Name,
+                                                     TXqPropertyGetSet GetSet, uint16_t VarType,
+                                                     const std::string& UnitText, bool HasRange, double Min,
+                                                     double Max, uint32_t Index) {
+    TXqPropertyItem& item =
+        AddPropertyItem("PropertyName or is not unique: <", Description, Name, std::move(GetSet), Index);
+    item.VarType = VarType;
+    item.Items = Null();
+    item.UnitText = UnitText;
+    item.HasRange = HasRange;
+    item.Min = Min;
+    item.Max = Max;
+    return item.Handle;
 }
 
 TXqPropertyHandle TXqControlSource::RegisterProperty(const std::string& Description, const std::string& Name,
                                                      TXqPropertyGetSet GetSet, uint16_t /*VarType*/,
                                                      const Variant& Items, uint32_t Index) {
-    if (FindPropertyByName(Name)) {
-        throw EXqControlSourceException("PropertyName or handle not unique: <" + Name + ">");
-    }
-    auto* item = new TXqPropertyItem;
-    item->Name = Name;
-    item->Description = Description;
-    item->VarType = xqvtEnumeration;
-    item->Items = Items;
-    item->GetSet = std::move(GetSet);
-    item->Index = Index;
-    item->Handle = NextPropertyHandle++;
-    FPropertyList.push_back(item);
-    return item->Handle;
+    TXqPropertyItem& item =
+        AddPropertyItem("PropertyName or handle not unique: <", Description, Name, std::move(GetSet), Index);
+    item.VarType = xqvtEnumeration;
+    item.Items = Items;
+    return item.Handle;
 }
 
 bool TXqControlSource::RemovePropertyByName(const std::string& Name) {

@@ -148,6 +148,10 @@ protected:
     bool FDestroying = false;
 
 private:
+    // Appends an item with Name, Description, GetSet, Index and the next handle; a Name already
+    // registered raises NotUnique + Name + ">".
+    TXqPropertyItem& AddPropertyItem(const char* NotUnique, const std::string& Description, const std::string& Name,
+                                     TXqPropertyGetSet GetSet, uint32_t Index);
     void DeliverToLinks(uint32_t Handle, TXqEventClass EventClass, const std::string& Text, bool NewestFirst);
     std::string DebugValueText(const TXqPropertyItem& Item, const Variant& Value) const;
     TXqPropertyItem* FindPropertyByName(const std::string& Name) const;
