@@ -36,21 +36,6 @@ Variant TextArray(const char* first, const char* second) {
     return items;
 }
 
-bool IsIntegral(const Variant& value) {
-    switch (VarType(value)) {
-        case varSmallint:
-        case varInteger:
-        case varShortInt:
-        case varByte:
-        case varWord:
-        case varLongWord:
-        case varInt64:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Snapping of a move: down to the grid (division truncating toward zero).
 int SnapDown(int value, int spacing) { return (value / spacing) * spacing; }
 
@@ -215,7 +200,7 @@ int32_t TQvMSSink::OnShowPropertypage(TXqPropertyItem*, bool get, bool, Variant&
         value = 1;
         return 0;
     }
-    const bool open = VarIsStr(value) ? value.AsString() == "True" : IsIntegral(value) && value.AsInt64() == 0;
+    const bool open = VarIsStr(value) ? value.AsString() == "True" : VarIsInteger(value) && value.AsInt64() == 0;
     if (open) OpenSetup();
     return 0;
 }

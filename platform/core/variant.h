@@ -119,6 +119,7 @@ bool VarIsEmpty(const Variant& value);
 bool VarIsArray(const Variant& value);
 bool VarIsStr(const Variant& value);
 bool VarIsNumeric(const Variant& value);  // integer kinds, floats and Currency
+bool VarIsInteger(const Variant& value);  // the integer kinds alone: not Boolean, not Currency
 // The text of a value; Null gives "".
 std::string VarToStr(const Variant& value);
 // The value converted to another simple type; an array only to its own type.

@@ -51,6 +51,11 @@ TEST(Variant, Predicates) {
     EXPECT_TRUE(VarIsNumeric(Variant(true)));
     EXPECT_TRUE(VarIsNumeric(Variant::FromCurrency(1)));
     EXPECT_FALSE(VarIsNumeric(Variant("1")));
+    EXPECT_TRUE(VarIsInteger(Variant(int64_t(1))));
+    EXPECT_TRUE(VarIsInteger(Variant(uint8_t(1))));
+    EXPECT_FALSE(VarIsInteger(Variant(true)));
+    EXPECT_FALSE(VarIsInteger(Variant::FromCurrency(1)));
+    EXPECT_FALSE(VarIsInteger(Variant(1.0)));
     EXPECT_FALSE(VarIsArray(Variant(1)));
     EXPECT_TRUE(VarIsArray(VarArrayOf({1, 2})));
 }
