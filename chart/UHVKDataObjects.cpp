@@ -101,20 +101,22 @@ bool PageCacheStat(int fd, int64_t from, int64_t length, TCacheStat& stat) {
 // handed over.
 class TWriteBehind {
 public:
-    explicit TWriteBehind(int fd) : FFile(fd) {}
-    // The file now holds end bytes.
-    void Written(int64_t end) {
-        if (end - FHanded < CWriteBehind) return;
+    // The file holds written bytes so far.
+    TWriteBehind(int fd, int64_t written) : FFile(fd), FEnd(written) {}
+    // Bytes appended to the file.
+    void Appended(int64_t bytes) {
+        FEnd += bytes;
+        if (FEnd - FHanded < CWriteBehind) return;
         TRange& oldest = FRanges[FNext];
         TCacheStat stat;
         if (oldest.Length > 0 && PageCacheStat(FFile, oldest.From, oldest.Length, stat) &&
             stat.Dirty + stat.Writeback > 0)
             return;
-        oldest.From = std::max(FHanded, end - CWriteBehind);  // bytes skipped meanwhile stay the kernel's
-        oldest.Length = end - oldest.From;
+        oldest.From = std::max(FHanded, FEnd - CWriteBehind);  // bytes skipped meanwhile stay the kernel's
+        oldest.Length = FEnd - oldest.From;
         sync_file_range(FFile, oldest.From, oldest.Length, SYNC_FILE_RANGE_WRITE);  // only starts the writing
         FNext = (FNext + 1) % CInFlight;
-        FHanded = end;
+        FHanded = FEnd;
     }
 
 private:
@@ -123,7 +125,7 @@ private:
         int64_t From = 0, Length = 0;
     };
     int FFile;
-    int64_t FHanded = 0;
+    int64_t FEnd, FHanded = 0;
     TRange FRanges[CInFlight];
     int FNext = 0;
 };
@@ -305,6 +307,23 @@ void ClipToSamples(uint32_t count, uint32_t needindexfrom, uint32_t needindexto,
 // THVKDataObject
 
 namespace {
+// Keeps the smallest and the largest of the values it is shown.
+struct TMinMaxVisit {
+    double& Min;
+    double& Max;
+    bool any = false;
+    void operator()(double value) {
+        if (!any) {
+            Min = Max = value;
+            any = true;
+        } else if (value < Min) {
+            Min = value;
+        } else if (value > Max) {
+            Max = value;
+        }
+    }
+};
+
 // Holds a data object's lock for a scope.
 class TObjectLock {
 public:
@@ -402,17 +421,7 @@ bool THVKDataObject::GetMinMax(double& Min, double& Max) {
         Max = FCachedMax;
         return true;
     }
-    bool any = false;
-    bool ok = ScanPhysical(0, SampleCount - 1, [&](double value) {
-        if (!any) {
-            Min = Max = value;
-            any = true;
-        } else if (value < Min) {
-            Min = value;
-        } else if (value > Max) {
-            Max = value;
-        }
-    });
+    bool ok = ScanPhysical(0, SampleCount - 1, TMinMaxVisit{Min, Max});
     if (!ok) {
         FCacheValid = false;
         return false;
@@ -430,17 +439,7 @@ bool THVKDataObject::GetMinMax(double& Min, double& Max, int FromIndex, int ToIn
     // order, so the pull always covers the samples between them.
     uint32_t from = static_cast<uint32_t>(std::max(0, std::min(FromIndex, ToIndex)));
     uint32_t to = static_cast<uint32_t>(std::max(0, std::max(FromIndex, ToIndex)));
-    bool any = false;
-    return ScanPhysical(from, to, [&](double value) {
-        if (!any) {
-            Min = Max = value;
-            any = true;
-        } else if (value < Min) {
-            Min = value;
-        } else if (value > Max) {
-            Max = value;
-        }
-    });
+    return ScanPhysical(from, to, TMinMaxVisit{Min, Max});
 }
 
 bool THVKDataObject::GetMean(double& Mean) {
@@ -737,8 +736,7 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
     // Any block that is not read or written whole ends the join; later channel files are only closed.
     std::vector<unsigned char> block(CJoinBlock);
     bool ok = true;
-    int64_t written = CFileHeaderSize;
-    TWriteBehind toDisk(out);
+    TWriteBehind toDisk(out, CFileHeaderSize);
     for (size_t i = 0; i < FChannels.size(); ++i) {
         THVKChannelDescriptor& ch = *FChannels[i];
         for (int64_t pos = 0; ok && pos < sizes[i];) {
@@ -746,8 +744,7 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
             ok = ReadAt(ch.ChannelFile, block.data(), want, pos) == static_cast<int64_t>(want) &&
                  WriteAll(out, block.data(), want);
             pos += static_cast<int64_t>(want);
-            written += static_cast<int64_t>(want);
-            toDisk.Written(written);
+            toDisk.Appended(static_cast<int64_t>(want));
         }
         ch.CloseFile();
     }
