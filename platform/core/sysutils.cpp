@@ -467,17 +467,6 @@ std::string FormatFloat(std::string_view format, double value, const TFormatSett
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::string_view StripBlanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -522,11 +511,11 @@ bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& 
         ++i;
     }
     std::string_view body = text.substr(i);
-    if (EqualsNoCase(body, "INF")) {
+    if (SameText(body, "INF")) {
         value = normal.empty() ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
         return true;
     }
-    if (EqualsNoCase(body, "NAN") && normal.empty() && i == 0) {
+    if (SameText(body, "NAN") && normal.empty() && i == 0) {
         value = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
@@ -1043,7 +1032,7 @@ void AppendNumber(std::string& out, int value, int width) {
 }
 
 bool StartsWithNoCase(std::string_view text, size_t i, std::string_view word) {
-    return text.size() - i >= word.size() && EqualsNoCase(text.substr(i, word.size()), word);
+    return text.size() - i >= word.size() && SameText(text.substr(i, word.size()), word);
 }
 
 // Whether the hours at position i are 12-hour: the next "a" outside quoted text, before any
