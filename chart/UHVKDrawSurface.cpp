@@ -12,8 +12,8 @@ namespace {
 // Every surface and every drawing family gathers its points here; chart drawing is single-threaded.
 TPoint PointBuffer[HVKPointBufferSize];
 
-constexpr double CPlainRowLimit = 1000000.0;
-constexpr double CMinMaxRowLimit = 3000000.0;
+constexpr int CPlainRowLimit = 1000000;
+constexpr int CMinMaxRowLimit = 3000000;
 constexpr int CLogLimit = 30000;
 constexpr int CKooLimit = 2000000;
 constexpr double CLogFloor = 1e-30;
@@ -28,7 +28,7 @@ int LogPixel(double v, double scale, double offset) {
     if (!(v > CLogFloor)) v = std::isnan(v) ? v : CLogFloor;
     double w = std::log(v) * scale + offset;
     if (!std::isfinite(w) || std::fabs(w) >= 9.2e18) return 0;
-    return static_cast<int>(std::trunc(std::clamp(w, -double(CLogLimit), double(CLogLimit))));
+    return TruncClamp(w, -CLogLimit, CLogLimit, 0);
 }
 
 TRect Intersect(const TRect& a, const TRect& b) {
@@ -512,9 +512,7 @@ bool LinearSetup(const THVKSurface& s, double X0, int Count, double& x0, int& fi
 struct TLinearRow {
     double scale, offset;
     int operator()(double v) const {
-        double w = v * scale + offset;
-        if (std::isnan(w)) return -static_cast<int>(CMinMaxRowLimit);
-        return static_cast<int>(std::trunc(std::clamp(w, -CMinMaxRowLimit, CMinMaxRowLimit)));
+        return TruncClamp(v * scale + offset, -CMinMaxRowLimit, CMinMaxRowLimit, -CMinMaxRowLimit);
     }
 };
 
@@ -533,9 +531,8 @@ void THVKSurface::LinLin(TCanvas* Canvas, double X0, const T* Data, int Count) {
     for (int i = first; i <= last; ++i) {
         double col = std::trunc(x0 + i * XScale);
         if (!IsIntColumn(col)) break;  // the gathered points are still drawn
-        double w = static_cast<double>(Data[i]) * YScale + YOffset;
-        w = std::isnan(w) ? -CPlainRowLimit : std::clamp(w, -CPlainRowLimit, CPlainRowLimit);
-        points.Add(static_cast<int>(col), static_cast<int>(w));
+        const double w = static_cast<double>(Data[i]) * YScale + YOffset;
+        points.Add(static_cast<int>(col), TruncClamp(w, -CPlainRowLimit, CPlainRowLimit, -CPlainRowLimit));
     }
     points.Finish(*this, false);
 }
