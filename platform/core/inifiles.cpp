@@ -12,6 +12,16 @@
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 
+namespace {
+
+// The entry of a section's entries whose key is `key`, letter case ignored; end() when none.
+template <class TEntries>
+auto FindKey(TEntries& entries, const std::string& key) {
+    return std::find_if(entries.begin(), entries.end(), [&key](const auto& e) { return AnsiSameText(e.Key, key); });
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------
 // TCustomIniFile
 
@@ -122,8 +132,7 @@ void TIniFile::Load() {
         if (eq == std::string::npos)
             continue;
         const std::string key = Trim(line.substr(0, eq));
-        auto same = [&key](const TEntry& e) { return AnsiSameText(e.Key, key); };
-        if (std::none_of(current->Entries.begin(), current->Entries.end(), same))
+        if (FindKey(current->Entries, key) == current->Entries.end())
             current->Entries.push_back({key, Trim(line.substr(eq + 1))});
     }
 }
@@ -141,10 +150,11 @@ TIniFile::TSection* TIniFile::FindSection(const std::string& name) {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const {
-    if (const TSection* s = FindSection(section))
-        for (const TEntry& e : s->Entries)
-            if (AnsiSameText(e.Key, ident))
-                return e.Value;
+    if (const TSection* s = FindSection(section)) {
+        auto it = FindKey(s->Entries, ident);
+        if (it != s->Entries.end())
+            return it->Value;
+    }
     return defaultValue;
 }
 
@@ -162,8 +172,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
         FSections.push_back({name, {}});
         s = &FSections.back();
     }
-    auto it = std::find_if(s->Entries.begin(), s->Entries.end(),
-                           [&key](const TEntry& e) { return AnsiSameText(e.Key, key); });
+    auto it = FindKey(s->Entries, key);
     if (it != s->Entries.end())
         it->Value = Trim(value);
     else
@@ -210,8 +219,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident) {
     TSection* s = FindSection(section);
     if (!s)
         return;
-    auto it = std::find_if(s->Entries.begin(), s->Entries.end(),
-                           [&ident](const TEntry& e) { return AnsiSameText(e.Key, Trim(ident)); });
+    auto it = FindKey(s->Entries, Trim(ident));
     if (it == s->Entries.end())
         return;
     s->Entries.erase(it);
