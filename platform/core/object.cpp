@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 
 bool TClassInfo::InheritsFrom(const TClassInfo* other) const {
     for (const TClassInfo* c = this; c; c = c->Parent) {
@@ -26,13 +27,7 @@ Registry& registry() {
     static Registry r;
     return r;
 }
-std::string key(const std::string& name) {
-    std::string k = name;
-    for (char& ch : k) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    return k;
-}
+std::string key(const std::string& name) { return UpperCase(name); }
 }  // namespace
 
 void RegisterClass(TClass cls) {
