@@ -344,9 +344,9 @@ private:
             r = std::from_chars(first, text.data() + text.size(), n);
         }
         if (text[0] == '$' || (r.ec == std::errc() && r.ptr == text.data() + text.size())) {
-            v.Type = (n >= INT32_MIN && n <= INT32_MAX) ? vaInt : vaInt64;
-            v.Int = n;
-            return v;
+            TTextValue number = TextInteger(n);
+            number.Line = t.Line;
+            return number;
         }
         const bool floatChars = text.find_first_not_of("+-0123456789.eE") == std::string::npos;
         if (!floatChars || !TextFormToFloat(text, v.Float)) Fail(t.Line, "Invalid number " + text);
