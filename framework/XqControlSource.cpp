@@ -217,16 +217,11 @@ bool TXqControlSource::GetPropertyValue(TXqPropertyHandle Handle, Variant& Value
 
 std::string TXqControlSource::DebugValueText(const TXqPropertyItem& Item, const Variant& Value) const {
     if (VarIsArray(Value)) return "<array data>";
-    if (Item.VarType == xqvtEnumeration) {
-        const TVarType t = VarType(Value) & varTypeMask;
-        const bool integral = t == varSmallint || t == varInteger || t == varShortInt || t == varByte ||
-                              t == varWord || t == varLongWord || t == varInt64;
-        if (integral) {
-            if (!VarIsArray(Item.Items)) return "";
-            const int64_t index = Value.AsInt64();
-            if (index < VarArrayLowBound(Item.Items, 1) || index > VarArrayHighBound(Item.Items, 1)) return "";
-            return VarToStr(VarArrayGet(Item.Items, {static_cast<int>(index)}));
-        }
+    if (Item.VarType == xqvtEnumeration && VarIsInteger(Value)) {
+        if (!VarIsArray(Item.Items)) return "";
+        const int64_t index = Value.AsInt64();
+        if (index < VarArrayLowBound(Item.Items, 1) || index > VarArrayHighBound(Item.Items, 1)) return "";
+        return VarToStr(VarArrayGet(Item.Items, {static_cast<int>(index)}));
     }
     try {
         return VarToStr(Value);
