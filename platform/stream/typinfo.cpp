@@ -343,8 +343,9 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
     InvalidValue();
 }
 
-std::string GetPropText(const TObject* instance, const std::string& path) {
-    auto [target, info] = ResolvePath(const_cast<TObject*>(instance), path);
+namespace {
+// The text value of the property `info` of `target`, which `path` named.
+std::string TargetText(const TObject* target, const TPropInfo* info, const std::string& path) {
     switch (info->Kind) {
         case tkString:
             return info->GetStr(target);
@@ -364,8 +365,7 @@ std::string GetPropText(const TObject* instance, const std::string& path) {
     }
 }
 
-void SetPropText(TObject* instance, const std::string& path, const std::string& text) {
-    auto [target, info] = ResolvePath(instance, path);
+void SetTargetText(TObject* target, const TPropInfo* info, const std::string& path, const std::string& text) {
     switch (info->Kind) {
         case tkString:
             SetPropTextValue(target, info, TextString(text));
@@ -392,6 +392,17 @@ void SetPropText(TObject* instance, const std::string& path, const std::string& 
     }
     SetPropTextValue(target, info, value);
 }
+}  // namespace
+
+std::string GetPropText(const TObject* instance, const std::string& path) {
+    auto [target, info] = ResolvePath(const_cast<TObject*>(instance), path);
+    return TargetText(target, info, path);
+}
+
+void SetPropText(TObject* instance, const std::string& path, const std::string& text) {
+    auto [target, info] = ResolvePath(instance, path);
+    SetTargetText(target, info, path, text);
+}
 
 Variant GetPropValue(const TObject* instance, const std::string& path) {
     auto [target, info] = ResolvePath(const_cast<TObject*>(instance), path);
@@ -407,7 +418,7 @@ Variant GetPropValue(const TObject* instance, const std::string& path) {
         case tkFloat:
             return info->Single ? Variant(static_cast<float>(info->GetFloat(target))) : Variant(info->GetFloat(target));
         default:
-            return Variant(GetPropText(instance, path));
+            return Variant(TargetText(target, info, path));
     }
 }
 
@@ -433,7 +444,7 @@ void SetPropValue(TObject* instance, const std::string& path, const Variant& val
         default:
             break;
     }
-    SetPropText(instance, path, value.AsString());
+    SetTargetText(target, info, path, value.AsString());
 }
 
 TPersistent* GetNestedObject(const TObject* instance, const TPropInfo* prop) {

@@ -149,3 +149,13 @@ TEST_F(TypInfo, HostReadsAndWritesByNameAsVariant) {
     SetPropValue(&k, "Text", Variant(12));
     EXPECT_EQ(k.Text(), "12");
 }
+
+TEST_F(TypInfo, VariantTextFormsReachNestedProperties) {
+    TTestKinds k(nullptr);
+    SetPropValue(&k, "Font.Color", Variant("clRed"));
+    EXPECT_EQ(k.Font()->Color(), clTestRed);
+    SetPropValue(&k, "font.style", Variant("[fsItalic, fsBold]"));
+    EXPECT_EQ(GetPropValue(&k, "Font.Style").AsString(), "[fsBold, fsItalic]");
+    EXPECT_THROW(SetPropValue(&k, "Font.Size", Variant("'1")), EConvertError);
+    EXPECT_THROW(GetPropValue(&k, "Font.Nope"), EPropertyError);
+}
