@@ -67,7 +67,7 @@ void TXqMLSFilterBase::GetSettings(TXqMeasureSourceSettings& Settings) {
 
 void TXqMLSFilterBase::MLSOnUpdateSettings(TObject* Sender) {
     TXqMeasureSourceSettings settings;
-    if (!InputSettings(settings) || settings.ChannelCount == 0 || settings.XSpan == 0) {
+    if (!ValidInputSettings(settings)) {
         return;
     }
     FCapabilities = GetXqMeasureSource()->Capabilities();

@@ -62,7 +62,7 @@ void TXqFFTSourceBase::GetSettings(TXqMeasureSourceSettings& Settings) {
 
 void TXqFFTSourceBase::MLSOnUpdateSettings(TObject* Sender) {
     TXqMeasureSourceSettings settings;
-    if (!InputSettings(settings) || settings.ChannelCount == 0 || settings.XSpan == 0) {
+    if (!ValidInputSettings(settings)) {
         return;
     }
     FCapabilities = GetXqMeasureSource()->Capabilities();

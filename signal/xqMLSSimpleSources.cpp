@@ -40,10 +40,6 @@ void TXqSimpleSourceBase::ApplyHarmonizeRequest(bool Value, bool KeepWithoutSour
     }
 }
 
-bool TXqSimpleSourceBase::ValidInputSettings(TXqMeasureSourceSettings& Settings) {
-    return InputSettings(Settings) && Settings.ChannelCount != 0 && Settings.XSpan != 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TXqSelectorSingle
 

@@ -25,8 +25,6 @@ protected:
     // The input source stores the request when it can harmonize; one that cannot leaves it False.
     // Without input the request is kept only when KeepWithoutSource.
     void ApplyHarmonizeRequest(bool Value, bool KeepWithoutSource);
-    // The input settings when they are valid (ChannelCount and XSpan not 0).
-    bool ValidInputSettings(TXqMeasureSourceSettings& Settings);
 
     bool FRequestHarmonizedData = false;
 };

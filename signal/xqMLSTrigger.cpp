@@ -71,7 +71,7 @@ void TXqMLSTrigger::GetSettings(TXqMeasureSourceSettings& Settings) {
 
 void TXqMLSTrigger::MLSOnUpdateSettings(TObject* Sender) {
     TXqMeasureSourceSettings settings;
-    if (!InputSettings(settings) || settings.ChannelCount == 0 || settings.XSpan == 0) {
+    if (!ValidInputSettings(settings)) {
         return;
     }
     FCapabilities = GetXqMeasureSource()->Capabilities();

@@ -228,6 +228,10 @@ bool TXqMLSBase::InputSettings(TXqMeasureSourceSettings& Settings) {
     return true;
 }
 
+bool TXqMLSBase::ValidInputSettings(TXqMeasureSourceSettings& Settings) {
+    return InputSettings(Settings) && Settings.ChannelCount != 0 && Settings.XSpan != 0;
+}
+
 int TXqMLSBase::InputBlockLength(const TXqMeasureSourceSettings& Settings) const {
     TXqMeasureSource* source = GetXqMeasureSource();
     return source != nullptr && source->GetHarmonizeData(FInputLink) ? Settings.HarmonizedBlockSize

@@ -169,6 +169,8 @@ protected:
 
     // The input source's settings, or the record cleared as for a stage without input.
     bool InputSettings(TXqMeasureSourceSettings& Settings);
+    // The input settings when they are valid (ChannelCount and XSpan not 0).
+    bool ValidInputSettings(TXqMeasureSourceSettings& Settings);
     // The block length the stage works with: HarmonizedBlockSize when its input link asked for it.
     int InputBlockLength(const TXqMeasureSourceSettings& Settings) const;
     // Detaches the input and raises EXqMSIncompatibleSource with Message.
