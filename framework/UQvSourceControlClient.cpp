@@ -117,11 +117,6 @@ TComponent* OwnedAt(const TComponent* Root, uintptr_t Address) {
     }
     return nullptr;
 }
-
-int OrdinalCompare(const std::string& A, const std::string& B) {
-    const int c = A.compare(B);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
 }  // namespace
 
 TComponent* QvLiveComponentAt(intptr_t Address) {
@@ -273,9 +268,9 @@ bool TQvSourceControlClient::GetValuesOfProperty(const std::string& PanelName, c
 int TQvSourceControlClient::SortFunc_ControlSourcePropList(void* Item1, void* Item2) {
     const auto* a = static_cast<const TQvControlSourcePropListItem*>(Item1);
     const auto* b = static_cast<const TQvControlSourcePropListItem*>(Item2);
-    int c = OrdinalCompare(a->PanelDescription, b->PanelDescription);
-    if (c == 0) c = OrdinalCompare(a->FPanelName, b->FPanelName);
-    if (c == 0) c = OrdinalCompare(a->PropertyDescription, b->PropertyDescription);
+    int c = CompareStr(a->PanelDescription, b->PanelDescription);
+    if (c == 0) c = CompareStr(a->FPanelName, b->FPanelName);
+    if (c == 0) c = CompareStr(a->PropertyDescription, b->PropertyDescription);
     return c;
 }
 

@@ -163,10 +163,7 @@ bool FindChannelPartOriginIndex(const TStringList& List, const std::string& Name
     return false;
 }
 
-int theCompare(const std::string& Item1, const std::string& Item2) {
-    const int c = Item1.compare(Item2);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
+int theCompare(const std::string& Item1, const std::string& Item2) { return CompareStr(Item1, Item2); }
 
 int theTargetCompare(const std::string& Item1, const std::string& Item2) { return theCompare(Item1, Item2); }
 
