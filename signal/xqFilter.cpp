@@ -96,11 +96,9 @@ void TXqMLSFilterBase::MLSOnNewData(TObject* Sender, TXqDescArraySingle& Data) {
         std::copy_n(in.Data, in.Count, FBuffer.data());
         FilterArray(FBuffer.data(), in.Count);
     }
-    TXqDescArraySingle out = Data;
-    out.ChannelData.fill(TXqChannelData{});
-    out.ChannelData[0].Data = FBuffer.empty() ? nullptr : FBuffer.data();
-    out.ChannelData[0].Count = std::clamp(in.Count, 0, static_cast<int>(FBuffer.size()));
-    SendData(out);
+    const TXqChannelData filtered{FBuffer.empty() ? nullptr : FBuffer.data(),
+                                  std::clamp(in.Count, 0, static_cast<int>(FBuffer.size()))};
+    SendChannels(Data, filtered, {});
 }
 
 // ---------------------------------------------------------------------------------------------

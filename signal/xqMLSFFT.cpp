@@ -124,15 +124,6 @@ TXqChannelData TXqFFTSourceBase::Part(TXqVector* V, int First, int Count) {
     return {V->Data + First, Count};
 }
 
-void TXqFFTSourceBase::SendChannels(const TXqDescArraySingle& Incoming, const TXqChannelData& Channel0,
-                                    const TXqChannelData& Channel1) {
-    TXqDescArraySingle out = Incoming;
-    out.ChannelData.fill(TXqChannelData{});
-    out.ChannelData[0] = Channel0;
-    out.ChannelData[1] = Channel1;
-    SendData(out);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TXqFFTSingleSingle
 

@@ -32,9 +32,6 @@ protected:
     void MLSOnUpdateSettings(TObject* Sender) override;
     // Copies up to Count samples into the first elements of Dest, limited to its length; the rest is 0.
     static void Load(TXqVector* Dest, const TXqChannelData& Source);
-    // The stage's block with its channel entries, sent to every output link.
-    void SendChannels(const TXqDescArraySingle& Incoming, const TXqChannelData& Channel0,
-                      const TXqChannelData& Channel1);
     // The vector part from element First on, Count values (none when Count is not positive).
     static TXqChannelData Part(TXqVector* V, int First, int Count);
 

@@ -81,10 +81,7 @@ void TXqSelectorSingle::MLSOnUpdateSettings(TObject* Sender) {
 }
 
 void TXqSelectorSingle::MLSOnNewData(TObject* Sender, TXqDescArraySingle& Data) {
-    TXqDescArraySingle out = Data;
-    out.ChannelData.fill(TXqChannelData{});
-    out.ChannelData[0] = Data.ChannelData[static_cast<size_t>(FChannel0)];
-    SendData(out);
+    SendChannels(Data, Data.ChannelData[static_cast<size_t>(FChannel0)], {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,11 +125,8 @@ void TXqSelectorDual::MLSOnUpdateSettings(TObject* Sender) {
 }
 
 void TXqSelectorDual::MLSOnNewData(TObject* Sender, TXqDescArraySingle& Data) {
-    TXqDescArraySingle out = Data;
-    out.ChannelData.fill(TXqChannelData{});
-    out.ChannelData[0] = Data.ChannelData[static_cast<size_t>(FChannel0)];
-    out.ChannelData[1] = Data.ChannelData[static_cast<size_t>(FChannel1)];
-    SendData(out);
+    SendChannels(Data, Data.ChannelData[static_cast<size_t>(FChannel0)],
+                 Data.ChannelData[static_cast<size_t>(FChannel1)]);
 }
 
 // ---------------------------------------------------------------------------------------------

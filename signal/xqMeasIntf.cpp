@@ -238,6 +238,15 @@ int TXqMLSBase::InputBlockLength(const TXqMeasureSourceSettings& Settings) const
                                                                       : Settings.BlockSize;
 }
 
+void TXqMLSBase::SendChannels(const TXqDescArraySingle& Incoming, const TXqChannelData& Channel0,
+                              const TXqChannelData& Channel1) {
+    TXqDescArraySingle out = Incoming;
+    out.ChannelData.fill(TXqChannelData{});
+    out.ChannelData[0] = Channel0;
+    out.ChannelData[1] = Channel1;
+    SendData(out);
+}
+
 void TXqMLSBase::RefuseInput(const char* Message) {
     SetXqMeasureSource(nullptr);
     throw EXqMSIncompatibleSource(Message);

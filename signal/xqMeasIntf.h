@@ -173,6 +173,9 @@ protected:
     bool ValidInputSettings(TXqMeasureSourceSettings& Settings);
     // The block length the stage works with: HarmonizedBlockSize when its input link asked for it.
     int InputBlockLength(const TXqMeasureSourceSettings& Settings) const;
+    // Incoming with only these channel entries (all others cleared), sent to every output link.
+    void SendChannels(const TXqDescArraySingle& Incoming, const TXqChannelData& Channel0,
+                      const TXqChannelData& Channel1);
     // Detaches the input and raises EXqMSIncompatibleSource with Message.
     [[noreturn]] void RefuseInput(const char* Message);
 
