@@ -7,12 +7,6 @@
 
 namespace {
 
-void Zero(TXqVector* v) {
-    if (v != nullptr && v->Data != nullptr) {
-        std::fill(v->Data, v->Data + v->Count, 0.0f);
-    }
-}
-
 const char* const SingleRefusal = "Component needs continuous operation, a channel and no individual values.";
 const char* const DualRefusal = "Component needs continuous operation, two channels and no individual values.";
 
@@ -115,6 +109,12 @@ void TXqFFTSourceBase::Load(TXqVector* Dest, const TXqChannelData& Source) {
     const int count = Source.HasSamples() ? std::min(Source.Count, Dest->Count) : 0;
     std::copy_n(Source.Data, count, Dest->Data);
     std::fill(Dest->Data + count, Dest->Data + Dest->Count, 0.0f);
+}
+
+void TXqFFTSourceBase::LoadReal(TXqComplexVector* Dest, const TXqChannelData& Source) {
+    Load(Dest->RealPart, Source);
+    Load(Dest->ImagPart, {});
+    FFFT->DoLeakTransformation(Dest->RealPart);
 }
 
 TXqChannelData TXqFFTSourceBase::Part(TXqVector* V, int First, int Count) {
@@ -227,12 +227,8 @@ void TXqFFTDualSingle::MLSOnNewData(TObject* Sender, TXqDescArraySingle& Data) {
     const TXqChannelData& in1 = Data.ChannelData[1];
     if (in0.HasSamples() && in1.HasSamples()) {
         RedimensionVector(in0.Count);
-        Load(FA->RealPart, in0);
-        Load(FB->RealPart, in1);
-        Zero(FA->ImagPart);
-        Zero(FB->ImagPart);
-        FFFT->DoLeakTransformation(FA->RealPart);
-        FFFT->DoLeakTransformation(FB->RealPart);
+        LoadReal(FA, in0);
+        LoadReal(FB, in1);
         switch (FOutput) {
             case dsoCrossCorrelation:
                 FFFT->CrossCorrelation(FR, FA, FB);
@@ -299,9 +295,7 @@ void TXqFFTSingleDual::MLSOnNewData(TObject* Sender, TXqDescArraySingle& Data) {
             Load(FSamples, in);
             FFFT->RealFFT(FSamples, FComplex, true);
         } else {
-            Load(FComplex->RealPart, in);
-            Zero(FComplex->ImagPart);
-            FFFT->DoLeakTransformation(FComplex->RealPart);
+            LoadReal(FComplex, in);
             FFFT->ComplexFFT(FComplex, false);
         }
     }

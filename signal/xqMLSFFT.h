@@ -32,6 +32,8 @@ protected:
     void MLSOnUpdateSettings(TObject* Sender) override;
     // Copies up to Count samples into the first elements of Dest, limited to its length; the rest is 0.
     static void Load(TXqVector* Dest, const TXqChannelData& Source);
+    // A real signal into Dest: Source in the real part (windowed), the imaginary part 0.
+    void LoadReal(TXqComplexVector* Dest, const TXqChannelData& Source);
     // The vector part from element First on, Count values (none when Count is not positive).
     static TXqChannelData Part(TXqVector* V, int First, int Count);
 
