@@ -250,6 +250,17 @@ inline void UnsplitStep(float* re, float* im, int i, int n, float C, float S) {
 
 constexpr float HalfPi = 1.5707964f;
 
+// Deletes V when Owned lists it; a vector it does not list stays untouched.
+template <class T>
+void FreeOwned(std::vector<T*>& Owned, T* V) {
+    const auto it = std::find(Owned.begin(), Owned.end(), V);
+    if (V == nullptr || it == Owned.end()) {
+        return;
+    }
+    Owned.erase(it);
+    delete V;
+}
+
 }  // namespace
 
 TXQFFT::TXQFFT(TComponent* AOwner) : TComponent(AOwner) {
@@ -285,23 +296,9 @@ TXqComplexVector* TXQFFT::NewComplex(int Count) {
     return v;
 }
 
-void TXQFFT::FreeArray(TXqVector* V) {
-    const auto it = std::find(FArrays.begin(), FArrays.end(), V);
-    if (V == nullptr || it == FArrays.end()) {
-        return;
-    }
-    FArrays.erase(it);
-    delete V;
-}
+void TXQFFT::FreeArray(TXqVector* V) { FreeOwned(FArrays, V); }
 
-void TXQFFT::FreeComplex(TXqComplexVector* V) {
-    const auto it = std::find(FComplexes.begin(), FComplexes.end(), V);
-    if (V == nullptr || it == FComplexes.end()) {
-        return;
-    }
-    FComplexes.erase(it);
-    delete V;
-}
+void TXQFFT::FreeComplex(TXqComplexVector* V) { FreeOwned(FComplexes, V); }
 
 void TXQFFT::SetCoeff(int Count) {
     if (Designing()) {
