@@ -143,6 +143,9 @@ void TXqMLSTrigger::CopySamples(const TXqDescArraySingle& Data, int From, int Co
     }
     for (size_t c = 0; c <= XqChannelTop; ++c) {
         std::vector<float>& buffer = FBuffers[c];
+        if (buffer.empty()) {
+            continue;  // most of the 65 channels carry nothing
+        }
         const TXqChannelData& in = Data.ChannelData[c];
         for (int k = 0; k < Count; ++k) {
             const int dest = To - 1 + k;
