@@ -63,12 +63,9 @@ uint32_t ReverseBits(uint32_t value, int bits) {
     return r;
 }
 
-void BuildPlan(TXqFFTPlan& plan, int n) {
+void BuildPlan(TXqFFTPlan& plan, int bits) {
+    const int n = 1 << bits;
     plan.N = n;
-    int bits = 0;
-    while ((1 << bits) < n) {
-        ++bits;
-    }
     plan.Bits = bits;
     plan.Reverse.clear();
     plan.MidReverse.clear();
@@ -417,7 +414,7 @@ bool TXQFFT::Fits(const TXqComplexVector* V) const {
 TXqFFTPlan& TXQFFT::Plan() {
     if (!FPlan || FPlan->N != FSize) {
         auto plan = std::make_unique<TXqFFTPlan>();
-        BuildPlan(*plan, FSize);
+        BuildPlan(*plan, FExponent);
         FPlan = std::move(plan);
     }
     return *FPlan;
