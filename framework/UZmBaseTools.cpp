@@ -16,19 +16,18 @@ void AddParts(TStringList* List, const std::string& Text) {
     }
 }
 
-void Collect(TComponent* Owner, TStringList* List, bool& Found) {
-    for (int i = 0; i < Owner->ComponentCount(); ++i) {
-        TComponent* c = Owner->Components(i);
-        if (dynamic_cast<TQvMSSink*>(c)) {
-            Found = true;
-            const TQvMSSinkClass cls = FindQvMSSinkClass(c->ClassType());
-            if (cls.Assigned()) AddParts(List, cls.GetDependencies());
-        }
-        if (c->ComponentCount() > 0) Collect(c, List, Found);
-    }
-}
-
 }  // namespace
+
+std::vector<TQvMSSink*> PanelsOf(TComponent* Root) {
+    std::vector<TQvMSSink*> panels;
+    if (!Root) return panels;
+    for (int i = 0; i < Root->ComponentCount(); ++i) {
+        TComponent* c = Root->Components(i);
+        if (auto* panel = dynamic_cast<TQvMSSink*>(c)) panels.push_back(panel);
+        for (TQvMSSink* inner : PanelsOf(c)) panels.push_back(inner);
+    }
+    return panels;
+}
 
 int GetAllPanelDependencies(TComponent* Root, TStringList*& List) {
     if (!Root) return 0;
@@ -41,7 +40,11 @@ int GetAllPanelDependencies(TComponent* Root, TStringList*& List) {
     List->SetDuplicates(dupIgnore);
     bool found = false;
     try {
-        Collect(Root, List, found);
+        for (TQvMSSink* panel : PanelsOf(Root)) {
+            found = true;
+            const TQvMSSinkClass cls = FindQvMSSinkClass(panel->ClassType());
+            if (cls.Assigned()) AddParts(List, cls.GetDependencies());
+        }
     } catch (...) {
         delete List;
         List = nullptr;

@@ -144,17 +144,6 @@ std::vector<std::string> ListPanelClasses() {
     return lines;
 }
 
-std::vector<TQvMSSink*> PanelsOf(TComponent* Root) {
-    std::vector<TQvMSSink*> panels;
-    if (!Root) return panels;
-    for (int i = 0; i < Root->ComponentCount(); ++i) {
-        TComponent* c = Root->Components(i);
-        if (auto* panel = dynamic_cast<TQvMSSink*>(c)) panels.push_back(panel);
-        for (TQvMSSink* inner : PanelsOf(c)) panels.push_back(inner);
-    }
-    return panels;
-}
-
 namespace {
 std::string ReadWholeFile(const std::string& FileName) {
     std::ifstream in(FileName, std::ios::binary);

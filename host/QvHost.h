@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/UZmBaseTools.h"  // PanelsOf
 #include "platform/ui/forms.h"
 
 class TMainMenu;
 class TMenuItem;
 class TPageControl;
-class TQvMSSink;
 class TStringList;
 
 QV_EXCEPTION(EQvHostError, Exception)
@@ -64,5 +64,3 @@ void LoadProject(TFormMain* Host, const std::string& FileName);
 // The project text of the host's worksheet, as a file stores it.
 std::string ProjectText(TFormMain* Host);
 void SaveProject(TFormMain* Host, const std::string& FileName);
-// Every panel under Root, depth first in ownership order.
-std::vector<TQvMSSink*> PanelsOf(TComponent* Root);
