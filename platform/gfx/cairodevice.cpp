@@ -450,8 +450,7 @@ TSize TCairoDevice::TextExtent(const std::string& text, const TFontData& font) {
 
 void TCairoDevice::DrawImage(const TRect& dest, const TPixelBuffer& src, const TRect& srcRect, TCopyMode mode,
                              TColor transparent, const TDrawState& state) {
-    const TRect s{std::max(srcRect.Left, 0), std::max(srcRect.Top, 0), std::min(srcRect.Right, src.Width),
-                  std::min(srcRect.Bottom, src.Height)};
+    const TRect s = IntersectRect(srcRect, TRect{0, 0, src.Width, src.Height});
     if (s.IsEmpty() || dest.IsEmpty() || !src.Data || srcRect.IsEmpty()) return;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.Width(), s.Height());
     cairo_surface_flush(image);

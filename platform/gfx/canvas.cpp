@@ -6,10 +6,6 @@
 #include "platform/gfx/fontmap.h"
 
 namespace {
-TRect Offset(const TRect& r, TPoint by) {
-    return TRect{r.Left + by.X, r.Top + by.Y, r.Right + by.X, r.Bottom + by.Y};
-}
-
 // Byte length of the UTF-8 sequence starting with c.
 size_t CharLength(unsigned char c) {
     if (c < 0x80) return 1;
@@ -66,8 +62,8 @@ const TPoint* TCanvas::ToDevice(const TPoint* points, int count) {
     return FDevicePoints.data();
 }
 
-TRect TCanvas::LPtoDP(const TRect& r) const { return Offset(r, FOrigin); }
-TRect TCanvas::DPtoLP(const TRect& r) const { return Offset(r, TPoint{-FOrigin.X, -FOrigin.Y}); }
+TRect TCanvas::LPtoDP(const TRect& r) const { return OffsetRect(r, FOrigin); }
+TRect TCanvas::DPtoLP(const TRect& r) const { return OffsetRect(r, TPoint{-FOrigin.X, -FOrigin.Y}); }
 
 // ---- lines and shapes
 
@@ -312,13 +308,7 @@ void TCanvas::SetPixels(int x, int y, TColor color) {
 
 TRect TCanvas::ClipRect() const {
     TRect r = FDevice ? TRect{0, 0, FDevice->Width(), FDevice->Height()} : TRect{};
-    if (FClip) {
-        const TRect b = FClip->Bounds();
-        r = FDevice ? TRect{std::max(r.Left, b.Left), std::max(r.Top, b.Top), std::min(r.Right, b.Right),
-                            std::min(r.Bottom, b.Bottom)}
-                    : b;
-        if (r.IsEmpty()) r = TRect{};
-    }
+    if (FClip) r = FDevice ? IntersectRect(r, FClip->Bounds()) : FClip->Bounds();
     return DPtoLP(r);
 }
 

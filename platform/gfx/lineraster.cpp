@@ -36,17 +36,13 @@ TLineRasterizer::TLineRasterizer(const TPixelBuffer& target, const TRegion* clip
                                  TPenStyle style)
     : FTarget(target), FColor(rgb & 0x00FFFFFF), FMode(mode) {
     const TRect bounds{0, 0, target.Width, target.Height};
-    auto cut = [&bounds](const TRect& r) {
-        return TRect{std::max(r.Left, bounds.Left), std::max(r.Top, bounds.Top), std::min(r.Right, bounds.Right),
-                     std::min(r.Bottom, bounds.Bottom)};
-    };
     if (!clip) {
         FOne = bounds;
     } else if (clip->Rects().size() == 1) {
-        FOne = cut(clip->Rects().front());
+        FOne = IntersectRect(clip->Rects().front(), bounds);
     } else {
         for (const TRect& r : clip->Rects()) {
-            const TRect c = cut(r);
+            const TRect c = IntersectRect(r, bounds);
             if (!c.IsEmpty()) FMany.push_back(c);
         }
     }

@@ -18,11 +18,6 @@ int PixelCoord(double v) {
     return static_cast<int>(std::floor(v));
 }
 
-TRect Intersect(const TRect& a, const TRect& b) {
-    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                 std::min(a.Bottom, b.Bottom)};
-}
-
 std::vector<TRect> ClipRects(const TDrawState& state, const TRect& bounds) {
     std::vector<TRect> rects;
     if (!state.Clip) {
@@ -30,7 +25,7 @@ std::vector<TRect> ClipRects(const TDrawState& state, const TRect& bounds) {
         return rects;
     }
     for (const TRect& r : state.Clip->Rects()) {
-        const TRect c = Intersect(r, bounds);
+        const TRect c = IntersectRect(r, bounds);
         if (!c.IsEmpty()) rects.push_back(c);
     }
     return rects;
@@ -165,8 +160,8 @@ void TRasterDevice::Ink(TColor rgb, TPenMode mode, const TDrawState& state, bool
     } else {
         cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
     }
-    TRect box = Intersect(TRect{PixelCoord(x1) - 1, PixelCoord(y1) - 1, PixelCoord(x2) + 2, PixelCoord(y2) + 2},
-                          TRect{0, 0, FWidth, FHeight});
+    const TRect inked{PixelCoord(x1) - 1, PixelCoord(y1) - 1, PixelCoord(x2) + 2, PixelCoord(y2) + 2};
+    const TRect box = IntersectRect(inked, TRect{0, 0, FWidth, FHeight});
     if (box.IsEmpty() || mode == pmNop) {
         cairo_new_path(cr);
         return;
@@ -223,7 +218,7 @@ void TRasterDevice::DrawImage(const TRect& dest, const TPixelBuffer& src, const 
     TRect sr = srcRect;
     std::vector<uint32_t> copy;
     if (src.Data == target.Data) {
-        const TRect inside = Intersect(srcRect, TRect{0, 0, src.Width, src.Height});
+        const TRect inside = IntersectRect(srcRect, TRect{0, 0, src.Width, src.Height});
         if (inside.IsEmpty()) return;
         copy.resize(static_cast<size_t>(inside.Width()) * inside.Height());
         for (int y = 0; y < inside.Height(); ++y) {
@@ -240,7 +235,7 @@ void TRasterDevice::DrawImage(const TRect& dest, const TPixelBuffer& src, const 
     const uint32_t pattern = PixelOf(ColorToRGB(state.Brush.Color));
     std::vector<int> columns;
     for (const TRect& c : ClipRects(state, TRect{0, 0, FWidth, FHeight})) {
-        const TRect area = Intersect(c, dest);
+        const TRect area = IntersectRect(c, dest);
         if (area.IsEmpty()) continue;
         // Nearest source pixel of each destination pixel's centre.
         columns.resize(static_cast<size_t>(area.Width()));

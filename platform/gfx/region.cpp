@@ -92,6 +92,16 @@ private:
     std::vector<Span> FLastSpans;
 };
 
+TRect IntersectRect(const TRect& a, const TRect& b) {
+    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+    return r.IsEmpty() ? TRect{} : r;
+}
+
+TRect OffsetRect(const TRect& r, TPoint by) {
+    return TRect{r.Left + by.X, r.Top + by.Y, r.Right + by.X, r.Bottom + by.Y};
+}
+
 TRegion::TRegion(const TRect& rect) {
     if (!rect.IsEmpty()) FRects.push_back(rect);
 }

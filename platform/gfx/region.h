@@ -37,3 +37,8 @@ private:
     friend class TRegionBuilder;
     std::vector<TRect> FRects;
 };
+
+// Rectangle arithmetic shared by the canvas, its devices and the controls.
+// The overlap of a and b; TRect{} when they do not overlap.
+TRect IntersectRect(const TRect& a, const TRect& b);
+TRect OffsetRect(const TRect& r, TPoint by);

@@ -31,14 +31,6 @@ TRect UnionRect(const TRect& a, const TRect& b) {
                  std::max(a.Bottom, b.Bottom)};
 }
 
-TRect IntersectRect(const TRect& a, const TRect& b) {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-    return r.IsEmpty() ? TRect{} : r;
-}
-
-TRect OffsetRect(const TRect& r, TPoint d) { return TRect{r.Left + d.X, r.Top + d.Y, r.Right + d.X, r.Bottom + d.Y}; }
-
 }  // namespace
 
 // The paint pass of a top-level window, and where a control sits in its window.

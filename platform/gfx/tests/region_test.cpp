@@ -72,3 +72,21 @@ TEST(Region, EllipseOffsetAndWildCoordinates) {
     const TRegion h = TRegion::FromPolygon(huge, 3, fmWinding);  // limited, and quick
     EXPECT_TRUE(h.Contains(0, 0));
 }
+
+TEST(Region, RectangleIntersectionAndOffset) {
+    struct Case {
+        TRect A, B, Want;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 10, 10), Rect(5, 2, 15, 8), Rect(5, 2, 10, 8)},
+        {Rect(0, 0, 10, 10), Rect(2, 2, 4, 4), Rect(2, 2, 4, 4)},
+        {Rect(0, 0, 10, 10), Rect(10, 0, 20, 10), TRect{}},  // touching edges share no pixel
+        {Rect(0, 0, 10, 10), Rect(20, 20, 30, 30), TRect{}},
+        {Rect(0, 0, 10, 10), Rect(3, 3, 3, 8), TRect{}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IntersectRect(c.A, c.B), c.Want);
+        EXPECT_EQ(IntersectRect(c.B, c.A), c.Want);
+    }
+    EXPECT_EQ(OffsetRect(Rect(1, 2, 5, 7), Point(-3, 4)), Rect(-2, 6, 2, 11));
+}
