@@ -11,6 +11,7 @@
 
 #include "platform/core/debugout.h"
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
 
 namespace {
@@ -47,13 +48,6 @@ struct TWindowTimer {
 };
 
 HWND HandleFromId(uintptr_t id) { return reinterpret_cast<HWND>(id); }
-
-bool SameClassName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-        return up(x) == up(y);
-    });
-}
 
 }  // namespace
 
@@ -324,7 +318,7 @@ HWND FindWindow(const std::string& className, const std::string& title) {
     auto& q = Q();
     std::lock_guard<std::mutex> g(q.Lock);
     for (const auto& [wnd, rec] : q.Windows) {
-        if (!className.empty() && !SameClassName(rec.ClassName, className)) continue;
+        if (!className.empty() && !SameText(rec.ClassName, className)) continue;
         if (!title.empty() && rec.Title != title) continue;
         return wnd;
     }
