@@ -328,8 +328,6 @@ void TCustomForm::DialogKey(TWinControl* From, uint16_t& Key, TShiftState Shift)
 }
 
 void TCustomForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop) {
-    std::vector<TWinControl*> all;
-    CollectWinControls(this, all);
     // Tab order: parents before their children, siblings by TabOrder.
     std::vector<TWinControl*> order;
     std::function<void(TWinControl*)> walk = [&](TWinControl* parent) {
