@@ -15,11 +15,11 @@ void Fill(TCanvas* c, const TRect& r, TColor color) {
     c->FillRect(r);
 }
 
-// The sunken frame of edit fields and list boxes; answers the inner rectangle.
-TRect SunkenField(TCanvas* c, TRect r, bool enabled) {
+// The sunken frame of edit fields and list boxes, filled inside with color; answers the inner rectangle.
+TRect SunkenField(TCanvas* c, TRect r, TColor color) {
     Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
     Frame3D(c, r, cl3DDkShadow, cl3DLight, 1);
-    Fill(c, r, enabled ? clWindow : clBtnFace);
+    Fill(c, r, color);
     return r;
 }
 
@@ -302,8 +302,7 @@ void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TCustomEdit::Paint() {
     TCanvas* c = ControlCanvas();
-    TRect r = SunkenField(c, ClientRect(), Enabled());
-    Fill(c, r, Color());
+    TRect r = SunkenField(c, ClientRect(), Color());
     UseFont(c, Font());
     r.Left += 2;
     DrawControlText(c, Text(), r, taLeftJustify, tlCenter, false, Enabled());
@@ -350,8 +349,7 @@ void TMemo::KeyPress(char& Key) {
 
 void TMemo::Paint() {
     TCanvas* c = ControlCanvas();
-    TRect r = SunkenField(c, ClientRect(), Enabled());
-    Fill(c, r, Color());
+    TRect r = SunkenField(c, ClientRect(), Color());
     UseFont(c, Font());
     const int lineHeight = c->TextHeight("Wg");
     int y = r.Top + 1;
@@ -402,7 +400,7 @@ void TCheckBox::Paint() {
     TCanvas* c = ControlCanvas();
     const bool boxLeft = Alignment == taRightJustify;
     TRect box = MarkBox(this, boxLeft);
-    TRect inner = SunkenField(c, box, Enabled());
+    TRect inner = SunkenField(c, box, Enabled() ? clWindow : clBtnFace);
     if (FState != cbUnchecked) {
         c->Pen()->SetColor(FState == cbGrayed ? clGrayText : clWindowText);
         c->Pen()->SetWidth(1);
@@ -577,8 +575,7 @@ void TComboBox::KeyPress(char& Key) {
 
 void TComboBox::Paint() {
     TCanvas* c = ControlCanvas();
-    TRect r = SunkenField(c, ClientRect(), Enabled());
-    Fill(c, r, Color());
+    TRect r = SunkenField(c, ClientRect(), Color());
     const TRect button{r.Right - 16, r.Top, r.Right, r.Bottom};
     RaisedFace(c, button, false);
     c->Brush()->SetColor(Enabled() ? clBtnText : clGrayText);
@@ -658,8 +655,7 @@ void TListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TListBox::Paint() {
     TCanvas* c = ControlCanvas();
-    TRect r = SunkenField(c, ClientRect(), Enabled());
-    Fill(c, r, Color());
+    TRect r = SunkenField(c, ClientRect(), Color());
     UseFont(c, Font());
     const int h = ItemHeight();
     for (int i = FTopIndex, y = r.Top; i < FItems->Count() && y < r.Bottom; ++i, y += h) {
