@@ -355,10 +355,7 @@ void TMemo::Paint() {
     int y = r.Top + 1;
     for (int i = 0; i < FLines->Count() && y < r.Bottom; ++i) {
         TRect line{r.Left + 2, y, r.Right - 2, r.Bottom};
-        TRect calc = line;
-        const int h = c->DrawText(FLines->Strings(i), calc,
-                                  DT_NOPREFIX | DT_CALCRECT | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
-        c->DrawText(FLines->Strings(i), line, DT_NOPREFIX | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+        const int h = c->DrawText(FLines->Strings(i), line, DT_NOPREFIX | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
         y += std::max(h, lineHeight);
     }
 }
