@@ -37,6 +37,13 @@ TRkDataDouble View(const TRkDataDouble& block, int p, int e) {
     return TRkDataDouble{block.Data + (p - 1), e - p + 1};
 }
 
+// Views of every channel from position p to position e.
+TRkDataDoubleArray Views(const TRkDataDoubleArray& channels, int p, int e) {
+    TRkDataDoubleArray views(channels.size());
+    for (size_t i = 0; i < views.size(); ++i) views[i] = View(channels[i], p, e);
+    return views;
+}
+
 template <class F>
 void ForEachPair(TRkDataDoubleArray& stores, const TRkDataDoubleArray& block, F&& f) {
     const size_t n = std::min(stores.size(), block.size());
@@ -298,20 +305,11 @@ void TRkTrigger::FillTriggerChartRecorder(TBlock& b) {
     SendStartEvent();
     const int P = FPreTrigger;
     if (FPreTriggerFilled && FFillPos > 1) {
-        if (OnTrigger) {
-            TRkDataDoubleArray data(FDataStore.size()), time(FTimeStore.size());
-            for (size_t i = 0; i < data.size(); ++i) data[i] = View(FDataStore[i], 1, P);
-            for (size_t i = 0; i < time.size(); ++i) time[i] = View(FTimeStore[i], 1, P);
-            OnTrigger(FShortdefs, data, time);
-        }
+        if (OnTrigger) OnTrigger(FShortdefs, Views(FDataStore, 1, P), Views(FTimeStore, 1, P));
         FPreTriggerFilled = false;
     }
     auto deliver = [&](int from, int to) {
-        if (!OnTrigger) return;
-        TRkDataDoubleArray data(b.Data.size()), time(b.Time.size());
-        for (size_t i = 0; i < data.size(); ++i) data[i] = View(b.Data[i], from, to);
-        for (size_t i = 0; i < time.size(); ++i) time[i] = View(b.Time[i], from, to);
-        OnTrigger(FShortdefs, data, time);
+        if (OnTrigger) OnTrigger(FShortdefs, Views(b.Data, from, to), Views(b.Time, from, to));
     };
 
     int s = b.Pos;
