@@ -479,21 +479,6 @@ void THVKSurface::DrawYt(TCanvas* Canvas, double X0, const void* Data, int Count
     }
 }
 
-template <class T>
-void THVKSurface::PushBlock(TCanvas* Canvas, double X0, const T* Data, uint32_t Count) {
-    TRect R{DrawRect.Left + 1, DrawRect.Top + 1, DrawRect.Right - 1, DrawRect.Bottom - 1};
-    R = Intersect(R, Canvas->ClipRect());
-    if (R.IsEmpty()) return;
-    SetPenAndClip(Canvas, R, LineColor, LineWidth);
-    LinLin(Canvas, X0, Data, static_cast<int>(std::min<uint32_t>(Count, std::numeric_limits<int>::max())));
-}
-
-void THVKSurface::AddData(TCanvas* Canvas, double X0, const float* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
-void THVKSurface::AddData(TCanvas* Canvas, double X0, const double* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
-void THVKSurface::AddData(TCanvas* Canvas, double X0, const long double* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
-void THVKSurface::AddData(TCanvas* Canvas, double X0, const int32_t* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
-void THVKSurface::AddData(TCanvas* Canvas, double X0, const int16_t* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
-
 // ---------------------------------------------------------------------------------------------
 // Line families
 
@@ -508,12 +493,11 @@ bool LinearSetup(const THVKSurface& s, double X0, int Count, double& x0, int& fi
                         std::trunc((s.DrawRect.Right - x0) / s.XScale) + 1.0, Count, first, last);
 }
 
-// The row of the per-column linear families: beyond +-3,000,000 the bound, NaN the lower bound.
+// The row of the linear-y families: beyond +-limit the bound, NaN the lower bound.
 struct TLinearRow {
     double scale, offset;
-    int operator()(double v) const {
-        return TruncClamp(v * scale + offset, -CMinMaxRowLimit, CMinMaxRowLimit, -CMinMaxRowLimit);
-    }
+    int limit;
+    int operator()(double v) const { return TruncClamp(v * scale + offset, -limit, limit, -limit); }
 };
 
 struct TLogRow {
@@ -522,8 +506,8 @@ struct TLogRow {
 };
 }  // namespace
 
-template <class T>
-void THVKSurface::LinLin(TCanvas* Canvas, double X0, const T* Data, int Count) {
+template <class T, class Row>
+void THVKSurface::LinPoints(TCanvas* Canvas, double X0, const T* Data, int Count, const Row& row) {
     double x0;
     int first, last;
     if (!LinearSetup(*this, X0, Count, x0, first, last)) return;
@@ -531,22 +515,7 @@ void THVKSurface::LinLin(TCanvas* Canvas, double X0, const T* Data, int Count) {
     for (int i = first; i <= last; ++i) {
         double col = std::trunc(x0 + i * XScale);
         if (!IsIntColumn(col)) break;  // the gathered points are still drawn
-        const double w = static_cast<double>(Data[i]) * YScale + YOffset;
-        points.Add(static_cast<int>(col), TruncClamp(w, -CPlainRowLimit, CPlainRowLimit, -CPlainRowLimit));
-    }
-    points.Finish(*this, false);
-}
-
-template <class T>
-void THVKSurface::LinLog(TCanvas* Canvas, double X0, const T* Data, int Count) {
-    double x0;
-    int first, last;
-    if (!LinearSetup(*this, X0, Count, x0, first, last)) return;
-    TPointGatherer points(Canvas, *this);
-    for (int i = first; i <= last; ++i) {
-        double col = std::trunc(x0 + i * XScale);
-        if (!IsIntColumn(col)) break;
-        points.Add(static_cast<int>(col), Y2Log(static_cast<double>(Data[i])));
+        points.Add(static_cast<int>(col), row(static_cast<double>(Data[i])));
     }
     points.Finish(*this, false);
 }
@@ -596,18 +565,36 @@ void THVKSurface::LogMinMax(TCanvas* Canvas, double X0, const T* Data, int Count
     points.Finish(*this, true);
 }
 
+template <class T>
+void THVKSurface::PushBlock(TCanvas* Canvas, double X0, const T* Data, uint32_t Count) {
+    TRect R{DrawRect.Left + 1, DrawRect.Top + 1, DrawRect.Right - 1, DrawRect.Bottom - 1};
+    R = Intersect(R, Canvas->ClipRect());
+    if (R.IsEmpty()) return;
+    SetPenAndClip(Canvas, R, LineColor, LineWidth);
+    LinPoints(Canvas, X0, Data, static_cast<int>(std::min<uint32_t>(Count, std::numeric_limits<int>::max())),
+              TLinearRow{YScale, YOffset, CPlainRowLimit});
+}
+
+void THVKSurface::AddData(TCanvas* Canvas, double X0, const float* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
+void THVKSurface::AddData(TCanvas* Canvas, double X0, const double* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
+void THVKSurface::AddData(TCanvas* Canvas, double X0, const long double* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
+void THVKSurface::AddData(TCanvas* Canvas, double X0, const int32_t* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
+void THVKSurface::AddData(TCanvas* Canvas, double X0, const int16_t* Data, uint32_t Count) { PushBlock(Canvas, X0, Data, Count); }
+
 void THVKSurface::DrawYtLinLin(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
-    HVKWithElementType(DataType, [&]<class T>() { LinLin(Canvas, X0, static_cast<const T*>(Data), Count); });
+    TLinearRow row{YScale, YOffset, CPlainRowLimit};
+    HVKWithElementType(DataType, [&]<class T>() { LinPoints(Canvas, X0, static_cast<const T*>(Data), Count, row); });
 }
 
 void THVKSurface::DrawYtLinLinMinMax(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
     if (YScale == 0.0 || !std::isfinite(YScale)) return;  // the bound rows cannot be computed
-    TLinearRow row{YScale, YOffset};
+    TLinearRow row{YScale, YOffset, CMinMaxRowLimit};
     HVKWithElementType(DataType, [&]<class T>() { LinMinMax(Canvas, X0, static_cast<const T*>(Data), Count, row); });
 }
 
 void THVKSurface::DrawYtLinLog(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
-    HVKWithElementType(DataType, [&]<class T>() { LinLog(Canvas, X0, static_cast<const T*>(Data), Count); });
+    TLogRow row{this};
+    HVKWithElementType(DataType, [&]<class T>() { LinPoints(Canvas, X0, static_cast<const T*>(Data), Count, row); });
 }
 
 void THVKSurface::DrawYtLinLogMinMax(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
@@ -617,7 +604,7 @@ void THVKSurface::DrawYtLinLogMinMax(TCanvas* Canvas, double X0, const void* Dat
 
 void THVKSurface::DrawYtLogLin(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
     if (YScale == 0.0 || !std::isfinite(YScale)) return;
-    TLinearRow row{YScale, YOffset};
+    TLinearRow row{YScale, YOffset, CMinMaxRowLimit};
     HVKWithElementType(DataType, [&]<class T>() { LogMinMax(Canvas, X0, static_cast<const T*>(Data), Count, row); });
 }
 

@@ -158,12 +158,10 @@ protected:
     virtual void DrawYtSymbols(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {}
 
 private:
-    template <class T>
-    void LinLin(TCanvas* Canvas, double X0, const T* Data, int Count);
+    template <class T, class Row>
+    void LinPoints(TCanvas* Canvas, double X0, const T* Data, int Count, const Row& row);
     template <class T, class Row>
     void LinMinMax(TCanvas* Canvas, double X0, const T* Data, int Count, const Row& row);
-    template <class T>
-    void LinLog(TCanvas* Canvas, double X0, const T* Data, int Count);
     template <class T, class Row>
     void LogMinMax(TCanvas* Canvas, double X0, const T* Data, int Count, const Row& row);
     template <class T>

@@ -552,6 +552,20 @@ TEST(HVKFamilies, TooFewSamplesDrawNothing) {
     EXPECT_EQ(s.LastPoint, (TPoint{5, 5}));
 }
 
+TEST(HVKFamilies, PlainLogarithmicRowsOnePointPerSample) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    s.Resize(TRect{0, 0, 100, 101});
+    s.SetYMin(1);
+    s.SetYMax(1000);
+    s.SetGridScale(hvkgsLinLog);
+    double d[4] = {1, 10, 1000, 0};
+    s.DrawYtLinLog(&f.Canvas, 0, d, 4, hvkDouble);
+    ASSERT_EQ(f.Device.Lines.size(), 1u);
+    const std::vector<TPoint> expected = {{0, 100}, {10, s.Y2Log(10.0)}, {20, 0}, {30, s.Y2Log(0.0)}};
+    EXPECT_EQ(f.Device.Lines[0], expected);
+}
+
 TEST(HVKFamilies, ColumnPairOrder) {
     struct Case {
         double a, b, c;
