@@ -72,6 +72,19 @@ private:
     int FCount = 0;
 };
 
+// Runs f between the curve's data lock and unlock handlers; the unlock runs also when f raises.
+template <class F>
+void UnderDataLock(THVKSurface& s, F&& f) {
+    if (s.OnNeedDataLock) s.OnNeedDataLock(&s);
+    try {
+        f();
+    } catch (...) {
+        if (s.OnNeedDataUnlock) s.OnNeedDataUnlock(&s);
+        throw;
+    }
+    if (s.OnNeedDataUnlock) s.OnNeedDataUnlock(&s);
+}
+
 // Index limits of a family's setup, computed and limited to 0 .. Count - 1 in floating point.
 bool LimitIndexes(double first, double last, int count, int& iFirst, int& iLast) {
     if (std::isnan(first) || std::isnan(last) || count <= 0) return false;
@@ -395,8 +408,7 @@ bool THVKSurface::PullAndDraw(TCanvas* Canvas, const TRect& R) {
     uint32_t needindexto = static_cast<uint32_t>(std::clamp(to, 0.0, maxIndex));
     if (needindexfrom == needindexto) return false;
 
-    if (OnNeedDataLock) OnNeedDataLock(this);
-    try {
+    UnderDataLock(*this, [&] {
         while (OnNeedData) {
             const void* dataptr = nullptr;
             uint32_t gotindexfrom = 0, gotindexto = 0;
@@ -413,18 +425,13 @@ bool THVKSurface::PullAndDraw(TCanvas* Canvas, const TRect& R) {
             if (!havemoredata || gotindexto <= needindexfrom) break;
             needindexfrom = gotindexto;
         }
-    } catch (...) {
-        if (OnNeedDataUnlock) OnNeedDataUnlock(this);
-        throw;
-    }
-    if (OnNeedDataUnlock) OnNeedDataUnlock(this);
+    });
     return true;
 }
 
 void THVKSurface::DrawLineMarkers(TCanvas* Canvas) {
     Canvas->Font()->Assign(MarkerFont.get());
-    if (OnNeedDataLock) OnNeedDataLock(this);
-    try {
+    UnderDataLock(*this, [&] {
         const int th = Canvas->TextHeight("0789,");
         const int r = static_cast<int>(Round(th * 0.1));
         for (uint32_t p : LineMarkerPositions) {
@@ -452,11 +459,7 @@ void THVKSurface::DrawLineMarkers(TCanvas* Canvas) {
             Canvas->Brush()->SetStyle(bsClear);
             Canvas->TextOut(x, y - th, IntToStr(OwnLabel ? LabelNumber : LineNumber + 1));
         }
-    } catch (...) {
-        if (OnNeedDataUnlock) OnNeedDataUnlock(this);
-        throw;
-    }
-    if (OnNeedDataUnlock) OnNeedDataUnlock(this);
+    });
 }
 
 void THVKSurface::DrawYt(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
