@@ -19,6 +19,9 @@ constexpr int CKooLimit = 2000000;
 constexpr double CLogFloor = 1e-30;
 constexpr int CWindowMargin = 10;
 
+// A scale or step the mappings can divide and multiply by.
+bool IsUsableFactor(double v) { return v != 0.0 && std::isfinite(v); }
+
 bool IsIntColumn(double c) {
     return c >= std::numeric_limits<int>::min() && c <= std::numeric_limits<int>::max();
 }
@@ -260,7 +263,7 @@ void THVKSurface::SetDescription(const std::string& Value) {
 // Scales
 
 bool THVKSurface::HasUsableIncrement() const {
-    return XNominalIncrement != 0.0 && std::isfinite(XNominalIncrement);
+    return IsUsableFactor(XNominalIncrement);
 }
 
 void THVKSurface::CalcXScaleLin() {
@@ -488,8 +491,7 @@ void THVKSurface::DrawYt(TCanvas* Canvas, double X0, const void* Data, int Count
 namespace {
 // x0, first and last of the linear-x families; false when nothing is to be drawn.
 bool LinearSetup(const THVKSurface& s, double X0, int Count, double& x0, int& first, int& last) {
-    if (!std::isfinite(s.XScale) || s.XScale == 0.0 || !std::isfinite(s.XNominalIncrement) || s.XNominalIncrement == 0.0)
-        return false;
+    if (!IsUsableFactor(s.XScale) || !IsUsableFactor(s.XNominalIncrement)) return false;
     x0 = X0 * s.XScale / s.XNominalIncrement + s.XOffset;
     if (!std::isfinite(x0)) return false;
     return LimitIndexes(std::trunc((s.DrawRect.Left - x0) / s.XScale),
@@ -537,9 +539,7 @@ void THVKSurface::LinMinMax(TCanvas* Canvas, double X0, const T* Data, int Count
 template <class T, class Row>
 void THVKSurface::LogMinMax(TCanvas* Canvas, double X0, const T* Data, int Count, const Row& row) {
     const double inc = XNominalIncrement;
-    if (!std::isfinite(XLogScale) || XLogScale == 0.0 || !std::isfinite(XLogOffset) || !std::isfinite(inc) || inc == 0.0 ||
-        Count <= 0)
-        return;
+    if (!IsUsableFactor(XLogScale) || !std::isfinite(XLogOffset) || !IsUsableFactor(inc) || Count <= 0) return;
     auto x = [X0, inc](double i) { return X0 + i * inc; };
     double f = std::trunc((std::exp((DrawRect.Left - XLogOffset) / XLogScale) - X0) / inc);
     double l = std::trunc((std::exp((DrawRect.Right - XLogOffset) / XLogScale) - X0) / inc) + 2.0;
@@ -590,7 +590,7 @@ void THVKSurface::DrawYtLinLin(TCanvas* Canvas, double X0, const void* Data, int
 }
 
 void THVKSurface::DrawYtLinLinMinMax(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
-    if (YScale == 0.0 || !std::isfinite(YScale)) return;  // the bound rows cannot be computed
+    if (!IsUsableFactor(YScale)) return;  // the bound rows cannot be computed
     TLinearRow row{YScale, YOffset, CMinMaxRowLimit};
     HVKWithElementType(DataType, [&]<class T>() { LinMinMax(Canvas, X0, static_cast<const T*>(Data), Count, row); });
 }
@@ -606,7 +606,7 @@ void THVKSurface::DrawYtLinLogMinMax(TCanvas* Canvas, double X0, const void* Dat
 }
 
 void THVKSurface::DrawYtLogLin(TCanvas* Canvas, double X0, const void* Data, int Count, int DataType) {
-    if (YScale == 0.0 || !std::isfinite(YScale)) return;
+    if (!IsUsableFactor(YScale)) return;
     TLinearRow row{YScale, YOffset, CMinMaxRowLimit};
     HVKWithElementType(DataType, [&]<class T>() { LogMinMax(Canvas, X0, static_cast<const T*>(Data), Count, row); });
 }
