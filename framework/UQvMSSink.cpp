@@ -202,9 +202,7 @@ TQvControlerPanelBase::~TQvControlerPanelBase() {
     FSelectionTimer = nullptr;
 }
 
-std::string TQvControlerPanelBase::GetDescription(TClass Self) {
-    return std::string("Unassigned description for ") + Self->Name;
-}
+std::string TQvControlerPanelBase::GetDescription(TClass Self) { return TQvMSSink::GetDescription(Self); }
 
 void TQvControlerPanelBase::SetDesignMode(bool Value) {
     FDesignMode = Value;

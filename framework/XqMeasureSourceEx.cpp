@@ -5,8 +5,6 @@
 #include "framework/XqMeasureLinkEx.h"
 
 namespace {
-const char* const rsUnassignedDescription = "Unassigned description for ";
-
 // The debug line of one delivered block: source, then the receiver behind the link.
 std::string DeliveryLine(const TXqMeasureSourceEx& Source, const TXqMeasureLinkEx& Link) {
     const std::string sep(1, XqDebugSeparator);
@@ -30,7 +28,8 @@ TXqMeasureSourceEx::~TXqMeasureSourceEx() {
     FChannels.clear();
 }
 
-std::string TXqMeasureSourceEx::GetDescription(TClass Self) { return rsUnassignedDescription + std::string(Self->Name); }
+// Back to the panel base's text, past the control client's own.
+std::string TXqMeasureSourceEx::GetDescription(TClass Self) { return TQvMSSink::GetDescription(Self); }
 
 TXqMeasureLinkEx* TXqMeasureSourceEx::Links(int Index) const {
     if (Index < 0 || Index >= LinkCount()) return nullptr;
