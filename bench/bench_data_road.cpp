@@ -3,11 +3,7 @@
 // them, as a display does), one single-value link with its default reduction. A block costs the
 // producer's allocation of its buffers plus SendData, which frees them. Against it: a plain copy of
 // the same bytes into buffers that already exist. Last line: the ratio of the two times per block.
-//
-// With glibc's default trim threshold, a heap that holds little besides the block gives the block's
-// pages back to the system on every SendData and faults them in again for the next block; a host
-// process keeps its heap. The figures are taken with the threshold raised, and the block time with
-// the default threshold is printed as well.
+// Both run on the default heap.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,20 +31,20 @@ struct TReceivers {
 };
 
 // Seconds per block through SendData, including the producer's allocation of the buffers.
-double RoadPerBlock(TXqMeasureSourceEx& Source, int Blocks, int Runs) {
+double RoadPerBlock(TXqMeasureSourceEx& Source) {
     TRkShortdefs headers(CChannels);
     for (int c = 0; c < CChannels; ++c) headers[static_cast<size_t>(c)].Channel = c;
     TRkDataDoubleArray data(CChannels), time(1);
     double best = 1e30;
-    for (int run = 0; run < Runs; ++run) {
+    for (int run = 0; run < CRuns; ++run) {
         const double t0 = Seconds();
-        for (int b = 0; b < Blocks; ++b) {
+        for (int b = 0; b < CBlocks; ++b) {
             for (TRkDataDouble& e : data) e = AllocDataDouble(CSamples);
             time[0] = AllocDataDouble(CSamples);
             data[0].Data[0] = b;
             Source.SendData(headers, data, time, 0.0);
         }
-        best = std::min(best, (Seconds() - t0) / Blocks);
+        best = std::min(best, (Seconds() - t0) / CBlocks);
     }
     return best;
 }
@@ -105,7 +101,7 @@ int main() {
     single.SetXqMeasureSourceEx(&source);
     single.SetChannel(3);
 
-    const double road = RoadPerBlock(source, CBlocks, CRuns);
+    const double road = RoadPerBlock(source);
     const double copy = CopyPerBlock();
     const double samples = static_cast<double>(CChannels) * CSamples;
     std::printf("block: %d channels x %d samples\n", CChannels, CSamples);
