@@ -15,10 +15,6 @@ const char* const sLineBreak = "\r\n";
 
 namespace {
 
-[[noreturn]] void ListError(int index) {
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 }  // namespace
@@ -26,9 +22,11 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // ---------------------------------------------------------------------------------------------------
 // TList
 
+void ListIndexError(int index) { throw EListError("List index out of bounds (" + std::to_string(index) + ")"); }
+
 void TList::CheckIndex(int index) const {
     if (index < 0 || index >= Count())
-        ListError(index);
+        ListIndexError(index);
 }
 
 void TList::SetCount(int value) {
@@ -66,7 +64,7 @@ int TList::Add(void* item) {
 
 void TList::Insert(int index, void* item) {
     if (index < 0 || index > Count())
-        ListError(index);
+        ListIndexError(index);
     FItems.insert(FItems.begin() + index, item);
     if (item)
         Notify(item, lnAdded);

@@ -14,6 +14,9 @@ QV_EXCEPTION(EBitsError, Exception)
 // TList: an ordered list of untyped pointers. Index errors raise EListError
 // "List index out of bounds (<index>)".
 
+// Raises that error; every indexed list of the class library reports a bad index with it.
+[[noreturn]] void ListIndexError(int index);
+
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
 using TListSortCompare = std::function<int(void* item1, void* item2)>;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/exception.h"
+#include "platform/core/classes.h"
 
 TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
 
@@ -46,9 +46,7 @@ TCollection::~TCollection() {
 }
 
 TCollectionItem* TCollection::Items(int Index) const {
-    if (Index < 0 || Index >= Count()) {
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    }
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
     return FItems[static_cast<size_t>(Index)];
 }
 

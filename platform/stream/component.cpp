@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/classes.h"
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
@@ -61,9 +62,7 @@ void TComponent::SetName(const std::string& NewName) {
 }
 
 TComponent* TComponent::Components(int Index) const {
-    if (Index < 0 || Index >= ComponentCount()) {
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-    }
+    if (Index < 0 || Index >= ComponentCount()) ListIndexError(Index);
     return FComponents[static_cast<size_t>(Index)];
 }
 
