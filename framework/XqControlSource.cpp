@@ -44,8 +44,7 @@ TXqControlSource::~TXqControlSource() {
         if (link) link->FSource = nullptr;
     }
     FEventLinks.clear();
-    for (TXqPropertyItem* item : FPropertyList) delete item;
-    FPropertyList.clear();
+    TXqControlSource::ClearProperties();
 }
 
 TXqPropertyItem& TXqControlSource::AddPropertyItem(const char* NotUnique, const std::string& Description,
