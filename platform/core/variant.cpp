@@ -526,9 +526,9 @@ bool VarIsEmpty(const Variant& value) { return value.IsEmpty(); }
 bool VarIsArray(const Variant& value) { return value.IsArray(); }
 bool VarIsStr(const Variant& value) { return IsTextKind(value.VarType()); }
 
-// Ordinal and float kinds, Boolean included, as the class library counts them.
 bool VarIsInteger(const Variant& value) { return IsIntegerKind(value.VarType()); }
 
+// Ordinal and float kinds, Boolean included, as the class library counts them.
 bool VarIsNumeric(const Variant& value) {
     const TVarType t = value.VarType();
     return IsIntegerKind(t) || t == varBoolean || t == varSingle || t == varDouble || t == varCurrency;
