@@ -83,10 +83,6 @@ TPixelBuffer TRasterDevice::Pixels() {
     return b;
 }
 
-void TRasterDevice::Polyline(const TPoint* points, int count, const TDrawState& state) {
-    PolyPolyline(points, &count, 1, state);
-}
-
 void TRasterDevice::PolyPolyline(const TPoint* points, const int* counts, int lines, const TDrawState& state) {
     if (!ThinPen(state)) {
         TCairoDevice::PolyPolyline(points, counts, lines, state);

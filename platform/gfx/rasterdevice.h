@@ -15,7 +15,6 @@ public:
     // Keeps the pixels that both sizes share; new pixels are white. Sizes below 0 count as 0.
     void SetSize(int width, int height, bool alpha);
 
-    void Polyline(const TPoint* points, int count, const TDrawState& state) override;
     void PolyPolyline(const TPoint* points, const int* counts, int lines, const TDrawState& state) override;
     void DrawImage(const TRect& dest, const TPixelBuffer& src, const TRect& srcRect, TCopyMode mode,
                    TColor transparent, const TDrawState& state) override;
