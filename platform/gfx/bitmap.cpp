@@ -67,8 +67,9 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
     LoadFromBytes(data.data(), data.size());
 }
 
-void TGraphic::SaveToFile(const std::string& fileName) const {
-    const std::vector<uint8_t> data = SaveToBytes();
+void TGraphic::SaveToFile(const std::string& fileName) const { WriteImageFile(fileName, SaveToBytes()); }
+
+void WriteImageFile(const std::string& fileName, const std::vector<uint8_t>& data) {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));

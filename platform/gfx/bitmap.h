@@ -60,6 +60,8 @@ private:
 
 // The bytes from a stream's position to its end.
 std::vector<uint8_t> ReadToEnd(TStream& stream);
+// Writes an image file's bytes; EFCreateError when the file cannot be written.
+void WriteImageFile(const std::string& fileName, const std::vector<uint8_t>& data);
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };

@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "platform/gfx/device.h"
 
@@ -72,11 +71,7 @@ TImagePixels DecodePng(const uint8_t* data, size_t size) {
 }
 
 void SavePngFile(const TBitmap& bitmap, const std::string& fileName) {
-    const std::vector<uint8_t> bytes = EncodePng(bitmap.Pixels(), bitmap.PixelFormat() == pf32bit);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw EFCreateError("Cannot write file \"" + fileName + "\"");
+    WriteImageFile(fileName, EncodePng(bitmap.Pixels(), bitmap.PixelFormat() == pf32bit));
 }
 
 void TPngImage::LoadFromBytes(const uint8_t* data, size_t size) { AssignPixels(DecodePng(data, size)); }
