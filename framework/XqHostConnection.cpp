@@ -134,16 +134,10 @@ void TQvSourceFilters::RegisterFilter(TQvSourceFilterBase* Filter) {
 
 bool TQvSourceFilters::FilterSource(TStringList* list, bool& Handled, TQvDeviceExchangeMethod method) {
     Handled = false;
-    bool result = false;
     for (TQvSourceFilterBase* f : FFilters) {
-        if (result) break;
-        result = f->FilterSource(list, Handled, method);
-        if (Handled) {
-            result = true;
-            break;
-        }
+        if (f->FilterSource(list, Handled, method) || Handled) return true;
     }
-    return result;
+    return false;
 }
 
 bool TQvSourceFilters::RTCheckSources(TObjectList* list, TQvDeviceExchangeMethod method) {
