@@ -31,10 +31,7 @@ std::vector<TQvMSSink*> PanelsOf(TComponent* Root) {
 
 int GetAllPanelDependencies(TComponent* Root, TStringList*& List) {
     if (!Root) return 0;
-    try {
-        delete List;
-    } catch (...) {
-    }
+    delete List;
     List = new TStringList;
     List->SetSorted(true);
     List->SetDuplicates(dupIgnore);

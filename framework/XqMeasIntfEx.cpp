@@ -247,10 +247,7 @@ std::string TQvMSSink::GetDependencies(TClass) {
 }
 
 bool TQvMSSink::GetBitmapFromResource(TResourceModule Instance, const std::string& Name, TBitmap*& Bitmap) {
-    try {
-        delete Bitmap;
-    } catch (...) {
-    }
+    delete Bitmap;
     Bitmap = new TBitmap;
     try {
         std::vector<uint8_t> data;
