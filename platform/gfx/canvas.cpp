@@ -82,18 +82,14 @@ void TCanvas::Polyline(const TPoint* points, int count) {
 
 void TCanvas::PolyPolyline(const TPoint* points, const int* counts, int lines) {
     if (!Drawing() || lines <= 0) return;
-    int total = 0;
-    for (int k = 0; k < lines; ++k) total += std::max(counts[k], 0);
-    FDevice->PolyPolyline(ToDevice(points, total), counts, lines, State());
+    FDevice->PolyPolyline(ToDevice(points, PointCount(counts, lines)), counts, lines, State());
 }
 
 void TCanvas::Polygon(const TPoint* points, int count) { PolyPolygon(points, &count, 1); }
 
 void TCanvas::PolyPolygon(const TPoint* points, const int* counts, int polygons) {
     if (!Drawing() || polygons <= 0) return;
-    int total = 0;
-    for (int k = 0; k < polygons; ++k) total += std::max(counts[k], 0);
-    FDevice->PolyPolygon(ToDevice(points, total), counts, polygons, State());
+    FDevice->PolyPolygon(ToDevice(points, PointCount(counts, polygons)), counts, polygons, State());
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {

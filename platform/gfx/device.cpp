@@ -23,3 +23,9 @@ uint32_t ApplyCopyMode(TCopyMode mode, uint32_t pattern, uint32_t source, uint32
     }
     return result & m;
 }
+
+int PointCount(const int* counts, int n) {
+    int total = 0;
+    for (int k = 0; k < n; ++k) total += counts[k] > 0 ? counts[k] : 0;
+    return total;
+}

@@ -33,6 +33,9 @@ uint32_t ApplyCopyMode(TCopyMode mode, uint32_t pattern, uint32_t source, uint32
 
 enum TArcKind { akArc, akPie, akChord };
 
+// The points of n poly-lines or polygons of counts[k] points each; a negative count counts 0.
+int PointCount(const int* counts, int n);
+
 // Pixel values (0x00RRGGBB) of resolved colours and back.
 inline uint32_t PixelOf(TColor rgb) {
     return (uint32_t(GetRValue(rgb)) << 16) | (uint32_t(GetGValue(rgb)) << 8) | uint32_t(GetBValue(rgb));

@@ -3,12 +3,6 @@
 #include "platform/core/exception.h"
 
 namespace {
-int Total(const int* counts, int n) {
-    int total = 0;
-    for (int k = 0; k < n; ++k) total += counts[k] > 0 ? counts[k] : 0;
-    return total;
-}
-
 // ceil(tenths * em / 10) without floating point.
 int CeilTenths(long long em, int tenths) { return static_cast<int>((em * tenths + 9) / 10); }
 }  // namespace
@@ -34,13 +28,13 @@ void TRecordingDevice::Polyline(const TPoint* points, int count, const TDrawStat
 
 void TRecordingDevice::PolyPolyline(const TPoint* points, const int* counts, int lines, const TDrawState& state) {
     TDrawRecord& r = Add("PolyPolyline", state);
-    r.Points.assign(points, points + Total(counts, lines));
+    r.Points.assign(points, points + PointCount(counts, lines));
     r.Counts.assign(counts, counts + lines);
 }
 
 void TRecordingDevice::PolyPolygon(const TPoint* points, const int* counts, int polygons, const TDrawState& state) {
     TDrawRecord& r = Add("PolyPolygon", state);
-    r.Points.assign(points, points + Total(counts, polygons));
+    r.Points.assign(points, points + PointCount(counts, polygons));
     r.Counts.assign(counts, counts + polygons);
 }
 

@@ -92,3 +92,18 @@ TEST(RecordingDevice, DrawTextLaysOutExactly) {
     EXPECT_EQ(device.Records()[1].Rect.Left, 0);
     EXPECT_EQ(device.Records()[1].Rect.Right, 6);
 }
+
+TEST(RecordingDevice, PolyPolylineTakesThePointsOfItsCountsOnly) {
+    TRecordingDevice device;
+    TCanvas canvas(&device);
+    canvas.SetOrigin(Point(1, 1));
+    const TPoint pts[] = {{0, 0}, {5, 0}, {5, 5}, {9, 9}, {7, 7}};
+    const int counts[] = {2, -3, 1};  // a negative count takes no points
+    canvas.PolyPolyline(pts, counts, 3);
+    ASSERT_EQ(device.Records().size(), 1u);
+    const std::vector<TPoint> want = {{1, 1}, {6, 1}, {6, 6}};
+    EXPECT_EQ(device.Records()[0].Points, want);
+    EXPECT_EQ(device.Records()[0].Counts, (std::vector<int>{2, -3, 1}));
+    EXPECT_EQ(PointCount(counts, 3), 3);
+    EXPECT_EQ(PointCount(counts, 0), 0);
+}
