@@ -5,6 +5,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/fontmap.h"
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
@@ -859,10 +860,9 @@ int SetWindowRgn(HWND Wnd, const TRegion* Region, bool Redraw) {
 }
 
 TSize ScreenTextExtent(const TFont* Font, const std::string& Text) {
-    static TRasterDevice device(1, 1);
-    static TCanvas canvas(&device);
-    canvas.Font()->Assign(Font);
-    return canvas.TextExtent(Text);
+    TFont screenFont;  // at the screen's resolution
+    screenFont.Assign(Font);
+    return MeasureText(Text, screenFont.Data());
 }
 
 TShiftState KeysToShiftState(WPARAM Keys) {
