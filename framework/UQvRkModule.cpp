@@ -1,5 +1,6 @@
 #include "framework/UQvRkModule.h"
 
+#include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 
 TQvRkModule::~TQvRkModule() {
@@ -32,9 +33,7 @@ void TQvRkModule::AddChannel(TXqMSExChannelInformation* Info) {
 void TQvRkModule::ChannelListClear() { FModuleChannels.clear(); }
 
 TXqMSExChannelInformation* TQvRkModule::GetChannelList(int Index) const {
-    if (Index < 0 || Index >= GetChannelListCount()) {
-        throw EListError(Format("List index out of bounds (%d)", {Index}));
-    }
+    if (Index < 0 || Index >= GetChannelListCount()) ListIndexError(Index);
     return FModuleChannels[static_cast<size_t>(Index)].get();
 }
 

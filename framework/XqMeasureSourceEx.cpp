@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/XqMeasureLinkEx.h"
+#include "platform/core/classes.h"
 
 namespace {
 // The debug line of one delivered block: source, then the receiver behind the link.
@@ -132,7 +133,7 @@ void TXqMeasureSourceEx::ChannelListAdd(const std::string& OrigName, const std::
 void TXqMeasureSourceEx::ChannelListClear() { FChannels.clear(); }
 
 TXqMSExChannelInformation* TXqMeasureSourceEx::GetChannelList(int Index) const {
-    if (Index < 0) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Index < 0) ListIndexError(Index);
     if (Index >= GetChannelListCount()) return nullptr;
     return FChannels[static_cast<size_t>(Index)].get();
 }
