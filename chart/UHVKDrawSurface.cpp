@@ -6,6 +6,7 @@
 
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/region.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ int LogPixel(double v, double scale, double offset) {
     double w = std::log(v) * scale + offset;
     if (!std::isfinite(w) || std::fabs(w) >= 9.2e18) return 0;
     return TruncClamp(w, -CLogLimit, CLogLimit, 0);
-}
-
-TRect Intersect(const TRect& a, const TRect& b) {
-    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                 std::min(a.Bottom, b.Bottom)};
 }
 
 // Collects points in PointBuffer and draws them as poly-lines; a full buffer is drawn and restarts
@@ -376,7 +372,7 @@ void THVKSurface::Redraw(TCanvas* Canvas) {
     if (!Visible) return;
     TRect R = DrawRect;
     R.Bottom += 1;
-    R = Intersect(R, Canvas->ClipRect());
+    R = IntersectRect(R, Canvas->ClipRect());
     if (R.IsEmpty()) return;
     SetPenAndClip(Canvas, R, ForceBlackAndWhite ? clBlack : LineColor, IsPrinting ? PrintLineWidth : LineWidth);
     if (!TransparentMode) {
@@ -571,7 +567,7 @@ void THVKSurface::LogMinMax(TCanvas* Canvas, double X0, const T* Data, int Count
 template <class T>
 void THVKSurface::PushBlock(TCanvas* Canvas, double X0, const T* Data, uint32_t Count) {
     TRect R{DrawRect.Left + 1, DrawRect.Top + 1, DrawRect.Right - 1, DrawRect.Bottom - 1};
-    R = Intersect(R, Canvas->ClipRect());
+    R = IntersectRect(R, Canvas->ClipRect());
     if (R.IsEmpty()) return;
     SetPenAndClip(Canvas, R, LineColor, LineWidth);
     LinPoints(Canvas, X0, Data, static_cast<int>(std::min<uint32_t>(Count, std::numeric_limits<int>::max())),
