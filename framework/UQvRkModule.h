@@ -68,7 +68,7 @@ private:
 };
 
 // Sleeps on an auto-reset event and calls OnAsyncTimer (on this worker thread) each time the event is
-// set. Made with TThread::Create<THVKTimerThread>(), it starts running at once.
+// set. Made with New<THVKTimerThread>(), it starts running at once.
 class THVKTimerThread : public TThread {
     QV_CLASS(THVKTimerThread, TThread)
 public:

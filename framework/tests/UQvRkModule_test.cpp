@@ -63,7 +63,7 @@ TEST(RkModule, ChannelList) {
 
 TEST(TimerThread, EventWakesOnceAndTerminateCallsOnceMore) {
     std::atomic<int> calls{0};
-    auto* t = TThread::Create<THVKTimerThread>();
+    auto* t = New<THVKTimerThread>();
     t->SetOnAsyncTimer([&] { ++calls; });
     t->Event().SetEvent();
     t->Event().SetEvent();  // auto-reset: both before the worker ran count at least once, at most twice
@@ -78,6 +78,6 @@ TEST(TimerThread, EventWakesOnceAndTerminateCallsOnceMore) {
     delete t;
 
     // Freed while it waits: ends cleanly.
-    auto* idle = TThread::Create<THVKTimerThread>();
+    auto* idle = New<THVKTimerThread>();
     delete idle;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // TObject, class references and the process-wide class registry (create by name).
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -17,16 +18,27 @@ struct TClassInfo {
 };
 using TClass = const TClassInfo*;
 
+// Constructs a T and runs its AfterConstruction once the most-derived constructor has finished.
+// Every creation path goes through here (code, the class registry, streaming), so a base class can
+// call operations that its descendants override, as the class library's constructors do. An
+// exception from AfterConstruction frees the object again.
+template <class T, class... Args>
+T* New(Args&&... args) {
+    std::unique_ptr<T> object(new T(std::forward<Args>(args)...));
+    object->AfterConstruction();
+    return object.release();
+}
+
 namespace qv_detail {
 template <class T>
 TObject* CreateInstance(TComponent* owner) {
     if constexpr (std::is_abstract_v<T>) {
         return nullptr;
     } else if constexpr (std::is_constructible_v<T, TComponent*>) {
-        return new T(owner);
+        return New<T>(owner);
     } else if constexpr (std::is_default_constructible_v<T>) {
         (void)owner;
-        return new T();
+        return New<T>();
     } else {
         return nullptr;
     }
@@ -67,6 +79,11 @@ public:
     bool InheritsFrom(TClass cls) const { return ClassType()->InheritsFrom(cls); }
     template <class T>
     bool Is() const { return dynamic_cast<const T*>(this) != nullptr; }
+
+    // Runs once after the most-derived constructor, when the object was made with New<T>. Where a
+    // constructor would call an operation that descendants override, a class calls it here
+    // instead (and first calls its parent's AfterConstruction).
+    virtual void AfterConstruction() {}
 };
 
 // Registry of classes that can be created by name (streaming, the host's panel types).

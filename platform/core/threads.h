@@ -52,8 +52,8 @@ private:
 };
 
 // A thread whose body is Execute. Created suspended, it runs after Start (or Resume). Created not
-// suspended, it starts in AfterConstruction, once the derived object is complete: TThread::Create<T>
-// constructs and calls it, as the class library does after a constructor chain.
+// suspended, it starts in AfterConstruction, once the derived object is complete: make it with
+// New<T>(...).
 // A subclass whose Execute uses its own members stops the thread in its destructor
 // (Terminate(); WaitFor();), since those members are gone by the time ~TThread runs.
 class TThread : public TObject {
@@ -62,13 +62,7 @@ public:
     explicit TThread(bool createSuspended = true);
     ~TThread() override;
 
-    template <class T, class... Args>
-    static T* Create(Args&&... args) {
-        T* thread = new T(std::forward<Args>(args)...);
-        thread->AfterConstruction();
-        return thread;
-    }
-    void AfterConstruction();
+    void AfterConstruction() override;
 
     void Start();   // raises EThread when already started
     void Resume();  // starts a thread that was not started yet; nothing otherwise

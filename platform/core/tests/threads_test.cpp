@@ -126,7 +126,7 @@ TEST(TThread, SuspendedThreadRunsAfterStartAndStopsOnTerminate) {
 
 TEST(TThread, CreateStartsAThreadCreatedNotSuspended) {
     TEvent go(true, false);
-    std::unique_ptr<TCountingThread> thread(TThread::Create<TCountingThread>(false, &go));
+    std::unique_ptr<TCountingThread> thread(New<TCountingThread>(false, &go));
     go.SetEvent();
     while (thread->Loops < 1)
         std::this_thread::sleep_for(1ms);
