@@ -38,7 +38,9 @@ function(qv_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  target_compile_definitions(${name} PRIVATE QV_TEST_DATA="${A_DIR}/tests/data")
+  # QV_TEST_PICTURES: where tests that render leave their PNG and PDF files for a person to look at.
+  target_compile_definitions(${name} PRIVATE QV_TEST_DATA="${A_DIR}/tests/data"
+                             QV_TEST_PICTURES="${CMAKE_CURRENT_BINARY_DIR}/pictures")
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
