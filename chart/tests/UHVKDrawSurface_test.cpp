@@ -1,30 +1,57 @@
 #include "chart/UHVKDrawSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "chart/UHVKDataObjects.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/pngimage.h"
 
 namespace {
 
-// Keeps every poly-line, ellipse and text it is given.
+// Keeps every poly-line, symbol outline or polygon, ellipse, text and image it is given.
 class TLogDevice : public TCanvasDevice {
 public:
+    struct TShape {
+        std::vector<TPoint> Points;
+        bool Filled;
+        TFillMode FillMode;
+        TColor Brush;
+    };
     std::vector<std::vector<TPoint>> Lines;
+    std::vector<TPenData> LinePens;
+    std::vector<std::vector<TShape>> Runs;  // one per poly-polyline or poly-polygon call
     std::vector<TRect> Ellipses;
     std::vector<std::pair<TPoint, std::string>> Texts;
+    std::vector<TRect> Images;
 
     int Width() const override { return 20000; }
     int Height() const override { return 20000; }
-    void Polyline(const TPoint* p, int n, const TDrawState&) override { Lines.emplace_back(p, p + n); }
-    void PolyPolyline(const TPoint*, const int*, int, const TDrawState&) override {}
-    void PolyPolygon(const TPoint*, const int*, int, const TDrawState&) override {}
+    void Polyline(const TPoint* p, int n, const TDrawState& st) override {
+        Lines.emplace_back(p, p + n);
+        LinePens.push_back(st.Pen);
+    }
+    void PolyPolyline(const TPoint* p, const int* counts, int lines, const TDrawState& st) override {
+        AddRun(p, counts, lines, false, st);
+    }
+    void PolyPolygon(const TPoint* p, const int* counts, int polygons, const TDrawState& st) override {
+        AddRun(p, counts, polygons, true, st);
+    }
+    void AddRun(const TPoint* p, const int* counts, int n, bool filled, const TDrawState& st) {
+        auto& run = Runs.emplace_back();
+        for (int i = 0; i < n; p += counts[i++]) run.push_back({{p, p + counts[i]}, filled, st.FillMode, st.Brush.Color});
+    }
     void Rectangle(const TRect&, const TDrawState&) override {}
     void RoundRect(const TRect&, int, int, const TDrawState&) override {}
     void Ellipse(const TRect& r, const TDrawState&) override { Ellipses.push_back(r); }
@@ -33,7 +60,9 @@ public:
     void FrameRect(const TRect&, const TDrawState&) override {}
     void TextOut(int x, int y, const std::string& t, const TDrawState&) override { Texts.push_back({{x, y}, t}); }
     TSize TextExtent(const std::string& t, const TFontData&) override { return TSize{int(t.size()) * 7, 20}; }
-    void DrawImage(const TRect&, const TPixelBuffer&, const TRect&, TCopyMode, TColor, const TDrawState&) override {}
+    void DrawImage(const TRect& r, const TPixelBuffer&, const TRect&, TCopyMode, TColor, const TDrawState&) override {
+        Images.push_back(r);
+    }
 
     std::vector<TPoint> AllPoints() const {
         std::vector<TPoint> all;
@@ -43,17 +72,10 @@ public:
     size_t PointCount() const { return AllPoints().size(); }
 };
 
-// A surface that records its seams.
-class TProbeSurface : public THVKSurface {
-public:
-    TProbeSurface() : THVKSurface(nullptr) {}
-    int MarkerLayers = 0;
-    int SymbolChunks = 0;
-
-protected:
-    void DrawMarkerLayer(TCanvas*) override { ++MarkerLayers; }
-    void DrawYtSymbols(TCanvas*, double, const void*, int, int) override { ++SymbolChunks; }
-};
+// Marker texts "probe" drawn: how often a surface drew its markers.
+int ProbesDrawn(const TLogDevice& d) {
+    return int(std::count_if(d.Texts.begin(), d.Texts.end(), [](const auto& t) { return t.second == "probe"; }));
+}
 
 struct TCanvasFixture {
     TLogDevice Device;
@@ -322,7 +344,8 @@ TEST(HVKSurface, ViewsFarFromTheData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.min);
         TCanvasFixture f;
-        TProbeSurface s;
+        THVKSurface s(nullptr);
+        s.MarkerTextCreate(5, 5, "probe");
         ShowSamples(s, 100, 10);
         s.SetXCurrentMin(c.min);
         s.SetXCurrentMax(c.max);
@@ -331,7 +354,7 @@ TEST(HVKSurface, ViewsFarFromTheData) {
         src.Bind(s);
         s.Redraw(&f.Canvas);
         EXPECT_EQ(!src.Requests.empty(), c.draws);
-        EXPECT_EQ(s.MarkerLayers, c.draws ? 1 : 0);  // the early end skips the markers too
+        EXPECT_EQ(ProbesDrawn(f.Device), c.draws ? 1 : 0);  // the early end skips the markers too
         if (c.draws) {
             ASSERT_EQ(src.Requests.size(), 1u);
             EXPECT_EQ(src.Requests[0].first, 0u);
@@ -342,7 +365,8 @@ TEST(HVKSurface, ViewsFarFromTheData) {
 
 TEST(HVKSurface, NoIncrementNoCurve) {
     TCanvasFixture f;
-    TProbeSurface s;
+    THVKSurface s(nullptr);
+    s.MarkerTextCreate(5, 5, "probe");
     ShowSamples(s, 100, 10);
     s.SetXNominalIncrement(0.0);
     TStubSource src;
@@ -351,18 +375,24 @@ TEST(HVKSurface, NoIncrementNoCurve) {
     s.Redraw(&f.Canvas);
     EXPECT_TRUE(src.Requests.empty());
     EXPECT_TRUE(f.Device.Lines.empty());
-    EXPECT_EQ(s.MarkerLayers, 1);
+    EXPECT_EQ(ProbesDrawn(f.Device), 1);
+    TPoint nearest;
+    double dist = -1, x = -1, y = -1;
+    int index = -1;
+    EXPECT_FALSE(s.GetNearestPoint(TPoint{50, 50}, nearest, dist, index, x, y));
+    EXPECT_TRUE(src.Requests.empty());
 }
 
 TEST(HVKSurface, UnassignedPullStillDrawsMarkers) {
     TCanvasFixture f;
-    TProbeSurface s;
+    THVKSurface s(nullptr);
+    s.MarkerTextCreate(5, 5, "probe");
     ShowSamples(s, 100, 10);
     s.Redraw(&f.Canvas);
-    EXPECT_EQ(s.MarkerLayers, 1);
+    EXPECT_EQ(ProbesDrawn(f.Device), 1);
     s.Visible = false;
     s.Redraw(&f.Canvas);
-    EXPECT_EQ(s.MarkerLayers, 1);
+    EXPECT_EQ(ProbesDrawn(f.Device), 1);
     s.Visible = true;
     s.SetTransparentMode(true);  // no curve, markers still
     TStubSource src;
@@ -370,7 +400,7 @@ TEST(HVKSurface, UnassignedPullStillDrawsMarkers) {
     src.Bind(s);
     s.Redraw(&f.Canvas);
     EXPECT_TRUE(src.Requests.empty());
-    EXPECT_EQ(s.MarkerLayers, 2);
+    EXPECT_EQ(ProbesDrawn(f.Device), 2);
 }
 
 TEST(HVKSurface, ErrorsPassOnAfterTheUnlock) {
@@ -453,32 +483,35 @@ TEST(HVKSurface, LinDBDrawsLikeLinLog) {
 
 TEST(HVKSurface, SymbolStylesGoToTheirFamilies) {
     TCanvasFixture f;
-    TProbeSurface s;
+    THVKSurface s(nullptr);
     ShowSamples(s, 100, 10);
     s.DrawStyle = hvkdsSymbol;
     double d[3] = {1, 2, 3};
     s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
-    EXPECT_EQ(s.SymbolChunks, 1);
+    ASSERT_EQ(f.Device.Runs.size(), 1u);
+    EXPECT_EQ(f.Device.Runs[0].size(), 3u);
     EXPECT_TRUE(f.Device.Lines.empty());
 }
 
 TEST(HVKSurface, NumberedLineMarkersWhilePrinting) {
     TCanvasFixture f;
-    TProbeSurface s;
+    THVKSurface s(nullptr);
     ShowSamples(s, 100, 10);
-    s.LineMarkerPositions = {2, 50};
+    s.SetDataObjectIndexYt(0);
     s.LineNumber = 4;
     TStubSource src;
-    src.Samples = {0, 1, 5, 3};
+    src.Samples = {0, 5, 1, 3};
     src.Bind(s);
     IsPrinting = true;
     s.Redraw(&f.Canvas);
     IsPrinting = false;
-    // sample 2 at column 20, row 50; the pull of 50 answers 3 and is left out; r = 2 of a 20-pixel text
+    // Samples 0 .. 9 are visible: the positions are 1 and 8. Sample 1 lies at column 10, row 50; the
+    // pull of 8 answers 3 and is left out; r = 2 of a 20-pixel text.
+    EXPECT_EQ(s.LineMarkerPositions, (std::vector<uint32_t>{1, 8}));
     ASSERT_EQ(f.Device.Ellipses.size(), 1u);
-    EXPECT_EQ(f.Device.Ellipses[0], (TRect{18, 48, 22, 52}));
+    EXPECT_EQ(f.Device.Ellipses[0], (TRect{8, 48, 12, 52}));
     ASSERT_EQ(f.Device.Texts.size(), 1u);
-    EXPECT_EQ(f.Device.Texts[0].first, (TPoint{20, 30}));
+    EXPECT_EQ(f.Device.Texts[0].first, (TPoint{10, 30}));
     EXPECT_EQ(f.Device.Texts[0].second, "5");
     EXPECT_EQ(src.Locks, 2);
     EXPECT_EQ(src.Unlocks, 2);
@@ -497,7 +530,7 @@ TEST(HVKSurface, EmptyDataObjectPrintsWithoutReadingAnything) {
     THVKDataObjectMemoryArray obj(0, 1, 0, 1, 0, -1, 1, "", "", false, -1);
     s.OnNeedData = [&obj](TObject* sender, uint32_t a, uint32_t b, const void*& p, uint32_t& c, uint32_t& d, int& t,
                           bool& m) { obj.NeedData(sender, a, b, p, c, d, t, m); };
-    s.LineMarkerPositions = {0};
+    s.SetDataObjectIndexYt(0);
     IsPrinting = true;
     s.Redraw(&f.Canvas);
     IsPrinting = false;
@@ -730,4 +763,785 @@ TEST(HVKFamilies, LogarithmicX) {
     ASSERT_EQ(f.Device.Lines.size(), 1u);
     EXPECT_EQ(f.Device.Lines[0][0].X, s.X2Log(10));
     EXPECT_EQ(f.Device.Lines[0][0].Y, 25);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Markers and marker texts
+
+namespace {
+
+// Lines of exactly two points: the strokes of markers.
+std::vector<std::vector<TPoint>> Strokes(const TLogDevice& d) {
+    std::vector<std::vector<TPoint>> out;
+    for (auto& l : d.Lines)
+        if (l.size() == 2) out.push_back(l);
+    return out;
+}
+
+std::vector<size_t> LongLineSizes(const TLogDevice& d) {
+    std::vector<size_t> out;
+    for (auto& l : d.Lines)
+        if (l.size() > 2) out.push_back(l.size());
+    return out;
+}
+
+template <class T>
+void BindObject(THVKOnNeedData& pull, T& obj) {
+    pull = [&obj](TObject* sender, uint32_t a, uint32_t b, const void*& p, uint32_t& c, uint32_t& d, int& t,
+                  bool& m) { obj.NeedData(sender, a, b, p, c, d, t, m); };
+}
+
+}  // namespace
+
+TEST(HVKMarkers, CrossStarAndTextGeometry) {
+    // 100 columns over 0 .. 10 and rows 100 .. 0: the value (5, 5) lies at (50, 50). The log device's
+    // text is 7 pixels per character and 20 high.
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    int changes = 0;
+    s.OnChanged = [&](TObject*) { ++changes; };
+    s.MarkerCreate(5, 5, "ab", "c", "d", "ef");
+    s.MarkerCreate(5, 5, "ab", "t", "u", "d", "b", "ef");
+    s.MarkerTextCreate(5, 5, "hi");
+    EXPECT_EQ(changes, 3);
+    s.SetMarkerLineColor(clRed);
+    s.Redraw(&f.Canvas);
+    const std::vector<std::vector<TPoint>> strokes = {
+        {{50, 30}, {50, 70}}, {{30, 50}, {70, 50}},                        // cross
+        {{41, 27}, {59, 73}}, {{59, 27}, {41, 73}}, {{27, 50}, {73, 50}}};  // star: O = 3, A = 9
+    EXPECT_EQ(Strokes(f.Device), strokes);
+    EXPECT_EQ(f.Device.LinePens[0].Color, clRed);
+    EXPECT_EQ(f.Device.LinePens[0].Width, 1);
+    const std::vector<std::pair<TPoint, std::string>> texts = {
+        {{29, 30}, "ab"}, {{36, 51}, "d"}, {{57, 51}, "ef"}, {{57, 30}, "c"},
+        {{28, 30}, "ab"}, {{35, 51}, "d"}, {{47, 20}, "t"}, {{47, 60}, "b"}, {{58, 51}, "ef"}, {{58, 30}, "u"},
+        {{43, 40}, "hi"}};
+    EXPECT_EQ(f.Device.Texts, texts);
+
+    // Printed black and wide.
+    f.Device.LinePens.clear();
+    ForceBlackAndWhite = IsPrinting = true;
+    s.DrawMarker(&f.Canvas, s.Markers[0].get());
+    ForceBlackAndWhite = IsPrinting = false;
+    EXPECT_EQ(f.Device.LinePens[0].Color, clBlack);
+    EXPECT_EQ(f.Device.LinePens[0].Width, 3);
+
+    s.MarkerClear();
+    s.MarkerTextClear();
+    EXPECT_TRUE(s.Markers.empty());
+    EXPECT_TRUE(s.MarkerTexts.empty());
+}
+
+TEST(HVKMarkers, PlacesOutsideTheViewAndEmptyRanges) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    s.MarkerCreate(20, 5, "", "", "", "");   // outside the visible range: drawn where it maps
+    s.MarkerCreate(1e15, 5, "", "", "", "");  // far outside: limited, never wrapped into the plot
+    s.MarkerCreate(std::nan(""), 5, "", "", "", "");
+    s.Redraw(&f.Canvas);
+    auto strokes = Strokes(f.Device);
+    ASSERT_EQ(strokes.size(), 4u);
+    EXPECT_EQ(strokes[0][0].X, 200);
+    EXPECT_EQ(strokes[2][0].X, 2000000);
+    f.Device.Lines.clear();
+    s.SetXCurrentMin(10);  // XCurrentMin = XCurrentMax: nothing
+    s.MarkerTextCreate(5, 5, "probe");
+    s.Redraw(&f.Canvas);
+    EXPECT_TRUE(f.Device.Lines.empty());
+    EXPECT_EQ(ProbesDrawn(f.Device), 0);
+}
+
+TEST(HVKMarkers, Connections) {
+    struct Case {
+        THVKConnectMarkerLineType type;
+        bool fewAsPolyline;
+        int markers;
+        std::vector<size_t> longLines;  // poly-lines of more than two points
+        size_t strokes;                 // two-point lines: marker crosses and a two-point connection
+    } cases[] = {
+        {hvkMarkerLine, true, 1, {}, 2},
+        {hvkMarkerLine, true, 2, {}, 5},
+        {hvkMarkerSplineAuto, true, 4, {4}, 8},
+        {hvkMarkerSplineAuto, true, 5, {600}, 10},
+        {hvkMarkerSplineAuto, false, 4, {600}, 8},  // a B-spline below five
+        {hvkMarkerBSpline, true, 5, {600}, 10},
+        {hvkMarkerSpline, false, 3, {3}, 6},  // the Akima fit needs five: the poly-line instead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.markers);
+        TCanvasFixture f;
+        THVKSurface s(nullptr);
+        ShowSamples(s, 100, 10);
+        s.SetConnectMarkers(true);
+        s.SetConnectMarkerType(c.type);
+        s.FewMarkersAsPolyline = c.fewAsPolyline;
+        for (int i = c.markers; i >= 1; --i) s.MarkerCreate(i * 1.5, (i * 7) % 5 + 2, "", "", "", "");
+        s.Redraw(&f.Canvas);
+        EXPECT_EQ(LongLineSizes(f.Device), c.longLines);
+        EXPECT_EQ(Strokes(f.Device).size(), c.strokes);
+        for (size_t i = 1; i < s.Markers.size(); ++i) EXPECT_LT(s.Markers[i - 1]->X, s.Markers[i]->X);
+    }
+}
+
+TEST(HVKMarkers, SplinesThatCannotBeFittedBecomePolylines) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    s.SetConnectMarkers(true);
+    s.SetConnectMarkerType(hvkMarkerSpline);
+    for (double x : {3.0, 1.0, 2.0}) s.MarkerTextCreate(x, x, "probe");
+    s.Redraw(&f.Canvas);
+    ASSERT_EQ(LongLineSizes(f.Device), (std::vector<size_t>{3}));
+    EXPECT_EQ(f.Device.Lines[0], (std::vector<TPoint>{{10, 90}, {20, 80}, {30, 70}}));
+    EXPECT_EQ(ProbesDrawn(f.Device), 3);  // the texts after the connection
+
+    f.Device.Lines.clear();
+    s.MarkerTextClear();
+    for (double x : {1.0, 2.0, 2.0, 3.0, 4.0}) s.MarkerCreate(x, 5, "", "", "", "");
+    s.Redraw(&f.Canvas);
+    EXPECT_EQ(LongLineSizes(f.Device), (std::vector<size_t>{5}));
+    EXPECT_EQ(Strokes(f.Device).size(), 10u);
+
+    // Texts joined by an Akima spline once there are five.
+    f.Device.Lines.clear();
+    s.MarkerClear();
+    for (int i = 0; i < 5; ++i) s.MarkerTextCreate(i * 2, i, "");
+    s.Redraw(&f.Canvas);
+    EXPECT_EQ(LongLineSizes(f.Device), (std::vector<size_t>{600}));
+}
+
+TEST(HVKMarkers, EndLabelsOfAPrintedConnection) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    s.Resize(TRect{0, 0, 999, 1000});
+    s.SetXCurrentMin(0);
+    s.SetXCurrentMax(100);
+    s.SetTransparentMode(false);
+    s.SetConnectMarkers(true);
+    s.LineNumber = 2;
+    for (double x : {1.0, 30.0, 70.0, 99.0}) s.MarkerCreate(x, 5, "", "", "", "");
+    IsPrinting = true;
+    s.Redraw(&f.Canvas);
+    IsPrinting = false;
+    // The inner rectangle leaves 40 pixels (twice the text height) on each side: columns 10 and 990
+    // are outside, 300 and 700 get the labels; radius 2.
+    EXPECT_EQ(f.Device.Ellipses, (std::vector<TRect>{{298, 498, 302, 502}, {698, 498, 702, 502}}));
+    std::vector<std::pair<TPoint, std::string>> labels;
+    for (auto& t : f.Device.Texts)
+        if (!t.second.empty()) labels.push_back(t);
+    EXPECT_EQ(labels, (std::vector<std::pair<TPoint, std::string>>{{{300, 480}, "3"}, {{700, 480}, "3"}}));
+    EXPECT_EQ(f.Device.LinePens[0].Width, 3);  // the connection's print width
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions, line-marker positions, hit test
+
+TEST(HVKConversions, RoundTripsAndLimits) {
+    for (THVKGridScale scale : {hvkgsLinLin, hvkgsLogLog}) {
+        SCOPED_TRACE(scale);
+        THVKSurface s(nullptr);
+        s.Resize(TRect{0, 0, 999, 500});
+        s.SetXCurrentMin(1);
+        s.SetXCurrentMax(1000);
+        s.SetYMin(0.5);
+        s.SetYMax(50);
+        s.SetGridScale(scale);
+        for (double x : {1.5, 10.0, 333.0, 999.0}) {
+            const double back = s.XKooToXVal(s.XValToXKoo(x));
+            const double pixel = std::fabs(s.XKooToXVal(s.XValToXKoo(x) + 1) - back);
+            EXPECT_NEAR(back, x, pixel) << x;
+        }
+        for (double y : {0.7, 3.0, 42.0}) {
+            const double back = s.YKooToYVal(s.YValToYKoo(y));
+            const double pixel = std::fabs(s.YKooToYVal(s.YValToYKoo(y) - 1) - back);
+            EXPECT_NEAR(back, y, pixel) << y;
+        }
+        if (scale == hvkgsLinLin) {
+            EXPECT_EQ(s.YValToYKoo(1e12), -2000000);
+            EXPECT_EQ(s.YValToYKoo(-1e12), 2000000);
+        } else {
+            EXPECT_LE(std::abs(s.YValToYKoo(1e300)), 30000);
+            EXPECT_LE(std::abs(s.YValToYKoo(-1e300)), 30000);
+        }
+    }
+}
+
+TEST(HVKLineMarkers, PositionsOfAPrintedSeries) {
+    THVKSurface s(nullptr);
+    s.Resize(TRect{0, 0, 1000, 100});  // 1001 columns over 1001 samples: one column each
+    s.SetXCurrentMin(100);
+    s.SetXCurrentMax(1101);
+    s.SetDataObjectIndexYt(0);
+    EXPECT_TRUE(s.LineMarkerPositions.empty());  // only while printing
+    IsPrinting = true;
+    s.CalcLineMarkerPositions();
+    EXPECT_EQ(s.LineMarkerPositions, (std::vector<uint32_t>{180, 980}));
+    s.SetDataObjectIndexYt(-1);
+    EXPECT_TRUE(s.LineMarkerPositions.empty());
+    s.SetDataObjectIndexYt(0);
+    s.SetXNominalIncrement(0);
+    s.CalcLineMarkerPositions();
+    IsPrinting = false;
+    EXPECT_TRUE(s.LineMarkerPositions.empty());
+}
+
+TEST(HVKLineMarkers, PositionsOfAPrintedPairAndTheXChange) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    s.SetYtData(false);
+    ShowSamples(s, 100, 10);  // 100 columns over x 0 .. 10
+    THVKDataObjectMemoryArray xo(0, 1, 0, 1, 0, 0, 10, "", "x", true, -1), yo(0, 1, 0, 1, 0, 0, 10, "", "y", false, 0);
+    std::vector<double> x = {0.2, 0.5, 2, 5, 8, 9.5, 9.9}, y = {5, 5, 5, 5, 5, 5, 5};
+    xo.SetDataArrayDouble(x.data(), 7);
+    yo.SetDataArrayDouble(y.data(), 7);
+    BindObject(s.OnNeedXData, xo);
+    BindObject(s.OnNeedData, yo);
+    int locks = 0, unlocks = 0;
+    s.SetOnNeedDataLock([&](TObject*) { ++locks; });
+    s.SetOnNeedDataUnlock([&](TObject*) { ++unlocks; });
+    IsPrinting = true;
+    s.CalcLineMarkerPositions();
+    IsPrinting = false;
+    // The search rectangle keeps 10 columns clear on either side: x 2 .. 8 (indexes 2 .. 4) lie in it.
+    EXPECT_EQ(s.LineMarkerPositions, (std::vector<uint32_t>{2, 4}));
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(unlocks, 1);
+
+    THVKDataObjectMemoryArray thousand(0, 1, 0, 1, 0, 0, 1, "", "", true, -1);
+    std::vector<double> v(1000);
+    thousand.SetDataArrayDouble(v.data(), 1000);
+    s.GetChanged();
+    s.DataHasChangedX(&thousand);
+    EXPECT_TRUE(s.GetChanged());
+    EXPECT_TRUE(s.LineMarkerPositions.empty());  // no y object bound
+    s.SetDataObjectIndexYt(1);
+    int changes = 0;
+    s.OnChanged = [&](TObject* sender) { changes += sender == &s; };
+    s.DataHasChangedX(&thousand);
+    EXPECT_EQ(s.LineMarkerPositions, (std::vector<uint32_t>{500, 900}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_THROW(s.DataHasChangedX(&s), EInvalidCast);
+    EXPECT_TRUE(s.Changed);
+    EXPECT_TRUE(s.LineMarkerPositions.empty());
+}
+
+TEST(HVKHitTest, NearestSampleOfASeries) {
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    s.SetYRawToPhysScale(10);
+    s.SetYMax(100);  // the new factor takes effect with this computation
+    TStubSource src;
+    src.Samples = {1, 2, 3, 4, 5};
+    src.Bind(s);
+    TPoint nearest{-7, -7};
+    double dist = -1, x = -1, y = -1;
+    int index = -1;
+    // sample 3 (raw 4, displayed 40) lies at column 30, row 60
+    ASSERT_TRUE(s.GetNearestPoint(TPoint{30, 60}, nearest, dist, index, x, y));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(x, 3.0);
+    EXPECT_EQ(y, 40.0);
+    EXPECT_LT(dist, 0.1);
+    EXPECT_EQ(nearest, (TPoint{-7, -7}));  // not written for a series
+    EXPECT_EQ(src.Locks, src.Unlocks);
+    // Left of the data and right of its last sample: no answer, nothing written.
+    index = -1;
+    dist = -1;
+    EXPECT_FALSE(s.GetNearestPoint(TPoint{-15, 60}, nearest, dist, index, x, y));
+    EXPECT_FALSE(s.GetNearestPoint(TPoint{80, 60}, nearest, dist, index, x, y));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(src.Locks, src.Unlocks);
+    s.Visible = false;
+    EXPECT_FALSE(s.GetNearestPoint(TPoint{30, 60}, nearest, dist, index, x, y));
+    s.Visible = true;
+    s.SetTransparentMode(true);
+    EXPECT_FALSE(s.GetNearestPoint(TPoint{30, 60}, nearest, dist, index, x, y));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(dist, -1);
+}
+
+TEST(HVKHitTest, PixelDistancesNeedSixtyFourBits) {
+    THVKSurface s(nullptr);
+    s.SetTransparentMode(false);
+    s.XScale = 1;
+    s.XOffset = 0;
+    s.YScale = 1;
+    s.YOffset = 0;
+    s.YtData = false;
+    int32_t x[2] = {0, 0}, y[2] = {1000000, -999999};
+    double dist = 1e38, vx = 0, vy = 0;
+    TPoint nearest;
+    int index = -1;
+    ASSERT_TRUE(s.GetNearestXY(x, 2, hvkInteger, y, hvkInteger, TPoint{0, 0}, dist, nearest, index, vx, vy));
+    EXPECT_EQ(dist, 999999.0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(nearest, (TPoint{0, -999999}));
+    EXPECT_FALSE(s.GetNearestXY(x, 0, hvkInteger, y, hvkInteger, TPoint{0, 0}, dist, nearest, index, vx, vy));
+    EXPECT_FALSE(s.GetNearestXY(x, 2, 19, y, hvkInteger, TPoint{0, 0}, dist, nearest, index, vx, vy));
+}
+
+TEST(HVKHitTest, NearTheEndOfAMillionSamples) {
+    constexpr int n = 1000000;
+    std::vector<double> xs(n), ys(n);
+    for (int i = 0; i < n; ++i) {
+        xs[i] = i;
+        ys[i] = i % 7;
+    }
+    THVKDataObjectMemoryArray xo(0, 1, 0, 1, 0, 0, 1, "", "x", true, -1), yo(0, 1, 0, 1, 0, 0, 1, "", "y", false, 0);
+    xo.SetDataArrayDouble(xs.data(), n);
+    yo.SetDataArrayDouble(ys.data(), n);
+    // pairs: column = x, row = y
+    THVKSurface s(nullptr);
+    s.SetYtData(false);
+    s.Resize(TRect{0, 0, n - 1, 100});
+    s.SetXCurrentMin(0);
+    s.SetXCurrentMax(n);
+    s.SetYMin(100);
+    s.SetYMax(0);
+    s.SetTransparentMode(false);
+    BindObject(s.OnNeedXData, xo);
+    BindObject(s.OnNeedData, yo);
+    TPoint nearest;
+    double dist = -1, x = 0, y = 0;
+    int index = -1;
+    const int target = 999990;
+    ASSERT_TRUE(s.GetNearestPoint(TPoint{target, target % 7}, nearest, dist, index, x, y));
+    EXPECT_EQ(index, target);
+    EXPECT_EQ(dist, 0.0);
+    EXPECT_EQ(nearest, (TPoint{target, target % 7}));
+    // and the same curve as a series
+    THVKSurface t(nullptr);
+    ShowSamples(t, 1000, n, 0, 10);
+    BindObject(t.OnNeedData, yo);
+    const int column = t.XValToXKoo(target);
+    ASSERT_TRUE(t.GetNearestPoint(TPoint{column, 50}, nearest, dist, index, x, y));
+    EXPECT_NEAR(index, target, 1000);
+    EXPECT_EQ(y, ys[index]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// x/y pairs
+
+namespace {
+
+// A pair surface with column = x and row = raw y (both scales 1, no offset).
+void ShowPairsOneToOne(THVKSurface& s) {
+    s.SetYtData(false);
+    s.SetTransparentMode(false);
+    s.XScale = 1;
+    s.XOffset = 0;
+    s.YScale = 1;
+    s.YOffset = 0;
+}
+
+// The points of consecutive poly-lines with each seam point once: a line that starts where the last
+// one ended continues it.
+std::vector<TPoint> Joined(const std::vector<std::vector<TPoint>>& lines, bool& gapless) {
+    std::vector<TPoint> all;
+    gapless = true;
+    for (auto& l : lines) {
+        if (!all.empty()) gapless = gapless && l.front() == all.back();
+        all.insert(all.end(), l.begin() + (all.empty() ? 0 : 1), l.end());
+    }
+    return all;
+}
+
+struct TTempFile {
+    std::string Name = (std::filesystem::temp_directory_path() / ("plotmill-xy-" + std::to_string(getpid()) + ".rvx")).string();
+    ~TTempFile() { std::filesystem::remove(Name); }
+};
+
+}  // namespace
+
+TEST(HVKPairs, LongWindowsAreDrawnInChunksThatJoin) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowPairsOneToOne(s);
+    std::vector<int32_t> x(40000), y(40000);
+    for (int i = 0; i < 40000; ++i) {
+        x[i] = i;
+        y[i] = i % 100;
+    }
+    s.DrawXY(&f.Canvas, x.data(), 40000, hvkInteger, y.data(), 40000, hvkInteger);
+    ASSERT_EQ(f.Device.Lines.size(), 3u);
+    EXPECT_EQ(f.Device.Lines[0].size(), 16382u);
+    EXPECT_EQ(f.Device.Lines[1].size(), 16383u);
+    EXPECT_EQ(f.Device.Lines[2].size(), 7237u);
+    bool gapless;
+    std::vector<TPoint> all = Joined(f.Device.Lines, gapless);
+    EXPECT_TRUE(gapless);
+    ASSERT_EQ(all.size(), 40000u);
+    for (int i = 0; i < 40000; i += 997) EXPECT_EQ(all[i], (TPoint{i, i % 100}));
+    EXPECT_EQ(s.LastPoint.X, -1);  // kept only in transparent mode
+
+    f.Device.Lines.clear();
+    s.DrawXY(&f.Canvas, x.data(), 5, hvkInteger, y.data(), 6, hvkInteger);
+    s.DrawXY(&f.Canvas, x.data(), 0, hvkInteger, y.data(), 0, hvkInteger);
+    s.DrawXY(&f.Canvas, x.data(), 5, hvkInteger, y.data(), 5, 19);
+    s.DrawXY(&f.Canvas, x.data(), 1, hvkInteger, y.data(), 1, hvkInteger);  // one pair: no segment
+    EXPECT_TRUE(f.Device.Lines.empty());
+    s.SetDrawStyle(hvkdsSymbol);
+    s.DrawXY(&f.Canvas, x.data(), 1, hvkInteger, y.data(), 1, hvkInteger);  // but one symbol
+    ASSERT_EQ(f.Device.Runs.size(), 1u);
+    EXPECT_EQ(f.Device.Runs[0].size(), 1u);
+}
+
+TEST(HVKPairs, FillersLimitEveryElementType) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowPairsOneToOne(s);
+    double x[4] = {2e6, -2e6, std::nan(""), 7};
+    uint32_t card[4] = {4294967295u, 0, 1, 2};
+    s.DrawXY(&f.Canvas, x, 4, hvkDouble, card, 4, hvkCardinal);
+    ASSERT_EQ(f.Device.Lines.size(), 1u);
+    EXPECT_EQ(f.Device.Lines[0], (std::vector<TPoint>{{1000000, 1000000}, {-1000000, 0}, {-1000000, 1}, {7, 2}}));
+    // every element type reads its own width and signedness
+    unsigned char ones[16];
+    std::memset(ones, 0xFF, sizeof ones);
+    const std::pair<int, int> rows[] = {{hvkByte, 255},     {hvkWord, 65535},  {hvkShortInt, -1},
+                                        {hvkSmallInt, -1},  {hvkInteger, -1},  {hvkCardinal, 1000000},
+                                        {hvkSingle, -1000000}, {hvkDouble, -1000000}};  // all-ones floats are NaN
+    for (auto [code, row] : rows) {
+        f.Device.Lines.clear();
+        s.DrawXY(&f.Canvas, ones, 2, code, ones, 2, code);
+        ASSERT_EQ(f.Device.Lines.size(), 1u) << code;
+        EXPECT_EQ(f.Device.Lines[0][0].Y, row) << code;
+    }
+    // A logarithmic x: 0 or below is drawn where 1e-30 would be.
+    s.SetXCurrentMin(0.1);
+    s.SetXCurrentMax(100);
+    s.Resize(TRect{0, 0, 300, 100});
+    s.SetGridScale(hvkgsLogLin);
+    f.Device.Lines.clear();
+    double lx[3] = {0, -5, 10};
+    double ly[3] = {1, 2, 3};
+    s.DrawXY(&f.Canvas, lx, 3, hvkDouble, ly, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Lines.size(), 1u);
+    EXPECT_EQ(f.Device.Lines[0][0].X, s.X2Log(1e-30));
+    EXPECT_EQ(f.Device.Lines[0][1].X, s.X2Log(1e-30));
+    EXPECT_EQ(f.Device.Lines[0][2].X, s.X2Log(10));
+    EXPECT_EQ(f.Device.Lines[0][2].Y, s.YValToYKoo(3));
+    s.SetXCurrentMax(0.1000001);  // so steep that 1e-30 lies beyond the limit
+    s.DrawXY(&f.Canvas, lx, 3, hvkDouble, ly, 3, hvkDouble);
+    EXPECT_EQ(f.Device.Lines[1][0].X, -30000);
+}
+
+TEST(HVKPairs, PushedBlocksJoinInTransparentMode) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    s.SetYtData(false);
+    double x1[3] = {1, 2, 3}, y1[3] = {1, 2, 3}, x2[3] = {4, 5, 6}, y2[3] = {6, 5, 4};
+    s.AddDataXY(&f.Canvas, x1, 3, hvkDouble, y1, 3, hvkDouble);
+    s.AddDataXY(&f.Canvas, x2, 3, hvkDouble, y2, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Lines.size(), 2u);
+    EXPECT_EQ(f.Device.Lines[1].size(), 4u);
+    EXPECT_EQ(f.Device.Lines[1].front(), f.Device.Lines[0].back());
+    EXPECT_EQ(f.Device.Lines[0].front(), (TPoint{10, 90}));
+    s.Clear();
+    s.AddDataXY(&f.Canvas, x1, 3, hvkDouble, y1, 3, hvkDouble);
+    EXPECT_EQ(f.Device.Lines[2], f.Device.Lines[0]);
+}
+
+TEST(HVKPairs, PassOverAnRvxPairWithWindowsOfDifferentSize) {
+    constexpr int n = 40000;
+    TTempFile file;
+    {
+        std::vector<double> x(n);
+        std::vector<int16_t> y(n);
+        for (int i = 0; i < n; ++i) {
+            x[i] = i;
+            y[i] = int16_t(i % 50);
+        }
+        THVKFileWriter w;
+        ASSERT_TRUE(w.AddChannel(hvkDouble, true, -1, 1, 0, 0, n, "s", "x", 0, 1));
+        ASSERT_TRUE(w.AddChannel(hvkSmallInt, false, 0, 1, 0, 0, 50, "V", "y", 0, 1));
+        ASSERT_TRUE(w.OpenToWrite(file.Name));
+        ASSERT_TRUE(w.AddData(0, x.data(), n));
+        ASSERT_TRUE(w.AddData(1, y.data(), n));
+        ASSERT_TRUE(w.CombineForRead(file.Name));
+    }
+    THVKDataObjectsRVX reader(file.Name);
+    THVKDataObject& xo = *reader.GetDataObject(0);
+    THVKDataObject& yo = *reader.GetDataObject(1);
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowPairsOneToOne(s);
+    BindObject(s.OnNeedXData, xo);
+    BindObject(s.OnNeedData, yo);
+    int locks = 0, unlocks = 0;
+    s.SetOnNeedDataLock([&](TObject*) { ++locks; });
+    s.SetOnNeedDataUnlock([&](TObject*) { ++unlocks; });
+    s.Resize(TRect{0, 0, 20000, 20000});
+    ShowPairsOneToOne(s);
+    s.Redraw(&f.Canvas);
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(unlocks, 1);
+    // 32768 Doubles against 131072 SmallInts a pull: the common part, then the rest from its end.
+    std::vector<std::vector<TPoint>> lines = f.Device.Lines;
+    std::vector<TPoint> all;
+    for (auto& l : lines) {
+        size_t skip = !all.empty() && l.front() == all.back() ? 1 : 0;
+        all.insert(all.end(), l.begin() + skip, l.end());
+    }
+    ASSERT_EQ(all.size(), size_t(n));
+    for (int i = 0; i < n; ++i) ASSERT_EQ(all[i], (TPoint{i, i % 50})) << i;
+
+    // the nearest pair behind the first window
+    TPoint nearest;
+    double dist, vx, vy;
+    int index = -1;
+    ASSERT_TRUE(s.GetNearestPoint(TPoint{39000, 0}, nearest, dist, index, vx, vy));
+    EXPECT_EQ(index, 39000);
+    EXPECT_EQ(dist, 0);
+}
+
+TEST(HVKPairs, PassEnds) {
+    struct TSide {
+        std::vector<double> Samples;
+        bool NeverAdvance = false;
+        int Pulls = 0;
+        THVKOnNeedData Pull() {
+            return [this](TObject*, uint32_t from, uint32_t, const void*& p, uint32_t& gf, uint32_t& gt, int& ty,
+                          bool& more) {
+                ++Pulls;
+                if (Samples.empty()) return;  // an object without samples answers nothing
+                gf = NeverAdvance ? 0 : from;
+                gt = uint32_t(Samples.size() - 1);
+                more = NeverAdvance;
+                ty = hvkDouble;
+                p = Samples.data() + gf;
+            };
+        }
+    };
+    struct Case {
+        std::vector<double> x, y;
+        bool neverAdvance;
+        size_t lines;
+        int pulls;
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}, false, 0, 1},  // counts that differ
+        {{}, {}, false, 0, 1},
+        {{1, 2, 3}, {3, 2, 1}, true, 2, 2},  // the same window again with more: the pass ends
+    };
+    for (const Case& c : cases) {
+        TCanvasFixture f;
+        THVKSurface s(nullptr);
+        ShowSamples(s, 100, 10);
+        s.SetYtData(false);
+        TSide xs{c.x, c.neverAdvance}, ys{c.y, c.neverAdvance};
+        s.OnNeedXData = xs.Pull();
+        s.OnNeedData = ys.Pull();
+        s.Redraw(&f.Canvas);
+        EXPECT_EQ(f.Device.Lines.size(), c.lines);
+        EXPECT_EQ(xs.Pulls, c.pulls);
+        EXPECT_EQ(ys.Pulls, c.pulls);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symbols
+
+namespace {
+
+Variant SymbolOf(const std::vector<std::pair<double, double>>& vertices, TVarType type = varDouble) {
+    Variant v = VarArrayCreate({1, 2, 1, int(vertices.size())}, type);
+    for (int j = 0; j < int(vertices.size()); ++j) {
+        VarArrayPut(v, vertices[j].first, {1, j + 1});
+        VarArrayPut(v, vertices[j].second, {2, j + 1});
+    }
+    return v;
+}
+
+std::vector<TPoint> Around(TPoint p, const std::vector<TPoint>& offsets) {
+    std::vector<TPoint> out;
+    for (TPoint o : offsets) out.push_back(TPoint{p.X + o.X, p.Y + o.Y});
+    return out;
+}
+
+const std::vector<TPoint> CSquare5 = {{5, -5}, {-5, -5}, {-5, 5}, {5, 5}, {5, -5}};
+
+}  // namespace
+
+TEST(HVKSymbols, DefaultSquareAndScaling) {
+    THVKSurface s(nullptr);
+    EXPECT_EQ(s.SymbolPoints, CSquare5);
+    EXPECT_EQ(s.SymbolPointCount, 5);
+    EXPECT_EQ(s.SymbolBitmap->Width(), 8);
+    EXPECT_TRUE(s.SymbolBitmap->Transparent());
+    EXPECT_EQ(s.SymbolBitmap->Canvas()->Pixels(6, 6), clBlack);
+    EXPECT_EQ(s.SymbolBitmap->Canvas()->Pixels(7, 7), clWhite);
+
+    s.SetSymbol(SymbolOf({{0.5, 0.5}, {1.5, -2.5}}));
+    EXPECT_EQ(s.SymbolPoints, (std::vector<TPoint>{{2, -2}, {8, 12}}));  // ties to the even neighbour
+    s.SetSymbolSize(0);
+    EXPECT_EQ(s.SymbolPoints, (std::vector<TPoint>{{0, 0}, {0, 0}}));
+    // any bounds of the second dimension
+    Variant shifted = VarArrayCreate({0, 3, -2, -1}, varInteger);
+    VarArrayPut(shifted, 1, {1, -2});
+    VarArrayPut(shifted, 2, {2, -1});
+    s.SetSymbolSize(3);
+    s.SetSymbol(shifted);
+    EXPECT_EQ(s.SymbolPoints, (std::vector<TPoint>{{3, 0}, {0, -6}}));
+}
+
+TEST(HVKSymbols, RefusedShapesLeaveTheSymbolInUse) {
+    THVKSurface s(nullptr);
+    Variant oneDim = VarArrayCreate({1, 5}, varDouble);
+    Variant noY = VarArrayCreate({0, 1, 1, 3}, varDouble);
+    Variant text = SymbolOf({{1, 1}, {2, 2}}, varVariant);
+    VarArrayPut(text, Variant("corner"), {2, 2});
+    for (const Variant& bad : {Variant(3.0), oneDim, noY, text}) {
+        EXPECT_THROW(s.SetSymbol(bad), EVariantError);
+        EXPECT_EQ(s.SymbolPoints, CSquare5);
+    }
+    s.SetSymbolSize(10);
+    EXPECT_EQ(s.SymbolPoints, (std::vector<TPoint>{{10, -10}, {-10, -10}, {-10, 10}, {10, 10}, {10, -10}}));
+    // an empty symbol draws nothing
+    s.SetSymbol(VarArrayCreate({1, 2, 1, 0}, varDouble));
+    EXPECT_EQ(s.SymbolPointCount, 0);
+    TCanvasFixture f;
+    ShowSamples(s, 100, 10);
+    s.SetDrawStyle(hvkdsSymbol);
+    double d[3] = {1, 2, 3};
+    s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
+    EXPECT_TRUE(f.Device.Runs.empty());
+}
+
+TEST(HVKSymbols, OutlinesFillsAndBitmaps) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    s.SetDrawStyle(hvkdsSymbol);
+    double d[3] = {1, 2, 3};
+    s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Runs.size(), 1u);
+    ASSERT_EQ(f.Device.Runs[0].size(), 3u);
+    EXPECT_EQ(f.Device.Runs[0][1].Points, Around({10, 80}, CSquare5));
+    EXPECT_FALSE(f.Device.Runs[0][1].Filled);
+
+    s.SetSymbolFilled(true);
+    s.SetSymbolFillColor(clRed);
+    s.SetSymbolFillWinding(true);
+    s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Runs.size(), 2u);
+    EXPECT_TRUE(f.Device.Runs[1][0].Filled);
+    EXPECT_EQ(f.Device.Runs[1][0].FillMode, fmWinding);
+    EXPECT_EQ(f.Device.Runs[1][0].Brush, clRed);
+
+    TBitmap nine;
+    nine.SetSize(9, 9);
+    s.SetSymbolBitmap(&nine);
+    EXPECT_TRUE(s.GetChanged());
+    EXPECT_FALSE(s.GetChanged());
+    EXPECT_TRUE(s.SymbolBitmap->Transparent());
+    s.SetDrawStyle(hvkdsBitmap);
+    s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Images.size(), 3u);
+    EXPECT_EQ(f.Device.Images[1], (TRect{6, 76, 15, 85}));  // top-left at (x - 4, y - 4)
+}
+
+TEST(HVKSymbols, StarFilledByTheWindingRule) {
+    // One self-crossing five-pointed star, filled on a raster canvas.
+    std::vector<std::pair<double, double>> star;
+    for (int k = 0; k <= 5; ++k) {
+        double a = M_PI / 2 + k * 4 * M_PI / 5;
+        star.push_back({std::cos(a), std::sin(a)});
+    }
+    const std::filesystem::path dir = QV_TEST_PICTURES;
+    std::filesystem::create_directories(dir);
+    for (bool winding : {true, false}) {
+        TBitmap picture;
+        picture.SetSize(100, 100);
+        TCanvas* canvas = picture.Canvas();
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect(TRect{0, 0, 100, 100});
+        THVKSurface s(nullptr);
+        ShowSamples(s, 100, 10);
+        s.SetSymbol(SymbolOf(star));
+        s.SetSymbolSize(40);
+        s.SetDrawStyle(hvkdsSymbol);
+        s.SetSymbolFilled(true);
+        s.SetSymbolFillColor(clBlue);
+        s.SetSymbolFillWinding(winding);
+        double d[3] = {-100, 5, -100};
+        s.DrawYt(canvas, 4, d, 3, hvkDouble);  // sample 1 at (50, 50), its neighbours off the picture
+        SavePngFile(picture, (dir / (winding ? "symbol-star-winding.png" : "symbol-star-alternate.png")).string());
+        EXPECT_EQ(canvas->Pixels(50, 50), winding ? clBlue : clWhite);
+        EXPECT_EQ(canvas->Pixels(50, 20), clBlue);  // inside the upper arm either way
+    }
+}
+
+TEST(HVKSymbols, RunsOfAtMostABufferFull) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 30000);  // the chunk of 20000 ends inside the rectangle
+    s.SetDrawStyle(hvkdsSymbol);
+    std::vector<double> d(20000, 5.0);
+    s.DrawYt(&f.Canvas, 0, d.data(), 20000, hvkDouble);
+    ASSERT_EQ(f.Device.Runs.size(), 2u);
+    EXPECT_EQ(f.Device.Runs[0].size(), 16383u);
+    EXPECT_EQ(f.Device.Runs[1].size(), 3618u);
+    EXPECT_EQ(f.Device.Runs[1][0].Points, f.Device.Runs[0].back().Points);  // the seam twice
+
+    f.Device.Runs.clear();
+    s.DrawYt(&f.Canvas, 0, d.data(), 1, hvkDouble);        // one sample
+    s.DrawYt(&f.Canvas, -50000, d.data(), 100, hvkDouble);  // wholly left of the rectangle
+    s.DrawYt(&f.Canvas, 50000, d.data(), 100, hvkDouble);   // wholly right
+    EXPECT_TRUE(f.Device.Runs.empty());
+    EXPECT_EQ(s.LastPoint.X, -1);
+}
+
+TEST(HVKSymbols, TransparentRunsContinueAndExtremeScales) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    s.SetTransparentMode(true);
+    s.SetDrawStyle(hvkdsSymbol);
+    double d[3] = {1, 2, 3};
+    s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
+    EXPECT_EQ(s.LastPoint, (TPoint{20, 70}));
+    s.DrawYt(&f.Canvas, 3, d, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Runs.size(), 2u);
+    EXPECT_EQ(f.Device.Runs[1].size(), 4u);  // the last symbol of the call before, again
+    EXPECT_EQ(f.Device.Runs[1][0].Points, Around({20, 70}, CSquare5));
+
+    // Columns beyond the integer range end the gathering; the points before it are stamped.
+    f.Device.Runs.clear();
+    s.Clear();
+    s.XScale = 1e9;
+    s.XOffset = 0;
+    s.DrawYt(&f.Canvas, 0, d, 3, hvkDouble);
+    ASSERT_EQ(f.Device.Runs.size(), 1u);
+    EXPECT_EQ(f.Device.Runs[0].size(), 2u);
+    // A logarithmic x whose scale was never computed draws nothing.
+    f.Device.Runs.clear();
+    THVKSurface t(nullptr);
+    ShowSamples(t, 100, 10);
+    t.SetGridScale(hvkgsLogLin);  // x from 0: no logarithmic scale
+    t.SetDrawStyle(hvkdsSymbol);
+    t.DrawYtSymbolLogLin(&f.Canvas, 0, d, 3, hvkDouble);
+    EXPECT_TRUE(f.Device.Runs.empty());
+}
+
+TEST(HVKSymbols, LogarithmicXSkipsSamplesAtOrBelowZero) {
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    s.Resize(TRect{0, 0, 300, 100});
+    s.SetXCurrentMin(0.1);
+    s.SetXCurrentMax(100);
+    s.SetXNominalIncrement(0.5);
+    s.SetGridScale(hvkgsLogLog);
+    s.SetYMin(0.1);
+    s.SetYMax(10);
+    s.SetTransparentMode(false);
+    s.SetDrawStyle(hvkdsSymbol);
+    double d[4] = {1, 1, 1, 1};
+    s.DrawYt(&f.Canvas, 0, d, 4, hvkDouble);
+    ASSERT_EQ(f.Device.Runs.size(), 1u);
+    ASSERT_EQ(f.Device.Runs[0].size(), 3u);
+    const int row = s.Y2Log(1);
+    EXPECT_EQ(f.Device.Runs[0][0].Points, Around({s.X2Log(0.5), row}, CSquare5));
+    EXPECT_EQ(f.Device.Runs[0][1].Points, Around({s.X2Log(1.0), row}, CSquare5));
 }
