@@ -1,11 +1,13 @@
 #include "chart/UHVKDrawSurface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include <unistd.h>
 
@@ -1025,6 +1027,41 @@ TEST(HVKLineMarkers, PositionsOfAPrintedPairAndTheXChange) {
     EXPECT_THROW(s.DataHasChangedX(&s), EInvalidCast);
     EXPECT_TRUE(s.Changed);
     EXPECT_TRUE(s.LineMarkerPositions.empty());
+}
+
+TEST(HVKLineMarkers, AProducerRefillsThePairWhileAPrintRuns) {
+    THVKDataObjectMemoryArray xo(0, 1, 0, 1, 0, 0, 10, "", "x", true, -1), yo(0, 1, 0, 1, 0, 0, 10, "", "y", false, 0);
+    std::vector<double> v(600);
+    for (int i = 0; i < 600; ++i) v[i] = i / 60.0;
+    xo.SetDataArrayDouble(v.data(), 600);
+    yo.SetDataArrayDouble(v.data(), 600);
+    TCanvasFixture f;
+    THVKSurface s(nullptr);
+    ShowSamples(s, 100, 10);
+    s.SetYtData(false);
+    BindObject(s.OnNeedXData, xo);
+    BindObject(s.OnNeedData, yo);
+    s.SetOnNeedDataLock([&](TObject*) {
+        xo.Lock();
+        yo.Lock();
+    });
+    s.SetOnNeedDataUnlock([&](TObject*) {
+        yo.Unlock();
+        xo.Unlock();
+    });
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        for (uint32_t k = 0; !stop; ++k) {
+            xo.SetDataArrayDouble(v.data(), 100 + k % 500);
+            yo.SetDataArrayDouble(v.data(), 100 + k % 500);
+        }
+    });
+    IsPrinting = true;
+    for (int i = 0; i < 300; ++i) s.Redraw(&f.Canvas);
+    IsPrinting = false;
+    stop = true;
+    producer.join();
+    EXPECT_FALSE(f.Device.Lines.empty());
 }
 
 TEST(HVKHitTest, NearestSampleOfASeries) {
