@@ -46,6 +46,21 @@ double SecondDerivative(double x) {
     return 0.0;
 }
 
+// The sum of basis(i - u) x vertex i over the vertices near u. Only the vertices 0 .. n + 1 exist: a
+// parameter beyond the curve's end weights none past them.
+template <class Basis>
+TVertex BasisSum(const std::vector<TVertex>& vertices, int n, double u, const Basis& basis) {
+    const int d = FirstVertexAt(u);
+    double x = 0.0, y = 0.0;
+    for (int i = std::min(d, n + 1); i <= std::min(d + 3, n + 1); ++i) {
+        const double w = basis(i - u);
+        if (w == 0.0) continue;  // a vertex without weight is not read
+        x += w * vertices[i].x;
+        y += w * vertices[i].y;
+    }
+    return TVertex{static_cast<float>(x), static_cast<float>(y)};
+}
+
 bool Between(float v, float a, float b) { return (a <= v && v <= b) || (b <= v && v <= a); }
 
 // A curve point as a pixel, rounded; kept off the ends of the integer range so marks around it fit.
@@ -288,54 +303,27 @@ void TBSpline::FPhantomPoints() {
 // ---------------------------------------------------------------------------------------------
 // The curve
 
+bool TBSpline::Ready() {
+    if (FNumberOfPoints < 2) return false;
+    if (!FBuild) Rebuild();
+    return true;
+}
+
 void TBSpline::Value(TVertex& P, double T) {
     P = TVertex{};
-    if (FNumberOfPoints < 2) return;
-    if (!FBuild) Rebuild();
-    const int n = FNumberOfVertices;
-    const float u = static_cast<float>(T * (n - 1) + 1.0);
-    const int d = FirstVertexAt(u);
-    double x = 0.0, y = 0.0;
-    // Only the vertices 0 .. n + 1 exist; a parameter beyond the curve's end weights none past them.
-    for (int i = std::min(d, n + 1); i <= std::min(d + 3, n + 1); ++i) {
-        const double w = Weight(std::fabs(i - static_cast<double>(u)));
-        if (w == 0.0) continue;
-        x += w * FVertices[i].x;
-        y += w * FVertices[i].y;
-    }
-    P = TVertex{static_cast<float>(x), static_cast<float>(y)};
+    if (!Ready()) return;
+    const float u = static_cast<float>(T * (FNumberOfVertices - 1) + 1.0);
+    P = BasisSum(FVertices, FNumberOfVertices, u, [](double x) { return Weight(std::fabs(x)); });
 }
 
 void TBSpline::FirstDerive(TVertex& P, double T) {
     P = TVertex{};
-    if (FNumberOfPoints < 2) return;
-    if (!FBuild) Rebuild();
-    const int n = FNumberOfVertices;
-    const double u = T * (n - 1) + 1.0;
-    const int d = FirstVertexAt(u);
-    double x = 0.0, y = 0.0;
-    for (int i = std::min(d, n + 1); i <= std::min(d + 3, n + 1); ++i) {
-        const double w = FirstDerivative(i - u);
-        x += w * FVertices[i].x;
-        y += w * FVertices[i].y;
-    }
-    P = TVertex{static_cast<float>(x), static_cast<float>(y)};
+    if (Ready()) P = BasisSum(FVertices, FNumberOfVertices, T * (FNumberOfVertices - 1) + 1.0, FirstDerivative);
 }
 
 void TBSpline::SecondDerive(TVertex& P, double T) {
     P = TVertex{};
-    if (FNumberOfPoints < 2) return;
-    if (!FBuild) Rebuild();
-    const int n = FNumberOfVertices;
-    const double u = T * (n - 1) + 1.0;
-    const int d = FirstVertexAt(u);
-    double x = 0.0, y = 0.0;
-    for (int i = std::min(d, n + 1); i <= std::min(d + 3, n + 1); ++i) {
-        const double w = SecondDerivative(i - u);
-        x += w * FVertices[i].x;
-        y += w * FVertices[i].y;
-    }
-    P = TVertex{static_cast<float>(x), static_cast<float>(y)};
+    if (Ready()) P = BasisSum(FVertices, FNumberOfVertices, T * (FNumberOfVertices - 1) + 1.0, SecondDerivative);
 }
 
 bool TBSpline::KnownX(float X, T2DResults& Results) {

@@ -79,6 +79,8 @@ private:
     [[noreturn]] void BoundsError(const char* Operation, int Index) const;
     void CheckPointIndex(const char* Operation, int Index) const;
     void DropVertices();
+    // False with fewer than two points; otherwise the vertices are current.
+    bool Ready();
     void GrowWhenFull();
     // KnownX (axis 0) and KnownY (axis 1).
     bool Known(int Axis, float Target, T2DResults& Results, const char* Who);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/UBSplineInterpol.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/recordingdevice.h"
 
 namespace {
 
@@ -199,6 +201,27 @@ TEST(HVKBSplineCurve, EditedVertexHoldsUntilTheNextRebuild) {
     EXPECT_NEAR(At(*s, 0.5).y, 4 * 2.0 / 3, 1e-6);  // V1 / 6 + 2/3 V2 + V3 / 6, V1 and V3 at y 0
     s->FSetPoint(3, {2, 0});  // a point change drops the vertices
     EXPECT_NEAR(At(*s, 0.5).y, 4.0 / 6, 1e-6);
+}
+
+TEST(HVKBSplineCurve, DrawsItsFragments) {
+    auto s = SplineThrough({{10, 10}, {20.4f, 30.6f}, {30, 10}});
+    s->Color = clBlue;
+    s->FSetFragments(2);
+    s->ShowPoints = true;
+    TRecordingDevice device;
+    TCanvas canvas(&device);
+    s->Draw(&canvas);
+    const auto& r = device.Records();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].Kind, "Polyline");
+    EXPECT_EQ(r[0].Pen.Color, clBlue);
+    EXPECT_EQ(r[0].Points, (std::vector<TPoint>{{10, 10}, {20, 24}, {30, 10}}));  // (V1 + 4 V2 + V3) / 6 rounded
+    EXPECT_EQ(r[2].Kind, "Ellipse");
+    EXPECT_EQ(r[2].Pen.Color, clRed);
+    EXPECT_EQ(r[2].Rect, (TRect{18, 29, 22, 33}));
+    s->FSetFragments(0);  // no fragments: nothing to draw
+    s->Draw(&canvas);
+    EXPECT_EQ(device.Records().size(), 4u);
 }
 
 TEST(HVKSplines, ListKeepsReferences) {
