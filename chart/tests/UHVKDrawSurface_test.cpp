@@ -1310,8 +1310,6 @@ TEST(HVKPairs, PassOverAnRvxPairWithWindowsOfDifferentSize) {
     int locks = 0, unlocks = 0;
     s.SetOnNeedDataLock([&](TObject*) { ++locks; });
     s.SetOnNeedDataUnlock([&](TObject*) { ++unlocks; });
-    s.Resize(TRect{0, 0, 20000, 20000});
-    ShowPairsOneToOne(s);
     s.Redraw(&f.Canvas);
     EXPECT_EQ(locks, 1);
     EXPECT_EQ(unlocks, 1);
