@@ -192,6 +192,11 @@ TEST(HVKBSplineCurve, IndexErrorsAndStorage) {
     s->Extents(mn, mx);
     EXPECT_EQ(mn.x, 3);
     EXPECT_EQ(mx.y, 4);
+    // Less room than points: the points beyond it are gone.
+    s->AddPoint({5, 6});
+    s->FSetCapacity(1);
+    EXPECT_EQ(s->FGetNumberOfPoints(), 1);
+    EXPECT_THROW(s->FGetPoint(2), Exception);
 }
 
 TEST(HVKBSplineCurve, EditedVertexHoldsUntilTheNextRebuild) {

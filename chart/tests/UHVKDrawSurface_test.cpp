@@ -842,12 +842,16 @@ TEST(HVKMarkers, PlacesOutsideTheViewAndEmptyRanges) {
     s.MarkerCreate(20, 5, "", "", "", "");   // outside the visible range: drawn where it maps
     s.MarkerCreate(1e15, 5, "", "", "", "");  // far outside: limited, never wrapped into the plot
     s.MarkerCreate(std::nan(""), 5, "", "", "", "");
+    s.SetConnectMarkers(true);  // the sort puts the position without a number last
     s.Redraw(&f.Canvas);
+    EXPECT_EQ(LongLineSizes(f.Device), (std::vector<size_t>{3}));
+    EXPECT_TRUE(std::isnan(s.Markers[2]->X));
     auto strokes = Strokes(f.Device);
     ASSERT_EQ(strokes.size(), 4u);
     EXPECT_EQ(strokes[0][0].X, 200);
     EXPECT_EQ(strokes[2][0].X, 2000000);
     f.Device.Lines.clear();
+    s.SetConnectMarkers(false);
     s.SetXCurrentMin(10);  // XCurrentMin = XCurrentMax: nothing
     s.MarkerTextCreate(5, 5, "probe");
     s.Redraw(&f.Canvas);
