@@ -1,6 +1,8 @@
 #include "platform/stream/component.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
@@ -214,3 +216,31 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 void TComponent::ReadState(TReader& Reader) { Reader.ReadData(this); }
 
 void TComponent::WriteState(TWriter& Writer) { Writer.WriteData(this); }
+
+namespace {
+struct TPalette {
+    std::mutex Lock;
+    std::map<std::string, std::vector<TClass>> Pages;
+};
+TPalette& Palette() {
+    static TPalette palette;
+    return palette;
+}
+}  // namespace
+
+void RegisterComponents(const std::string& Page, std::initializer_list<TClass> Classes) {
+    TPalette& palette = Palette();
+    std::lock_guard<std::mutex> guard(palette.Lock);
+    std::vector<TClass>& page = palette.Pages[Page];
+    for (TClass cls : Classes) {
+        RegisterClass(cls);
+        if (std::find(page.begin(), page.end(), cls) == page.end()) page.push_back(cls);
+    }
+}
+
+std::vector<TClass> PaletteClasses(const std::string& Page) {
+    TPalette& palette = Palette();
+    std::lock_guard<std::mutex> guard(palette.Lock);
+    const auto it = palette.Pages.find(Page);
+    return it == palette.Pages.end() ? std::vector<TClass>{} : it->second;
+}

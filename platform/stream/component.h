@@ -3,6 +3,7 @@
 // notification and a component state), the base of everything that is streamed.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -135,3 +136,9 @@ private:
 
 // A published component property that holds its owner's subcomponent: streamed as nested properties.
 bool IsOwnedSubComponent(const TComponent* Owner, const TObject* Value);
+
+// The component palette of a design environment: RegisterComponents puts the classes on the page in
+// the order given (a class already on that page keeps its place) and registers each for streaming.
+void RegisterComponents(const std::string& Page, std::initializer_list<TClass> Classes);
+// The classes on a page in the order they were put there; empty for a page nobody registered.
+std::vector<TClass> PaletteClasses(const std::string& Page);

@@ -154,3 +154,14 @@ TEST(Persistent, AssignWithoutSupportRaises) {
     }
     EXPECT_THROW(a.Assign(nullptr), EConvertError);
 }
+
+TEST(Palette, PagesKeepTheirOrderAndTheClassesCanBeCreatedByName) {
+    RegisterComponents("Test page", {TWatcher::StaticClass(), TComponent::StaticClass()});
+    RegisterComponents("Test page", {TWatcher::StaticClass()});
+    const std::vector<TClass> page = PaletteClasses("Test page");
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0], TWatcher::StaticClass());
+    EXPECT_EQ(page[1], TComponent::StaticClass());
+    EXPECT_EQ(GetClass("TWatcher"), TWatcher::StaticClass());
+    EXPECT_TRUE(PaletteClasses("No such page").empty());
+}

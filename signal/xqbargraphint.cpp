@@ -1,0 +1,284 @@
+#include "signal/xqbargraphint.h"
+
+#include <cmath>
+
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+#include "platform/gfx/picture.h"
+#include "platform/stream/filer.h"
+#include "signal/XqLinearScale.h"
+#include "signal/xqGaugeUtils.h"
+#include "signal/xqVersion.h"
+
+TXqBarGraphInt::TXqBarGraphInt(TComponent* AOwner)
+    : TCustomPanel(AOwner),
+      FPictureBackground(std::make_unique<TPicture>()),
+      FLabelingFont(std::make_unique<TFont>()) {
+    ControlStyle.Include(csOpaque);
+    SetBevelOuter(bvNone);
+    SetBevelInner(bvNone);
+    FRanges[0] = TRange{clBlack, 100};
+    for (size_t i = 1; i < FRanges.size(); ++i) {
+        FRanges[i] = TRange{0, 0};
+    }
+    FLabelingFont->SetName("Arial");
+    FLabelingFont->SetSize(8);
+    FLabelingFont->SetColor(clBlack);
+    SetColor(clBtnFace);
+    SetWidth(45);
+    SetHeight(145);
+}
+
+TXqBarGraphInt::~TXqBarGraphInt() = default;
+
+std::string TXqBarGraphInt::Version() const { return XqVersionText; }
+
+std::string TXqBarGraphInt::Copyright() const { return XqCopyrightText; }
+
+void TXqBarGraphInt::SetValue(double Value) {
+    if (Value == FValue || std::isnan(Value)) {
+        return;
+    }
+    Value = XqLimit(Value, FValueMin, FValueMax);
+    if (XqStore(FValue, Value)) {
+        Invalidate();
+    }
+}
+
+void TXqBarGraphInt::SetValueMin(double Value) {
+    if (Value == FValueMin || !(Value < FValueMax)) {
+        return;
+    }
+    FValueMin = Value;
+    CheckLimits();
+    Invalidate();
+}
+
+void TXqBarGraphInt::SetValueMax(double Value) {
+    if (Value == FValueMax || !(Value > FValueMin)) {
+        return;
+    }
+    FValueMax = Value;
+    CheckLimits();
+    Invalidate();
+}
+
+void TXqBarGraphInt::SetValueParams(double Min, double Max) {
+    FValueMin = Min;
+    FValueMax = Max;
+    CheckLimits();
+    Invalidate();
+}
+
+void TXqBarGraphInt::SetLabelingGap(double Value) {
+    if (Value > 0 && XqStore(FLabelingGap, Value)) {
+        Invalidate();
+    }
+}
+
+void TXqBarGraphInt::SetLabelingFont(const TFont* Value) {
+    if (Value != FLabelingFont.get()) {
+        FLabelingFont->Assign(Value);
+    }
+    Canvas()->Font()->Assign(FLabelingFont.get());
+    Invalidate();
+}
+
+void TXqBarGraphInt::SetKind(TScrollBarKind Value) {
+    if (!XqStore(FKind, Value)) {
+        return;
+    }
+    if (ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading)) {
+        SetBounds(Left(), Top(), Height(), Width());
+    }
+    Invalidate();
+}
+
+void TXqBarGraphInt::SetBevelWidth(int Value) {
+    if (XqStore(FBevelWidth, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetSliderWidth(int Value) {
+    if (XqStore(FBarWidth, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetOffsetLower(int Value) {
+    if (XqStore(FOffsetLower, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetOffsetUpper(int Value) {
+    if (XqStore(FOffsetUpper, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetBevelColor1(TColor Value) {
+    if (XqStore(FBevelColor1, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetBevelColor2(TColor Value) {
+    if (XqStore(FBevelColor2, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetBarColor(TColor Value) {
+    if (XqStore(FBarColor, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetLabelingOrientation(xqbargraphint::TXqLabelingOrientation Value) {
+    if (XqStore(FLabelingOrientation, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetLabelingStyle(xqbargraphint::TXqLabelingStyle Value) {
+    if (XqStore(FLabelingStyle, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetLabelingDecimals(int Value) {
+    if (XqStore(FLabelingDecimals, Value)) Invalidate();
+}
+
+void TXqBarGraphInt::SetPictureBackground(const TPicture* Value) {
+    if (Value != FPictureBackground.get()) {
+        FPictureBackground->SetGraphic(Value != nullptr ? Value->Graphic() : nullptr);
+    }
+    Invalidate();
+}
+
+bool TXqBarGraphInt::RangeAddressable() const {
+    return FRangeCurrent >= 1 && FRangeCurrent <= MaxRanges && FRangeCurrent <= FRangeNumber;
+}
+
+double TXqBarGraphInt::GetRangeLimit() const {
+    return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit : 0;
+}
+
+void TXqBarGraphInt::SetRangeLimit(double Value) {
+    if (RangeAddressable() && XqStore(FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit, Value)) {
+        CheckLimits();
+        Invalidate();
+    }
+}
+
+TColor TXqBarGraphInt::GetRangeColor() const {
+    return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Color : 0;
+}
+
+void TXqBarGraphInt::SetRangeColor(TColor Value) {
+    if (RangeAddressable() && XqStore(FRanges[static_cast<size_t>(FRangeCurrent - 1)].Color, Value)) {
+        Invalidate();
+    }
+}
+
+void TXqBarGraphInt::SetRangeNumber(int Value) {
+    if (Value < 1 || Value > MaxRanges || !XqStore(FRangeNumber, Value)) {
+        return;
+    }
+    CheckLimits();
+    Invalidate();
+}
+
+void TXqBarGraphInt::SetRangeCurrent(int Value) {
+    if (Value >= 1 && Value <= MaxRanges && XqStore(FRangeCurrent, Value)) {
+        Invalidate();
+    }
+}
+
+void TXqBarGraphInt::CheckLimits() {
+    for (int i = 0; i < FRangeNumber; ++i) {
+        double& limit = FRanges[static_cast<size_t>(i)].Limit;
+        limit = XqLimit(limit, FValueMin, FValueMax);
+    }
+    FRanges[static_cast<size_t>(FRangeNumber - 1)].Limit = FValueMax;
+}
+
+void TXqBarGraphInt::PaintLabeling(TCanvas* Canvas) {
+    TXqLinearScale scale;
+    scale.Kind = FKind;
+    scale.Width = Width();
+    scale.Height = Height();
+    scale.Style = static_cast<TLabelingStyle>(FLabelingStyle);
+    scale.Orientation = static_cast<TLabelingOrientation>(FLabelingOrientation);
+    scale.ValueMin = FValueMin;
+    scale.ValueMax = FValueMax;
+    scale.LabelingGap = FLabelingGap;
+    scale.LabelingDecimals = FLabelingDecimals;
+    scale.LabelingFont = FLabelingFont.get();
+    scale.Prefix = FLabelScientificUnitPosfix;
+    scale.TextPosfix = FLabelTextPosfix;
+    scale.Color = Color();
+    scale.AxisStart = FKind == sbVertical ? FOffsetUpper : FOffsetLower;
+    scale.AxisEnd = FKind == sbVertical ? Height() - FOffsetLower : Width() - FOffsetUpper;
+    scale.Thickness = FBarWidth;
+    scale.LabelHeight = FLabelHeight;
+    scale.LastLabelWidth = FLastLabelWidth;
+    PaintLinearScale(Canvas, scale);
+    FLabelingGap = scale.LabelingGap;
+    FLabelHeight = scale.LabelHeight;
+    FLastLabelWidth = scale.LastLabelWidth;
+}
+
+void TXqBarGraphInt::DefineProperties(TFiler* Filer) {
+    TCustomPanel::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "Range", [this](TReader& r) { ReadRange(r); }, [this](TWriter& w) { WriteRange(w); }, FRangeNumber > 0);
+}
+
+// Stored as read, without checks; entries beyond the 16th are dropped, and RangeNumber counts the
+// entries read within 1..16.
+void TXqBarGraphInt::ReadRange(TReader& Reader) {
+    Reader.ReadListBegin();
+    const int count = XqReadRangeEntries(Reader, [this, &Reader](int Index) {
+        const TColor color = static_cast<TColor>(Reader.ReadInteger());
+        const double limit = Reader.ReadFloat();
+        if (Index < MaxRanges) {
+            FRanges[static_cast<size_t>(Index)] = TRange{color, limit};
+        }
+    });
+    FRangeNumber = std::clamp(count, 1, MaxRanges);
+    XqReadFloats(Reader, {&FValue, &FValueMin, &FValueMax, &FLabelingGap});
+    Reader.ReadListEnd();
+}
+
+void TXqBarGraphInt::WriteRange(TWriter& Writer) {
+    Writer.WriteListBegin();
+    Writer.WriteListBegin();
+    for (int i = 0; i < FRangeNumber; ++i) {
+        Writer.WriteInteger(static_cast<int>(FRanges[static_cast<size_t>(i)].Color));
+        Writer.WriteFloat(FRanges[static_cast<size_t>(i)].Limit);
+    }
+    Writer.WriteListEnd();
+    for (double value : {FValue, FValueMin, FValueMax, FLabelingGap}) {
+        Writer.WriteFloat(value);
+    }
+    Writer.WriteListEnd();
+}
+
+PUBLISHED(TXqBarGraphInt, TCustomPanel,
+    PROPERTY("Version", &TXqBarGraphInt::Version, &TXqBarGraphInt::SetNothing),
+    PROPERTY("Copyright", &TXqBarGraphInt::Copyright, &TXqBarGraphInt::SetNothing),
+    PROPERTY("BevelWidth", &TXqBarGraphInt::BevelWidth, &TXqBarGraphInt::SetBevelWidth, Default(1)),
+    PROPERTY("BarWidth", &TXqBarGraphInt::BarWidth, &TXqBarGraphInt::SetSliderWidth, Default(10)),
+    PROPERTY("RangeNumber", &TXqBarGraphInt::RangeNumber, &TXqBarGraphInt::SetRangeNumber, Default(1)),
+    PROPERTY("RangeCurrent", &TXqBarGraphInt::RangeCurrent, &TXqBarGraphInt::SetRangeCurrent),
+    PROPERTY("LabelingDecimals", &TXqBarGraphInt::LabelingDecimals, &TXqBarGraphInt::SetLabelingDecimals),
+    PROPERTY("OffsetLower", &TXqBarGraphInt::OffsetLower, &TXqBarGraphInt::SetOffsetLower, Default(8)),
+    PROPERTY("OffsetUpper", &TXqBarGraphInt::OffsetUpper, &TXqBarGraphInt::SetOffsetUpper, Default(8)),
+    PROPERTY("Value", &TXqBarGraphInt::Value, &TXqBarGraphInt::SetValue),
+    PROPERTY("ValueMin", &TXqBarGraphInt::ValueMin, &TXqBarGraphInt::SetValueMin),
+    PROPERTY("ValueMax", &TXqBarGraphInt::ValueMax, &TXqBarGraphInt::SetValueMax),
+    PROPERTY("RangeLimit", &TXqBarGraphInt::GetRangeLimit, &TXqBarGraphInt::SetRangeLimit),
+    PROPERTY("LabelingGap", &TXqBarGraphInt::LabelingGap, &TXqBarGraphInt::SetLabelingGap),
+    PROPERTY("LabelScientificUnitPosfix", &TXqBarGraphInt::LabelScientificUnitPosfix,
+             &TXqBarGraphInt::SetLabelScientificUnitPosfix),
+    PROPERTY("LabelTextPosfix", &TXqBarGraphInt::LabelTextPosfix, &TXqBarGraphInt::SetLabelTextPosfix),
+    PROPERTY("BevelColor1", &TXqBarGraphInt::BevelColor1, &TXqBarGraphInt::SetBevelColor1, Idents("TColor"),
+             Default(clBtnHighlight)),
+    PROPERTY("BevelColor2", &TXqBarGraphInt::BevelColor2, &TXqBarGraphInt::SetBevelColor2, Idents("TColor"),
+             Default(clBtnShadow)),
+    PROPERTY("BarColor", &TXqBarGraphInt::BarColor, &TXqBarGraphInt::SetBarColor, Idents("TColor"),
+             Default(clBtnFace)),
+    PROPERTY("RangeColor", &TXqBarGraphInt::GetRangeColor, &TXqBarGraphInt::SetRangeColor, Idents("TColor")),
+    PROPERTY("PictureBackground", &TXqBarGraphInt::PictureBackground, &TXqBarGraphInt::SetPictureBackground),
+    PROPERTY("Kind", &TXqBarGraphInt::Kind, &TXqBarGraphInt::SetKind),
+    PROPERTY("LabelingFont", &TXqBarGraphInt::LabelingFont, &TXqBarGraphInt::SetLabelingFont),
+    PROPERTY("LabelingOrientation", &TXqBarGraphInt::LabelingOrientation, &TXqBarGraphInt::SetLabelingOrientation,
+             Default(xqbargraphint::lboLeft)),
+    PROPERTY("LabelingStyle", &TXqBarGraphInt::LabelingStyle, &TXqBarGraphInt::SetLabelingStyle,
+             Default(xqbargraphint::lbsNone)));
