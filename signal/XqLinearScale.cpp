@@ -59,8 +59,16 @@ void PaintLinearScale(TCanvas* Canvas, TXqLinearScale& S) {
     const int h = Canvas->TextHeight("012.");
     S.LabelHeight = h;
 
+    TSiPrefixesStruct prefix;
+    const bool scaled = S.Prefix != sipNone && GetSIInfos(S.Prefix, prefix);
+    const auto labelText = [&](double t) {
+        return (scaled ? FormatFloat(format, t / prefix.Factor) + prefix.Symbol : FormatFloat(format, t)) +
+               S.TextPosfix;
+    };
+    // The widest label is measured as it is drawn, prefix and unit text included, so that labels with
+    // a unit do not run into each other.
     const double widestEnd = std::fabs(S.ValueMin) >= std::fabs(S.ValueMax) ? S.ValueMin : S.ValueMax;
-    S.LastLabelWidth = Canvas->TextWidth(FormatFloat(format, widestEnd) + "-");
+    S.LastLabelWidth = Canvas->TextWidth(labelText(widestEnd) + "-");
     const int room = vertical ? 2 * h : S.LastLabelWidth + 10;
     const int k = room > g ? (room + g - 1) / g : 1;  // the first k whose k·g reaches the room a label needs
     const double labelStep = k * gap;
@@ -79,13 +87,10 @@ void PaintLinearScale(TCanvas* Canvas, TXqLinearScale& S) {
 
     int widest = 0;
     if (DrawsLabels(S.Style)) {
-        TSiPrefixesStruct prefix;
-        const bool scaled = S.Prefix != sipNone && GetSIInfos(S.Prefix, prefix);
         const int eight = Canvas->TextWidth("8");
         double t = t0;
         for (int n = 0; t <= S.ValueMax && n < maxSteps; ++n, t += labelStep) {
-            std::string text = scaled ? FormatFloat(format, t / prefix.Factor) + prefix.Symbol : FormatFloat(format, t);
-            text += S.TextPosfix;
+            const std::string text = labelText(t);
             const int w = Canvas->TextWidth(text);
             S.LastLabelWidth = w;
             widest = std::max(widest, w);

@@ -207,8 +207,8 @@ int TXqPanelMeterInt::CellCount() const { return FDigits + (FSign == pmrNegative
 // The formatted text keeps its last cells. When that cut would drop a digit or the minus sign, or
 // the minus of a zero-suppressed negative value would overwrite a digit, the number does not fit
 // and the over-range pattern is shown instead; so is a value the picture writes in exponent form.
-// A short text (that of an infinite or undefined value) is set to the right, a minus staying in the
-// sign cell.
+// Characters outside the segment table (the letters of an infinite or undefined value) are blank
+// cells, and a short text is set to the right, a minus staying in the sign cell.
 std::vector<TXqPanelMeterCell> TXqPanelMeterInt::DisplayCells() const {
     const size_t count = static_cast<size_t>(CellCount());
     const std::vector<TXqPanelMeterCell> overrange(count, TXqPanelMeterCell{'/', false});
@@ -221,7 +221,8 @@ std::vector<TXqPanelMeterCell> TXqPanelMeterInt::DisplayCells() const {
     }
     std::vector<TXqPanelMeterCell> cells;
     for (size_t i = 0; i < text.size(); ++i) {
-        TXqPanelMeterCell cell{text[i] == ',' ? '.' : text[i], false};
+        const char c = text[i] == ',' ? '.' : text[i];
+        TXqPanelMeterCell cell{c == '-' || (c >= '.' && c <= '9') ? c : ' ', false};
         if (i + 1 < text.size() && (text[i + 1] == '.' || text[i + 1] == ',')) {
             cell.Point = true;
             ++i;
