@@ -4,6 +4,7 @@
 
 #include "platform/gfx/canvas.h"
 #include "platform/ui/timer.h"
+#include "signal/xqGaugeUtils.h"
 #include "signal/xqVersion.h"
 
 TXqLedInt::TXqLedInt(TComponent* AOwner) : TCustomPanel(AOwner), FTimer(New<TTimer>(nullptr)) {
@@ -111,35 +112,19 @@ void TXqLedInt::UpdateValue(float x) {
 }
 
 void TXqLedInt::SetCompare(TXqLEDCompare Value) {
-    if (Value == FCompare) {
-        return;
-    }
-    FCompare = Value;
-    UpdateValue(static_cast<float>(FLastValue));
+    if (XqStore(FCompare, Value)) UpdateValue(static_cast<float>(FLastValue));
 }
 
 void TXqLedInt::SetLimit(double Value) {
-    if (Value == FLimit) {
-        return;
-    }
-    FLimit = Value;
-    UpdateValue(static_cast<float>(FLastValue));
+    if (XqStore(FLimit, Value)) UpdateValue(static_cast<float>(FLastValue));
 }
 
 void TXqLedInt::SetRangeLower(double Value) {
-    if (Value == FRangeLower) {
-        return;
-    }
-    FRangeLower = Value;
-    UpdateValue(static_cast<float>(FLastValue));
+    if (XqStore(FRangeLower, Value)) UpdateValue(static_cast<float>(FLastValue));
 }
 
 void TXqLedInt::SetRangeUpper(double Value) {
-    if (Value == FRangeUpper) {
-        return;
-    }
-    FRangeUpper = Value;
-    UpdateValue(static_cast<float>(FLastValue));
+    if (XqStore(FRangeUpper, Value)) UpdateValue(static_cast<float>(FLastValue));
 }
 
 void TXqLedInt::Paint() {

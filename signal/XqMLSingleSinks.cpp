@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/core/sysutils.h"
+#include "signal/xqGaugeUtils.h"
 
 void TXqLed::NewValue(float x) {
     FLastValue = x;
@@ -12,76 +13,40 @@ void TXqLed::NewValue(float x) {
 void TXqLed::UpdateValue(float x) { TXqLedInt::SetValue(XqLedCompare<float>(FCompare, x, FLimit, FRangeLower, FRangeUpper)); }
 
 void TXqLed::SetCompare(TXqLEDCompare Value) {
-    if (Value == FCompare) {
-        return;
-    }
-    FCompare = Value;
-    UpdateValue(FLastValue);
+    if (XqStore(FCompare, Value)) UpdateValue(FLastValue);
 }
 
 void TXqLed::SetLimit(float Value) {
-    if (Value == FLimit) {
-        return;
-    }
-    FLimit = Value;
-    UpdateValue(FLastValue);
+    if (XqStore(FLimit, Value)) UpdateValue(FLastValue);
 }
 
 void TXqLed::SetRangeLower(float Value) {
-    if (Value == FRangeLower) {
-        return;
-    }
-    FRangeLower = Value;
-    UpdateValue(FLastValue);
+    if (XqStore(FRangeLower, Value)) UpdateValue(FLastValue);
 }
 
 void TXqLed::SetRangeUpper(float Value) {
-    if (Value == FRangeUpper) {
-        return;
-    }
-    FRangeUpper = Value;
-    UpdateValue(FLastValue);
+    if (XqStore(FRangeUpper, Value)) UpdateValue(FLastValue);
 }
 
-TXqMeter::TXqMeter(TComponent* AOwner) : TXqSingleValueSink(AOwner) {
-    FLink->OnSettingsChanged = [this](TObject* Sender) { MLOnUpdateSettings(Sender); };
-}
-
-void TXqMeter::MLOnUpdateSettings(TObject* Sender) {
-    TXqMeasureSource* source = GetMeasureSource();
-    if (!FAutoConfig || source == nullptr) {
-        return;
-    }
-    TXqMeasureSourceSettings settings;
-    source->GetSettings(settings);
+void TXqMeter::ApplyValueRange(double Min, double Max) {
     int gaps = RoundClamp((ValueMax() - ValueMin()) / ValueGap(), INT_MIN, INT_MAX, 0);
     if (gaps == 0) {
         gaps = 1;
     }
-    SetValueMin(settings.ValueRangeMin);
-    SetValueMax(settings.ValueRangeMax);
+    SetValueMin(Min);
+    SetValueMax(Max);
     SetValueGap((ValueMax() - ValueMin()) / gaps);
-}
-
-TXqBarGraph::TXqBarGraph(TComponent* AOwner) : TXqSingleValueSink(AOwner) {
-    FLink->OnSettingsChanged = [this](TObject* Sender) { MLOnUpdateSettings(Sender); };
 }
 
 // A range lying wholly above the current one takes its maximum first, which the minimum must stay
 // below.
-void TXqBarGraph::MLOnUpdateSettings(TObject* Sender) {
-    TXqMeasureSource* source = GetMeasureSource();
-    if (!FAutoConfig || source == nullptr) {
-        return;
-    }
-    TXqMeasureSourceSettings settings;
-    source->GetSettings(settings);
-    if (settings.ValueRangeMin < ValueMax()) {
-        SetValueMin(settings.ValueRangeMin);
-        SetValueMax(settings.ValueRangeMax);
+void TXqBarGraph::ApplyValueRange(double Min, double Max) {
+    if (Min < ValueMax()) {
+        SetValueMin(Min);
+        SetValueMax(Max);
     } else {
-        SetValueMax(settings.ValueRangeMax);
-        SetValueMin(settings.ValueRangeMin);
+        SetValueMax(Max);
+        SetValueMin(Min);
     }
 }
 

@@ -78,36 +78,49 @@ protected:
     void NewValue(float x) override { SetValue(x); }
 };
 
-class TXqMeter : public TXqSingleValueSink<TXqMeterInt> {
-    QV_CLASS(TXqMeter, TXqMeterInt)
+// A sink that can also take its scale from the value range in the source's settings.
+template <class TGauge>
+class TXqAutoConfigSink : public TXqSingleValueSink<TGauge> {
 public:
-    explicit TXqMeter(TComponent* AOwner);
+    explicit TXqAutoConfigSink(TComponent* AOwner) : TXqSingleValueSink<TGauge>(AOwner) {
+        this->FLink->OnSettingsChanged = [this](TObject* Sender) { MLOnUpdateSettings(Sender); };
+    }
 
     bool AutoConfig() const { return FAutoConfig; }
     void SetAutoConfig(bool Value) { FAutoConfig = Value; }
 
 protected:
-    void NewValue(float x) override { SetValue(x); }
-    // The source's value range becomes the scale, which keeps its number of gaps.
-    void MLOnUpdateSettings(TObject* Sender);
+    void NewValue(float x) override { this->SetValue(x); }
+    void MLOnUpdateSettings(TObject* Sender) {
+        TXqMeasureSource* source = this->GetMeasureSource();
+        if (!FAutoConfig || source == nullptr) {
+            return;
+        }
+        TXqMeasureSourceSettings settings;
+        source->GetSettings(settings);
+        ApplyValueRange(settings.ValueRangeMin, settings.ValueRangeMax);
+    }
+    virtual void ApplyValueRange(double Min, double Max) = 0;
 
 private:
     bool FAutoConfig = true;
 };
 
-class TXqBarGraph : public TXqSingleValueSink<TXqBarGraphInt> {
-    QV_CLASS(TXqBarGraph, TXqBarGraphInt)
+class TXqMeter : public TXqAutoConfigSink<TXqMeterInt> {
+    QV_CLASS(TXqMeter, TXqMeterInt)
 public:
-    explicit TXqBarGraph(TComponent* AOwner);
-
-    bool AutoConfig() const { return FAutoConfig; }
-    void SetAutoConfig(bool Value) { FAutoConfig = Value; }
+    explicit TXqMeter(TComponent* AOwner) : TXqAutoConfigSink(AOwner) {}
 
 protected:
-    void NewValue(float x) override { SetValue(x); }
-    // The source's value range becomes the bar's range.
-    void MLOnUpdateSettings(TObject* Sender);
+    // The scale keeps its number of gaps.
+    void ApplyValueRange(double Min, double Max) override;
+};
 
-private:
-    bool FAutoConfig = true;
+class TXqBarGraph : public TXqAutoConfigSink<TXqBarGraphInt> {
+    QV_CLASS(TXqBarGraph, TXqBarGraphInt)
+public:
+    explicit TXqBarGraph(TComponent* AOwner) : TXqAutoConfigSink(AOwner) {}
+
+protected:
+    void ApplyValueRange(double Min, double Max) override;
 };

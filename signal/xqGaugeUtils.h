@@ -28,6 +28,21 @@ bool XqStore(T& Field, const T& Value) {
 // Value limited to Lo..Hi; Lo when the ends are inverted (a range restored unchecked).
 inline double XqLimit(double Value, double Lo, double Hi) { return std::max(Lo, std::min(Hi, Value)); }
 
+// Value ranges of the gauges (numbered from 1, at most 16, Number of them in use): whether range
+// Current can be addressed, and the limits of the ranges in use clamped into Min..Max with the last
+// one ending at Max.
+inline constexpr int XqMaxRanges = 16;
+inline bool XqRangeInUse(int Current, int Number) {
+    return Current >= 1 && Current <= XqMaxRanges && Current <= Number;
+}
+template <class TRanges>
+void XqCheckLimits(TRanges& Ranges, int Number, double Min, double Max) {
+    for (int i = 0; i < Number; ++i) {
+        Ranges[static_cast<size_t>(i)].Limit = XqLimit(Ranges[static_cast<size_t>(i)].Limit, Min, Max);
+    }
+    Ranges[static_cast<size_t>(Number - 1)].Limit = Max;
+}
+
 // Stream properties of the gauges: floats read up to the end of the current list into Fields in
 // order, further ones read and dropped.
 void XqReadFloats(TReader& Reader, std::initializer_list<double*> Fields);

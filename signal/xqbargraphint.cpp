@@ -141,9 +141,7 @@ void TXqBarGraphInt::SetPictureBackground(const TPicture* Value) {
     Invalidate();
 }
 
-bool TXqBarGraphInt::RangeAddressable() const {
-    return FRangeCurrent >= 1 && FRangeCurrent <= MaxRanges && FRangeCurrent <= FRangeNumber;
-}
+bool TXqBarGraphInt::RangeAddressable() const { return XqRangeInUse(FRangeCurrent, FRangeNumber); }
 
 double TXqBarGraphInt::GetRangeLimit() const {
     return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit : 0;
@@ -180,13 +178,7 @@ void TXqBarGraphInt::SetRangeCurrent(int Value) {
     }
 }
 
-void TXqBarGraphInt::CheckLimits() {
-    for (int i = 0; i < FRangeNumber; ++i) {
-        double& limit = FRanges[static_cast<size_t>(i)].Limit;
-        limit = XqLimit(limit, FValueMin, FValueMax);
-    }
-    FRanges[static_cast<size_t>(FRangeNumber - 1)].Limit = FValueMax;
-}
+void TXqBarGraphInt::CheckLimits() { XqCheckLimits(FRanges, FRangeNumber, FValueMin, FValueMax); }
 
 void TXqBarGraphInt::PaintLabeling(TCanvas* Canvas) {
     TXqLinearScale scale;

@@ -185,9 +185,7 @@ void TXqMeterInt::SetRangeCurrent(int Value) {
     }
 }
 
-bool TXqMeterInt::RangeAddressable() const {
-    return FRangeCurrent >= 1 && FRangeCurrent <= MaxRanges && FRangeCurrent <= FRangeNumber;
-}
+bool TXqMeterInt::RangeAddressable() const { return XqRangeInUse(FRangeCurrent, FRangeNumber); }
 
 double TXqMeterInt::GetRangeLimit() const { return RangeAddressable() ? CurrentRange().Limit : 0; }
 
@@ -210,13 +208,7 @@ void TXqMeterInt::SetRangeCheck(bool Value) {
     if (RangeAddressable() && XqStore(CurrentRange().Check, Value)) Invalidate();
 }
 
-void TXqMeterInt::CheckLimits() {
-    for (int i = 0; i < FRangeNumber; ++i) {
-        double& limit = FRanges[static_cast<size_t>(i)].Limit;
-        limit = XqLimit(limit, FValueMin, FValueMax);
-    }
-    FRanges[static_cast<size_t>(FRangeNumber - 1)].Limit = FValueMax;
-}
+void TXqMeterInt::CheckLimits() { XqCheckLimits(FRanges, FRangeNumber, FValueMin, FValueMax); }
 
 void TXqMeterInt::DefineProperties(TFiler* Filer) {
     TCustomPanel::DefineProperties(Filer);
