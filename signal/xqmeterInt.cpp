@@ -180,8 +180,8 @@ void TXqMeterInt::SetRangeNumber(int Value) {
 }
 
 void TXqMeterInt::SetRangeCurrent(int Value) {
-    if (Value >= 1 && Value <= MaxRanges) {
-        XqStore(FRangeCurrent, Value);
+    if (Value >= 1 && Value <= MaxRanges && XqStore(FRangeCurrent, Value)) {
+        Invalidate();
     }
 }
 

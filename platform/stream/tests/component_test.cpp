@@ -155,13 +155,21 @@ TEST(Persistent, AssignWithoutSupportRaises) {
     EXPECT_THROW(a.Assign(nullptr), EConvertError);
 }
 
+namespace {
+class TPaletteItem : public TComponent {
+    QV_CLASS(TPaletteItem, TComponent)
+public:
+    using TComponent::TComponent;
+};
+}  // namespace
+
 TEST(Palette, PagesKeepTheirOrderAndTheClassesCanBeCreatedByName) {
-    RegisterComponents("Test page", {TWatcher::StaticClass(), TComponent::StaticClass()});
+    RegisterComponents("Test page", {TWatcher::StaticClass(), TPaletteItem::StaticClass()});
     RegisterComponents("Test page", {TWatcher::StaticClass()});
     const std::vector<TClass> page = PaletteClasses("Test page");
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0], TWatcher::StaticClass());
-    EXPECT_EQ(page[1], TComponent::StaticClass());
+    EXPECT_EQ(page[1], TPaletteItem::StaticClass());
     EXPECT_EQ(GetClass("TWatcher"), TWatcher::StaticClass());
     EXPECT_TRUE(PaletteClasses("No such page").empty());
 }
