@@ -382,10 +382,13 @@ void TXqStateVariableFilter::SetQ(float Value) {
     CalcParameters();
 }
 
-// The recursion diverges once f² + 2·f·q reaches 4, so f stays just inside that bound.
+// The recursion diverges once f² + 2·f·q reaches 4, so f stays just inside that bound. The cutoff is
+// first limited to half the sample rate: above it the sine falls again (and turns negative beyond
+// fs), which would slip under the bound.
 void TXqStateVariableFilter::CalcParameters() {
     FQInverse = static_cast<float>(1.0L / FQ);
-    FF = static_cast<float>(2 * std::sin(Pi * FCutoffFrequency / FSampleFrequency));
+    const Extended fc = std::clamp<Extended>(FCutoffFrequency, 0, FSampleFrequency / 2.0L);
+    FF = static_cast<float>(2 * std::sin(Pi * fc / FSampleFrequency));
     const auto q = static_cast<Extended>(FQInverse);
     const auto limit = static_cast<float>(0.999L * (std::sqrt(q * q + 4) - q));
     if (FF > limit) {

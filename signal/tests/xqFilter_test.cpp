@@ -248,12 +248,16 @@ TEST(XqStateVariableFilter, QAndStability) {
     svf.SetSampleFrequency(1000);
     svf.SetCutoffFrequency(50);
     EXPECT_FLOAT_EQ(svf.F(), static_cast<float>(2 * std::sin(Pi * 0.05)));
-    svf.SetCutoffFrequency(400);
-    for (TXqFilterOutput output : {foLowPass, foBandPass, foHighPass, foNotch}) {
-        svf.SetFilterOutput(output);
-        svf.Reset();
-        for (int n = 0; n < 100000; ++n) {
-            ASSERT_TRUE(std::isfinite(svf.Filter(static_cast<float>(std::sin(0.3 * n))))) << output << " " << n;
+    // Cutoffs above half the sample rate, also beyond fs where the sine turns negative, stay stable.
+    for (float fc : {400.0f, 1200.0f, 1500.0f, 1900.0f}) {
+        svf.SetCutoffFrequency(fc);
+        for (TXqFilterOutput output : {foLowPass, foBandPass, foHighPass, foNotch}) {
+            svf.SetFilterOutput(output);
+            svf.Reset();
+            for (int n = 0; n < 100000; ++n) {
+                ASSERT_TRUE(std::isfinite(svf.Filter(static_cast<float>(std::sin(0.3 * n)))))
+                    << fc << " " << output << " " << n;
+            }
         }
     }
 }
