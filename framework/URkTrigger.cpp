@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 // Positions are 1-based sample indexes, as in the trigger's description: block position p is
 // Data[p - 1], store position f is the store's Data[f - 1].
@@ -85,7 +86,9 @@ void TRkTrigger::SetBufferSize(int Value) {
 }
 
 void TRkTrigger::SetPreTrigger(int Value) {
-    if (Value < 0) return;  // a negative window has no meaning and would break the store arithmetic
+    // A negative window has no meaning, and the largest Integer leaves no room for the trigger
+    // sample behind it: both are refused and the trigger stays as it was.
+    if (Value < 0 || Value == std::numeric_limits<int>::max()) return;
     if (Value >= FBufferSize) FBufferSize = Value + 1;
     FPreTrigger = Value;
     SoftReset();

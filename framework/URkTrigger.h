@@ -50,6 +50,8 @@ public:
     int BufferSize() const { return FBufferSize; }
     void SetBufferSize(int Value);
     int PreTrigger() const { return FPreTrigger; }
+    // Grows BufferSize to Value + 1 when needed. A negative Value, and the largest Integer (no room
+    // for the trigger sample), are ignored.
     void SetPreTrigger(int Value);
     // Reports "done" once after each capture, and after a single shot until it is started again.
     TRkTriggerState GetTriggerState();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -66,6 +67,23 @@ TEST(Trigger, SettersKeepPreTriggerBelowBufferSize) {
     t.SetPreTrigger(2000);
     EXPECT_EQ(t.BufferSize(), 2001);
     EXPECT_EQ(t.PreTrigger(), 2000);
+}
+
+TEST(Trigger, NegativeOrLargestPreTriggerIsRefused) {
+    TRkTrigger t;
+    t.SetBufferSize(4);
+    t.SetPreTrigger(2);
+    Captures c;
+    c.Attach(t);
+    for (int refused : {-1, std::numeric_limits<int>::max()}) {
+        t.SetPreTrigger(refused);
+        EXPECT_EQ(t.PreTrigger(), 2);
+        EXPECT_EQ(t.BufferSize(), 4);
+    }
+    Block b({Range(1, 6)});
+    t.ProcessData(b.headers, b.data, b.time);
+    ASSERT_EQ(c.first.size(), 1u);
+    EXPECT_EQ(c.first[0], (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST(Trigger, FreeRunFillsBuffersFromBlockStartsAndDropsTheRest) {
