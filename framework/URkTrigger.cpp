@@ -267,17 +267,16 @@ void TRkTrigger::WaitForTrigger(TBlock& b) {
         b.More = true;
         return;
     }
-    // No trigger: keep the window on the newest P samples of the stream.
+    // No trigger: keep the window on the newest P samples of the watched channel. Every store moves
+    // by the same count, so a channel with fewer samples stays aligned with it; CopyIn takes only
+    // what that channel holds and leaves the other positions as they were.
+    const int k = b.N - pos + 1;
     EachStore(b, [&](TRkDataDouble& st, const TRkDataDouble& c) {
-        const int length = c.Data ? c.Count : 0;
-        if (length > P) {
-            CopyIn(st, 1, c, length - P + 1, P);
-        } else {
-            const int k = length - pos + 1;
-            if (k > 0) {
-                ShiftLeft(st, P, k);
-                CopyIn(st, P - k + 1, c, pos, k);
-            }
+        if (b.N > P) {
+            CopyIn(st, 1, c, b.N - P + 1, P);
+        } else if (k > 0) {
+            ShiftLeft(st, P, k);
+            CopyIn(st, P - k + 1, c, pos, k);
         }
     });
     b.More = false;

@@ -148,6 +148,36 @@ TEST(Trigger, ShortBlocksKeepTheWindowContiguous) {
     EXPECT_EQ(c.first[0], (std::vector<double>{7, 8, 9, 10, 99, 98}));
 }
 
+TEST(Trigger, ShorterChannelsKeepTheirWindowAlignedWithTheWatchedOne) {
+    // The watched channel carries 1..10; channel 1 stops after its 8th sample and the time channel
+    // after its 9th. The window holds the positions of samples 7..10 in every store.
+    TRkTrigger t;
+    t.SetTriggerType(trtPos);
+    t.SetTriggerLimit(50.0f);
+    t.SetBufferSize(6);
+    t.SetPreTrigger(4);
+    Captures c;
+    c.Attach(t);
+    std::vector<double> times;
+    t.OnTrigger = [&c, &times, old = t.OnTrigger](const TRkShortdefs& h, const TRkDataDoubleArray& data,
+                                                   const TRkDataDoubleArray& time) {
+        old(h, data, time);
+        times.assign(time[0].Data, time[0].Data + time[0].Count);
+    };
+    Block b1({Range(1, 10), Range(101, 108)}, 1);
+    FreeDataDouble(b1.time[0]);
+    b1.time[0] = AllocDataDouble(9);
+    for (int k = 0; k < 9; ++k) b1.time[0].Data[k] = 1000.0 + k;
+    Block b2({{99, 98}, {199, 198}}, 1);
+    t.ProcessData(b1.headers, b1.data, b1.time);
+    t.ProcessData(b2.headers, b2.data, b2.time);
+    ASSERT_EQ(c.all.size(), 1u);
+    EXPECT_EQ(c.all[0][0], (std::vector<double>{7, 8, 9, 10, 99, 98}));
+    // Positions the channel has no sample for keep what they held (here the window's first fill).
+    EXPECT_EQ(c.all[0][1], (std::vector<double>{107, 108, 103, 104, 199, 198}));
+    EXPECT_EQ(times, (std::vector<double>{1006, 1007, 1008, 1003, 1000, 1001}));
+}
+
 TEST(Trigger, SingleShotReportsDoneUntilRestarted) {
     TRkTrigger t;
     t.SetBufferSize(3);
