@@ -729,15 +729,27 @@ TEST(HVKFamilies, TransparentBlocksThroughTheReductionJoin) {
 }
 
 TEST(HVKFamilies, ExtremeColumnsEndTheGathering) {
-    TCanvasFixture f;
-    THVKSurface s(nullptr);
-    s.XScale = 3e9;
-    s.XOffset = -1.5e10;  // the next sample lies beyond the integer range
-    double d[20] = {};
-    s.DrawYtLinLin(&f.Canvas, 0, d, 20, hvkDouble);
-    s.DrawYtLinLinMinMax(&f.Canvas, 0, d, 20, hvkDouble);
-    for (auto& l : f.Device.Lines)
-        for (TPoint p : l) EXPECT_LE(std::abs(double(p.X)), 2147483647.0);
+    // Sample 5 lies at column -5e8, sample 6 (the first right of the rectangle) beyond the integer
+    // range: the gathering ends before it, and what was gathered is drawn from the kept point.
+    const TPoint kept{-10, 7};
+    const TPoint gathered{-500000000, 100};  // row = 100 - 10 v
+    for (bool minMax : {false, true}) {
+        SCOPED_TRACE(minMax);
+        TCanvasFixture f;
+        THVKSurface s(nullptr);
+        s.XScale = 3e9;
+        s.XOffset = -1.55e10;
+        s.LastPoint = kept;
+        double d[20] = {};
+        if (minMax) {
+            s.DrawYtLinLinMinMax(&f.Canvas, 0, d, 20, hvkDouble);
+        } else {
+            s.DrawYtLinLin(&f.Canvas, 0, d, 20, hvkDouble);
+        }
+        ASSERT_EQ(f.Device.Lines.size(), 1u);
+        EXPECT_EQ(f.Device.Lines[0], (std::vector<TPoint>{kept, gathered}));
+        EXPECT_EQ(s.LastPoint, gathered);
+    }
 }
 
 TEST(HVKFamilies, LogarithmicX) {

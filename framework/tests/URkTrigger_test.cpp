@@ -248,10 +248,21 @@ TEST(Trigger, ChartRecorderPassesPiecesUntilStopAndPostTrigger) {
     EXPECT_EQ(c.first[1], Range(4, 8));  // up to the stop sample 6 plus two post-trigger samples
     EXPECT_EQ(c.first[2], (std::vector<double>{9}));
 
-    // A stop channel outside the block finds no stop and never loops.
+    // A stop channel outside the block finds no stop: the whole block is passed on and the
+    // recording goes on.
     TRkTrigger u;
     u.SetTriggerMode(tmChartRecorder);
     u.SetStopTriggerChannel(9);
+    Captures uc;
+    uc.Attach(u);
+    int uStops = 0;
+    u.OnStopTrigger = [&](TObject*) { ++uStops; };
     Block one({Range(1, 5)});
     u.ProcessData(one.headers, one.data, one.time);
+    u.ProcessData(one.headers, one.data, one.time);
+    ASSERT_EQ(uc.first.size(), 2u);
+    EXPECT_EQ(uc.first[0], Range(1, 5));
+    EXPECT_EQ(uc.first[1], Range(1, 5));
+    EXPECT_EQ(uStops, 0);
+    EXPECT_EQ(u.GetTriggerState(), xqtsFillTrigger);
 }

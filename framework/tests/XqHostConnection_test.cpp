@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "framework/XqMeasIntfEx.h"
+#include "platform/core/classes.h"
+#include "platform/ui/extctrls.h"
 
 namespace {
 // A filter that answers Changed, sets Handled when SetsHandled, and counts its calls.
@@ -23,7 +29,66 @@ struct FilterStep {
     bool Changed;
     bool SetsHandled;
 };
+
+// A windowed control of the host's window class that logs the host messages it gets and answers
+// each with a fixed value.
+struct HostWindow {
+    TPanel* Panel = new TPanel(nullptr);
+    HostWindow(const std::string& Name, intptr_t Answer, std::vector<std::string>& Log, TWinControl* Parent) {
+        Panel->SetWindowClassName("TFormMain");
+        Panel->SetParent(Parent);
+        Panel->WindowProc = [&Log, Name, Answer](TMessage& m) {
+            if (m.Msg != QvMIMessage) return;
+            Log.push_back(Name);
+            m.Result = Answer;
+        };
+        Panel->HandleNeeded();
+    }
+    ~HostWindow() {
+        if (!Panel->Parent()) delete Panel;
+    }
+};
 }  // namespace
+
+TEST(HostMessage, NestedHostFormsAreAskedInnerFirstAndTheOuterAnswers) {
+    std::vector<std::string> log;
+    HostWindow outer("outer", 2, log, nullptr);
+    HostWindow inner("inner", 1, log, outer.Panel);
+    TPanel* between = new TPanel(nullptr);
+    between->SetParent(inner.Panel);
+    TPanel* control = new TPanel(nullptr);
+    control->SetParent(between);
+    EXPECT_EQ(SendQvMIMessage(control, QvMICodeGetPanelOwner, 0), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"inner", "outer"}));
+}
+
+TEST(HostConnection, GetGroupsWithoutHostCallbackAnswersNoTopLevel) {
+    TVentrelloConnection connection;
+    std::string toplevel = "old";
+    int toplevelid = 5, imageid = 9;
+    TObjectList groups;
+    groups.Add(new TObject);
+    connection.GetGroups(toplevel, toplevelid, imageid, &groups);
+    EXPECT_EQ(toplevel, "");
+    EXPECT_EQ(toplevelid, -1);
+    EXPECT_EQ(imageid, 9);
+    EXPECT_EQ(groups.Count(), 0);
+}
+
+TEST(HostConnection, PageWithoutHostHandlerCountsAsConnected) {
+    TVentrelloConnection connection;
+    std::unique_ptr<TQvMSSink> panel(New<TQvMSSink>(nullptr));
+    bool can = false;
+    connection.ConnectPropertyPage(panel.get(), nullptr, can, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(can);
+    EXPECT_EQ(connection.CurrentPanel, panel.get());
+}
+
+TEST(SourceFilters, RTCheckSourcesWithoutFilterAnswersFalse) {
+    TQvSourceFilters filters;
+    TObjectList sources;
+    EXPECT_FALSE(filters.RTCheckSources(&sources, sfmExchangeIfPossible));
+}
 
 TEST(SourceFilters, FilterSourceStopsAtTheFirstFilterThatChangesOrHandles) {
     struct Case {

@@ -129,11 +129,17 @@ TEST(MeasureSource, ReceiverThatDetachesItselfEndsTheWalkInsideTheList) {
     };
     a->SetXqMeasureSourceEx(&source);
     b.SetXqMeasureSourceEx(&source);
+    DataEventCounter events(&source);
     TBlock blk = MakeBlock(1, 8);
     source.SendData(blk.Headers, blk.Data, blk.Time, 0.0);
     EXPECT_EQ(source.LinkCount(), 1);
-    EXPECT_LE(bCalls, 1);
+    // B moved into A's place, which the walk has passed: this block ends there, the next reaches B.
+    EXPECT_EQ(bCalls, 0);
+    EXPECT_EQ(events.Count, 1);
     EXPECT_TRUE(AllFreed(blk.Data));
+    TBlock next = MakeBlock(1, 8);
+    source.SendData(next.Headers, next.Data, next.Time, 0.0);
+    EXPECT_EQ(bCalls, 1);
 }
 
 TEST(MeasureSource, DestructionClearsTheLinksSourceBeforeTellingThem) {
