@@ -62,6 +62,23 @@ TEST(HostMessage, NestedHostFormsAreAskedInnerFirstAndTheOuterAnswers) {
     EXPECT_EQ(log, (std::vector<std::string>{"inner", "outer"}));
 }
 
+TEST(HostMessage, ParentChainAndTopLevelLookup) {
+    std::vector<std::string> log;
+    TPanel plain(nullptr);
+    TPanel* child = new TPanel(nullptr);
+    child->SetParent(&plain);
+    TPanel loose(nullptr);
+    // A host-class window inside another window is no host: neither lookup finds it.
+    HostWindow nested("nested", 3, log, &plain);
+    EXPECT_EQ(SendQvMIMessage(&loose, QvMICodeQuit, 0), -1);
+    {
+        HostWindow top("top", 7, log, nullptr);
+        EXPECT_EQ(SendQvMIMessage(child, QvMICodeQuit, 0), -1);  // no host among its parents
+        EXPECT_EQ(SendQvMIMessage(&loose, QvMICodeQuit, 0), 7);  // without parent: the top-level host
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"top"}));
+}
+
 TEST(HostConnection, GetGroupsWithoutHostCallbackAnswersNoTopLevel) {
     TVentrelloConnection connection;
     std::string toplevel = "old";

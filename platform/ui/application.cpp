@@ -318,6 +318,7 @@ HWND FindWindow(const std::string& className, const std::string& title) {
     auto& q = Q();
     std::lock_guard<std::mutex> g(q.Lock);
     for (const auto& [wnd, rec] : q.Windows) {
+        if (rec.Parent) continue;
         if (!className.empty() && !SameText(rec.ClassName, className)) continue;
         if (!title.empty() && rec.Title != title) continue;
         return wnd;

@@ -73,7 +73,8 @@ HWND CreateWindowHandle(const std::string& className, const std::string& title, 
                         TWndMethod wndProc);
 void DestroyWindowHandle(HWND wnd);
 bool IsWindow(HWND wnd);
-HWND FindWindow(const std::string& className, const std::string& title);  // empty: any
+// A top-level window (child windows are never found); an empty class name or title matches any.
+HWND FindWindow(const std::string& className, const std::string& title);
 HWND GetParent(HWND wnd);
 void SetWindowParent(HWND wnd, HWND parent);
 std::string GetClassName(HWND wnd);

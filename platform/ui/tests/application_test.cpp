@@ -87,7 +87,7 @@ TEST(Application, FindWindowByClassNameAndTitleAndParents) {
     EXPECT_EQ(FindWindow("TFormMain", ""), top);
     EXPECT_EQ(FindWindow("tformmain", "Main"), top);
     EXPECT_EQ(FindWindow("TFormMain", "Other"), nullptr);
-    EXPECT_EQ(FindWindow("", "P"), child);
+    EXPECT_EQ(FindWindow("", "P"), nullptr);  // top-level windows only
     EXPECT_EQ(GetParent(child), top);
     EXPECT_EQ(GetClassName(child), "TPanel");
     SetWindowText(top, "Renamed");
