@@ -111,6 +111,7 @@ private:
     std::unique_ptr<TObjectList> FConnections;
 };
 
-// The host-answered owner of panels: the live component at Address, or nullptr when the platform
-// knows no live component there (the address is compared, never followed).
+// The live component at Address among the screen's forms and everything they own, or nullptr when
+// there is none (the address is compared, never followed): for object references that come as
+// numbers through the host message.
 TComponent* QvLiveComponentAt(intptr_t Address);

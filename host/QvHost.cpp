@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/UQvMSSink.h"
+#include "framework/UQvSourceControlClient.h"
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
@@ -82,7 +83,9 @@ void TFormMain::WndProc(TMessage& Message) {
 }
 
 LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
-    // Menu objects come from user-menu panels of this process; only those the host was given count.
+    // Menu objects come from user-menu panels of this process. The value is only compared, never
+    // followed: a new branch must be a live main menu, removal and lookup take only those the host
+    // was given; a value that names nothing is answered as an unknown code is.
     auto known = [this](LPARAM v) -> TMainMenu* {
         for (TMainMenu* m : FMenuBranches) {
             if (reinterpret_cast<LPARAM>(m) == v) return m;
@@ -91,7 +94,7 @@ LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
     };
     switch (Code) {
         case QvMICodeAddMenu: {
-            auto* menu = reinterpret_cast<TMainMenu*>(Value);
+            auto* menu = dynamic_cast<TMainMenu*>(QvLiveComponentAt(Value));
             if (!menu || known(Value)) return 0;
             FMenuBranches.push_back(menu);
             menu->FreeNotification(this);

@@ -134,10 +134,17 @@ TEST_F(HostFixture, HostMessageAnswersEveryCode) {
     probe->SetParent(&host);
 
     EXPECT_EQ(SendQvMIMessage(probe, QvMICodeGetPanelOwner, 0), reinterpret_cast<intptr_t>(static_cast<TComponent*>(worksheet)));
-    TMainMenu menu(nullptr);
-    const auto value = reinterpret_cast<intptr_t>(&menu);
+    // A user-menu panel's menu lives inside the worksheet; a value that names no live main menu
+    // adds nothing and is never followed.
+    TMainMenu* menu = New<TMainMenu>(worksheet);
+    const auto value = reinterpret_cast<intptr_t>(menu);
+    EXPECT_EQ(SendQvMIMessage(probe, QvMICodeAddMenu, 12345), 0);
+    EXPECT_EQ(SendQvMIMessage(probe, QvMICodeAddMenu, reinterpret_cast<intptr_t>(static_cast<TComponent*>(probe))), 0);
+    EXPECT_TRUE(host.MenuBranches().empty());
     EXPECT_EQ(SendQvMIMessage(probe, QvMICodeAddMenu, value), 1);
-    EXPECT_EQ(SendQvMIMessage(probe, QvMICodeGetMenuItem, value), reinterpret_cast<intptr_t>(menu.Items()));
+    EXPECT_EQ(SendQvMIMessage(probe, QvMICodeAddMenu, value), 0);
+    EXPECT_EQ(host.MenuBranches(), (std::vector<TMainMenu*>{menu}));
+    EXPECT_EQ(SendQvMIMessage(probe, QvMICodeGetMenuItem, value), reinterpret_cast<intptr_t>(menu->Items()));
     EXPECT_EQ(SendQvMIMessage(probe, QvMICodeRemoveMenu, value), 1);
     EXPECT_EQ(SendQvMIMessage(probe, QvMICodeGetMenuItem, value), 0);
     EXPECT_EQ(SendQvMIMessage(probe, QvMICodeGetMenuItem, 12345), 0);
