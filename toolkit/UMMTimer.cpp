@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "platform/ui/application.h"
@@ -126,19 +125,32 @@ public:
 
 }  // namespace
 
-// The timers that are alive; the timer thread and the hidden window act only on these.
+// The timers that are alive, by their tick id; the timer thread and the hidden window act only on
+// these. Ids are never reused, so a tick still queued for a freed timer never reaches a new timer
+// that took over its address.
 struct TMMTimerRegistry {
     static std::mutex& Lock() {
         static std::mutex lock;
         return lock;
     }
-    static std::set<const TMMTimer*>& Live() {
-        static std::set<const TMMTimer*> live;
+    static std::map<uintptr_t, TMMTimer*>& Live() {
+        static std::map<uintptr_t, TMMTimer*> live;
         return live;
     }
-    static bool IsLive(const TMMTimer* timer) {
+    // Under Lock().
+    static uintptr_t Add(TMMTimer* timer) {
+        static uintptr_t lastId = 0;
+        Live()[++lastId] = timer;
+        return lastId;
+    }
+    // Under Lock(); nullptr for an id that names no live timer.
+    static TMMTimer* Find(uintptr_t id) {
+        auto it = Live().find(id);
+        return it == Live().end() ? nullptr : it->second;
+    }
+    static bool IsLive(uintptr_t id) {
         std::lock_guard<std::mutex> g(Lock());
-        return Live().count(timer) != 0;
+        return Find(id) != nullptr;
     }
     static void Tick(TMMTimer* timer, uint32_t postTime) { timer->HandleTick(postTime); }
 };
@@ -154,9 +166,12 @@ void TMMTimerMsgWindow::WndProc(TMessage& Message) {
         TWinControl::WndProc(Message);
         return;
     }
-    auto* timer = reinterpret_cast<TMMTimer*>(Message.WParam);
-    if (!TMMTimerRegistry::IsLive(timer)) return;
-    TMMTimerRegistry::Tick(timer, static_cast<uint32_t>(Message.LParam));
+    TMMTimer* timer;
+    {
+        std::lock_guard<std::mutex> g(TMMTimerRegistry::Lock());
+        timer = TMMTimerRegistry::Find(static_cast<uintptr_t>(Message.WParam));
+    }
+    if (timer) TMMTimerRegistry::Tick(timer, static_cast<uint32_t>(Message.LParam));
 }
 
 }  // namespace
@@ -181,13 +196,13 @@ TMMTimer::TMMTimer(TComponent* AOwner) : TComponent(AOwner) {
         FResolution = minPeriod;
     }
     std::lock_guard<std::mutex> g(TMMTimerRegistry::Lock());
-    TMMTimerRegistry::Live().insert(this);
+    FTickId = TMMTimerRegistry::Add(this);
 }
 
 TMMTimer::~TMMTimer() {
     {
         std::lock_guard<std::mutex> g(TMMTimerRegistry::Lock());
-        TMMTimerRegistry::Live().erase(this);
+        TMMTimerRegistry::Live().erase(FTickId);
     }
     SetEnabled(false);
     OnTimer = nullptr;
@@ -243,7 +258,7 @@ void TMMTimer::Start() {
     // Under the registry lock, so a first tick waits until its id is stored.
     std::lock_guard<std::mutex> g(TMMTimerRegistry::Lock());
     const uint32_t id = service.SetEvent(Interval(), FResolution, &TMMTimer::TickCallback,
-                                         reinterpret_cast<uintptr_t>(this), FKind == tkPeriodic);
+                                         FTickId, FKind == tkPeriodic);
     if (id == 0) {
         service.EndPeriod(period);  // keep resolution requests balanced
         return;
@@ -266,8 +281,8 @@ void TMMTimer::TickCallback(uint32_t TimerId, uintptr_t User) {
     try {
         if (TimerId == 0) return;
         std::lock_guard<std::mutex> g(TMMTimerRegistry::Lock());
-        auto* timer = reinterpret_cast<TMMTimer*>(User);
-        if (!TMMTimerRegistry::Live().count(timer) || timer->FTimerID.load() != TimerId) return;
+        TMMTimer* timer = TMMTimerRegistry::Find(User);
+        if (!timer || timer->FTimerID.load() != TimerId) return;
         if (timer->FPendingCount.load() < 1) {
             if (PostMessage(MMTimerWindowHandle(), WM_MMTIMER, User, static_cast<LPARAM>(GetTime())))
                 ++timer->FPendingCount;
@@ -278,6 +293,7 @@ void TMMTimer::TickCallback(uint32_t TimerId, uintptr_t User) {
 }
 
 void TMMTimer::HandleTick(uint32_t PostTime) {
+    const uintptr_t id = FTickId;  // read before the handler, which may free the timer
     try {
         int32_t pending = FPendingCount.load();
         while (pending > 0 && !FPendingCount.compare_exchange_weak(pending, pending - 1)) {
@@ -288,7 +304,7 @@ void TMMTimer::HandleTick(uint32_t PostTime) {
             } catch (...) {
                 // a failing handler does not stop the timer
             }
-            if (!TMMTimerRegistry::IsLive(this)) return;  // the handler freed its timer
+            if (!TMMTimerRegistry::IsLive(id)) return;  // the handler freed its timer
         }
         const uint32_t lag = GetTime() - PostTime;
         const uint32_t interval = Interval();

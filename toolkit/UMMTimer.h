@@ -18,7 +18,7 @@ constexpr uint32_t TIMERR_NOERROR = 0;
 constexpr uint32_t TIMERR_NOCANDO = 97;
 constexpr uint32_t TIMERR_STRUCT = 129;
 
-// The tick message: WParam the timer, LParam the service time of posting.
+// The tick message: WParam the timer's tick id (never reused), LParam the service time of posting.
 constexpr UINT WM_MMTIMER = WM_USER + 200;
 
 using TMMTimerCallback = void (*)(uint32_t TimerId, uintptr_t User);
@@ -97,4 +97,5 @@ private:
     uint32_t FPeriod = 0;
     uint32_t FBegunPeriod = 0;  // the resolution the running event began, ended by Stop
     std::atomic<int32_t> FPendingCount{0};
+    uintptr_t FTickId = 0;  // names the timer to the timer thread and in queued ticks
 };

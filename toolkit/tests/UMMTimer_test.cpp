@@ -269,6 +269,24 @@ TEST_F(MMTimer, ATimerFreedWhileATickWaitsIsNeverTouched) {
     EXPECT_EQ(ticks, 0);
 }
 
+TEST_F(MMTimer, ATickQueuedForAFreedTimerNeverReachesANewTimerAtTheSameAddress) {
+    alignas(TMMTimer) unsigned char storage[sizeof(TMMTimer)];
+    auto* old = new (storage) TMMTimer(nullptr);
+    old->SetEnabled(true);
+    Fake.Fire();  // its tick waits in the queue
+    old->~TMMTimer();
+    auto* renewed = new (storage) TMMTimer(nullptr);
+    int ticks = 0;
+    renewed->OnTimer = [&](TObject*) { ++ticks; };
+    renewed->SetEnabled(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 0);
+    Fake.Fire();
+    Application->ProcessMessages();
+    EXPECT_EQ(ticks, 1);
+    renewed->~TMMTimer();
+}
+
 TEST_F(MMTimer, AHandlerThatFreesItsTimerEndsTheTickCleanly) {
     auto* t = new TMMTimer(nullptr);
     t->SetInterval(10);
