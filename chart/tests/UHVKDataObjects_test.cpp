@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/sysutils.h"
+#include "platform/core/tests/unprivileged.h"
 #include "platform/core/variant.h"
 
 namespace fs = std::filesystem;
@@ -746,12 +747,14 @@ TEST(HVKRVX, PullWindowsOfALongChunk) {
 }
 
 TEST(HVKRVX, ReadOnlyFileOpens) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may open any file";
     TempDir dir;
     WriteDoubles(dir / "ro.rvx", {Ramp(5)});
     chmod((dir / "ro.rvx").c_str(), 0444);
-    THVKDataObjectsRVX reader(dir / "ro.rvx");
-    EXPECT_EQ(*static_cast<const double*>(Pull(*reader.GetDataObject(0), 4, 4).data), 4.0);
+    chmod((dir / "").c_str(), 0755);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        THVKDataObjectsRVX reader(dir / "ro.rvx");
+        return *static_cast<const double*>(Pull(*reader.GetDataObject(0), 4, 4).data) == 4.0;
+    }));
 }
 
 TEST(HVKRVX, ClonesShareTheChunk) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/core/debugout.h"
+#include "platform/core/tests/unprivileged.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
@@ -78,7 +79,7 @@ TEST(UToolsTest, IsValidRVXFile) {
     EXPECT_EQ(IsValidRVXFile(dir.string()), fvFileNotExist);
     const std::string locked = write("locked.rvx", "HVKH");
     fs::permissions(locked, fs::perms::none);
-    if (getuid() != 0) EXPECT_EQ(IsValidRVXFile(locked), fvCantOpen);
+    EXPECT_TRUE(AsUnprivilegedUser([&] { return IsValidRVXFile(locked) == fvCantOpen; }));
     EXPECT_TRUE(IsValidQVXFile((dir / "missing.qvx").string()));
     fs::remove_all(dir);
 }
