@@ -866,7 +866,9 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
             if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
             if (n < CChunkHeaderSize) break;
             if (std::memcmp(header, CChunkHeaderMagic, 4) != 0) RaiseFileError("Invalid Chunkheader");
-            auto chunk = std::unique_ptr<THVKDataObjectRVX>(new THVKDataObjectRVX(FFile, offset, header, pieces));
+            auto chunk =
+                std::unique_ptr<THVKDataObjectRVX>(new THVKDataObjectRVX(FFile, offset, header, pieces, fileSize));
+            if (chunk->SampleCount == 0) break;  // the file ends before the chunk's first sample, as in a cut header
             chunk->OwnedByChart = false;
             FChunks.push_back(chunk.release());
             offset += Get<uint32_t>(header + 4);
@@ -972,19 +974,19 @@ THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset)
     if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
     if (n < CChunkHeaderSize) RaiseFileError("Invalid Chunkheader");
     TRVXAsideReader pieces(FileHandle);
-    ReadHeader(bytes, pieces);
+    ReadHeader(bytes, pieces, FileSize(FileHandle));
     // No larger than the chunk's samples, so many tiny chunks cost little memory.
     // Not cleared: every pull fills what it hands out.
     FBuffer = NewBufferBlock(AllocBytes());
 }
 
 THVKDataObjectRVX::THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset, const unsigned char* Header,
-                                     TRVXAsideReader& Pieces)
+                                     TRVXAsideReader& Pieces, int64_t FileBytes)
     : FChunkOffset(ChunkOffset), FFile(FileHandle) {
-    ReadHeader(Header, Pieces);
+    ReadHeader(Header, Pieces, FileBytes);
 }
 
-void THVKDataObjectRVX::ReadHeader(const unsigned char* Header, TRVXAsideReader& Pieces) {
+void THVKDataObjectRVX::ReadHeader(const unsigned char* Header, TRVXAsideReader& Pieces, int64_t FileBytes) {
     TChunkHeader h = DecodeChunkHeader(Header);
     XStart = h.XStart;
     XStep = h.XStep;
@@ -1008,10 +1010,19 @@ void THVKDataObjectRVX::ReadHeader(const unsigned char* Header, TRVXAsideReader&
         RaiseFileError("File contains no data!");
     }
     const int64_t samples = FChunkOffset + CChunkHeaderSize;
+    // A size field may claim more than the file holds (a cut or corrupt file): only the whole samples
+    // present count, so a tiny file cannot hand out, or export, billions of samples.
+    const int64_t held = std::max<int64_t>(FileBytes - samples, 0) / ElementSize;
+    if (held < SampleCount) SampleCount = static_cast<uint32_t>(held);
+    if (SampleCount == 0) {
+        XStart = 0.0;
+        XEnd = 0.0;
+        return;
+    }
     if (!IsXChannel) {
         XEnd = (SampleCount - 1.0) * XStep + XStart;
     } else if (IsConvertibleType(DataType)) {
-        // Bytes beyond the end of a cut file read as zero.
+        // Bytes that cannot be read (a file cut meanwhile) read as zero.
         unsigned char first[8] = {}, last[8] = {};
         Pieces.Read(first, ElementSize, samples);
         Pieces.Read(last, ElementSize, samples + static_cast<int64_t>(SampleCount - 1) * ElementSize);
@@ -1080,7 +1091,7 @@ void THVKDataObjectRVX::NeedData(TObject* Sender, uint32_t needindexfrom, uint32
         gotindexfrom = gotindexto = 0;
         return;
     }
-    // A size field that points past the end of the file: the missing samples are zero.
+    // Samples the file no longer holds (it was cut after the open) are zero.
     std::memset(buffer + n, 0, bytes - static_cast<size_t>(n));
     dataptr = buffer;
     mydatatype = DataType;

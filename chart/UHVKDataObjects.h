@@ -274,11 +274,13 @@ private:
     friend class THVKDataObjectsRVX;  // gives its chunks one shared buffer block
 
     // The reader's way in: the header is already read, the buffer comes from the reader's block.
-    THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset, const unsigned char* Header, TRVXAsideReader& Pieces);
+    THVKDataObjectRVX(int FileHandle, int64_t ChunkOffset, const unsigned char* Header, TRVXAsideReader& Pieces,
+                      int64_t FileBytes);
     // Bytes allocated for the read buffer: a pull may start its samples a little into it.
     size_t AllocBytes() const;
-    // Fields from the header bytes; an x channel's end samples through Pieces.
-    void ReadHeader(const unsigned char* Header, TRVXAsideReader& Pieces);
+    // Fields from the header bytes; an x channel's end samples through Pieces. FileBytes, the file's
+    // size, limits SampleCount to the whole samples the file holds.
+    void ReadHeader(const unsigned char* Header, TRVXAsideReader& Pieces, int64_t FileBytes);
 
     int64_t FChunkOffset = 0;
     uint32_t FWindow = 0;

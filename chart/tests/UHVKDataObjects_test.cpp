@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -645,28 +646,61 @@ TEST(HVKRVX, ASizeFieldCannotLeadBack) {
     EXPECT_EQ(reader.GetDataObjectCount(), 2);
 }
 
-TEST(HVKRVX, BytesBeyondTheEndReadAsZero) {
+TEST(HVKRVX, ACutFileAnswersOnlyTheSamplesItHolds) {
     TempDir dir;
     WriteDoubles(dir / "f.rvx", {Ramp(100, 1.0), Ramp(100, 1.0)}, true);
     std::string bytes = ReadFile(dir / "f.rvx");
-    WriteFile(dir / "y.rvx", bytes.substr(0, bytes.size() - 8 * 40));  // the y chunk keeps 60 samples
+    WriteFile(dir / "y.rvx", bytes.substr(0, bytes.size() - 8 * 40 - 3));  // 59 whole samples and a part
     THVKDataObjectsRVX reader(dir / "y.rvx");
     THVKDataObject* y = reader.GetDataObject(1);
-    ASSERT_EQ(y->SampleCount, 100u);
-    Pull(*y, 0, 10);  // fills the buffer with earlier samples
+    ASSERT_EQ(y->SampleCount, 59u);
+    EXPECT_EQ(y->XEnd, 58 * 0.5);
     TPull p = Pull(*y, 50, 99);
-    const double* d = static_cast<const double*>(p.data);
-    EXPECT_EQ(d[9], 60.0);
-    EXPECT_EQ(d[10], 0.0);
-    EXPECT_EQ(d[49], 0.0);
+    EXPECT_EQ(p.to, 58u);
+    EXPECT_EQ(static_cast<const double*>(p.data)[8], 59.0);
 
-    // an x channel cut short: its last sample reads as 0, so XEnd is the offset
+    // an x channel cut short ends at its last sample present
     std::string xOnly = bytes.substr(0, 8 + 112 + 8 * 30);
     PutAt<double>(xOnly, 8 + 40, 0.5);  // Offset
     WriteFile(dir / "x.rvx", xOnly);
     THVKDataObjectsRVX xr(dir / "x.rvx");
+    EXPECT_EQ(xr.GetDataObject(0)->SampleCount, 30u);
     EXPECT_EQ(xr.GetDataObject(0)->XStart, 1.5);
-    EXPECT_EQ(xr.GetDataObject(0)->XEnd, 0.5);
+    EXPECT_EQ(xr.GetDataObject(0)->XEnd, 30.5);
+
+    // a chunk of which the file holds no sample ends the file like a cut header
+    WriteFile(dir / "h.rvx", bytes.substr(0, 8 + 112 + 800 + 112 + 7));
+    EXPECT_EQ(THVKDataObjectsRVX(dir / "h.rvx").GetDataObjectCount(), 1);
+}
+
+TEST(HVKRVX, ATinyFileCannotClaimBillionsOfSamples) {
+    TempDir dir;
+    THVKFileWriter w;
+    w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "b", 0, 1);
+    ASSERT_TRUE(w.OpenToWrite(dir / "t"));
+    const uint8_t samples[24] = {1, 2, 3};
+    ASSERT_TRUE(w.AddData(0, samples, 24));
+    ASSERT_TRUE(w.CombineForRead(dir / "t.rvx"));
+    std::string bytes = ReadFile(dir / "t.rvx");
+    ASSERT_EQ(bytes.size(), 144u);
+    PutAt<uint32_t>(bytes, 12, 112 + 0x7FFFFFFFu);
+    WriteFile(dir / "t.rvx", bytes);
+    THVKDataObjectsRVX reader(dir / "t.rvx");
+    THVKDataObject& chunk = *reader.GetDataObject(0);
+    ASSERT_EQ(chunk.SampleCount, 24u);
+    EXPECT_EQ(Pull(chunk, 0x7FFFFFF0u, 0x7FFFFFFEu).to, 23u);
+    reader.DumpToAscii(dir / "t.txt", "\t");
+    const std::string text = ReadFile(dir / "t.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+
+    // 122 bytes whose SmallInt chunk claims 4,294,967,183 bytes of samples: one is there.
+    THVKDataObjectsRVX claims(std::string(QV_TEST_DATA) + "/rvx_claims_4g_smallint.rvx");
+    THVKDataObject& one = *claims.GetDataObject(0);
+    EXPECT_EQ(one.SampleCount, 1u);
+    double mn = 0, mx = 0;
+    ASSERT_TRUE(one.GetMinMax(mn, mx));
+    EXPECT_EQ(mn, 5.0);
+    EXPECT_EQ(mx, 5.0);
 }
 
 // Pages of the file in the page cache after its cached pages were dropped; -1 where the kernel cannot
@@ -698,7 +732,7 @@ TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
         const char* file;
         int chunks;
         double xEnd;
-    } cases[] = {{"f.rvx", 3, x.back()}, {"cut.rvx", 1, 0.0}};
+    } cases[] = {{"f.rvx", 3, x.back()}, {"cut.rvx", 1, x[29]}};
     for (const Case& c : cases) {
         const std::string file = dir / c.file;
         if (CachedPagesAfterDropping(file, true) != 0) GTEST_SKIP() << "the page cache cannot be emptied here";
@@ -712,7 +746,7 @@ TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
         EXPECT_EQ(reader.GetDataObject(0)->XEnd, c.xEnd) << c.file;
         THVKDataObject& last = *reader.GetDataObject(c.chunks - 1);
         TPull p = Pull(last, last.SampleCount - 1, last.SampleCount - 1);
-        EXPECT_EQ(*static_cast<const double*>(p.data), c.chunks == 3 ? 69999.0 : 0.0) << c.file;
+        EXPECT_EQ(*static_cast<const double*>(p.data), c.chunks == 3 ? 69999.0 : x[29]) << c.file;
     }
 }
 

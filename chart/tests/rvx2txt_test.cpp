@@ -86,6 +86,22 @@ TEST_F(Rvx2Txt, WritesTheTextExport) {
     EXPECT_EQ(Slurp(Path("r.csv")).substr(0, 24), "\"Time\";\"In 1\";\"In 2\";\r\n0");
 }
 
+TEST_F(Rvx2Txt, ChunksClaimingBillionsOfSamplesExportWhatTheFileHolds) {
+    // 121 and 122 bytes whose chunk claims 4,294,967,183 bytes of samples (a Byte and a SmallInt
+    // chunk): one sample is there; the Byte sample converts to 0.
+    struct Case {
+        const char* file;
+        const char* text;
+    } cases[] = {{"rvx_claims_4g.rvx", "\"Time\"\t\"n\"\t\r\n0\t0\t\r\n"},
+                 {"rvx_claims_4g_smallint.rvx", "\"Time\"\t\"\"\t\r\n0\t5\t\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TRun r = Run(std::string("'") + QV_TEST_DATA + "/" + c.file + "' " + Path("big.txt"));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(Slurp(Path("big.txt")), c.text);
+    }
+}
+
 TEST_F(Rvx2Txt, ErrorsGoToStandardError) {
     std::ofstream(Path("bad.rvx"), std::ios::binary) << std::string("HVKX\x01\0\0\0", 8);
     TRun r = Run(Path("bad.rvx"));
