@@ -38,7 +38,10 @@ constexpr int64_t CMaxFileSize = 0xFFFFFFFFLL;  // chunk sizes and offsets of th
 // ---------------------------------------------------------------------------------------------
 // Files
 
+// The system's text for error. A read or write that came up short without a system error passes 0
+// and gets a text of our own: errno would only hold a stale value then.
 std::string SystemErrorText(int error) {
+    if (error == 0) return "fewer bytes than expected";
     char buffer[256];
     return strerror_r(error, buffer, sizeof buffer);
 }
@@ -63,13 +66,15 @@ int64_t ReadAt(int fd, void* buffer, size_t count, int64_t offset) {
     return static_cast<int64_t>(done);
 }
 
-// Writes all count bytes, at offset or (offset < 0) at the file position. False on any shortfall.
+// Writes all count bytes, at offset or (offset < 0) at the file position. False on any shortfall,
+// with errno the system's error, or 0 when the system took no more bytes without one.
 bool WriteAll(int fd, const void* buffer, size_t count, int64_t offset = -1) {
     size_t done = 0;
     while (done < count) {
         const char* p = static_cast<const char*>(buffer) + done;
         ssize_t n = offset < 0 ? write(fd, p, count - done) : pwrite(fd, p, count - done, offset + static_cast<int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = 0;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -705,22 +710,24 @@ bool THVKFileWriter::AddData(int Index, const void* Data, int Count) {
 }
 
 bool THVKFileWriter::CombineForRead(const std::string& FileName) {
-    // Everything the format cannot hold is refused before anything is written: a channel without its
-    // file or header, a chunk of 4 GB or more, a joined file that would reach 4 GB.
+    // Everything the format cannot hold is refused before anything is written: a chunk of 4 GB or
+    // more, a joined file that would reach 4 GB.
     std::vector<int64_t> sizes;
     int64_t total = CFileHeaderSize;
     for (auto& ch : FChannels) {
-        int64_t size = ch->ChannelFile >= 0 ? FileSize(ch->ChannelFile) : -1;
-        if (size < CChunkHeaderSize || size > CMaxFileSize) return false;
+        const int64_t size = ch->ChannelFile >= 0 ? std::max<int64_t>(FileSize(ch->ChannelFile), 0) : 0;
+        if (size > CMaxFileSize) return false;
         sizes.push_back(size);
         total += size;
     }
     if (total > CMaxFileSize) return false;
 
+    // A channel without its file, or whose header cannot be read whole, raises.
     for (size_t i = 0; i < FChannels.size(); ++i) {
         int fd = FChannels[i]->ChannelFile;
         unsigned char header[CChunkHeaderSize];
-        if (ReadAt(fd, header, sizeof header, 0) != CChunkHeaderSize) RaiseFileError("Couldn't read chunk: ", errno);
+        const int64_t n = ReadAt(fd, header, sizeof header, 0);
+        if (n != CChunkHeaderSize) RaiseFileError("Couldn't read chunk: ", n < 0 ? errno : 0);
         Put(header + 4, static_cast<uint32_t>(sizes[i]));
         if (!WriteAll(fd, header, sizeof header, 0)) RaiseFileError("Couldn't write to chunk: ", errno);
     }
@@ -845,9 +852,17 @@ int64_t TRVXAsideReader::Read(void* buffer, size_t count, int64_t offset) {
 // THVKDataObjectsRVX
 
 THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
-    // Only read: a replayed file may be read-only.
-    FFile = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only read: a replayed file may be read-only. Not blocking, so a pipe's name cannot hang the
+    // open; only a regular file is a data file (a folder would open on this system).
+    FFile = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (FFile < 0) RaiseFileError("File couldn't be opened: ", errno);
+    struct stat st;
+    const int error = fstat(FFile, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        close(FFile);
+        FFile = -1;
+        RaiseFileError("File couldn't be opened: ", error);
+    }
     try {
         TRVXAsideReader pieces(FFile, FileName);
         unsigned char fileHeader[CFileHeaderSize];

@@ -534,11 +534,30 @@ TEST(HVKRVX, CreationFailuresAreResults) {
     THVKFileWriter w;
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     EXPECT_FALSE(w.OpenToWrite(dir / "missing/base"));
-    EXPECT_FALSE(w.CombineForRead(dir / "x.rvx"));  // the channel has no file
     ASSERT_TRUE(w.OpenToWrite(dir / "base"));
     double d = 1;
     w.AddData(0, &d, 1);
     EXPECT_FALSE(w.CombineForRead(dir / "missing/x.rvx"));
+}
+
+TEST(HVKRVX, JoinRaisesWhereAChannelHeaderCannotBeRead) {
+    auto joinError = [](THVKFileWriter& w, const std::string& file) -> std::string {
+        try {
+            w.CombineForRead(file);
+        } catch (const EHVKFileMap& e) {
+            return e.Message();
+        }
+        return "";
+    };
+    TempDir dir;
+    THVKFileWriter w;
+    w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+    EXPECT_EQ(joinError(w, dir / "x.rvx"), "Couldn't read chunk: Bad file descriptor");  // no channel file
+    ASSERT_TRUE(w.OpenToWrite(dir / "base"));
+    ASSERT_EQ(truncate((dir / "base#0").c_str(), 50), 0);
+    errno = ENOENT;  // a stale error must not show in the message
+    EXPECT_EQ(joinError(w, dir / "x.rvx"), "Couldn't read chunk: fewer bytes than expected");
+    EXPECT_FALSE(fs::exists(dir / "x.rvx"));
 }
 
 TEST(HVKRVX, ShortWriteDuringTheJoinIsFailure) {
@@ -610,6 +629,10 @@ TEST(HVKRVX, ReaderErrorTexts) {
     }
     EXPECT_EQ(ErrorOf(dir / "none.rvx").rfind("File couldn't be opened: ", 0), 0u);
     EXPECT_EQ(ErrorOf(dir / "none.rvx"), "File couldn't be opened: No such file or directory");
+    fs::create_directory(dir / "folder.rvx");
+    EXPECT_EQ(ErrorOf(dir / "folder.rvx"), "File couldn't be opened: Is a directory");
+    ASSERT_EQ(mkfifo((dir / "pipe.rvx").c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf(dir / "pipe.rvx"), "File couldn't be opened: Invalid argument");  // without waiting
 
     std::string unknownType = good;
     PutAt<uint16_t>(unknownType, 16, 99);
