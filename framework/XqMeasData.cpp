@@ -12,6 +12,14 @@
 #include "platform/stream/textform.h"
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer the pool steps aside: every buffer goes back to the sanitizer's heap,
+// which keeps freed memory poisoned and reports a second free, or a use after it, where it happens.
+constexpr bool CPooled = false;
+#else
+constexpr bool CPooled = true;
+#endif
+
 // Freed block buffers wait here for the next block of the same size: a continuous acquisition
 // allocates and frees the same buffers block after block, and handing their pages back to the system
 // each time costs far more than the samples themselves.
@@ -23,7 +31,7 @@ public:
         }
     }
     double* Take(int32_t count) {
-        {
+        if constexpr (CPooled) {
             std::lock_guard<std::mutex> g(FLock);
             auto it = FFree.find(count);
             if (it != FFree.end() && !it->second.empty()) {
@@ -37,7 +45,7 @@ public:
         return new double[static_cast<size_t>(count)]();
     }
     void Give(double* b, int32_t count) {
-        {
+        if constexpr (CPooled) {
             std::lock_guard<std::mutex> g(FLock);
             std::vector<double*>& buffers = FFree[count];
             if (buffers.size() < CMaxPerSize && FBytes + Bytes(count) <= CMaxBytes) {

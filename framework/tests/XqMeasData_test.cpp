@@ -84,3 +84,27 @@ TEST(MeasData, ChannelDescriptionCopyLeavesGain) {
     EXPECT_EQ(b.ScaleX2, 1.0);
     EXPECT_TRUE(b.AutoRange);
 }
+
+TEST(MeasDataDeathTest, ASecondFreeAndAUseAfterFreeOfASampleBufferAreReportedAtOnce) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the address sanitizer watches freed buffers";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TRkDataDouble a = AllocDataDouble(64);
+            TRkDataDouble copy = a;
+            FreeDataDouble(a);
+            FreeDataDouble(copy);
+        },
+        "double-free");
+    EXPECT_DEATH(
+        {
+            TRkDataDouble a = AllocDataDouble(64);
+            volatile double* kept = a.Data;
+            FreeDataDouble(a);
+            kept[3] = 1.0;
+        },
+        "use-after-free");
+#endif
+}
