@@ -1,6 +1,8 @@
 #include "toolkit/HVKWizardSwitcher.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -166,8 +168,15 @@ void THVKWizardSwitcher::Update() {
 
 void THVKWizardSwitcher::AdjustClientRect(TRect& Rect) {
     TWinControl::AdjustClientRect(Rect);
-    Rect = TRect{SBNext->Left() + SBNext->Width() + 2 * FBorderWidth + 2, Rect.Top + FBorderWidth,
-                 Rect.Right - FBorderWidth, Rect.Bottom - FBorderWidth};
+    // A stored BorderWidth may be as large as an Integer. One beyond the control's size leaves no area
+    // either way, so it counts only up to that size, and the sums are formed in 64 bits.
+    const int64_t border =
+        std::min<int64_t>(FBorderWidth, int64_t{Rect.Right} - Rect.Left + (int64_t{Rect.Bottom} - Rect.Top));
+    auto limited = [](int64_t v) {
+        return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    Rect = TRect{limited(int64_t{SBNext->Left()} + SBNext->Width() + 2 * border + 2), limited(Rect.Top + border),
+                 limited(Rect.Right - border), limited(Rect.Bottom - border)};
 }
 
 int THVKWizardSwitcher::FixedHeight() const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,19 @@ TEST_F(WizardSwitcherTest, Construction) {
     EXPECT_EQ(switcher.STDescriptionText->Left(), 61 + 57 + 2);
     EXPECT_EQ(switcher.STDescriptionText->Width(), 140 - 120);
     EXPECT_EQ(switcher.STDescriptionText->Height(), switcher.Height());
+}
+
+TEST_F(WizardSwitcherTest, AHugeBorderWidthLeavesNoClientAreaWithoutOverflow) {
+    const int height = FSwitcher->Height();
+    FSwitcher->SetBorderWidth(std::numeric_limits<int>::max());
+    TRect client = FSwitcher->ClientRect();
+    FSwitcher->AdjustClientRect(client);
+    EXPECT_TRUE(client.IsEmpty());
+    EXPECT_EQ(client.Top, 400 + height);  // the border counts as wide as the control
+    FSwitcher->SetBorderWidth(3);
+    client = FSwitcher->ClientRect();
+    FSwitcher->AdjustClientRect(client);
+    EXPECT_EQ(client, (TRect{61 + 57 + 6 + 2, 3, 400 - 3, FSwitcher->Height() - 3}));
 }
 
 TEST_F(WizardSwitcherTest, HeightCannotChange) {
