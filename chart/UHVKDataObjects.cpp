@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/core/codepage.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
 #include "platform/core/variant.h"
@@ -182,52 +183,6 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Text fields: UTF-8 in memory, Windows-1252 in the file
-
-// Code points of the bytes 0x80..0x9F; the five unassigned bytes map to the same code point.
-constexpr char32_t CCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-
-std::string Cp1252ToUtf8(const unsigned char* bytes, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        unsigned char b = bytes[i];
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? CCp1252High[b - 0x80] : static_cast<char32_t>(b));
-    }
-    return out;
-}
-
-unsigned char Cp1252Byte(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (CCp1252High[i] == cp) return static_cast<unsigned char>(0x80 + i);
-    return '?';
-}
-
-// At most maxChars characters of text, one byte each; invalid UTF-8 and unmapped characters give '?'.
-std::string Utf8ToCp1252(const std::string& text, int maxChars) {
-    std::string out;
-    size_t i = 0;
-    while (i < text.size() && static_cast<int>(out.size()) < maxChars) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
-        for (int k = 1; valid && k <= extra; ++k) {
-            unsigned char c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out += static_cast<char>(valid ? Cp1252Byte(cp) : '?');
-        i += valid ? static_cast<size_t>(extra) + 1 : 1;
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Chunk header
 
 struct TChunkHeader {
@@ -250,16 +205,17 @@ T Get(const unsigned char* at) {
     return value;
 }
 
-// A short string field: length byte and characters; the bytes behind them are zero.
+// A short string field: length byte and characters (Windows-1252 in the file); the bytes behind
+// them are zero.
 void PutShortString(unsigned char* at, const std::string& text, int maxChars) {
-    std::string bytes = Utf8ToCp1252(text, maxChars);
+    const std::string bytes = Utf8ToCp1252(text, static_cast<size_t>(maxChars));
     at[0] = static_cast<unsigned char>(bytes.size());
     std::memcpy(at + 1, bytes.data(), bytes.size());
 }
 
 // The length byte is limited to the field, so a corrupt one never reads past it.
 std::string GetShortString(const unsigned char* at, int maxChars) {
-    return Cp1252ToUtf8(at + 1, std::min<int>(at[0], maxChars));
+    return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(at + 1), std::min<int>(at[0], maxChars)));
 }
 
 void EncodeChunkHeader(const TChunkHeader& h, unsigned char* out) {

@@ -2,17 +2,16 @@
 
 #include <cstring>
 
+#include "platform/core/codepage.h"
 #include "platform/ui/application.h"
 
 namespace {
 
-// Copies at most 255 bytes, backing off to a character start so no UTF-8 sequence is split.
+// At most 255 characters as single-byte Windows-1252 text, so the zero byte stays in the field.
 void PutField(char* field, const std::string& text) {
-    std::size_t length = std::min<std::size_t>(text.size(), DebugRecordFieldSize - 1);
-    if (length < text.size())
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    std::memcpy(field, text.data(), length);
-    field[length] = 0;
+    const std::string bytes = Utf8ToCp1252(text, DebugRecordFieldSize - 1);
+    std::memcpy(field, bytes.data(), bytes.size());
+    field[bytes.size()] = 0;
 }
 
 void SendRecord(unsigned code, const std::string& module, const std::string& text) {

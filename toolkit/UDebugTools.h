@@ -13,8 +13,8 @@ enum : unsigned {
     DebugCodeDecIndent = 4,
 };
 
-// The record: module name in bytes 0..255, text in bytes 256..511, each cut to 255 bytes and ended by a
-// zero byte.
+// The record: module name in bytes 0..255, text in bytes 256..511, each as single-byte Windows-1252
+// text cut to 255 characters and ended by a zero byte.
 constexpr unsigned DebugRecordSize = 512;
 constexpr unsigned DebugRecordFieldSize = 256;
 

@@ -63,11 +63,15 @@ TEST_F(DebugViewerTest, LongStringsAreCutTo255) {
     EXPECT_TRUE(FReceived[0].Terminated);
 }
 
-TEST_F(DebugViewerTest, ACutNeverSplitsACharacter) {
-    // 254 ASCII bytes and a two-byte character: the character does not fit and is left out whole.
-    DebugOutput("m", std::string(254, 'a') + "\xC3\xA4");
+TEST_F(DebugViewerTest, TextGoesAsSingleByteCharactersCutTo255) {
+    // 300 two-byte characters are 255 bytes 0xE4; the euro sign is 0x80, a CJK sign is not there.
+    std::string umlauts;
+    for (int i = 0; i < 300; ++i) umlauts += "\xC3\xA4";
+    DebugOutput("\xE2\x82\xAC \xE4\xB8\xAD", umlauts);
     ASSERT_EQ(FReceived.size(), 1u);
-    EXPECT_EQ(FReceived[0].Text, std::string(254, 'a'));
+    EXPECT_EQ(FReceived[0].Module, "\x80 ?");
+    EXPECT_EQ(FReceived[0].Text, std::string(255, '\xE4'));
+    EXPECT_TRUE(FReceived[0].Terminated);
 }
 
 TEST_F(DebugViewerTest, OnlyTheViewerWithThatTitleIsUsed) {
