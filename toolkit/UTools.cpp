@@ -78,7 +78,8 @@ TFileValidation IsValidRVXFile(const std::string& FileName) {
     if (stat(FileName.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? fvFileNotExist : fvCantOpen;
     if (S_ISDIR(info.st_mode)) return fvFileNotExist;
-    const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe's name must not hang the check (a pipe without writer reads as empty).
+    const int fd = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fvCantOpen;
     char magic[4];
     std::size_t got = 0;

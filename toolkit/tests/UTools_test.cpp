@@ -1,6 +1,7 @@
 #include "toolkit/UTools.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,6 +78,8 @@ TEST(UToolsTest, IsValidRVXFile) {
     EXPECT_EQ(IsValidRVXFile(write("empty.rvx", "")), fvNoValidRVX);
     EXPECT_EQ(IsValidRVXFile((dir / "missing.rvx").string()), fvFileNotExist);
     EXPECT_EQ(IsValidRVXFile(dir.string()), fvFileNotExist);
+    ASSERT_EQ(mkfifo((dir / "pipe.rvx").c_str(), 0600), 0);
+    EXPECT_EQ(IsValidRVXFile((dir / "pipe.rvx").string()), fvNoValidRVX);  // answered without waiting
     const std::string locked = write("locked.rvx", "HVKH");
     fs::permissions(locked, fs::perms::none);
     EXPECT_TRUE(AsUnprivilegedUser([&] { return IsValidRVXFile(locked) == fvCantOpen; }));
