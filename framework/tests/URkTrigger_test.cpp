@@ -44,15 +44,26 @@ std::vector<double> Range(int from, int to) {
 struct Captures {
     std::vector<std::vector<double>> first;  // the first data channel of every capture
     std::vector<std::vector<std::vector<double>>> all;
+    std::vector<std::vector<double>> firstTime;  // the first time channel of every capture
     void Attach(TRkTrigger& t) {
-        t.OnTrigger = [this](const TRkShortdefs&, const TRkDataDoubleArray& data, const TRkDataDoubleArray&) {
+        t.OnTrigger = [this](const TRkShortdefs&, const TRkDataDoubleArray& data, const TRkDataDoubleArray& time) {
             std::vector<std::vector<double>> capture;
             for (const TRkDataDouble& d : data) capture.emplace_back(d.Data, d.Data + d.Count);
             first.push_back(capture.empty() ? std::vector<double>{} : capture[0]);
             all.push_back(capture);
+            firstTime.emplace_back();
+            if (!time.empty()) firstTime.back().assign(time[0].Data, time[0].Data + time[0].Count);
         };
     }
 };
+
+// Buffers of 6 with a window of 4 before a rising crossing of 50.
+void WindowOfFour(TRkTrigger& t) {
+    t.SetTriggerType(trtPos);
+    t.SetTriggerLimit(50.0f);
+    t.SetBufferSize(6);
+    t.SetPreTrigger(4);
+}
 
 }  // namespace
 
@@ -136,10 +147,7 @@ TEST(Trigger, PreTriggerWindowEndsWithTheTriggerSample) {
 TEST(Trigger, ShortBlocksKeepTheWindowContiguous) {
     // P = 4, a level never crossed by 1..8 and 9..10, then a block that triggers at its first sample.
     TRkTrigger t;
-    t.SetTriggerType(trtPos);
-    t.SetTriggerLimit(50.0f);
-    t.SetBufferSize(6);
-    t.SetPreTrigger(4);
+    WindowOfFour(t);
     Captures c;
     c.Attach(t);
     Block b1({Range(1, 8)}), b2({Range(9, 10)}), empty({std::vector<double>{}}), b3({{99, 98}});
@@ -152,18 +160,9 @@ TEST(Trigger, ShorterChannelsKeepTheirWindowAlignedWithTheWatchedOne) {
     // The watched channel carries 1..10; channel 1 stops after its 8th sample and the time channel
     // after its 9th. The window holds the positions of samples 7..10 in every store.
     TRkTrigger t;
-    t.SetTriggerType(trtPos);
-    t.SetTriggerLimit(50.0f);
-    t.SetBufferSize(6);
-    t.SetPreTrigger(4);
+    WindowOfFour(t);
     Captures c;
     c.Attach(t);
-    std::vector<double> times;
-    t.OnTrigger = [&c, &times, old = t.OnTrigger](const TRkShortdefs& h, const TRkDataDoubleArray& data,
-                                                   const TRkDataDoubleArray& time) {
-        old(h, data, time);
-        times.assign(time[0].Data, time[0].Data + time[0].Count);
-    };
     Block b1({Range(1, 10), Range(101, 108)}, 1);
     FreeDataDouble(b1.time[0]);
     b1.time[0] = AllocDataDouble(9);
@@ -175,7 +174,7 @@ TEST(Trigger, ShorterChannelsKeepTheirWindowAlignedWithTheWatchedOne) {
     EXPECT_EQ(c.all[0][0], (std::vector<double>{7, 8, 9, 10, 99, 98}));
     // Positions the channel has no sample for keep what they held (here the window's first fill).
     EXPECT_EQ(c.all[0][1], (std::vector<double>{107, 108, 103, 104, 199, 198}));
-    EXPECT_EQ(times, (std::vector<double>{1006, 1007, 1008, 1003, 1000, 1001}));
+    EXPECT_EQ(c.firstTime[0], (std::vector<double>{1006, 1007, 1008, 1003, 1000, 1001}));
 }
 
 TEST(Trigger, SingleShotReportsDoneUntilRestarted) {
