@@ -8,7 +8,8 @@
 //         PROPERTY("Font", &TQvExample::Font, &TQvExample::SetFont));
 //
 // and streaming, the host's property lists and tests read the same table. PROPERTY takes the
-// name, the getter, the setter (nullptr: read-only) and options. The kind follows from the getter's
+// name, the getter, the setter (nullptr: read-only) and options; a field may stand for the getter
+// or the setter (&T::FUseSI), so the property reads or writes it directly. The kind follows from the getter's
 // type: integers (int64 when 64-bit), bool, float/double, std::string, an enumeration with
 // QV_ENUM_IDENTS, TSet of such an enumeration, a pointer to a TComponent (a reference, written by
 // name; a subcomponent of the owner is written as nested properties), to a TCollection, to a
@@ -220,6 +221,30 @@ template <class C, class R>
 struct GetterOf<R (C::*)()> {
     using Value = std::remove_cvref_t<R>;
 };
+template <class C, class R>
+    requires(!std::is_function_v<R>)
+struct GetterOf<R C::*> {
+    using Value = std::remove_cvref_t<R>;
+};
+
+// A property is read through a getter or straight from a field, and written through a setter or
+// straight into a field (a property of a class that reads and writes its field directly).
+template <class Self, class G>
+auto ReadMember(const Self* o, G getter) {
+    if constexpr (std::is_member_function_pointer_v<G>) {
+        return (const_cast<Self*>(o)->*getter)();
+    } else {
+        return o->*getter;
+    }
+}
+template <class Self, class S, class V>
+void WriteMember(Self* o, S setter, const V& v) {
+    if constexpr (std::is_member_function_pointer_v<S>) {
+        (o->*setter)(v);
+    } else {
+        o->*setter = v;
+    }
+}
 
 template <class T>
 struct IsSet : std::false_type {};
@@ -333,18 +358,18 @@ TPropInfo MakePropInfo(const char* name, G getter, S setter, const O&... options
     p.Name = name;
     p.Kind = KindOf<V>();
     auto get = [getter](const TObject* o) -> V {
-        return (const_cast<Self*>(static_cast<const Self*>(o))->*getter)();
+        return ReadMember(static_cast<const Self*>(o), getter);
     };
     if constexpr (std::is_floating_point_v<V>) {
         p.Single = std::is_same_v<V, float>;
         p.GetFloat = [get](const TObject* o) { return static_cast<double>(get(o)); };
         if constexpr (writable) {
-            p.SetFloat = [setter](TObject* o, double v) { (static_cast<Self*>(o)->*setter)(static_cast<V>(v)); };
+            p.SetFloat = [setter](TObject* o, double v) { WriteMember(static_cast<Self*>(o), setter, static_cast<V>(v)); };
         }
     } else if constexpr (std::is_same_v<V, std::string>) {
         p.GetStr = get;
         if constexpr (writable) {
-            p.SetStr = [setter](TObject* o, const std::string& v) { (static_cast<Self*>(o)->*setter)(v); };
+            p.SetStr = [setter](TObject* o, const std::string& v) { WriteMember(static_cast<Self*>(o), setter, v); };
         }
     } else if constexpr (std::is_pointer_v<V>) {
         using P = std::remove_cv_t<std::remove_pointer_t<V>>;
@@ -352,7 +377,7 @@ TPropInfo MakePropInfo(const char* name, G getter, S setter, const O&... options
         if constexpr (std::is_base_of_v<TComponent, P>) p.ObjectClass = P::StaticClass();
         if constexpr (writable) {
             p.SetObject = [setter](TObject* o, TObject* v) {
-                (static_cast<Self*>(o)->*setter)(v ? dynamic_cast<P*>(v) : nullptr);
+                WriteMember(static_cast<Self*>(o), setter, v ? dynamic_cast<P*>(v) : static_cast<P*>(nullptr));
             };
         }
     } else {
@@ -364,7 +389,7 @@ TPropInfo MakePropInfo(const char* name, G getter, S setter, const O&... options
         RangeOf<V>(p.MinValue, p.MaxValue);
         p.GetOrd = [get](const TObject* o) { return ToOrd(get(o)); };
         if constexpr (writable) {
-            p.SetOrd = [setter](TObject* o, int64_t v) { (static_cast<Self*>(o)->*setter)(FromOrd<V>(v)); };
+            p.SetOrd = [setter](TObject* o, int64_t v) { WriteMember(static_cast<Self*>(o), setter, FromOrd<V>(v)); };
         }
     }
     (ApplyOption<Self, V>(p, options), ...);

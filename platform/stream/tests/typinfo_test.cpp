@@ -27,6 +27,26 @@ PUBLISHED(TWide, TTestControl,
     PROPERTY("Scoped", &TWide::Scoped, &TWide::SetScoped));
 
 namespace {
+// Reads and writes Depth as a field; reads Label as a field and writes it through its setter.
+class TFielded : public TComponent {
+    QV_CLASS(TFielded, TComponent)
+public:
+    using TComponent::TComponent;
+    int Depth = 3;
+    std::string Label;
+    int LabelSets = 0;
+    void SetLabel(const std::string& v) {
+        Label = v;
+        ++LabelSets;
+    }
+};
+}  // namespace
+
+PUBLISHED(TFielded, TComponent,
+    PROPERTY("Depth", &TFielded::Depth, &TFielded::Depth, Default(3)),
+    PROPERTY("Label", &TFielded::Label, &TFielded::SetLabel));
+
+namespace {
 std::vector<std::string> Names(TClass cls) {
     std::vector<std::string> names;
     for (const TPropInfo* p : GetPropList(cls)) names.push_back(p->Name);
@@ -158,4 +178,16 @@ TEST_F(TypInfo, VariantTextFormsReachNestedProperties) {
     EXPECT_EQ(GetPropValue(&k, "Font.Style").AsString(), "[fsBold, fsItalic]");
     EXPECT_THROW(SetPropValue(&k, "Font.Size", Variant("'1")), EConvertError);
     EXPECT_THROW(GetPropValue(&k, "Font.Nope"), EPropertyError);
+}
+
+TEST_F(TypInfo, FieldsStandForGettersAndSetters) {
+    TFielded f(nullptr);
+    EXPECT_EQ(GetPropInfo(TFielded::StaticClass(), "Depth")->Kind, tkInteger);
+    EXPECT_EQ(GetPropText(&f, "Depth"), "3");
+    SetPropText(&f, "Depth", "7");
+    EXPECT_EQ(f.Depth, 7);
+    SetPropText(&f, "Label", "volts");
+    EXPECT_EQ(f.Label, "volts");
+    EXPECT_EQ(f.LabelSets, 1);
+    EXPECT_EQ(GetPropText(&f, "Label"), "volts");
 }
