@@ -284,6 +284,22 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRe
     FDevice->DrawImage(LPtoDP(dest), pixels, source->LPtoDP(sourceRect), FCopyMode, clNone, State());
 }
 
+TRect TCanvas::ScrollDC(int dx, int dy, const TRect& scroll, const TRect& clip) {
+    const TRect area = IntersectRect(LPtoDP(scroll), LPtoDP(clip));
+    // Pixels land where their source lies inside the scrolled area and the device.
+    TRect source = area;
+    if (FDevice) source = IntersectRect(source, TRect{0, 0, FDevice->Width(), FDevice->Height()});
+    const TRect dest = IntersectRect(OffsetRect(source, TPoint{dx, dy}), area);
+    const TPixelBuffer pixels = FDevice && !dest.IsEmpty() ? FDevice->Pixels() : TPixelBuffer{};
+    if (pixels.Data) {
+        TDrawState state = State();
+        state.Clip = nullptr;
+        FDevice->DrawImage(dest, pixels, OffsetRect(dest, TPoint{-dx, -dy}), cmSrcCopy, clNone, state);
+    }
+    const TRegion uncovered = TRegion(area).Combine(TRegion(dest), rgnDiff);
+    return uncovered.IsEmpty() ? TRect{} : DPtoLP(uncovered.Bounds());
+}
+
 void TCanvas::DrawPixels(const TRect& dest, const TPixelBuffer& pixels, const TRect& sourceRect, TColor transparent) {
     if (Drawing()) FDevice->DrawImage(LPtoDP(dest), pixels, sourceRect, FCopyMode, transparent, State());
 }

@@ -91,6 +91,11 @@ public:
     void StretchDraw(const TRect& rect, TGraphic* graphic);
     // From another canvas whose device is an image, with CopyMode.
     void CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect);
+    // Moves the pixels of scroll by (dx, dy), changing only pixels inside clip (both logical), and
+    // answers the part of scroll and clip that the move uncovered (its bounds when it is no
+    // rectangle; empty when nothing was uncovered). On a device without pixels nothing moves, and
+    // the answer is the same.
+    TRect ScrollDC(int dx, int dy, const TRect& scroll, const TRect& clip);
     // Called by graphics to put their pixels on this canvas (dest in logical coordinates).
     void DrawPixels(const TRect& dest, const TPixelBuffer& pixels, const TRect& sourceRect, TColor transparent);
 

@@ -380,6 +380,23 @@ TEST(Canvas, CopyRectWithinOneImageOverlapping) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(f.canvas.Pixels(x + 2, 0), RGB(x, 0, 0));
 }
 
+TEST(Canvas, ScrollDCMovesPixelsAndAnswersTheUncoveredStrip) {
+    Fixture f;
+    f.canvas.SetOrigin(Point(1, 0));
+    f.canvas.SetPixels(5, 1, clRed);
+    f.canvas.SetPixels(0, 1, clBlue);  // outside the scrolled rectangle: stays
+    EXPECT_EQ(f.canvas.ScrollDC(-3, 0, Rect(1, 0, 9, 4), Rect(1, 0, 9, 4)), Rect(6, 0, 9, 4));
+    EXPECT_EQ(Inked(f.canvas, 20, 5), (std::set<Pixel>{{0, 1}, {2, 1}}));
+    EXPECT_EQ(f.canvas.Pixels(2, 1), clRed);
+    EXPECT_EQ(f.canvas.ScrollDC(2, 0, Rect(1, 0, 9, 4), Rect(1, 0, 9, 4)), Rect(1, 0, 3, 4));
+    EXPECT_EQ(f.canvas.Pixels(4, 1), clRed);
+    // a move by the whole width uncovers everything; nothing moves without a device's pixels
+    EXPECT_EQ(f.canvas.ScrollDC(8, 0, Rect(1, 0, 9, 4), Rect(1, 0, 9, 4)), Rect(1, 0, 9, 4));
+    TCanvas none;
+    EXPECT_EQ(none.ScrollDC(0, -2, Rect(0, 0, 5, 5), Rect(0, 0, 5, 5)), Rect(0, 3, 5, 5));
+    EXPECT_EQ(none.ScrollDC(0, 0, Rect(0, 0, 5, 5), Rect(0, 0, 5, 5)), TRect{});
+}
+
 TEST(Canvas, TextOutOpaqueAndTransparent) {
     Fixture f;
     f.canvas.Font()->SetColor(clBlack);
