@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/stream/typinfo.h"
+
 class TObject;
 
 enum THVKGridScale { hvkgsLinLin, hvkgsLinLog, hvkgsLogLin, hvkgsLogLog, hvkgsLindB, hvkgsLogdB };
@@ -17,6 +19,12 @@ enum THVKAxisStyle { ass3D, assLineOpen, assLineClosed };
 enum THVKDrawStyle { hvkdsLine, hvkdsSymbol, hvkdsBitmap };
 enum THVKConnectMarkerLineType { hvkMarkerLine, hvkMarkerSpline, hvkMarkerBSpline, hvkMarkerSplineAuto };
 enum THVKMarkerType { hvkCross, hvkStar };
+
+// The axes stream these by name.
+QV_ENUM_IDENTS(THVKXAxisAlignment, xalTop, xalBottom)
+QV_ENUM_IDENTS(THVKAxisScale, axsLin, axsLog, axsDateTime, axsdB)
+QV_ENUM_IDENTS(THVKYAxisAlignment, yalLeft, yalRight)
+QV_ENUM_IDENTS(THVKAxisStyle, ass3D, assLineOpen, assLineClosed)
 
 // The pull protocol: the caller asks for samples needindexfrom .. needindexto; the data object answers
 // a window gotindexfrom .. gotindexto at dataptr of element type mydatatype, and havemoredata when it
