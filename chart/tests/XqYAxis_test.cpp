@@ -1,0 +1,258 @@
+#include "chart/XqYAxis.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "chart/tests/ChartDrawingHelpers.h"
+#include "platform/core/sysutils.h"
+
+namespace {
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// Text is 14 pixels high and 7 wide per character on the recording device.
+struct YAxisFixture {
+    TRecordingCanvas rc;
+    THVKYAxis axis;
+    int changes = 0;
+    YAxisFixture(double min, double max, THVKAxisScale scale = axsLin, const TRect& r = Rect(0, 0, 60, 201)) {
+        axis.Resize(r);
+        axis.SetAxisScale(scale);
+        axis.SetMin(min);
+        axis.SetMax(max);
+        axis.OnChanged = [this](TObject* s) { changes += s == &axis; };
+    }
+    void Draw() { axis.Redraw(&rc.Canvas); }
+    std::vector<int> TickRows() {
+        std::vector<int> rows;
+        for (const TRecordedLine& l : rc.Lines())
+            if (l.Horizontal() && l.From.X == 54 && l.To.X == 56) rows.push_back(l.From.Y);
+        return rows;
+    }
+};
+
+// The labels as they are written, each with its top.
+std::vector<std::pair<std::string, int>> Labels(const TRecordingCanvas& rc) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const TRecordedText& t : rc.Texts()) out.emplace_back(t.Text, t.Y);
+    return out;
+}
+}  // namespace
+
+TEST(YAxis, ReversedRangeLabelsFromMinAtTheBottom) {
+    YAxisFixture f(10, 2);  // 25 pixels a unit, Min on row 200, Max on row 0
+    f.axis.SetGap(2);
+    f.Draw();
+    EXPECT_EQ(Labels(f.rc), (std::vector<std::pair<std::string, int>>{
+                                {"10.0", 193}, {"8.0", 143}, {"6.0", 93}, {"4.0", 43}, {"2.0", -7}}));
+    EXPECT_EQ(f.TickRows(), (std::vector<int>{200, 150, 100, 50, 0}));
+    EXPECT_EQ(f.rc.Texts()[0].X, 60 - 28 - 10);  // right-aligned before the axis line
+}
+
+TEST(YAxis, AroundZeroTwoPassesFromZero) {
+    YAxisFixture f(-3, 7);
+    f.axis.SetGap(1);
+    f.Draw();
+    EXPECT_EQ(f.rc.TextStrings(), (std::vector<std::string>{"0.0", "1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0",
+                                                            "0.0", "-1.0", "-2.0", "-3.0"}));
+    EXPECT_EQ(f.TickRows().front(), 140);
+    EXPECT_EQ(f.TickRows().back(), 200);
+}
+
+TEST(YAxis, NarrowSpanFarFromZeroKeepsTheDecimalPicture) {
+    YAxisFixture f(5.0001, 5.0004);
+    EXPECT_EQ(f.axis.GetFormatString(), "0.0");
+    f.axis.SetMin(0.0001);
+    f.axis.SetMax(0.0004);
+    EXPECT_EQ(f.axis.GetFormatString(), "#.##E-00");
+    f.axis.SetMax(200000);
+    EXPECT_EQ(f.axis.GetFormatString(), "#.##E-00");
+    f.axis.UseEngineeringUnits = true;
+    f.axis.SetDecimals(0);
+    EXPECT_EQ(f.axis.GetFormatString(), "0");
+}
+
+TEST(YAxis, GapsThatCannotSpaceTicksAreWidenedAboveOneTextHeight) {
+    for (double gap : {0.001, 0.0, -1.0, NaN, Inf}) {
+        YAxisFixture f(0, 10);  // 20 pixels a unit: 14 pixels are 0.7
+        f.axis.Gap = gap;
+        f.Draw();
+        EXPECT_DOUBLE_EQ(f.axis.Gap, 1.0) << gap;
+        EXPECT_EQ(f.changes, 0);
+        EXPECT_EQ(f.rc.Texts().size(), 12u) << gap;  // 0 .. 10, and 0 again from the downward pass
+    }
+}
+
+TEST(YAxis, UndrawableRangesDrawNothing) {
+    const struct {
+        THVKAxisScale scale;
+        double min, max, ref;
+    } cases[] = {{axsLin, 5, 5, 1},   {axsLin, NaN, 5, 1},  {axsLog, 0, 10, 1}, {axsLog, 1, -10, 1},
+                 {axsLog, 5, 5, 1},   {axsLog, 1, Inf, 1},  {axsdB, 0, 10, 1},  {axsdB, 1, 0, 1},
+                 {axsdB, 1, 10, 0}};
+    for (const auto& c : cases) {
+        YAxisFixture f(c.min, c.max, c.scale);
+        f.axis.SetdBReference(c.ref);
+        f.Draw();
+        EXPECT_TRUE(f.rc.Device.Records().empty()) << c.scale << " " << c.min << " " << c.max << " " << c.ref;
+    }
+    YAxisFixture flat(5, 5, axsLin, Rect(0, 0, 60, 1));
+    flat.axis.SetMax(6);
+    flat.Draw();  // one row: the scale is taken as -1
+    EXPECT_FALSE(flat.rc.Device.Records().empty());
+}
+
+TEST(YAxis, DbLabelsEvery2Point5OnTwentyDb) {
+    YAxisFixture f(1, 10, axsdB);
+    f.Draw();
+    EXPECT_EQ(f.rc.TextStrings(), (std::vector<std::string>{"20.0", "17.5", "15.0", "12.5", "10.0", "7.5", "5.0",
+                                                            "2.5", "0.0"}));
+    EXPECT_EQ(f.TickRows().front(), f.axis.Y2Log(10));
+    EXPECT_EQ(f.TickRows().back(), f.axis.Y2Log(1));
+}
+
+TEST(YAxis, DbWalkWithAStepBelowTheValuesRoundingReturns) {
+    YAxisFixture f(1, 1 + 1e-15, axsdB);
+    f.axis.SetdBReference(0.001);
+    f.Draw();
+    EXPECT_LE(f.rc.Texts().size(), 20u);
+}
+
+TEST(YAxis, LogarithmicLabelsCarryTheirDecade) {
+    const struct {
+        THVKYAxisAlignment alignment;
+        bool eng;
+        const char* top;
+    } cases[] = {{yalRight, false, "1 (*10^3)"}, {yalLeft, false, "(10^3*) 1"}, {yalRight, true, "1 *1k"},
+                 {yalLeft, true, "1k* 1"}};
+    for (const auto& c : cases) {
+        YAxisFixture f(1, 1000, axsLog);
+        f.axis.SetAxisAlignment(c.alignment);
+        f.axis.UseEngineeringUnits = c.eng;
+        f.Draw();
+        const auto texts = f.rc.Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0].Text, c.top);
+        EXPECT_EQ(texts[0].Y, f.axis.Y2Log(1000) - 7);
+        EXPECT_EQ(texts[0].X, c.alignment == yalRight ? 10 : 60 - f.rc.Canvas.TextWidth(c.top) - 10);
+    }
+    YAxisFixture narrow(2, 5, axsLog);
+    narrow.Draw();
+    EXPECT_EQ(narrow.rc.TextStrings(), (std::vector<std::string>{"5.0", "4.0", "3.0", "2.0"}));
+    YAxisFixture reversed(100, 1, axsLog);  // draws its line, no labels
+    reversed.Draw();
+    EXPECT_TRUE(reversed.rc.Texts().empty());
+    EXPECT_FALSE(reversed.rc.Lines().empty());
+}
+
+TEST(YAxis, AxisLineStylesEndWhereTheScaleSays) {
+    for (THVKAxisScale scale : {axsLin, axsLog}) {
+        YAxisFixture f(1, 10, scale, Rect(0, 10, 60, 110));
+        f.axis.SetAxisStyle(assLineClosed);
+        f.axis.ShowValues = false;
+        f.Draw();
+        EXPECT_TRUE(f.rc.Texts().empty());
+        const int bottom = scale == axsLin ? 110 : 109;
+        const int cap = scale == axsLin ? 110 : 108;
+        const auto lines = f.rc.Lines();
+        auto has = [&](TPoint a, TPoint b) {
+            for (const TRecordedLine& l : lines)
+                if (l.From == a && l.To == b) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(Point(56, 10), Point(56, bottom))) << scale;
+        EXPECT_TRUE(has(Point(56, 10), Point(52, 10))) << scale;
+        EXPECT_TRUE(has(Point(56, cap), Point(52, cap))) << scale;
+    }
+}
+
+TEST(YAxis, RotatedUnitFontIsCachedAndRebuiltAfterPrinting) {
+    YAxisFixture f(0, 10, axsLin, Rect(100, 0, 160, 201));
+    f.axis.SetShowUnit(true);
+    f.axis.SetYUnit("V");
+    ASSERT_NE(f.axis.RotatedUnitFont(), nullptr);
+    TFont courier;
+    courier.SetName("Courier New");
+    courier.SetHeight(-15);
+    f.axis.SetFontUnit(&courier);
+    EXPECT_EQ(f.axis.RotatedUnitFont(), nullptr);
+    EXPECT_FALSE(f.axis.RotatedFontValid());
+    EXPECT_EQ(f.changes, 0);
+    f.Draw();
+    const TFontData* built = f.axis.RotatedUnitFont();
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->Name, "Courier New");
+    f.Draw();
+    EXPECT_EQ(f.axis.RotatedUnitFont(), built);
+    const TRecordedText unit = f.rc.Texts().back();
+    EXPECT_EQ(unit.Text, "V");
+    EXPECT_EQ(unit.Font.Orientation, 900);
+    EXPECT_EQ(unit.Font.Name, "Courier New");
+    EXPECT_EQ(unit.Font.Color, clBlack);  // the canvas's text colour
+    EXPECT_EQ(unit.X, 100 + 7);
+    EXPECT_EQ(unit.Y, 100 + 7);
+    EXPECT_EQ(f.rc.Canvas.Font()->Orientation(), 0);
+
+    IsPrinting = true;
+    f.Draw();
+    IsPrinting = false;
+    EXPECT_EQ(f.rc.Texts().back().Font.Orientation, 900);
+    EXPECT_EQ(f.axis.RotatedUnitFont(), nullptr);
+    EXPECT_FALSE(f.axis.RotatedFontValid());
+    f.Draw();
+    EXPECT_NE(f.axis.RotatedUnitFont(), nullptr);
+
+    f.axis.SetAxisAlignment(yalRight);  // on the outer side, clear of the labels
+    f.Draw();
+    EXPECT_EQ(f.rc.Texts().back().X, 160 - 14 - 7);
+}
+
+TEST(YAxis, UnitInTheDataAreaOnItsOwnBackground) {
+    YAxisFixture f(0, 10);
+    f.axis.SetShowUnit(true);
+    f.axis.ShowUnitInDataArea = true;
+    f.axis.SetYUnit("mV");
+    f.rc.Canvas.Brush()->SetStyle(bsClear);
+    f.Draw();
+    const auto records = f.rc.Records("TextOut");
+    const TDrawRecord& unit = records.back();
+    EXPECT_EQ(unit.Text, "mV");
+    EXPECT_EQ(unit.Points[0], Point(60 + 7, 0));
+    EXPECT_TRUE(unit.Opaque);
+    EXPECT_EQ(unit.Brush.Color, clBtnShadow);
+    EXPECT_EQ(f.rc.Canvas.Brush()->Style(), bsClear);
+}
+
+TEST(YAxis, NeededWidth) {
+    YAxisFixture f(0, 10);
+    EXPECT_EQ(f.axis.GetNeededWidth(&f.rc.Canvas), 35 + 20);  // "10.00"
+    f.axis.SetShowUnit(true);
+    EXPECT_EQ(f.axis.GetNeededWidth(&f.rc.Canvas), 35 + 20 + 14);
+    YAxisFixture log(1, 1000, axsLog);
+    EXPECT_EQ(log.axis.GetNeededWidth(&log.rc.Canvas), 9 * 7 + 20);  // "83()10^* "
+    log.axis.SetMin(0);
+    EXPECT_EQ(log.axis.GetNeededWidth(&log.rc.Canvas), 20);
+}
+
+TEST(YAxis, SettersAndZoomNotify) {
+    YAxisFixture f(0, 10);
+    f.axis.SetMin(0);
+    f.axis.SetdBScale(20);
+    f.axis.SetShowUnit(true);
+    f.axis.SetYUnit("V");
+    EXPECT_EQ(f.changes, 2);
+    f.axis.ZoomTo(2, 4);
+    f.axis.ZoomTo(5, 5);
+    EXPECT_EQ(f.changes, 3);
+    f.axis.UnZoom();
+    EXPECT_EQ(f.axis.Min, 0);
+    EXPECT_EQ(f.axis.Max, 10);
+    EXPECT_EQ(f.changes, 4);
+    f.axis.SetAxisScale(axsLog);
+    f.axis.SetMin(1);
+    f.Draw();
+    EXPECT_EQ(f.axis.Y2Log(0), f.axis.Y2Log(1e-30));
+    EXPECT_NEAR(f.axis.YKoo2YVal(f.axis.Y2Log(3)), 3, 0.1);
+}
