@@ -10,22 +10,11 @@
 #include "platform/gfx/canvas.h"
 
 namespace {
-// Holds a data object's lock, so that a producer thread cannot replace the samples being read.
-class TDataLock {
-public:
-    explicit TDataLock(THVKDataObject* Object) : FObject(Object) { FObject->Lock(); }
-    ~TDataLock() { FObject->Unlock(); }
-    TDataLock(const TDataLock&) = delete;
-    TDataLock& operator=(const TDataLock&) = delete;
-
-private:
-    THVKDataObject* FObject;
-};
-
 // The raw sample at Index. False when the object answered another index (given in Answered) or
 // nothing at all (Answered stays Index).
+// The object's lock is held, so that a producer thread cannot replace the samples being read.
 bool PullSample(TObject* Sender, THVKDataObject* Object, int Index, double& Value, int& Answered) {
-    TDataLock lock(Object);
+    THVKDataObjectLock lock(*Object);
     const void* dataptr = nullptr;
     uint32_t from = 0, to = 0;
     int type = 0;
@@ -141,8 +130,9 @@ double THVKCursorObject::GetYRawToPhysOffset() const {
 double THVKCursorObject::ConvertValueToDouble(const void* P, int ElementType) { return HVKElementValue(P, ElementType); }
 
 int THVKCursorObject::FindMinDelta(THVKDataObject* DataObject, double X) {
-    if (!DataObject || !IsScalarType(DataObject->DataType) || DataObject->SampleCount == 0) return -1;
-    TDataLock lock(DataObject);
+    if (!DataObject) return -1;
+    THVKDataObjectLock lock(*DataObject);
+    if (!IsScalarType(DataObject->DataType) || DataObject->SampleCount == 0) return -1;
     const uint32_t last = DataObject->SampleCount - 1;
     int best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();

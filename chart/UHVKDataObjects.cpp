@@ -284,18 +284,6 @@ struct TMinMaxVisit {
         }
     }
 };
-
-// Holds a data object's lock for a scope.
-class TObjectLock {
-public:
-    explicit TObjectLock(THVKDataObject& obj) : FObj(obj) { FObj.Lock(); }
-    ~TObjectLock() { FObj.Unlock(); }
-    TObjectLock(const TObjectLock&) = delete;
-    TObjectLock& operator=(const TObjectLock&) = delete;
-
-private:
-    THVKDataObject& FObj;
-};
 }  // namespace
 
 THVKDataObject::THVKDataObject() : FLock(std::make_unique<TCriticalSection>()) {}
@@ -375,7 +363,7 @@ bool THVKDataObject::ScanPhysical(uint32_t from, uint32_t to, Visit&& visit) {
 
 bool THVKDataObject::GetMinMax(double& Min, double& Max) {
     // The count and the cache are read under the lock too, since a producer may be storing samples.
-    TObjectLock lock(*this);
+    THVKDataObjectLock lock(*this);
     if (SampleCount == 0) return false;
     if (FCacheValid) {
         Min = FCachedMin;
@@ -394,7 +382,7 @@ bool THVKDataObject::GetMinMax(double& Min, double& Max) {
 }
 
 bool THVKDataObject::GetMinMax(double& Min, double& Max, int FromIndex, int ToIndex) {
-    TObjectLock lock(*this);
+    THVKDataObjectLock lock(*this);
     if (SampleCount == 0) return false;
     // Indexes arrive as the caller computed them: negative ones count as 0, and the pair is put in
     // order, so the pull always covers the samples between them.
@@ -404,7 +392,7 @@ bool THVKDataObject::GetMinMax(double& Min, double& Max, int FromIndex, int ToIn
 }
 
 bool THVKDataObject::GetMean(double& Mean) {
-    TObjectLock lock(*this);
+    THVKDataObjectLock lock(*this);
     if (SampleCount == 0) return false;
     double sum = 0.0;
     uint64_t count = 0;
@@ -437,7 +425,7 @@ void THVKDataObjectMemory::UnlockArray() {
 }
 
 void THVKDataObjectMemory::SetDataOle(const Variant& Value) {
-    TObjectLock lock(*this);
+    THVKDataObjectLock lock(*this);
     InvalidateCache();
     UnlockArray();
     if (VarIsArray(Value)) {
@@ -480,7 +468,7 @@ THVKDataObjectMemoryArray::THVKDataObjectMemoryArray(double XStart, double XStep
 }
 
 void THVKDataObjectMemoryArray::SetDataArrayDouble(const void* Data, uint32_t Count) {
-    TObjectLock lock(*this);
+    THVKDataObjectLock lock(*this);
     InvalidateCache();
     if (Count != FBufferCount || !FBuffer) {
         FBuffer.reset();
@@ -540,7 +528,7 @@ void THVKDataObjectMemoryArrayNew::ClearArrays() {
 
 template <class T>
 void THVKDataObjectMemoryArrayNew::Store(std::vector<T>& target, std::span<const T> Data, int code) {
-    TObjectLock lock(*this);
+    THVKDataObjectLock lock(*this);
     ClearArrays();
     InvalidateCache();
     DataType = code;

@@ -93,6 +93,18 @@ private:
     std::unique_ptr<TCriticalSection> FLock;
 };
 
+// Holds a data object's lock for a scope.
+class THVKDataObjectLock {
+public:
+    explicit THVKDataObjectLock(THVKDataObject& obj) : FObj(obj) { FObj.Lock(); }
+    ~THVKDataObjectLock() { FObj.Unlock(); }
+    THVKDataObjectLock(const THVKDataObjectLock&) = delete;
+    THVKDataObjectLock& operator=(const THVKDataObjectLock&) = delete;
+
+private:
+    THVKDataObject& FObj;
+};
+
 // Samples in a one-dimensional variant array.
 class THVKDataObjectMemory : public THVKDataObject {
     QV_CLASS(THVKDataObjectMemory, THVKDataObject)
