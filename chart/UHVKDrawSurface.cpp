@@ -9,6 +9,7 @@
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
 #include "chart/UHVKDataObjects.h"
+#include "chart/UHVKGrafyxUtils.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -30,9 +31,7 @@ constexpr int CSplinePoints = 600;
 constexpr uint32_t CAllSamples = 2147483647;
 constexpr int CPlainRowLimit = 1000000;
 constexpr int CMinMaxRowLimit = 3000000;
-constexpr int CLogLimit = 30000;
 constexpr int CKooLimit = 2000000;
-constexpr double CLogFloor = 1e-30;
 constexpr int CWindowMargin = 10;
 
 // A scale or step the mappings can divide and multiply by.
@@ -43,12 +42,7 @@ bool IsIntColumn(double c) {
 }
 
 // Trunc(ln v x scale + offset) limited to +-30000; 0 where the original's arithmetic would fail.
-int LogPixel(double v, double scale, double offset) {
-    if (!(v > CLogFloor)) v = std::isnan(v) ? v : CLogFloor;
-    double w = std::log(v) * scale + offset;
-    if (!std::isfinite(w) || std::fabs(w) >= 9.2e18) return 0;
-    return TruncClamp(w, -CLogLimit, CLogLimit, 0);
-}
+int LogPixel(double v, double scale, double offset) { return HVKLogPixel(v, scale, offset, 0); }
 
 // Collects up to capacity points in PointBuffer and hands them to draw(count); a full buffer is drawn
 // and restarts with its last point, so the curve stays continuous.
