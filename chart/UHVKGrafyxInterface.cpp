@@ -11,7 +11,7 @@
 #include "platform/gfx/canvas.h"
 
 THVKGridScale HVKGridScaleForYAxis(THVKGridScale Current, THVKAxisScale Y) {
-    const bool logX = Current == hvkgsLogLin || Current == hvkgsLogLog || Current == hvkgsLogdB;
+    const bool logX = HVKIsLogX(Current);
     switch (Y) {
     case axsLin: return logX ? hvkgsLogLin : hvkgsLinLin;
     case axsLog: return logX ? hvkgsLogLog : hvkgsLinLog;

@@ -33,6 +33,19 @@ int HVKLogPixel(double Value, double Scale, double Offset, int FailValue) {
     return TruncClamp(w, -HVKLogPixelLimit, HVKLogPixelLimit, FailValue);
 }
 
+bool HVKLogMapping(double Min, double Max, double Pixels, double Origin, double& Scale, double& Offset) {
+    if (!(Min > 0.0 && Max > 0.0)) return false;
+    const double l1 = std::log(Min), l2 = std::log(Max);
+    if (l1 == l2) return false;
+    Scale = Pixels / (l2 - l1);
+    Offset = Origin - l1 * Scale;
+    return true;
+}
+
+bool HVKIsLogX(THVKGridScale Scale) { return Scale == hvkgsLogLin || Scale == hvkgsLogLog || Scale == hvkgsLogdB; }
+
+bool HVKIsLinY(THVKGridScale Scale) { return Scale == hvkgsLinLin || Scale == hvkgsLogLin; }
+
 double HVKLinearOffset(int Left, double Min, double Scale) { return Left - std::trunc(Min * Scale); }
 
 int HVKPixel(double Value) { return TruncClamp(Value, -CCoordinateLimit, CCoordinateLimit, -CCoordinateLimit); }
@@ -105,6 +118,27 @@ std::string HVKEngUnitString(int Decade) {
     case -18: return "a";
     default: return "x";
     }
+}
+
+std::string HVKEngMultiplier(int Decade) {
+    const int e3 = 3 * (Decade >= 0 ? Decade / 3 : -((-Decade + 2) / 3));
+    return IntToStr(Round(std::pow(10.0, Decade - e3))) + HVKEngUnitString(e3);
+}
+
+double HVKEngFactor(bool UseEngineeringUnits, int Decade) {
+    return UseEngineeringUnits ? std::pow(10.0, -Decade) : 1.0;
+}
+
+std::string HVKEngPrefix(bool UseEngineeringUnits, int Decade) {
+    return UseEngineeringUnits ? HVKEngUnitString(Decade) : std::string();
+}
+
+void HVKSetAxisPen(TCanvas* Canvas, TColor Color) {
+    TPen* pen = Canvas->Pen();
+    pen->SetColor(Color);
+    pen->SetStyle(psSolid);
+    pen->SetMode(pmCopy);
+    pen->SetWidth(1);
 }
 
 void HVKForLogDecades(double Min, double Max, const std::function<void(int, int, double)>& visit) {
@@ -376,25 +410,15 @@ void THVKGrid::SetYGap(double Value) {
 }
 
 void THVKGrid::Changed() {
-    switch (GridScale) {
-    case hvkgsLinLin:
-        CalcXScaleLin();
-        CalcYScaleLin();
-        break;
-    case hvkgsLinLog:
-    case hvkgsLindB:
-        CalcXScaleLin();
-        CalcYScaleLog();
-        break;
-    case hvkgsLogLin:
+    if (HVKIsLogX(GridScale)) {
         CalcXScaleLog();
+    } else {
+        CalcXScaleLin();
+    }
+    if (HVKIsLinY(GridScale)) {
         CalcYScaleLin();
-        break;
-    case hvkgsLogLog:
-    case hvkgsLogdB:
-        CalcXScaleLog();
+    } else {
         CalcYScaleLog();
-        break;
     }
 }
 
@@ -411,19 +435,11 @@ void THVKGrid::CalcYScaleLin() {
 }
 
 void THVKGrid::CalcXScaleLog() {
-    if (!(XMin > 0.0 && XMax > 0.0)) return;
-    const double l1 = std::log(XMin), l2 = std::log(XMax);
-    if (l1 == l2) return;
-    XScale = (BoundingRect.Right - BoundingRect.Left) / (l2 - l1);
-    XOffset = BoundingRect.Left - l1 * XScale;
+    HVKLogMapping(XMin, XMax, BoundingRect.Right - BoundingRect.Left, BoundingRect.Left, XScale, XOffset);
 }
 
 void THVKGrid::CalcYScaleLog() {
-    if (!(YMin > 0.0 && YMax > 0.0)) return;
-    const double l1 = std::log(YMin), l2 = std::log(YMax);
-    if (l1 == l2) return;
-    YScale = (BoundingRect.Top - BoundingRect.Bottom) / (l2 - l1);
-    YOffset = BoundingRect.Bottom - l1 * YScale;
+    HVKLogMapping(YMin, YMax, BoundingRect.Top - BoundingRect.Bottom, BoundingRect.Bottom, YScale, YOffset);
 }
 
 int THVKGrid::X2Log(double Value) const { return HVKLogPixel(Value, XScale, XOffset, 0); }

@@ -29,6 +29,15 @@ constexpr int HVKLogPixelLimit = 30000;
 // FailValue where the arithmetic fails (NaN, an infinite or unconvertible result).
 int HVKLogPixel(double Value, double Scale, double Offset, int FailValue);
 
+// The logarithmic mapping pixel = ln(value) x Scale + Offset that puts Min on Origin and Max
+// Pixels further on. False, with Scale and Offset kept, when Min or Max is not positive or their
+// logarithms are equal.
+bool HVKLogMapping(double Min, double Max, double Pixels, double Origin, double& Scale, double& Offset);
+
+// The x part of a grid scale is logarithmic; the y part is linear.
+bool HVKIsLogX(THVKGridScale Scale);
+bool HVKIsLinY(THVKGridScale Scale);
+
 // Left - Trunc(Min x Scale): the whole-pixel offset of a linear mapping, held in double so that it
 // stays exact where it leaves the 32-bit range (a date-time axis at a day number, zoomed in).
 double HVKLinearOffset(int Left, double Min, double Scale);
@@ -54,6 +63,17 @@ std::string HVKDecimalPicture(int Decimals);
 
 // The SI prefix of a decade: "" for 0, "k" 3 ... "P" 15, "m" -3 ... "a" -18, "x" for any other.
 std::string HVKEngUnitString(int Decade);
+
+// The multiplier of a decade as engineering text: Round(10^(Decade - e3)) and the prefix of
+// e3 = 3 x Floor(Decade / 3), so 10^4 gives "10k".
+std::string HVKEngMultiplier(int Decade);
+
+// The factor of labels with engineering units, 10^-Decade (1 without them), and their prefix.
+double HVKEngFactor(bool UseEngineeringUnits, int Decade);
+std::string HVKEngPrefix(bool UseEngineeringUnits, int Decade);
+
+// The pen of axis lines and ticks: solid, copy mode, one pixel wide.
+void HVKSetAxisPen(TCanvas* Canvas, TColor Color);
 
 // Visits the values of a logarithmic scale over more than one decade, from the largest down:
 // decades Floor(log10 Max) down to Floor(log10 Min), mantissas 9 down to 1 (from the leading digit

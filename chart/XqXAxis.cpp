@@ -7,9 +7,6 @@
 
 namespace {
 constexpr int CMaxLabels = 1000;
-
-// A floor division, so that the decade of a prefix lies at or below d also for negative d.
-int FloorDiv3(int d) { return d >= 0 ? d / 3 : -((-d + 2) / 3); }
 }  // namespace
 
 THVKXAxis::THVKXAxis() : FFont(std::make_unique<TFont>()) {
@@ -105,11 +102,9 @@ void THVKXAxis::Resize(const TRect& Rect) {
 // Mappings and zoom
 
 void THVKXAxis::CalcLogXPar(const TRect& Rect) {
-    if (!(Min > 0.0 && Min < Max)) return;
-    const double l1 = std::log(Min), l2 = std::log(Max);
-    if (l1 == l2) return;
-    LogScale = (Rect.Right - Rect.Left - OffsetLeft - OffsetRight) / (l2 - l1);
-    LogOffset = Rect.Left + OffsetLeft - l1 * LogScale;
+    if (!(Min < Max)) return;
+    HVKLogMapping(Min, Max, Rect.Right - Rect.Left - OffsetLeft - OffsetRight, Rect.Left + OffsetLeft, LogScale,
+                  LogOffset);
 }
 
 int THVKXAxis::X2Log(double Value) const { return HVKLogPixel(Value, LogScale, LogOffset, -HVKLogPixelLimit); }
@@ -156,16 +151,6 @@ void THVKXAxis::DrawBar(TCanvas* Canvas, int Right, bool PrintBlack) {
     Frame3D(Canvas, bar, black ? clBlack : Color3DTop, black ? clBlack : Color3DBottom, 1);
 }
 
-namespace {
-void SetAxisPen(TCanvas* Canvas, TColor Color) {
-    TPen* pen = Canvas->Pen();
-    pen->SetColor(Color);
-    pen->SetStyle(psSolid);
-    pen->SetMode(pmCopy);
-    pen->SetWidth(1);
-}
-}  // namespace
-
 template <class Text>
 void THVKXAxis::DrawLinearLabels(TCanvas* Canvas, bool DateTime, Text&& text) {
     const TRect& R = BoundingRect;
@@ -179,7 +164,7 @@ void THVKXAxis::DrawLinearLabels(TCanvas* Canvas, bool DateTime, Text&& text) {
     Canvas->SetBkMode(bkTransparent);
     const int h = Canvas->TextHeight("0,798");
     const TColor lineColor = ForceBlackAndWhite || IsPrinting ? clBlack : ColorLine;
-    SetAxisPen(Canvas, lineColor);
+    HVKSetAxisPen(Canvas, lineColor);
 
     // Ticks closer than 10 pixels (or a gap that cannot space them) get the 2-5-10 step above
     // 10 pixels; the widened gap is kept without a change event.
@@ -212,12 +197,12 @@ void THVKXAxis::DrawLinearLabels(TCanvas* Canvas, bool DateTime, Text&& text) {
         v = next;
     }
     DrawBar(Canvas, R.Right - OffsetRight, true);
-    SetAxisPen(Canvas, lineColor);
+    HVKSetAxisPen(Canvas, lineColor);
     ticks.Draw(Canvas);
 }
 
 void THVKXAxis::DrawAxisLinear(TCanvas* Canvas) {
-    const double f = UseEngineeringUnits ? std::pow(10.0, -EngUnitDecade) : 1.0;
+    const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
     std::string picture;
     if (UseEngineeringUnits) {
         picture = HVKDecimalPicture(Decimals) + GetEngUnitString(EngUnitDecade);
@@ -240,8 +225,8 @@ void THVKXAxis::DrawAxisLog(TCanvas* Canvas) {
     Canvas->Font()->Assign(FFont.get());
     Canvas->SetBkMode(bkTransparent);
     const int h = Canvas->TextHeight("0,789");
-    SetAxisPen(Canvas, ColorLine);
-    const double f = UseEngineeringUnits ? std::pow(10.0, -EngUnitDecade) : 1.0;
+    HVKSetAxisPen(Canvas, ColorLine);
+    const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
     const int top = LabelTop(h, 0);
     const int tickFrom = AxisAlignment == xalTop ? R.Top + 4 : R.Bottom - 4;
     const int tickTo = AxisAlignment == xalTop ? R.Top + 6 : R.Bottom - 6;
@@ -256,12 +241,7 @@ void THVKXAxis::DrawAxisLog(TCanvas* Canvas) {
             const int x = X2Log(v);
             ticks.Add(TPoint{x, tickFrom}, TPoint{x, tickTo});
             if (i == 1 || pending) {
-                if (UseEngineeringUnits) {
-                    const int e3 = 3 * FloorDiv3(d);
-                    exponent = IntToStr(Round(std::pow(10.0, d - e3))) + GetEngUnitString(e3);
-                } else {
-                    exponent = "(*10^" + IntToStr(d) + ")";
-                }
+                exponent = UseEngineeringUnits ? HVKEngMultiplier(d) : "(*10^" + IntToStr(d) + ")";
                 pending = true;
             }
             const std::string s = IntToStr(i);
@@ -273,8 +253,7 @@ void THVKXAxis::DrawAxisLog(TCanvas* Canvas) {
             pending = false;
         });
     } else {
-        const std::string picture =
-            HVKDecimalPicture(Decimals) + (UseEngineeringUnits ? GetEngUnitString(EngUnitDecade) : "");
+        const std::string picture = HVKDecimalPicture(Decimals) + HVKEngPrefix(UseEngineeringUnits, EngUnitDecade);
         HVKForSpanValues(Min, Max, [&](double v) {
             const int x = X2Log(v);
             ticks.Add(TPoint{x, tickFrom}, TPoint{x, tickTo});
@@ -286,7 +265,7 @@ void THVKXAxis::DrawAxisLog(TCanvas* Canvas) {
         });
     }
     DrawBar(Canvas, R.Right - OffsetRight + 1, false);
-    SetAxisPen(Canvas, ColorLine);
+    HVKSetAxisPen(Canvas, ColorLine);
     ticks.Draw(Canvas);
 }
 

@@ -9,8 +9,6 @@
 namespace {
 constexpr int CMaxLabels = 1000;
 constexpr int CMaxLabelStepGrowths = 101;
-
-int FloorDiv3(int d) { return d >= 0 ? d / 3 : -((-d + 2) / 3); }
 }  // namespace
 
 THVKYAxis::THVKYAxis() : FFont(std::make_unique<TFont>()), FFontUnit(std::make_unique<TFont>()) {
@@ -133,8 +131,8 @@ int THVKYAxis::GetNeededWidth(TCanvas* Canvas) {
     Canvas->Font()->Assign(FFont.get());
     int width = 20;
     if (AxisScale == axsLin) {
-        const std::string picture = GetFormatString() + (UseEngineeringUnits ? GetEngUnitString(EngUnitDecade) : "");
-        const double f = UseEngineeringUnits ? std::pow(10.0, -EngUnitDecade) : 1.0;
+        const std::string picture = GetFormatString() + HVKEngPrefix(UseEngineeringUnits, EngUnitDecade);
+        const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
         width += std::max(Canvas->TextWidth(FormatFloat(picture, Min * f) + "0"),
                           Canvas->TextWidth(FormatFloat(picture, Max * f) + "0"));
     } else if (Min > 0.0 && Max > 0.0 && std::isfinite(Min) && std::isfinite(Max)) {
@@ -158,11 +156,8 @@ THVKFontHandle THVKYAxis::RotateFont(const TFont* Font, int Angle, THVKFontHandl
 }
 
 void THVKYAxis::CalcLogYPar() {
-    const double l1 = std::log(Min), l2 = std::log(Max);
-    if (l1 == l2) return;
     const TRect& R = BoundingRect;
-    LogScale = (R.Top + OffsetLower + OffsetUpper - R.Bottom) / (l2 - l1);
-    LogOffset = R.Bottom - OffsetLower - l1 * LogScale;
+    HVKLogMapping(Min, Max, R.Top + OffsetLower + OffsetUpper - R.Bottom, R.Bottom - OffsetLower, LogScale, LogOffset);
 }
 
 int THVKYAxis::Y2Log(double Value) const { return HVKLogPixel(Value, LogScale, LogOffset, -HVKLogPixelLimit); }
@@ -197,11 +192,7 @@ int THVKYAxis::PrepareText(TCanvas* Canvas) {
 }
 
 void THVKYAxis::SetLinePen(TCanvas* Canvas, bool PrintBlack) {
-    TPen* pen = Canvas->Pen();
-    pen->SetColor(ForceBlackAndWhite || (PrintBlack && IsPrinting) ? clBlack : ColorLine);
-    pen->SetStyle(psSolid);
-    pen->SetMode(pmCopy);
-    pen->SetWidth(1);
+    HVKSetAxisPen(Canvas, ForceBlackAndWhite || (PrintBlack && IsPrinting) ? clBlack : ColorLine);
 }
 
 void THVKYAxis::WriteLabel(TCanvas* Canvas, int Top, const std::string& Text) {
@@ -263,7 +254,7 @@ void THVKYAxis::DrawAxisLinear(TCanvas* Canvas) {
         k = -1.0;
         t = 0.0;
     }
-    const double f = UseEngineeringUnits ? std::pow(10.0, -EngUnitDecade) : 1.0;
+    const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
     const int h = PrepareText(Canvas);
 
     // Ticks less than 2 pixels apart (or a gap that cannot space them) get the 2-5-10 step above
@@ -284,7 +275,7 @@ void THVKYAxis::DrawAxisLinear(TCanvas* Canvas) {
         }
     }
 
-    const std::string picture = GetFormatString() + (UseEngineeringUnits ? GetEngUnitString(EngUnitDecade) : "");
+    const std::string picture = GetFormatString() + HVKEngPrefix(UseEngineeringUnits, EngUnitDecade);
     const TColor lineColor = ForceBlackAndWhite || IsPrinting ? clBlack : ColorLine;
     SetLinePen(Canvas, true);
     THVKLineBatch ticks;
@@ -319,7 +310,7 @@ void THVKYAxis::DrawAxisLog(TCanvas* Canvas) {
     SetLinePen(Canvas, false);
     CalcLogYPar();
     const int h = PrepareText(Canvas);
-    const double f = UseEngineeringUnits ? std::pow(10.0, -EngUnitDecade) : 1.0;
+    const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
     THVKLineBatch ticks;
     int last = -HVKLogPixelLimit;  // labels are written from the top down
 
@@ -333,8 +324,7 @@ void THVKYAxis::DrawAxisLog(TCanvas* Canvas) {
             if (pending) {
                 const bool right = AxisAlignment == yalRight;
                 if (UseEngineeringUnits) {
-                    const int e3 = 3 * FloorDiv3(d);
-                    const std::string m = IntToStr(Round(std::pow(10.0, d - e3))) + GetEngUnitString(e3);
+                    const std::string m = HVKEngMultiplier(d);
                     text = right ? text + " *" + m : m + "* " + text;
                 } else {
                     text = right ? text + " (*10^" + IntToStr(d) + ")" : "(10^" + IntToStr(d) + "*) " + text;
@@ -346,8 +336,7 @@ void THVKYAxis::DrawAxisLog(TCanvas* Canvas) {
             pending = false;
         });
     } else {
-        const std::string picture =
-            HVKDecimalPicture(Decimals) + (UseEngineeringUnits ? GetEngUnitString(EngUnitDecade) : "");
+        const std::string picture = HVKDecimalPicture(Decimals) + HVKEngPrefix(UseEngineeringUnits, EngUnitDecade);
         HVKForSpanValues(Min, Max, [&](double v) {
             const int y = Y2Log(v);
             AddTick(ticks, y);
