@@ -234,6 +234,7 @@ int THVKGrafyxEventClasses::FindFirstHigherEventClass(int Identifier) const {
 }
 
 void THVKGrafyxEventClasses::EventClassRegister(THVKGrafyxEventClass* Class) {
+    if (!Class) return;
     std::unique_ptr<THVKGrafyxEventClass> owned(Class);
     const int at = FClasses.empty() ? 0 : FindFirstHigherEventClass(Class->Identifier);
     FClasses.insert(FClasses.begin() + at, std::move(owned));

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Text is 14 pixels high and 7 wide per character on the recording device.
 struct XAxisFixture {
@@ -57,7 +58,7 @@ TEST(XAxis, CloseTicksWidenTheGapWithoutAChangeEvent) {
     const struct {
         int width;  // W + 1
         double gap, widened;
-    } cases[] = {{300, 0.01, 0.5}, {300, 0.0, 0.5}, {300, -1.0, 0.5}, {300, NaN, 0.5},
+    } cases[] = {{300, 0.01, 0.5}, {300, 0.0, 0.5}, {300, -1.0, 0.5}, {300, NaN, 0.5}, {300, Inf, 0.5},
                  {100, 0.01, 2.0},  // 10 pixels are exactly 1 unit: the next step is 2
                  {50, 0.01, 5.0}};
     for (const auto& c : cases) {

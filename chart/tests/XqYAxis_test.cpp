@@ -7,6 +7,7 @@
 
 #include "chart/tests/ChartDrawingHelpers.h"
 #include "platform/core/sysutils.h"
+#include "platform/stream/typinfo.h"
 
 namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -255,4 +256,13 @@ TEST(YAxis, SettersAndZoomNotify) {
     f.Draw();
     EXPECT_EQ(f.axis.Y2Log(0), f.axis.Y2Log(1e-30));
     EXPECT_NEAR(f.axis.YKoo2YVal(f.axis.Y2Log(3)), 3, 0.1);
+    // the published properties, as the host reads and writes them
+    const int before = f.changes;
+    SetPropText(&f.axis, "AxisStyle", "assLineOpen");
+    SetPropText(&f.axis, "ShowUnitInDataArea", "True");
+    EXPECT_EQ(f.axis.AxisStyle, assLineOpen);
+    EXPECT_TRUE(f.axis.ShowUnitInDataArea);
+    EXPECT_EQ(f.changes, before + 1);
+    EXPECT_EQ(GetPropText(&f.axis, "FontUnit.Name"), "Arial");
+    EXPECT_EQ(GetPropText(&f.axis, "dBScale"), "20.0");
 }
