@@ -152,16 +152,17 @@ void THVKBand::SurfaceShift(double XMax) {
         shift = TruncClamp((max0 - XMax) / span * w, -w, w, 0);
         XMax = max0 - span * shift / w;  // snapped to whole pixels
         newMin = XMax - span;
-        if (Chart) {
+        TCanvas* drawing = Chart ? Chart->GetDrawingCanvas() : nullptr;
+        TCanvas* bitmap = Chart ? Chart->GetFlickerCanvas() : nullptr;
+        if (drawing && bitmap) {
             const TRect inner{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
-            TRect strip = Chart->GetDrawingCanvas()->ScrollDC(shift, 0, inner, inner);
+            TRect strip = drawing->ScrollDC(shift, 0, inner, inner);
             const int widen = std::max(2, RoundClamp(first->XScale, 0, w, 0));
             if (shift < 0) {
                 strip.Left -= widen;
             } else {
                 strip.Right += widen;
             }
-            TCanvas* bitmap = Chart->GetFlickerCanvas();
             const TRegion region(bitmap->LPtoDP(strip));
             bitmap->SelectClipRgn(&region);
         }
