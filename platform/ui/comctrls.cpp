@@ -108,8 +108,12 @@ bool TPageControl::UserChange(TTabSheet* Page) {
     if (OnChanging) OnChanging(this, allow);
     if (!allow) return false;
     SetActivePage(Page);
-    if (OnChange) OnChange(this);
+    Change();
     return true;
+}
+
+void TPageControl::Change() {
+    if (OnChange) OnChange(this);
 }
 
 void TPageControl::SelectNextPage(bool GoForward) {
@@ -125,17 +129,44 @@ void TPageControl::SelectNextPage(bool GoForward) {
     }
 }
 
+void TPageControl::SetTabPosition(TTabPosition Value) {
+    if (Value == FTabPosition) return;
+    FTabPosition = Value;
+    PlacePages();
+    Invalidate();
+}
+
+// The band the tabs run in: a row above or below the pages, or a column beside them as wide as the
+// widest tab.
+TRect TPageControl::TabStrip() const {
+    const int w = ClientWidth();
+    const int h = ClientHeight();
+    if (FTabPosition == tpTop) return TRect{0, 0, w, kTabHeight};
+    if (FTabPosition == tpBottom) return TRect{0, h - kTabHeight, w, h};
+    int widest = 0;
+    for (TTabSheet* p : FPages) {
+        if (p->TabVisible()) widest = std::max(widest, ScreenTextExtent(Font(), p->Caption()).cx + 12);
+    }
+    const int strip = widest + 4;
+    return FTabPosition == tpLeft ? TRect{0, 0, strip, h} : TRect{w - strip, 0, w, h};
+}
+
 TRect TPageControl::TabRect(int Index) const {
-    int x = 2;
+    const TRect strip = TabStrip();
+    const bool row = FTabPosition == tpTop || FTabPosition == tpBottom;
+    int pos = 2;
     for (int i = 0; i < PageCount(); ++i) {
         TTabSheet* p = FPages[static_cast<size_t>(i)];
         if (!p->TabVisible()) {
             if (i == Index) return TRect{};
             continue;
         }
-        const int w = ScreenTextExtent(Font(), p->Caption()).cx + 12;
-        if (i == Index) return Bounds(x, 2, w, kTabHeight - 2);
-        x += w;
+        const int extent = row ? ScreenTextExtent(Font(), p->Caption()).cx + 12 : kTabHeight;
+        if (i == Index) {
+            if (row) return Bounds(pos, strip.Top + (FTabPosition == tpTop ? 2 : 0), extent, kTabHeight - 2);
+            return Bounds(strip.Left + (FTabPosition == tpLeft ? 2 : 0), pos, strip.Width() - 2, extent - 2);
+        }
+        pos += extent;
     }
     return TRect{};
 }
@@ -149,7 +180,14 @@ int TPageControl::IndexOfTabAt(int X, int Y) const {
 
 void TPageControl::AdjustClientRect(TRect& Rect) {
     TWinControl::AdjustClientRect(Rect);
-    Rect = TRect{Rect.Left + 4, Rect.Top + kTabHeight + 4, Rect.Right - 4, Rect.Bottom - 4};
+    const TRect strip = TabStrip();
+    switch (FTabPosition) {
+        case tpTop: Rect.Top += strip.Height(); break;
+        case tpBottom: Rect.Bottom -= strip.Height(); break;
+        case tpLeft: Rect.Left += strip.Width(); break;
+        case tpRight: Rect.Right -= strip.Width(); break;
+    }
+    Rect = TRect{Rect.Left + 4, Rect.Top + 4, Rect.Right - 4, Rect.Bottom - 4};
 }
 
 void TPageControl::PlacePages() {
@@ -173,14 +211,25 @@ void TPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
 
 void TPageControl::Paint() {
     TCanvas* c = ControlCanvas();
-    TRect body{0, kTabHeight, ClientWidth(), ClientHeight()};
+    TRect body;
+    AdjustClientRect(body);
+    body = TRect{body.Left - 4, body.Top - 4, body.Right + 4, body.Bottom + 4};
     Frame3D(c, body, clBtnHighlight, cl3DDkShadow, 1);
     c->Font()->Assign(Font());
     c->SetBkMode(bkTransparent);
     for (int i = 0; i < PageCount(); ++i) {
         TRect tab = TabRect(i);
         if (tab.IsEmpty()) continue;
-        if (FPages[static_cast<size_t>(i)] == FActivePage) tab = TRect{tab.Left - 2, tab.Top - 2, tab.Right + 2, tab.Bottom + 1};
+        if (FPages[static_cast<size_t>(i)] == FActivePage) {
+            // The active tab stands out and reaches into the pages' frame.
+            tab = TRect{tab.Left - 2, tab.Top - 2, tab.Right + 2, tab.Bottom + 2};
+            switch (FTabPosition) {
+                case tpTop: tab.Bottom -= 1; break;
+                case tpBottom: tab.Top += 1; break;
+                case tpLeft: tab.Right -= 1; break;
+                case tpRight: tab.Left += 1; break;
+            }
+        }
         c->Brush()->SetColor(clBtnFace);
         c->Brush()->SetStyle(bsSolid);
         c->FillRect(tab);

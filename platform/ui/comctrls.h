@@ -1,13 +1,16 @@
 #pragma once
 // TPageControl with its TTabSheet pages. Only the active page shows. A user's change of page (a click
-// on a tab, SelectNextPage) asks OnChanging first, which may refuse, then fires OnChange; setting
-// ActivePage in code fires neither.
+// on a tab, SelectNextPage) asks OnChanging first, which may refuse, then calls Change, which fires
+// OnChange; setting ActivePage in code does neither. The tabs run along the side TabPosition names.
 #include <functional>
 #include <vector>
 
 #include "platform/ui/controls.h"
 
 class TPageControl;
+
+enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+QV_ENUM_IDENTS(TTabPosition, tpTop, tpBottom, tpLeft, tpRight)
 
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 
@@ -45,6 +48,8 @@ public:
     void SetActivePageIndex(int Value);
     // The next (or previous) page with a visible tab, as a user's change.
     void SelectNextPage(bool GoForward);
+    TTabPosition TabPosition() const { return FTabPosition; }
+    void SetTabPosition(TTabPosition Value);
     // The tab's rectangle in client coordinates (empty for a hidden tab).
     TRect TabRect(int Index) const;
     int IndexOfTabAt(int X, int Y) const;
@@ -53,16 +58,20 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    // The page has changed by the user's choice.
+    virtual void Change();
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Resize() override;
 
 private:
     friend class TTabSheet;
+    TRect TabStrip() const;
     bool UserChange(TTabSheet* Page);
     void InsertPage(TTabSheet* Page);
     void RemovePage(TTabSheet* Page);
     void PlacePages();
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
+    TTabPosition FTabPosition = tpTop;
 };

@@ -17,6 +17,7 @@ namespace {
 TWinControl* FocusedWin = nullptr;
 TControl* MouseOver = nullptr;
 TControl* Capture = nullptr;
+TPoint CursorPos;
 // The control whose canvas is being set up by a paint pass (its canvas needs no other set-up).
 const TControl* PaintingControl = nullptr;
 
@@ -407,6 +408,15 @@ void TControl::WndProc(TMessage& Message) {
     const TShiftState keys = KeysToShiftState(Message.WParam);
     const int x = LParamX(Message.LParam);
     const int y = LParamY(Message.LParam);
+    switch (Message.Msg) {
+        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK:
+        case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+        case WM_MOUSEMOVE:
+            CursorPos = ClientToScreen(TPoint{x, y});
+            break;
+        default: break;
+    }
     auto down = [&](TMouseButton button, bool dbl) {
         TShiftState shift = keys;
         if (dbl) shift.Include(ssDouble);
@@ -890,6 +900,8 @@ WPARAM ShiftStateToKeys(TShiftState Shift) {
 TWinControl* FocusedControl() { return FocusedWin; }
 
 TControl* MouseControl() { return MouseOver; }
+
+TPoint GetCursorPos() { return CursorPos; }
 
 void SetMouseControl(TControl* Control) {
     if (Control == MouseOver) return;

@@ -396,6 +396,8 @@ TWinControl* FocusedControl();
 // The control under the mouse; a change sends CM_MOUSELEAVE to the old one and CM_MOUSEENTER to the new.
 TControl* MouseControl();
 void SetMouseControl(TControl* Control);
+// The mouse cursor's screen position: the point of the last mouse message a control took.
+TPoint GetCursorPos();
 // The control that captures the mouse, or nullptr.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);

@@ -47,3 +47,35 @@ TEST(PageControl, UserChangesAskOnChangingAndCodeChangesDoNot) {
     pc->SetActivePageIndex(7);
     EXPECT_EQ(pc->ActivePage(), nullptr);
 }
+
+TEST(PageControl, TabsRunAlongTheChosenSideAndThePagesFillTheRest) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* pc = new TPageControl(&form);
+    pc->SetParent(&form);
+    pc->SetBounds(0, 0, 300, 200);
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetCaption("Measure");
+    sheet->SetPageControl(pc);
+    EXPECT_EQ(pc->TabPosition(), tpTop);
+    struct Case {
+        TTabPosition Position;
+        bool TabBeforePage;  // left of or above the page
+        bool Row;
+    };
+    for (const Case& c : {Case{tpTop, true, true}, Case{tpBottom, false, true}, Case{tpLeft, true, false},
+                          Case{tpRight, false, false}}) {
+        pc->SetTabPosition(c.Position);
+        const TRect tab = pc->TabRect(0);
+        const TRect page = sheet->BoundsRect();
+        EXPECT_FALSE(tab.IsEmpty()) << c.Position;
+        if (c.Row) {
+            EXPECT_EQ(c.TabBeforePage, tab.Bottom <= page.Top) << c.Position;
+            EXPECT_EQ(!c.TabBeforePage, tab.Top >= page.Bottom) << c.Position;
+        } else {
+            EXPECT_EQ(c.TabBeforePage, tab.Right <= page.Left) << c.Position;
+            EXPECT_EQ(!c.TabBeforePage, tab.Left >= page.Right) << c.Position;
+        }
+        EXPECT_EQ(pc->IndexOfTabAt(tab.Left + 2, tab.Top + 2), 0) << c.Position;
+    }
+}
