@@ -24,6 +24,14 @@ void TTabSheet::SetPageControl(TPageControl* Value) {
     if (Value) Value->InsertPage(this);
 }
 
+void TTabSheet::SetParentComponent(TComponent* Value) {
+    if (auto* pages = dynamic_cast<TPageControl*>(Value)) {
+        SetPageControl(pages);
+    } else {
+        TWinControl::SetParentComponent(Value);
+    }
+}
+
 int TTabSheet::PageIndex() const {
     if (!FPageControl) return -1;
     auto& pages = FPageControl->FPages;

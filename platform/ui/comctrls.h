@@ -25,6 +25,8 @@ public:
     void SetPageIndex(int Value);
     bool TabVisible() const { return FTabVisible; }
     void SetTabVisible(bool Value);
+    // A page read inside a page control becomes one of its pages.
+    void SetParentComponent(TComponent* Value) override;
 
 protected:
     void TextChanged() override;

@@ -15,6 +15,8 @@ TEST(ToolcrateResourcesTest, OurImagesByName) {
         {"BACKWARDGLYPH", 16, clFuchsia, {5, 7}},
         {"FORWARDGLYPH", 16, clFuchsia, {10, 7}},
         {"WIZARDTOPICDOT", 8, clWhite, {3, 3}},
+        {"CHANNEL_ON", 12, clWhite, {6, 6}},
+        {"CHANNEL_OFF", 12, clWhite, {6, 6}},
     };
     for (const auto& c : cases) {
         TBitmap bitmap;
@@ -34,6 +36,10 @@ TEST(ToolcrateResourcesTest, OurImagesByName) {
     EXPECT_EQ(back.Canvas()->Pixels(4, 2), clFuchsia);
     EXPECT_EQ(forward.Canvas()->Pixels(11, 2), clFuchsia);
     EXPECT_NE(forward.Canvas()->Pixels(11, 7), clFuchsia);
+    TBitmap on, off;
+    LoadBitmapResource(on, "CHANNEL_ON");
+    LoadBitmapResource(off, "CHANNEL_OFF");
+    EXPECT_NE(on.Canvas()->Pixels(6, 6), off.Canvas()->Pixels(6, 6));
 }
 
 TEST(ToolcrateResourcesTest, UnknownNamesLeaveTheBitmapAlone) {

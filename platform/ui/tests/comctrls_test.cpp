@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/stream/filer.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
 
@@ -78,4 +79,21 @@ TEST(PageControl, TabsRunAlongTheChosenSideAndThePagesFillTheRest) {
         }
         EXPECT_EQ(pc->IndexOfTabAt(tab.Left + 2, tab.Top + 2), 0) << c.Position;
     }
+}
+
+TEST(PageControl, SheetsReadInsideAPageControlAreItsPages) {
+    TPageControl pc(nullptr);
+    pc.SetName("Pages");
+    for (const char* name : {"First", "Second"}) {
+        auto* sheet = new TTabSheet(&pc);
+        sheet->SetName(name);
+        sheet->SetPageControl(&pc);
+    }
+    TComponent* read = ReadComponentFromText(ComponentToText(&pc), nullptr);
+    auto* copy = dynamic_cast<TPageControl*>(read);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->PageCount(), 2);
+    EXPECT_EQ(copy->Pages(1)->Name(), "Second");
+    EXPECT_EQ(copy->ActivePage(), copy->Pages(0));
+    delete read;
 }
