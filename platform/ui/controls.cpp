@@ -18,6 +18,8 @@ TWinControl* FocusedWin = nullptr;
 TControl* MouseOver = nullptr;
 TControl* Capture = nullptr;
 TPoint CursorPos;
+// The control whose left press, once released over it, clicks it.
+const TControl* ClickPending = nullptr;
 // The control whose canvas is being set up by a paint pass (its canvas needs no other set-up).
 const TControl* PaintingControl = nullptr;
 
@@ -138,6 +140,7 @@ TControl::TControl(TComponent* AOwner)
 
 TControl::~TControl() {
     if (Capture == this) Capture = nullptr;
+    if (ClickPending == this) ClickPending = nullptr;
     if (MouseOver == this) MouseOver = nullptr;
     if (PaintingControl == this) PaintingControl = nullptr;
     if (FParent) {
@@ -421,12 +424,17 @@ void TControl::WndProc(TMessage& Message) {
         TShiftState shift = keys;
         if (dbl) shift.Include(ssDouble);
         if (button == mbLeft && ControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+        // The release of a double click's second press is no click of its own.
+        if (button == mbLeft) ClickPending = dbl ? nullptr : this;
         if (dbl && ControlStyle.Contains(csDoubleClicks)) DblClick();
         MouseDown(button, shift, x, y);
     };
     auto up = [&](TMouseButton button) {
-        const bool clicked = button == mbLeft && Capture == this;
-        if (clicked) SetMouseCapture(false);
+        const bool clicked = button == mbLeft && Capture == this && ClickPending == this;
+        if (button == mbLeft) {
+            if (Capture == this) SetMouseCapture(false);
+            if (ClickPending == this) ClickPending = nullptr;
+        }
         MouseUp(button, keys, x, y);
         if (clicked && ControlStyle.Contains(csClickEvents) && ClientRect().Contains(TPoint{x, y})) Click();
         if (button == mbRight && FPopupMenu) {

@@ -221,6 +221,7 @@ TEST(Controls, MouseInputCarriesExactShiftStatesAndCaptures) {
     SimulateDoubleClick(p, mbLeft, TShiftState{}, 4, 4);
     ASSERT_EQ(p->Log.size(), 5u);
     EXPECT_EQ(p->Log[2], "dblclick");
+    EXPECT_EQ(clicks, 2);  // the second press's release is no click
     EXPECT_EQ(p->Log[3], "down 0 " + std::to_string(Bits({ssLeft, ssDouble})) + " 4,4");
     p->SetEnabled(false);
     p->Log.clear();
