@@ -11,10 +11,11 @@
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/application.h"
-#include "platform/ui/comctrls.h"
 #include "platform/ui/menus.h"
+#include "toolkit/UQvPageControl.h"
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {
     SetWindowClassName("TFormMain");
@@ -52,9 +53,9 @@ void TFormMain::InstallConnectionHandlers() {
     AspectFactoryConnection->OnPropertyPageHasClosed = [this](TObject*) { FCurrentPage = nullptr; };
 }
 
-void TFormMain::SetWorksheet(TPageControl* Worksheet) {
+void TFormMain::SetWorksheet(TQvPageControl* Worksheet) {
     if (Worksheet == FWorksheet) return;
-    TPageControl* old = FWorksheet;
+    TQvPageControl* old = FWorksheet;
     FWorksheet = nullptr;
     delete old;
     FWorksheet = Worksheet;
@@ -170,10 +171,13 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
     } catch (const Exception& e) {
         throw EQvHostError(FileName + ": " + e.Message());
     }
-    auto* worksheet = dynamic_cast<TPageControl*>(root);
+    auto* worksheet = dynamic_cast<TQvPageControl*>(root);
     if (!worksheet) {
+        const std::string cls = root->ClassName();
         delete root;
-        throw EQvHostError(FileName + ": the project holds no worksheet");
+        int line = 1;
+        while (line <= lines.Count() && Trim(lines[line - 1]).empty()) ++line;
+        throw EQvHostError(FileName + ": Line " + std::to_string(line) + ": " + cls + " is no worksheet");
     }
     FCurrentProjectPath = ExpandFileName(FileName);
     Host->SetWorksheet(worksheet);

@@ -1,7 +1,8 @@
 #pragma once
 // The reference host: the main form of window class "TFormMain" that answers the panels' host
-// message, the handlers of the host connection, plug-in loading and projects (a worksheet of pages
-// holding panels, stored in the text form of a component stream).
+// message, the handlers of the host connection, plug-in loading and projects (a worksheet page
+// control with the project's information and pages holding panels, stored in the text form of a
+// component stream).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 
 class TMainMenu;
 class TMenuItem;
-class TPageControl;
+class TQvPageControl;
 class TStringList;
 
 QV_EXCEPTION(EQvHostError, Exception)
@@ -23,9 +24,9 @@ public:
     ~TFormMain() override;
 
     // The worksheet that owns the panels of the open project, or nullptr.
-    TPageControl* Worksheet() const { return FWorksheet; }
+    TQvPageControl* Worksheet() const { return FWorksheet; }
     // Replaces the open project by Worksheet (or none); the form owns it.
-    void SetWorksheet(TPageControl* Worksheet);
+    void SetWorksheet(TQvPageControl* Worksheet);
 
     // Menu branches that user-menu panels added, in the order they came.
     const std::vector<TMainMenu*>& MenuBranches() const { return FMenuBranches; }
@@ -43,7 +44,7 @@ private:
     LRESULT HostMessage(int Code, LPARAM Value);
     void InstallConnectionHandlers();
 
-    TPageControl* FWorksheet = nullptr;
+    TQvPageControl* FWorksheet = nullptr;
     std::vector<TMainMenu*> FMenuBranches;
     bool FQuitRequested = false;
     TObject* FCurrentPage = nullptr;
@@ -59,7 +60,8 @@ std::vector<std::string> ListPanelClasses();
 
 // Reads a project file into the host: the project text goes through the source filters, then it is
 // read as a worksheet, made the form's worksheet, and every panel gets LoadFinished. A project that
-// cannot be read raises EQvHostError naming the file and the line, and the host keeps what it had.
+// cannot be read (cut short, another root than a worksheet, an unknown class or property) raises
+// EQvHostError naming the file and the line, and the host keeps the worksheet it had.
 void LoadProject(TFormMain* Host, const std::string& FileName);
 // The project text of the host's worksheet, as a file stores it.
 std::string ProjectText(TFormMain* Host);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +12,10 @@
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
-#include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
+#include "toolkit/UQVXReader.h"
+#include "toolkit/UQvPageControl.h"
 
 namespace {
 
@@ -36,12 +38,24 @@ std::string ReadFile(const std::string& name) {
     return s.str();
 }
 
+// A worksheet with project information, two pages and a panel on each.
 const char* const TwoPanelProject =
-    "object Worksheet: TPageControl\n"
+    "object Worksheet: TQvPageControl\n"
     "  Left = 0\n"
     "  Top = 0\n"
     "  Width = 800\n"
     "  Height = 600\n"
+    "  GridSizeX = 8\n"
+    "  ProjectName = 'It''s a rig'\n"
+    "  ProjectDescription = 'Test rig 2'#13#10'Line two'\n"
+    "  Author = \n"
+    "    'A very long value is cut into pieces of at most 64 characters, each on' +\n"
+    "    ' a line of its own'\n"
+    "  ActivePageIndex = 1\n"
+    "  VersionMajor = 2\n"
+    "  Dependencies.Strings = (\n"
+    "    'framekit.bpl'\n"
+    "    'qvtestpanel.so')\n"
     "  object Page1: TQvPanelTabPage\n"
     "    Caption = 'Measure'\n"
     "    object Panel1: TQvTestPanel\n"
@@ -64,6 +78,12 @@ const char* const TwoPanelProject =
     "    end\n"
     "  end\n"
     "end\n";
+
+// The line (from 1) on which Needle starts.
+int LineOf(const std::string& text, const std::string& needle) {
+    const size_t at = text.find(needle);
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
 
 struct HostFixture : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_EQ(LoadPlugins(QV_TEST_PLUGINS), 1); }
@@ -91,7 +111,8 @@ std::string CanonicalProject(const TempDir& dir) {
 TEST_F(HostFixture, ProjectSurvivesLoadAndSaveUnchanged) {
     TempDir dir;
     const std::string canonical = CanonicalProject(dir);
-    for (const char* kept : {"Width = 120", "Level = 3", "Caption = 'It''s second'", "object Page2: TQvPanelTabPage"}) {
+    for (const char* kept : {"Width = 120", "Level = 3", "GridSizeX = 8", "VersionMajor = 2", "ActivePageIndex = 1",
+                             "'qvtestpanel.so')", "object Page2: TQvPanelTabPage"}) {
         EXPECT_NE(canonical.find(kept), std::string::npos) << kept;
     }
     WriteFile(dir.File("in.qvx"), canonical);
@@ -101,34 +122,76 @@ TEST_F(HostFixture, ProjectSurvivesLoadAndSaveUnchanged) {
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[1]->Caption(), "It's second");
     EXPECT_EQ(panels[1]->Width(), 100);
+    EXPECT_EQ(host.Worksheet()->PageCount(), 2);
+    EXPECT_EQ(host.Worksheet()->ActivePageIndex(), 1);
+    EXPECT_EQ(host.Worksheet()->ProjectName(), "It's a rig");
     SaveProject(&host, dir.File("out.qvx"));
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), canonical);
 }
 
+TEST_F(HostFixture, ProjectInformationIsReadWithoutLoadingThePanels) {
+    TempDir dir;
+    WriteFile(dir.File("in.qvx"), CanonicalProject(dir));
+    const TQVXReader reader(dir.File("in.qvx"));
+    const struct {
+        const char* Name;
+        const char* Value;
+    } cases[] = {
+        {"ProjectName", "It's a rig"},
+        {"ProjectDescription", "Test rig 2\r\nLine two"},
+        {"Author", "A very long value is cut into pieces of at most 64 characters, each on a line of its own"},
+        {"Caption", ""},  // the pages' and panels' captions are not the worksheet's
+        {"VersionMajor", ""},
+    };
+    for (const auto& c : cases) {
+        std::string value;
+        reader.GetValueByName(c.Name, olRoot, value);
+        EXPECT_EQ(value, c.Value) << c.Name;
+    }
+}
+
 TEST_F(HostFixture, CorruptProjectIsRefusedAndTheOldOneKept) {
     TempDir dir;
-    WriteFile(dir.File("good.qvx"), TwoPanelProject);
-    std::string broken = TwoPanelProject;
-    broken.replace(broken.find("Level = 3"), 9, "Level = 'x");
-    WriteFile(dir.File("bad.qvx"), broken);
+    const std::string canonical = CanonicalProject(dir);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = canonical;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* What;
+        std::string Text;
+        int Line;
+    } cases[] = {
+        {"cut short", canonical.substr(0, canonical.find("      Caption = 'It")), LineOf(canonical, "object Panel2")},
+        {"wrong header", replaced("object Worksheet", "objekt Worksheet"), 1},
+        {"unknown class", replaced("Panel2: TQvTestPanel", "Panel2: TQvNoSuchPanel"), LineOf(canonical, "object Panel2")},
+        {"unterminated string", replaced("Level = 3", "Level = 'x"), LineOf(canonical, "Level = 3")},
+        {"no worksheet", "\r\nobject Info: TQvProjectInfo\r\nend\r\n", 2},
+    };
     TFormMain host(nullptr);
-    LoadProject(&host, dir.File("good.qvx"));
-    TPageControl* before = host.Worksheet();
-    try {
-        LoadProject(&host, dir.File("bad.qvx"));
-        FAIL() << "a corrupt project was read";
-    } catch (const EQvHostError& e) {
-        EXPECT_NE(e.Message().find("Line 14"), std::string::npos) << e.Message();
+    LoadProject(&host, dir.File("hand.qvx"));
+    TQvPageControl* before = host.Worksheet();
+    for (const auto& c : cases) {
+        WriteFile(dir.File("bad.qvx"), c.Text);
+        try {
+            LoadProject(&host, dir.File("bad.qvx"));
+            ADD_FAILURE() << c.What << ": a corrupt project was read";
+        } catch (const EQvHostError& e) {
+            const std::string expected = dir.File("bad.qvx") + ": Line " + std::to_string(c.Line) + ": ";
+            EXPECT_EQ(e.Message().substr(0, expected.size()), expected) << c.What << ": " << e.Message();
+        }
+        EXPECT_EQ(host.Worksheet(), before) << c.What;
+        EXPECT_EQ(PanelsOf(host.Worksheet()).size(), 2u) << c.What;
+        EXPECT_EQ(ProjectText(&host), canonical) << c.What;
     }
-    EXPECT_EQ(host.Worksheet(), before);
-    EXPECT_EQ(PanelsOf(host.Worksheet()).size(), 2u);
 }
 
 TEST_F(HostFixture, HostMessageAnswersEveryCode) {
     TFormMain host(nullptr);
     auto* page = new TQvPanelTabPage(&host);
     page->SetParent(&host);
-    auto* worksheet = new TPageControl(nullptr);
+    auto* worksheet = New<TQvPageControl>(nullptr);
     host.SetWorksheet(worksheet);
     TControl* probe = new TPanel(&host);
     probe->SetParent(&host);
@@ -192,7 +255,7 @@ TEST(HostProgram, ClassesAndResaveFromTheCommandLine) {
     EXPECT_EQ(run(program + " resave " + dir.File("in.qvx") + " " + dir.File("out.qvx") + plugins, out), 0);
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), canonical);
     out.clear();
-    WriteFile(dir.File("bad.qvx"), "object Worksheet: TPageControl\n  Left = 0\n");
+    WriteFile(dir.File("bad.qvx"), "object Worksheet: TQvPageControl\n  Left = 0\n");
     EXPECT_NE(run(program + " resave " + dir.File("bad.qvx") + " " + dir.File("x.qvx") + plugins + " 2>&1", out), 0);
-    EXPECT_NE(out.find("Line"), std::string::npos) << out;
+    EXPECT_NE(out.find(dir.File("bad.qvx") + ": Line 1: "), std::string::npos) << out;
 }
