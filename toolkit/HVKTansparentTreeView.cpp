@@ -132,6 +132,24 @@ bool THVKTansparentTreeView::QueryAllNodesSelected() const {
     return std::none_of(FItems.begin(), FItems.end(), [](const THVKTreeViewItem& i) { return i.State == tvisOff; });
 }
 
+THVKTreeViewItemStates THVKTansparentTreeView::SwitchItem(THVKTreeViewItem* Item, bool RadioRule) {
+    // The handler may hand over a new list, so the item is not used once it has run.
+    THVKTreeViewItemStates state = Item->State;
+    if (state == tvisOn) {
+        Item->State = state = tvisOff;
+    } else if (RadioRule && FMaximalActiveChannel == 1) {
+        for (THVKTreeViewItem& i : FItems) i.State = tvisOff;
+        Item->State = state = tvisOn;
+    } else if (FMaximalActiveChannel >= FOnCount + 1) {
+        Item->State = state = tvisOn;
+    } else if (OnToMuchChannelsOn) {
+        OnToMuchChannelsOn(this);
+    }
+    FOnCount = CountOn();
+    Invalidate();
+    return state;
+}
+
 void THVKTansparentTreeView::Click() {
     TTreeView::Click();
     TTreeNode* node = NodeUnderCursor();
@@ -142,24 +160,9 @@ void THVKTansparentTreeView::Click() {
         if (OnItemClick) OnItemClick(this, -1, tvisNone);
         return;
     }
-    // The handlers may hand over a new list, so the item is not used once they have run.
     const int id = item->Id;
-    THVKTreeViewItemStates state = item->State;
-    if (state == tvisOn) {
-        item->State = state = tvisOff;
-        FOnCount = CountOn();
-    } else if (FMaximalActiveChannel == 1) {
-        for (THVKTreeViewItem& i : FItems) i.State = tvisOff;
-        item->State = state = tvisOn;
-        FOnCount = 1;
-    } else if (FMaximalActiveChannel >= FOnCount + 1) {
-        item->State = state = tvisOn;
-        FOnCount = CountOn();
-    } else if (OnToMuchChannelsOn) {
-        OnToMuchChannelsOn(this);
-    }
+    const THVKTreeViewItemStates state = SwitchItem(item, true);
     if (OnItemClick) OnItemClick(this, id, state);
-    Invalidate();
     if (OnAllNotesSelected && QueryAllNodesSelected()) OnAllNotesSelected(this);
 }
 
@@ -173,16 +176,7 @@ void THVKTansparentTreeView::DblClick() {
         return;
     }
     const int id = item->Id;
-    THVKTreeViewItemStates state = item->State;
-    if (state == tvisOn) {
-        item->State = state = tvisOff;
-    } else if (FMaximalActiveChannel >= FOnCount + 1) {
-        item->State = state = tvisOn;
-    } else if (OnToMuchChannelsOn) {
-        OnToMuchChannelsOn(this);
-    }
-    FOnCount = CountOn();
-    Invalidate();
+    const THVKTreeViewItemStates state = SwitchItem(item, false);
     if (OnItemDblClick) OnItemDblClick(this, id, state);
 }
 

@@ -63,6 +63,9 @@ private:
     // The item a leaf stands for, or nullptr for a folder.
     THVKTreeViewItem* ItemOf(const TTreeNode* Node);
     TTreeNode* NodeUnderCursor() const;
+    // A click's or double click's switch of a leaf's item, within MaximalActiveChannel (the radio
+    // rule for a click only); answers the item's state afterwards.
+    THVKTreeViewItemStates SwitchItem(THVKTreeViewItem* Item, bool RadioRule);
     int CountOn() const;
     void SetAll(THVKTreeViewItemStates State);
 
