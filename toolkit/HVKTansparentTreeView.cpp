@@ -28,7 +28,6 @@ const std::unique_ptr<TBitmap> ChannelOff = LoadMark("CHANNEL_OFF");
 
 THVKTansparentTreeView::THVKTansparentTreeView(TComponent* AOwner) : TTreeView(AOwner) {
     ControlStyle.Include(csOpaque);
-    SetReadOnly(true);
     SetAutoExpand(false);
 }
 

@@ -11,12 +11,6 @@ TTreeNode::~TTreeNode() {
     if (FTree) FTree->NodeRemoved(this);
 }
 
-void TTreeNode::SetText(const std::string& Value) {
-    if (Value == FText) return;
-    FText = Value;
-    FTree->Items()->Changed();
-}
-
 TTreeNode* TTreeNode::Item(int Index) const {
     if (Index < 0 || Index >= Count()) return nullptr;
     return FChildren[static_cast<size_t>(Index)].get();
@@ -57,22 +51,6 @@ void TTreeNode::Expand(bool Recurse) {
     if (Recurse) {
         for (auto& c : FChildren) c->Expand(true);
     }
-}
-
-void TTreeNode::Collapse(bool Recurse) {
-    SetExpanded(false);
-    if (Recurse) {
-        for (auto& c : FChildren) c->Collapse(true);
-    }
-}
-
-bool TTreeNode::Selected() const { return FTree->Selected() == this; }
-
-bool TTreeNode::IsVisible() const {
-    for (const TTreeNode* p = FParent; p; p = p->FParent) {
-        if (!p->FExpanded) return false;
-    }
-    return true;
 }
 
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
@@ -137,13 +115,6 @@ TTreeNode* TTreeNodes::AddChildObject(TTreeNode* Parent, const std::string& Text
     return node;
 }
 
-void TTreeNodes::Delete(TTreeNode* Node) {
-    if (!Node || Node->FTree != FOwner) return;
-    auto& siblings = Node->Siblings();
-    std::erase_if(siblings, [Node](const std::unique_ptr<TTreeNode>& n) { return n.get() == Node; });
-    Changed();
-}
-
 void TTreeNodes::Clear() {
     FRoots.clear();
     Changed();
@@ -182,7 +153,6 @@ void TTreeView::SetSelected(TTreeNode* Node) {
     if (Node == FSelected) return;
     FSelected = Node;
     Invalidate();
-    if (OnChange) OnChange(this);
 }
 
 int TTreeView::ItemHeight() const { return std::max(16, ScreenTextExtent(Font(), "Hg").cy + 2); }
@@ -212,12 +182,6 @@ void TTreeView::FullExpand() {
     FItems->EndUpdate();
 }
 
-void TTreeView::FullCollapse() {
-    FItems->BeginUpdate();
-    for (auto& n : FItems->FRoots) n->Collapse(true);
-    FItems->EndUpdate();
-}
-
 TRect TTreeView::ButtonRect(const TTreeNode* Node, int Row) const {
     const int h = ItemHeight();
     const int cx = Node->Level() * Indent + Indent / 2;
@@ -232,6 +196,7 @@ void TTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
                 node->SetExpanded(!node->Expanded());
             } else {
                 SetSelected(node);
+                if (FAutoExpand) node->Expand(false);
             }
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // TTreeView with its TTreeNodes: a hierarchy of text nodes, one row each, children indented under
 // their parent and shown while it is expanded. A left button down selects the node of its row, or
-// opens and closes it on its button. Each node is drawn through CustomDrawItem: before the default
+// opens and closes it on its button. Nodes are not edited. Each node is drawn through CustomDrawItem: before the default
 // drawing (which a handler may skip) and after it.
 #include <cstdint>
 #include <functional>
@@ -21,11 +21,9 @@ public:
     ~TTreeNode();
 
     const std::string& Text() const { return FText; }
-    void SetText(const std::string& Value);
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value) { FImageIndex = Value; }
     intptr_t Data() const { return FData; }
-    void SetData(intptr_t Value) { FData = Value; }
 
     TTreeNode* Parent() const { return FParent; }
     int Count() const { return static_cast<int>(FChildren.size()); }
@@ -38,10 +36,6 @@ public:
     bool Expanded() const { return FExpanded; }
     void SetExpanded(bool Value);
     void Expand(bool Recurse);
-    void Collapse(bool Recurse);
-    bool Selected() const;
-    // Shown: every parent is expanded.
-    bool IsVisible() const;
     // The node's row, or with TextOnly the part its text takes (client coordinates); empty when
     // the node is not shown.
     TRect DisplayRect(bool TextOnly) const;
@@ -75,7 +69,6 @@ public:
     // A node at the end of Parent's children (a top-level node for no parent).
     TTreeNode* AddChild(TTreeNode* Parent, const std::string& Text);
     TTreeNode* AddChildObject(TTreeNode* Parent, const std::string& Text, intptr_t Data);
-    void Delete(TTreeNode* Node);
     void Clear();
     // Between them nothing is repainted.
     void BeginUpdate();
@@ -110,10 +103,8 @@ public:
     // The node on the row at a client point, or nullptr.
     TTreeNode* GetNodeAt(int X, int Y) const;
     void FullExpand();
-    void FullCollapse();
 
-    bool ReadOnly() const { return FReadOnly; }
-    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    // A node the user selects opens.
     bool AutoExpand() const { return FAutoExpand; }
     void SetAutoExpand(bool Value) { FAutoExpand = Value; }
     // The height of every row and the indent of each level.
@@ -121,7 +112,6 @@ public:
     static constexpr int Indent = 19;
 
     TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
-    TNotifyEvent OnChange;  // the selection has moved
 
 protected:
     // One stage of drawing a node; answers whether the default drawing is to follow (pre-paint).
@@ -142,6 +132,5 @@ private:
 
     std::unique_ptr<TTreeNodes> FItems;
     TTreeNode* FSelected = nullptr;
-    bool FReadOnly = false;
     bool FAutoExpand = false;
 };

@@ -48,18 +48,26 @@ TEST_F(TreeFixture, NodesInDisplayOrderAndRowsOfTheShownOnes) {
 
 TEST_F(TreeFixture, MouseDownSelectsOrToggles) {
     const int h = tree->ItemHeight();
-    int changes = 0;
-    tree->OnChange = [&](TObject*) { ++changes; };
     SimulateClick(tree, mbLeft, TShiftState{}, TTreeView::Indent / 2, h / 2);  // the folder's button
     EXPECT_TRUE(folder->Expanded());
     EXPECT_EQ(tree->Selected(), nullptr);
     SimulateClick(tree, mbLeft, TShiftState{}, 60, h + h / 2);
     EXPECT_EQ(tree->Selected(), leaf);
-    EXPECT_EQ(changes, 1);
     EXPECT_EQ(GetCursorPos(), tree->ClientToScreen(TPoint{60, h + h / 2}));
-    tree->Items()->Delete(folder);  // the selection goes with the node
+    tree->Items()->Clear();  // the selection goes with the nodes
     EXPECT_EQ(tree->Selected(), nullptr);
-    EXPECT_EQ(tree->Items()->Count(), 1);
+    EXPECT_EQ(tree->Items()->Count(), 0);
+}
+
+TEST_F(TreeFixture, AutoExpandOpensTheSelectedNode) {
+    const int h = tree->ItemHeight();
+    SimulateClick(tree, mbLeft, TShiftState{}, 60, h / 2);
+    EXPECT_EQ(tree->Selected(), folder);
+    EXPECT_FALSE(folder->Expanded());
+    tree->SetAutoExpand(true);
+    SimulateClick(tree, mbLeft, TShiftState{}, 60, h + h / 2);
+    SimulateClick(tree, mbLeft, TShiftState{}, 60, h / 2);
+    EXPECT_TRUE(folder->Expanded());
 }
 
 TEST_F(TreeFixture, EveryNodeIsDrawnInTwoStages) {
