@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/rasterdevice.h"
+#include "platform/stream/filer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
@@ -107,6 +108,7 @@ TEST_F(ChannelTree, DottedNamesBecomeFoldersAndLeaves) {
     EXPECT_EQ(tree->GetThisNode(folder, "Ch1")->Data(), 1);
     EXPECT_EQ(tree->GetThisNode(folder, "ch1"), nullptr);
     EXPECT_EQ(tree->GetThisNode(nullptr, "Ch1"), nullptr);
+    EXPECT_NE(ComponentToText(tree).find("MaximalActiveChannel = 0"), std::string::npos);  // always stored
 }
 
 TEST_F(ChannelTree, ClicksSwitchChannelsWithinTheLimit) {
