@@ -1,0 +1,1016 @@
+#include "drivers/acqdrv/acqdrv32.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "drivers/acqdrv/acqsim.h"
+#include "drivers/acqdrv/boardfile.h"
+#include "drivers/acqdrv/bufmem32.h"
+#include "drivers/acqdrv/simstate.h"
+#include "platform/ui/application.h"
+
+using acqsim::TBoardSpec;
+using acqsim::TSignal;
+using acqsim::TSubsystemSpec;
+
+const char* qzCapabilityName(uint32_t Index) {
+    switch (Index) {
+#define QZ_CAPS_NAME(index, name) \
+    case index:                   \
+        return #name;
+        QZ_CAPS_LIST(QZ_CAPS_NAME)
+#undef QZ_CAPS_NAME
+    }
+    return "";
+}
+
+ECODE qzDaGetErrorString(ECODE Status, char* Buffer, uint32_t Size) {
+    QZ_FAIL_POINT();
+    const char* text = "Unknown error";
+    switch (Status) {
+#define QZ_STATUS_TEXT(code, name, message) \
+    case code:                              \
+        text = message;                     \
+        break;
+        QZ_STATUS_LIST(QZ_STATUS_TEXT)
+#undef QZ_STATUS_TEXT
+    }
+    if (!Buffer || Size == 0) return QZBADPARAMETER;
+    const size_t n = std::min<size_t>(std::strlen(text), Size - 1);
+    std::memcpy(Buffer, text, n);
+    Buffer[n] = '\0';
+    return QZNOERROR;
+}
+
+namespace {
+
+struct TListEntry {
+    uint32_t Channel = 0;
+    bool Inhibit = false;
+    double Gain = 1.0;
+};
+
+struct TRange {
+    double Low = 0.0;
+    double High = 0.0;
+};
+
+struct TSettings {
+    uint32_t ChannelType = QZ_CHANNELTYPE_SINGLEENDED;
+    uint32_t Encoding = QZ_ENC_BINARY;
+    uint32_t ClockSource = QZ_CLK_INTERNAL;
+    uint32_t DataFlow = QZ_DF_CONTINUOUS;
+    uint32_t Trigger = QZ_TRG_SOFT;
+    uint32_t Retrigger = QZ_TRG_SOFT;
+    uint32_t RetriggerMode = QZ_RETRIGGER_INTERNAL;
+    double Clock = 1000.0;  // as realised
+    double RetriggerFrequency = 1.0;
+    uint32_t Divider = 1;
+    uint32_t Dma = 0;
+    uint32_t Resolution = 12;
+    TRange Range;
+    std::vector<TRange> ChannelRanges;
+    std::vector<double> Filters;  // per channel
+    uint32_t Multiscan = 1;
+    bool TriggeredScan = false;
+    uint32_t ListSize = 1;
+    std::vector<TListEntry> List;  // as deep as the channel list
+};
+
+// What one acquisition samples, fixed at its start.
+struct TRun {
+    double Clock = 1.0;
+    bool TwosComplement = false;
+    uint32_t Bits = 12;
+    struct TEntry {
+        TSignal Signal;
+        double Gain = 1.0;
+        TRange Range;
+    };
+    std::vector<TEntry> Entries;
+};
+
+enum TState { stIdle, stRunning, stStopping };
+
+struct TSubsystem {
+    HDASS Handle = 0;
+    HDEV Board = 0;
+    std::string BoardName;
+    TSubsystemSpec Spec;
+    TSettings Settings;
+    HWND Window = nullptr;
+    LPARAM Context = 0;
+    std::deque<HBUF> Queue;
+    std::deque<HBUF> Filled;
+    TState State = stIdle;
+    bool AbortRequested = false;
+    std::thread Worker;
+    std::condition_variable Wake;
+};
+
+struct TBoard {
+    HDEV Handle = 0;
+    TBoardSpec Spec;
+};
+
+struct TDriver {
+    std::mutex Lock;
+    uint32_t NextHandle = 1;
+    std::map<HDEV, TBoard> Boards;
+    std::map<HDASS, std::shared_ptr<TSubsystem>> Subsystems;
+};
+
+TDriver& Driver() {
+    static TDriver* driver = new TDriver;  // its threads may still end while the process exits
+    return *driver;
+}
+
+using TGuard = std::unique_lock<std::mutex>;
+
+std::shared_ptr<TSubsystem> Find(HDASS Subsystem) {
+    auto& d = Driver();
+    auto it = d.Subsystems.find(Subsystem);
+    return it == d.Subsystems.end() ? nullptr : it->second;
+}
+
+// Waits for a driver thread that has ended; the lock is given up meanwhile.
+void JoinEnded(TSubsystem& s, TGuard& g) {
+    if (s.State != stIdle || !s.Worker.joinable()) return;
+    std::thread ended = std::move(s.Worker);
+    g.unlock();
+    ended.join();
+    g.lock();
+}
+
+void Post(const TSubsystem& s, UINT Msg) {
+    if (s.Window) PostMessage(s.Window, Msg, static_cast<WPARAM>(s.Handle), s.Context);
+}
+
+// The clock the board makes of a request: within its throughput and a whole divider of its base clock.
+double RealisedClock(const TSubsystemSpec& spec, double Frequency) {
+    const double high = spec.Cap(QZSSCE_MAXTHROUGHPUT);
+    const double low = spec.Cap(QZSSCE_MINTHROUGHPUT);
+    double f = Frequency;
+    if (high > 0.0) f = std::min(f, high);
+    if (low > 0.0) f = std::max(f, low);
+    const double base = spec.Cap(QZSSCE_BASECLOCK);
+    if (base > 0.0) f = base / std::max(1.0, std::round(base / f));
+    return f;
+}
+
+uint32_t Depth(const TSubsystemSpec& spec) {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(spec.Cap(QZSSC_CGLDEPTH)));
+}
+
+uint32_t ChannelCount(const TSubsystemSpec& spec) { return static_cast<uint32_t>(spec.Cap(QZSSC_NUMCHANNELS)); }
+
+TSettings InitialSettings(const TSubsystemSpec& spec) {
+    TSettings s;
+    s.ChannelType = spec.Has(QZSSC_MAXSECHANS) ? QZ_CHANNELTYPE_SINGLEENDED : QZ_CHANNELTYPE_DIFFERENTIAL;
+    s.Encoding = spec.Has(QZSSC_SUP_BINARY) || !spec.Has(QZSSC_SUP_2SCOMP) ? QZ_ENC_BINARY : QZ_ENC_2SCOMP;
+    s.DataFlow = spec.Has(QZSSC_SUP_CONTINUOUS) ? QZ_DF_CONTINUOUS : QZ_DF_SINGLEVALUE;
+    s.Clock = RealisedClock(spec, 1000.0);
+    if (!spec.Resolutions.empty()) s.Resolution = spec.Resolutions.front();
+    if (!spec.Ranges.empty()) s.Range = {spec.Ranges.front().first, spec.Ranges.front().second};
+    s.ChannelRanges.assign(ChannelCount(spec), s.Range);
+    s.Filters.assign(ChannelCount(spec), spec.Filters.empty() ? 0.0 : spec.Filters.front());
+    s.List.resize(Depth(spec));
+    return s;
+}
+
+// Runs change on the settings of an existing subsystem, under the driver's lock.
+template <class F>
+ECODE Change(HDASS Subsystem, F change) {
+    TGuard g(Driver().Lock);
+    auto s = Find(Subsystem);
+    if (!s) return QZBADSUBSYSTEM;
+    return change(*s, s->Settings, s->Spec);
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+
+bool InList(const std::vector<double>& list, double value) {
+    return std::any_of(list.begin(), list.end(), [&](double v) { return Near(v, value); });
+}
+
+bool RangeInList(const TSubsystemSpec& spec, double High, double Low) {
+    return std::any_of(spec.Ranges.begin(), spec.Ranges.end(),
+                       [&](const auto& r) { return Near(r.first, Low) && Near(r.second, High); });
+}
+
+bool TriggerSupported(const TSubsystemSpec& spec, uint32_t Trigger) {
+    switch (Trigger) {
+        case QZ_TRG_SOFT:
+            return spec.Has(QZSSC_SUP_SOFTTRIG);
+        case QZ_TRG_EXTERN:
+            return spec.Has(QZSSC_SUP_EXTERNTRIG);
+        case QZ_TRG_ANALOGEVENT:
+            return spec.Has(QZSSC_SUP_ANALOGEVENTTRIG);
+        case QZ_TRG_DIGITALEVENT:
+            return spec.Has(QZSSC_SUP_DIGITALEVENTTRIG);
+        case QZ_TRG_TIMEREVENT:
+            return spec.Has(QZSSC_SUP_TIMEREVENTTRIG);
+        case QZ_TRG_THRESHPOS:
+            return spec.Has(QZSSC_SUP_THRESHTRIGPOS);
+        case QZ_TRG_THRESHNEG:
+            return spec.Has(QZSSC_SUP_THRESHTRIGNEG);
+        default:
+            return Trigger >= QZ_TRG_EXTRA && Trigger < QZ_TRG_EXTRA + 4 &&
+                   Trigger - QZ_TRG_EXTRA < spec.Cap(QZSSC_NUMEXTRATRIGGERS);
+    }
+}
+
+// The code of a voltage at the input, as the converter gives it.
+int64_t Code(const TRun& run, const TRun::TEntry& e, double volts) {
+    const double v = volts * e.Gain;
+    const double full = std::ldexp(1.0, static_cast<int>(run.Bits));
+    double code;
+    double lo, hi;
+    if (run.TwosComplement) {
+        code = e.Range.High != 0.0 ? v / e.Range.High * (full / 2) : 0.0;
+        lo = -full / 2;
+        hi = full / 2 - 1;
+    } else {
+        const double span = e.Range.High - e.Range.Low;
+        code = span != 0.0 ? (v - e.Range.Low) / span * full : 0.0;
+        lo = 0;
+        hi = full - 1;
+    }
+    if (!(code >= lo)) code = lo;  // NaN included
+    if (code > hi) code = hi;
+    return static_cast<int64_t>(std::llround(code));
+}
+
+// Writes samples First .. First + Count - 1 of the acquisition into the buffer from position At.
+void Fill(const TRun& run, const acqsim::TBufferView& view, uint32_t At, uint64_t First, uint32_t Count) {
+    const size_t n = run.Entries.size();
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint64_t k = First + i;
+        const TRun::TEntry& e = run.Entries[k % n];
+        const int64_t code = Code(run, e, e.Signal.Value(static_cast<double>(k) / run.Clock));
+        uint8_t* at = view.Data + static_cast<size_t>(At + i) * view.Width;
+        if (view.Width == 2) {
+            const uint16_t word = static_cast<uint16_t>(code & 0xFFFF);
+            std::memcpy(at, &word, 2);
+        } else {
+            const uint32_t dword = static_cast<uint32_t>(code & 0xFFFFFFFF);
+            std::memcpy(at, &dword, 4);
+        }
+    }
+}
+
+// How often the driver thread moves the samples that came into the buffer being filled.
+constexpr std::chrono::milliseconds FillPeriod{5};
+
+// The driver thread of one acquisition.
+void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
+    using clock = std::chrono::steady_clock;
+    TGuard g(Driver().Lock);
+    const clock::time_point start = clock::now();
+    uint64_t produced = 0;
+    auto end = [&](UINT msg) {
+        if (msg) Post(*s, msg);
+        s->State = stIdle;
+    };
+    for (;;) {
+        if (s->AbortRequested) return end(0);
+        acqsim::TBufferView current;
+        const bool inProgress = !s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), current);
+        if (s->State == stStopping && (!inProgress || current.Valid == 0)) return end(QZMSG_QUEUESTOPPED);
+        const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
+        const uint64_t due = static_cast<uint64_t>(std::floor(elapsed * run.Clock));
+        while (produced < due) {
+            if (s->Queue.empty()) return end(s->Filled.empty() ? QZMSG_QUEUEDONE : QZMSG_OVERRUN);
+            const HBUF buffer = s->Queue.front();
+            acqsim::TBufferView view;
+            acqsim::ViewBuffer(buffer, view);
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due - produced, view.Capacity - view.Valid));
+            Fill(run, view, view.Valid, produced, n);
+            acqsim::SetValidSamples(buffer, view.Valid + n);
+            produced += n;
+            if (view.Valid + n == view.Capacity) {
+                s->Queue.pop_front();
+                s->Filled.push_back(buffer);
+                Post(*s, QZMSG_BUFFERDONE);
+                if (s->State == stStopping) return end(QZMSG_QUEUESTOPPED);
+            }
+        }
+        // Sleep until the buffer being filled is full, or until the next sample when none is queued;
+        // at most a few milliseconds, so that a buffer fills as the samples come.
+        uint64_t next = produced + 1;
+        acqsim::TBufferView head;
+        if (!s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), head)) next = produced + (head.Capacity - head.Valid);
+        const auto full = start + std::chrono::duration_cast<clock::duration>(
+                                      std::chrono::duration<double>(static_cast<double>(next) / run.Clock));
+        s->Wake.wait_until(g, std::min(full, clock::now() + FillPeriod));
+    }
+}
+
+TRun MakeRun(const TSubsystem& s) {
+    const TSettings& st = s.Settings;
+    TRun run;
+    run.Clock = st.Clock;
+    run.TwosComplement = st.Encoding == QZ_ENC_2SCOMP;
+    run.Bits = st.Resolution;
+    const bool perChannel = s.Spec.Has(QZSSC_SUP_RANGEPERCHANNEL);
+    const bool gains = s.Spec.Has(QZSSC_SUP_PROGRAMGAIN);
+    for (uint32_t i = 0; i < st.ListSize; ++i) {
+        const TListEntry& e = st.List[i];
+        TRun::TEntry r;
+        r.Signal = s.Spec.SignalOf(e.Channel);
+        r.Gain = gains ? e.Gain : 1.0;
+        r.Range = perChannel && e.Channel < st.ChannelRanges.size() ? st.ChannelRanges[e.Channel] : st.Range;
+        run.Entries.push_back(r);
+    }
+    return run;
+}
+
+// Hands the subsystem's buffers back to their owner and ends its acquisition; the lock is given
+// up while the driver thread ends.
+void EndAcquisition(TSubsystem& s, TGuard& g) {
+    if (s.State != stIdle) {
+        s.AbortRequested = true;
+        s.Wake.notify_all();
+    }
+    if (s.Worker.joinable()) {
+        std::thread worker = std::move(s.Worker);
+        g.unlock();
+        worker.join();
+        g.lock();
+    }
+    s.State = stIdle;
+}
+
+void ReleaseSubsystem(std::shared_ptr<TSubsystem> s, TGuard& g) {
+    EndAcquisition(*s, g);
+    for (HBUF b : s->Queue) acqsim::ReleaseBuffer(b);
+    for (HBUF b : s->Filled) acqsim::ReleaseBuffer(b);
+    s->Queue.clear();
+    s->Filled.clear();
+    Driver().Subsystems.erase(s->Handle);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Boards
+
+ECODE qzDaEnumBoards(TQzBoardEnumProc Callback, void* Context) {
+    QZ_FAIL_POINT();
+    std::vector<TBoardSpec> boards;
+    const ECODE status = acqsim::ReadBoardFile(boards);
+    if (status != QZNOERROR) return status;
+    if (!Callback) return QZBADPARAMETER;
+    for (const auto& b : boards)
+        if (!Callback(b.Name, b.Driver, Context)) break;
+    return QZNOERROR;
+}
+
+ECODE qzDaInitialize(const std::string& BoardName, HDEV& Board) {
+    QZ_FAIL_POINT();
+    Board = 0;
+    std::vector<TBoardSpec> boards;
+    const ECODE status = acqsim::ReadBoardFile(boards);
+    if (status == QZNOBOARDSINSTALLED) return QZBADBOARDNAME;
+    if (status != QZNOERROR) return status;
+    for (auto& b : boards) {
+        if (b.Name != BoardName) continue;
+        auto& d = Driver();
+        std::lock_guard<std::mutex> g(d.Lock);
+        Board = d.NextHandle++;
+        d.Boards[Board] = TBoard{Board, std::move(b)};
+        return QZNOERROR;
+    }
+    return QZBADBOARDNAME;
+}
+
+ECODE qzDaTerminate(HDEV Board) {
+    QZ_FAIL_POINT();
+    auto& d = Driver();
+    TGuard g(d.Lock);
+    if (!d.Boards.count(Board)) return QZBADBOARD;
+    std::vector<std::shared_ptr<TSubsystem>> held;
+    for (const auto& [handle, s] : d.Subsystems)
+        if (s->Board == Board) held.push_back(s);
+    for (const auto& s : held) ReleaseSubsystem(s, g);
+    d.Boards.erase(Board);
+    return QZNOERROR;
+}
+
+ECODE qzDaGetDevCaps(HDEV Board, TQZDC Index, uint32_t& Count) {
+    QZ_FAIL_POINT();
+    auto& d = Driver();
+    std::lock_guard<std::mutex> g(d.Lock);
+    auto it = d.Boards.find(Board);
+    if (it == d.Boards.end()) return QZBADBOARD;
+    if (Index >= QZSS_COUNT) return QZBADCAPINDEX;
+    Count = it->second.Spec.Elements[Index];
+    return QZNOERROR;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Subsystems
+
+ECODE qzDaGetDASS(HDEV Board, TQzSS Type, uint32_t Element, HDASS& Subsystem) {
+    QZ_FAIL_POINT();
+    Subsystem = 0;
+    auto& d = Driver();
+    std::lock_guard<std::mutex> g(d.Lock);
+    auto it = d.Boards.find(Board);
+    if (it == d.Boards.end()) return QZBADBOARD;
+    if (Type >= QZSS_COUNT) return QZBADSSTYPE;
+    const TBoardSpec& board = it->second.Spec;
+    const TSubsystemSpec* spec = board.Find(Type, Element);
+    if (Element >= board.Elements[Type] || !spec) return QZBADELEMENT;
+    for (const auto& [handle, s] : d.Subsystems)
+        if (s->BoardName == board.Name && s->Spec.Type == Type && s->Spec.Element == Element) return QZSSINUSE;
+    auto s = std::make_shared<TSubsystem>();
+    s->Handle = d.NextHandle++;
+    s->Board = Board;
+    s->BoardName = board.Name;
+    s->Spec = *spec;
+    s->Settings = InitialSettings(*spec);
+    d.Subsystems[s->Handle] = s;
+    Subsystem = s->Handle;
+    return QZNOERROR;
+}
+
+ECODE qzDaReleaseDASS(HDASS Subsystem) {
+    QZ_FAIL_POINT();
+    TGuard g(Driver().Lock);
+    auto s = Find(Subsystem);
+    if (!s) return QZBADSUBSYSTEM;
+    ReleaseSubsystem(s, g);
+    return QZNOERROR;
+}
+
+ECODE qzDaGetSSCaps(HDASS Subsystem, uint32_t Index, uint32_t& Value) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
+        if (Index >= 100 || (Index >= QZSSCE_MAXTHROUGHPUT && Index <= QZSSCE_RESOLUTION)) return QZBADCAPINDEX;
+        Value = static_cast<uint32_t>(spec.Caps[Index]);
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetSSCapsEx(HDASS Subsystem, uint32_t Index, double& Value) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
+        if (Index < QZSSCE_MAXTHROUGHPUT || Index > QZSSCE_RESOLUTION) return QZBADCAPINDEX;
+        Value = spec.Caps[Index];
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaEnumSSCaps(HDASS Subsystem, uint32_t List, TQzCapsEnumProc Callback, void* Context) {
+    QZ_FAIL_POINT();
+    std::vector<std::pair<double, double>> entries;
+    const ECODE status = Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
+        switch (List) {
+            case QZENUM_FILTERS:
+                for (double f : spec.Filters) entries.emplace_back(f, 0.0);
+                return QZNOERROR;
+            case QZENUM_RANGES:
+                for (const auto& [low, high] : spec.Ranges) entries.emplace_back(high, low);
+                return QZNOERROR;
+            case QZENUM_GAINS:
+                for (double v : spec.Gains) entries.emplace_back(v, 0.0);
+                return QZNOERROR;
+            case QZENUM_RESOLUTIONS:
+                for (uint32_t bits : spec.Resolutions) entries.emplace_back(bits, 0.0);
+                return QZNOERROR;
+            default:
+                return QZBADLIST;
+        }
+    });
+    if (status != QZNOERROR) return status;
+    if (!Callback) return QZBADPARAMETER;
+    for (const auto& [v1, v2] : entries)  // outside the lock: the callback may call the driver
+        if (!Callback(List, v1, v2, Context)) break;
+    return QZNOERROR;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+ECODE qzDaSetChannelType(HDASS Subsystem, uint32_t Type) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        const bool ok = (Type == QZ_CHANNELTYPE_SINGLEENDED && spec.Has(QZSSC_MAXSECHANS)) ||
+                        (Type == QZ_CHANNELTYPE_DIFFERENTIAL && spec.Has(QZSSC_MAXDICHANS));
+        if (!ok) return QZBADCHANNELTYPE;
+        st.ChannelType = Type;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetChannelType(HDASS Subsystem, uint32_t& Type) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Type = st.ChannelType;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetEncoding(HDASS Subsystem, uint32_t Encoding) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        const bool ok = (Encoding == QZ_ENC_BINARY && spec.Has(QZSSC_SUP_BINARY)) ||
+                        (Encoding == QZ_ENC_2SCOMP && spec.Has(QZSSC_SUP_2SCOMP));
+        if (!ok) return QZBADENCODING;
+        st.Encoding = Encoding;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetEncoding(HDASS Subsystem, uint32_t& Encoding) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Encoding = st.Encoding;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetClockSource(HDASS Subsystem, uint32_t Source) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        const bool ok = Source == QZ_CLK_INTERNAL || (Source == QZ_CLK_EXTERNAL && spec.Has(QZSSC_SUP_EXTCLOCK));
+        if (!ok) return QZBADCLOCKSOURCE;
+        st.ClockSource = Source;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetClockSource(HDASS Subsystem, uint32_t& Source) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Source = st.ClockSource;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetDataFlow(HDASS Subsystem, uint32_t DataFlow) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        const bool ok = (DataFlow == QZ_DF_CONTINUOUS && spec.Has(QZSSC_SUP_CONTINUOUS)) ||
+                        (DataFlow == QZ_DF_SINGLEVALUE && spec.Has(QZSSC_SUP_SINGLEVALUE));
+        if (!ok) return QZBADDATAFLOW;
+        st.DataFlow = DataFlow;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetDataFlow(HDASS Subsystem, uint32_t& DataFlow) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        DataFlow = st.DataFlow;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetTrigger(HDASS Subsystem, uint32_t Trigger) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!TriggerSupported(spec, Trigger)) return QZBADTRIGGER;
+        st.Trigger = Trigger;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetTrigger(HDASS Subsystem, uint32_t& Trigger) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Trigger = st.Trigger;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetRetrigger(HDASS Subsystem, uint32_t Trigger) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!TriggerSupported(spec, Trigger)) return QZBADRETRIGGER;
+        st.Retrigger = Trigger;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetRetrigger(HDASS Subsystem, uint32_t& Trigger) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Trigger = st.Retrigger;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetRetriggerMode(HDASS Subsystem, uint32_t Mode) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        const bool ok = (Mode == QZ_RETRIGGER_INTERNAL && spec.Has(QZSSC_SUP_RETRIGGER_INTERNAL)) ||
+                        (Mode == QZ_RETRIGGER_SCAN_PER_TRIGGER && spec.Has(QZSSC_SUP_RETRIGGER_SCAN_PER_TRIGGER)) ||
+                        (Mode == QZ_RETRIGGER_EXTRA && spec.Has(QZSSC_SUP_RETRIGGER_EXTRA));
+        if (!ok) return QZBADRETRIGGERMODE;
+        st.RetriggerMode = Mode;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetRetriggerMode(HDASS Subsystem, uint32_t& Mode) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Mode = st.RetriggerMode;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADFREQUENCY;
+        st.Clock = RealisedClock(spec, Frequency);
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetClockFrequency(HDASS Subsystem, double& Frequency) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Frequency = st.Clock;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetRetriggerFrequency(HDASS Subsystem, double Frequency) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADRETRIGGERFREQ;
+        const double high = spec.Cap(QZSSCE_MAXRETRIGGER);
+        if (high > 0.0 && Frequency > high) return QZBADRETRIGGERFREQ;
+        if (Frequency < spec.Cap(QZSSCE_MINRETRIGGER)) return QZBADRETRIGGERFREQ;
+        st.RetriggerFrequency = Frequency;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetRetriggerFrequency(HDASS Subsystem, double& Frequency) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Frequency = st.RetriggerFrequency;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetExternalClockDivider(HDASS Subsystem, uint32_t Divider) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        if (Divider < 1) return QZBADDIVIDER;
+        st.Divider = Divider;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetExternalClockDivider(HDASS Subsystem, uint32_t& Divider) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Divider = st.Divider;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetDmaUsage(HDASS Subsystem, uint32_t Channels) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (Channels > spec.Cap(QZSSC_NUMDMACHANS)) return QZBADDMA;
+        st.Dma = Channels;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetDmaUsage(HDASS Subsystem, uint32_t& Channels) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Channels = st.Dma;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetResolution(HDASS Subsystem, uint32_t Bits) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (std::find(spec.Resolutions.begin(), spec.Resolutions.end(), Bits) == spec.Resolutions.end())
+            return QZBADRESOLUTION;
+        st.Resolution = Bits;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetResolution(HDASS Subsystem, uint32_t& Bits) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Bits = st.Resolution;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetRange(HDASS Subsystem, double High, double Low) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!RangeInList(spec, High, Low)) return QZBADRANGE;
+        st.Range = {Low, High};
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetRange(HDASS Subsystem, double& High, double& Low) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        High = st.Range.High;
+        Low = st.Range.Low;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetChannelRange(HDASS Subsystem, uint32_t Channel, double High, double Low) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!spec.Has(QZSSC_SUP_RANGEPERCHANNEL)) return QZNOTSUPPORTED;
+        if (Channel >= st.ChannelRanges.size()) return QZBADCHANNEL;
+        if (!RangeInList(spec, High, Low)) return QZBADRANGE;
+        st.ChannelRanges[Channel] = {Low, High};
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetChannelRange(HDASS Subsystem, uint32_t Channel, double& High, double& Low) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!spec.Has(QZSSC_SUP_RANGEPERCHANNEL)) return QZNOTSUPPORTED;
+        if (Channel >= st.ChannelRanges.size()) return QZBADCHANNEL;
+        High = st.ChannelRanges[Channel].High;
+        Low = st.ChannelRanges[Channel].Low;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetChannelFilter(HDASS Subsystem, uint32_t Channel, double CutOff) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (Channel >= st.Filters.size()) return QZBADCHANNEL;
+        if (!InList(spec.Filters, CutOff)) return QZBADFILTER;
+        st.Filters[Channel] = CutOff;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetChannelFilter(HDASS Subsystem, uint32_t Channel, double& CutOff) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        if (Channel >= st.Filters.size()) return QZBADCHANNEL;
+        CutOff = st.Filters[Channel];
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetMultiscanCount(HDASS Subsystem, uint32_t Count) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        if (Count < 1) return QZBADMULTISCAN;
+        st.Multiscan = Count;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetMultiscanCount(HDASS Subsystem, uint32_t& Count) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Count = st.Multiscan;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetTriggeredScanUsage(HDASS Subsystem, bool Use) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (Use && !spec.Has(QZSSC_SUP_TRIGSCAN)) return QZNOTRIGSCAN;
+        st.TriggeredScan = Use;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetTriggeredScanUsage(HDASS Subsystem, bool& Use) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Use = st.TriggeredScan;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetChannelListSize(HDASS Subsystem, uint32_t Size) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (Size < 1 || Size > Depth(spec)) return QZBADLISTSIZE;
+        st.ListSize = Size;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetChannelListSize(HDASS Subsystem, uint32_t& Size) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Size = st.ListSize;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetChannelListEntry(HDASS Subsystem, uint32_t Entry, uint32_t Channel) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (Entry >= st.List.size()) return QZBADLISTENTRY;
+        if (Channel >= ChannelCount(spec)) return QZBADCHANNEL;
+        st.List[Entry].Channel = Channel;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetChannelListEntry(HDASS Subsystem, uint32_t Entry, uint32_t& Channel) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        if (Entry >= st.List.size()) return QZBADLISTENTRY;
+        Channel = st.List[Entry].Channel;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetChannelListEntryInhibit(HDASS Subsystem, uint32_t Entry, bool Inhibit) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!spec.Has(QZSSC_SUP_CHANNELLIST_INHIBIT)) return QZNOINHIBIT;
+        if (Entry >= st.List.size()) return QZBADLISTENTRY;
+        st.List[Entry].Inhibit = Inhibit;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetChannelListEntryInhibit(HDASS Subsystem, uint32_t Entry, bool& Inhibit) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!spec.Has(QZSSC_SUP_CHANNELLIST_INHIBIT)) return QZNOINHIBIT;
+        if (Entry >= st.List.size()) return QZBADLISTENTRY;
+        Inhibit = st.List[Entry].Inhibit;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetGainListEntry(HDASS Subsystem, uint32_t Entry, double Gain) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!spec.Has(QZSSC_SUP_PROGRAMGAIN)) return QZNOPROGRAMGAIN;
+        if (Entry >= st.List.size()) return QZBADLISTENTRY;
+        if (!InList(spec.Gains, Gain)) return QZBADGAIN;
+        st.List[Entry].Gain = Gain;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetGainListEntry(HDASS Subsystem, uint32_t Entry, double& Gain) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        if (Entry >= st.List.size()) return QZBADLISTENTRY;
+        Gain = st.List[Entry].Gain;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaConfig(HDASS Subsystem) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        return s.State == stIdle ? QZNOERROR : QZALREADYRUNNING;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffer queue and running
+
+ECODE qzDaPutBuffer(HDASS Subsystem, HBUF Buffer) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        acqsim::TBufferView view;
+        if (!acqsim::ViewBuffer(Buffer, view)) return QZBADBUFFER;
+        if (!acqsim::HoldBuffer(Buffer)) return QZBUFFERINUSE;
+        acqsim::SetValidSamples(Buffer, 0);
+        s.Queue.push_back(Buffer);
+        s.Wake.notify_all();
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaGetBuffer(HDASS Subsystem, HBUF& Buffer) {
+    QZ_FAIL_POINT();
+    Buffer = 0;
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        if (!s.Filled.empty()) {
+            Buffer = s.Filled.front();
+            s.Filled.pop_front();
+            acqsim::ReleaseBuffer(Buffer);
+        }
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaFlushBuffers(HDASS Subsystem) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        if (s.State != stIdle) return QZALREADYRUNNING;
+        s.Filled.insert(s.Filled.end(), s.Queue.begin(), s.Queue.end());
+        s.Queue.clear();
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaSetWndHandle(HDASS Subsystem, HWND Window, LPARAM Context) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        if (Window && !IsWindow(Window)) return QZBADWINDOW;
+        s.Window = Window;
+        s.Context = Context;
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaStart(HDASS Subsystem) {
+    QZ_FAIL_POINT();
+    TGuard g(Driver().Lock);
+    auto s = Find(Subsystem);
+    if (!s) return QZBADSUBSYSTEM;
+    JoinEnded(*s, g);
+    if (s->State != stIdle) return QZALREADYRUNNING;
+    if (s->Spec.Type != QZSS_AD) return QZNOTSUPPORTED;
+    if (s->Settings.DataFlow != QZ_DF_CONTINUOUS) return QZWRONGDATAFLOW;
+    if (s->Queue.empty()) return QZNOBUFFERS;
+    for (HBUF b : s->Queue) {
+        acqsim::TBufferView view;
+        if (acqsim::ViewBuffer(b, view) && view.Width == 2 && s->Settings.Resolution > 16) return QZBADBUFFERWIDTH;
+    }
+    s->State = stRunning;
+    s->AbortRequested = false;
+    s->Worker = std::thread(Acquire, s, MakeRun(*s));
+    return QZNOERROR;
+}
+
+ECODE qzDaStop(HDASS Subsystem) {
+    QZ_FAIL_POINT();
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        if (s.State == stRunning) s.State = stStopping;
+        s.Wake.notify_all();
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaAbort(HDASS Subsystem) {
+    QZ_FAIL_POINT();
+    TGuard g(Driver().Lock);
+    auto s = Find(Subsystem);
+    if (!s) return QZBADSUBSYSTEM;
+    EndAcquisition(*s, g);
+    return QZNOERROR;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls for tests
+
+ECODE AcqSimGetQueue(HDASS Subsystem, TAcqSimQueue& Queue) {
+    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+        Queue.Queued = static_cast<uint32_t>(s.Queue.size());
+        Queue.Filled = static_cast<uint32_t>(s.Filled.size());
+        Queue.Running = s.State != stIdle;
+        return QZNOERROR;
+    });
+}
+
+uint32_t AcqSimOpenBoardCount() {
+    std::lock_guard<std::mutex> g(Driver().Lock);
+    return static_cast<uint32_t>(Driver().Boards.size());
+}
+
+uint32_t AcqSimOpenSubsystemCount() {
+    std::lock_guard<std::mutex> g(Driver().Lock);
+    return static_cast<uint32_t>(Driver().Subsystems.size());
+}
+
+void AcqSimReset() {
+    auto& d = Driver();
+    {
+        TGuard g(d.Lock);
+        while (!d.Subsystems.empty()) ReleaseSubsystem(d.Subsystems.begin()->second, g);
+        d.Boards.clear();
+    }
+    acqsim::FreeAllBuffers();
+    AcqSimClearFailures();
+}

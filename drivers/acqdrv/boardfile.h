@@ -1,0 +1,55 @@
+#pragma once
+// Inside the driver library: the simulated boards as the board file describes them (its form is in
+// acqdrv32.h).
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/acqdrv/acqdrv32.h"
+
+namespace acqsim {
+
+// The signal at one input, in volts.
+struct TSignal {
+    enum TKind { Sine, Square, Dc };
+    TKind Kind = Sine;
+    double Frequency = 1.0;
+    double Amplitude = 1.0;
+    double Offset = 0.0;
+
+    double Value(double Seconds) const;
+};
+
+struct TSubsystemSpec {
+    TQzSS Type = QZSS_AD;
+    uint32_t Element = 0;
+    std::array<double, QZSSC_COUNT> Caps{};
+    std::vector<std::pair<double, double>> Ranges;  // (low, high)
+    std::vector<double> Gains;
+    std::vector<double> Filters;
+    std::vector<uint32_t> Resolutions;
+    std::map<uint32_t, TSignal> Signals;
+
+    double Cap(uint32_t Index) const { return Index < QZSSC_COUNT ? Caps[Index] : 0.0; }
+    bool Has(uint32_t Index) const { return Cap(Index) != 0.0; }
+    // The Signal key of the channel, else a sine of (channel + 1) Hz and 1 V.
+    TSignal SignalOf(uint32_t Channel) const;
+};
+
+struct TBoardSpec {
+    std::string Name;
+    std::string Driver;
+    std::array<uint32_t, QZSS_COUNT> Elements{};
+    std::vector<TSubsystemSpec> Subsystems;  // one per element of each type
+
+    const TSubsystemSpec* Find(TQzSS Type, uint32_t Element) const;
+};
+
+// The boards of the board file: QZNOERROR, QZNOBOARDSINSTALLED when no file is set, QZBOARDFILE
+// when it cannot be read, QZBOARDFILEFORMAT when a value is not valid.
+ECODE ReadBoardFile(std::vector<TBoardSpec>& Boards);
+
+}  // namespace acqsim

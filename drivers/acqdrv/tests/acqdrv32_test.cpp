@@ -1,0 +1,311 @@
+#include "drivers/acqdrv/acqdrv32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "drivers/acqdrv/acqsim.h"
+#include "drivers/acqdrv/bufmem32.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = std::filesystem::temp_directory_path() / ("acqdrv_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir);
+        Window = AllocateHWnd([this](TMessage& m) {
+            if (m.Msg >= QZMSG_BUFFERFILLED && m.Msg <= QZMSG_IOCOMPLETE) Messages.push_back(m.Msg);
+        });
+    }
+    void TearDown() override {
+        AcqSimReset();
+        DeallocateHWnd(Window);
+        unsetenv(BoardFileVariable);
+        std::filesystem::remove_all(Dir);
+    }
+    void UseBoardFile(const std::string& text) {
+        const auto path = Dir / "boards.ini";
+        std::ofstream(path) << text;
+        setenv(BoardFileVariable, path.c_str(), 1);
+    }
+    // A board "Sim" with one analog-input subsystem of the given extra keys, opened.
+    HDASS OpenAD(const std::string& keys = "") {
+        UseBoardFile("[Board:Sim]\nDriver=SIMDRV\n[Sim:AD0]\n" + keys);
+        EXPECT_EQ(qzDaInitialize("Sim", Board), QZNOERROR);
+        HDASS ss = 0;
+        EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 0, ss), QZNOERROR);
+        return ss;
+    }
+    void QueueBuffers(HDASS ss, int count, uint32_t samples) {
+        for (int i = 0; i < count; ++i) {
+            HBUF b = 0;
+            ASSERT_EQ(qzDmCallocBuffer(0, 0, samples, 2, b), QZNOERROR);
+            ASSERT_EQ(qzDaPutBuffer(ss, b), QZNOERROR);
+        }
+    }
+    void PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Application->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Application->ProcessMessages();
+    }
+    int Count(UINT msg) const { return static_cast<int>(std::count(Messages.begin(), Messages.end(), msg)); }
+
+    std::filesystem::path Dir;
+    HWND Window = nullptr;
+    HDEV Board = 0;
+    std::vector<UINT> Messages;
+};
+
+bool CollectBoard(const std::string& name, const std::string& driver, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(name + "/" + driver);
+    return true;
+}
+
+std::string ErrorText(ECODE status) {
+    char text[256];
+    EXPECT_EQ(qzDaGetErrorString(status, text, sizeof text), QZNOERROR);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(Driver, EnumeratesTheBoardsOfTheBoardFile) {
+    std::vector<std::string> boards;
+    EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZNOBOARDSINSTALLED);  // no board file set
+    UseBoardFile("[Board:First]\nDriver=DRV1\nAD=1\n[Board:Second]\nDriver=DRV2\n");
+    EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZNOERROR);
+    EXPECT_EQ(boards, (std::vector<std::string>{"First/DRV1", "Second/DRV2"}));
+    UseBoardFile("; nothing\n");
+    EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZNOBOARDSINSTALLED);
+}
+
+TEST_F(Driver, ABoardFileThatCannotBeUsedGivesItsStatusAndText) {
+    struct TCase {
+        std::string Text;
+        ECODE Status;
+    };
+    const TCase cases[] = {
+        {"[Board:A]\nAD=1\n", QZBOARDFILEFORMAT},                                // no driver
+        {"[Board:A]\nDriver=D\n[A:AD0]\nQZSSC_CGLDEPTH=x\n", QZBOARDFILEFORMAT},  // not a number
+        {"[Board:A]\nDriver=D\n[A:AD0]\nColour=1\n", QZBOARDFILEFORMAT},          // unknown key
+        {"[Board:A]\nDriver=D\n[B:AD0]\n", QZBOARDFILEFORMAT},                    // unknown board
+        {"[Board:A]\nDriver=D\nAD=1\n[A:AD1]\n", QZBOARDFILEFORMAT},              // element beyond the count
+    };
+    std::vector<std::string> boards;
+    for (const auto& c : cases) {
+        UseBoardFile(c.Text);
+        EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), c.Status) << c.Text;
+    }
+    setenv(BoardFileVariable, (Dir / "missing.ini").c_str(), 1);
+    EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZBOARDFILE);
+    HDEV board = 1;
+    EXPECT_EQ(qzDaInitialize("A", board), QZBOARDFILE);
+    EXPECT_EQ(board, 0u);
+    EXPECT_TRUE(boards.empty());
+    EXPECT_EQ(ErrorText(QZBOARDFILE), "Board file cannot be read");
+    EXPECT_EQ(ErrorText(QZNOBOARDSINSTALLED), "No boards installed");
+    EXPECT_EQ(ErrorText(4711), "Unknown error");
+    char shortText[5];
+    qzDaGetErrorString(QZALREADYRUNNING, shortText, sizeof shortText);
+    EXPECT_STREQ(shortText, "Subs");
+}
+
+TEST_F(Driver, SubsystemsCapabilitiesAndLists) {
+    const HDASS ss = OpenAD("QZSSC_MAXSECHANS=8\nRanges=-10 10; 0 5\nGains=1 10\nQZSSCE_MAXTHROUGHPUT=250000\n");
+    uint32_t count = 0;
+    EXPECT_EQ(qzDaGetDevCaps(Board, QZDC_ADELEMENTS, count), QZNOERROR);
+    EXPECT_EQ(count, 1u);
+    HDASS other = 0;
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 0, other), QZSSINUSE);
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 1, other), QZBADELEMENT);
+    uint32_t value = 0;
+    EXPECT_EQ(qzDaGetSSCaps(ss, QZSSC_MAXSECHANS, value), QZNOERROR);
+    EXPECT_EQ(value, 8u);
+    EXPECT_EQ(qzDaGetSSCaps(ss, QZSSC_NUMCHANNELS, value), QZNOERROR);
+    EXPECT_EQ(value, 8u);  // follows the single-ended channels
+    EXPECT_EQ(qzDaGetSSCaps(ss, QZSSC_NUMGAINS, value), QZNOERROR);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(qzDaGetSSCaps(ss, QZSSCE_MAXTHROUGHPUT, value), QZBADCAPINDEX);  // only as a double
+    double d = 0;
+    EXPECT_EQ(qzDaGetSSCapsEx(ss, QZSSCE_MAXTHROUGHPUT, d), QZNOERROR);
+    EXPECT_EQ(d, 250000.0);
+    std::vector<std::pair<double, double>> ranges;
+    auto collect = [](uint32_t, double v1, double v2, void* c) {
+        static_cast<std::vector<std::pair<double, double>>*>(c)->emplace_back(v1, v2);
+        return true;
+    };
+    EXPECT_EQ(qzDaEnumSSCaps(ss, QZENUM_RANGES, collect, &ranges), QZNOERROR);
+    EXPECT_EQ(ranges, (std::vector<std::pair<double, double>>{{10, -10}, {5, 0}}));  // upper end first
+    EXPECT_EQ(qzDaEnumSSCaps(ss, 99, collect, &ranges), QZBADLIST);
+    EXPECT_EQ(qzDaReleaseDASS(ss), QZNOERROR);
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 0, other), QZNOERROR);
+    EXPECT_EQ(qzDaTerminate(Board), QZNOERROR);
+    EXPECT_EQ(AcqSimOpenSubsystemCount(), 0u);
+    EXPECT_EQ(qzDaConfig(other), QZBADSUBSYSTEM);
+}
+
+TEST_F(Driver, SettingsTheBoardRefuses) {
+    const HDASS ss = OpenAD("Resolutions=12 16\nGains=1 2\nQZSSCE_BASECLOCK=1000000\nQZSSCE_MAXTHROUGHPUT=100000\n");
+    EXPECT_EQ(qzDaSetResolution(ss, 14), QZBADRESOLUTION);
+    EXPECT_EQ(qzDaSetResolution(ss, 16), QZNOERROR);
+    EXPECT_EQ(qzDaSetGainListEntry(ss, 0, 4.0), QZBADGAIN);
+    EXPECT_EQ(qzDaSetRange(ss, 5.0, -5.0), QZBADRANGE);
+    EXPECT_EQ(qzDaSetEncoding(ss, QZ_ENC_2SCOMP), QZBADENCODING);
+    EXPECT_EQ(qzDaSetClockSource(ss, QZ_CLK_EXTERNAL), QZBADCLOCKSOURCE);
+    EXPECT_EQ(qzDaSetChannelListSize(ss, 33), QZBADLISTSIZE);
+    EXPECT_EQ(qzDaSetChannelListEntry(ss, 0, 16), QZBADCHANNEL);
+    EXPECT_EQ(qzDaSetChannelListEntryInhibit(ss, 0, true), QZNOINHIBIT);
+    EXPECT_EQ(qzDaSetClockFrequency(ss, 0.0), QZBADFREQUENCY);
+    // The clock is a whole divider of the base clock, within the throughput.
+    double clock = 0;
+    const std::pair<double, double> clocks[] = {{3000.0, 1000000.0 / 333}, {1e6, 100000.0}, {0.5, 1.0}};
+    for (const auto& [asked, realised] : clocks) {
+        EXPECT_EQ(qzDaSetClockFrequency(ss, asked), QZNOERROR);
+        qzDaGetClockFrequency(ss, clock);
+        EXPECT_DOUBLE_EQ(clock, realised) << asked;
+    }
+}
+
+TEST_F(Driver, AFailureAskedForAnswersOnceThenTheCallWorksAgain) {
+    const HDASS ss = OpenAD();
+    AcqSimFailCall("qzDaConfig", QZINTERNAL);
+    EXPECT_EQ(qzDaConfig(ss), QZINTERNAL);
+    EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+    AcqSimFailCall("qzDmGetValidSamples", QZDMINTERNAL, -1);
+    uint32_t n = 0;
+    EXPECT_EQ(qzDmGetValidSamples(1, n), QZDMINTERNAL);
+    EXPECT_EQ(qzDmGetValidSamples(1, n), QZDMINTERNAL);
+    AcqSimClearFailures();
+    EXPECT_EQ(qzDmGetValidSamples(1, n), QZDMBADBUFFER);
+}
+
+TEST_F(Driver, AcquisitionFillsBuffersWithTheCodesOfTheSignals) {
+    // Channel 0 a 50 Hz sine of 4 V, channel 1 at gain 2 a DC of 1.5 V; 12 bits over -10 .. 10 V.
+    const HDASS ss = OpenAD("Gains=1 2\nSignal.0=sine 50 4\nSignal.1=dc 1.5\n");
+    ASSERT_EQ(qzDaSetChannelListSize(ss, 2), QZNOERROR);
+    ASSERT_EQ(qzDaSetChannelListEntry(ss, 1, 1), QZNOERROR);
+    ASSERT_EQ(qzDaSetGainListEntry(ss, 1, 2.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 20000.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetWndHandle(ss, Window, 7), QZNOERROR);
+    QueueBuffers(ss, 3, 400);
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    EXPECT_EQ(qzDaConfig(ss), QZALREADYRUNNING);
+    EXPECT_EQ(qzDaStart(ss), QZALREADYRUNNING);
+    PumpUntil([&] { return Count(QZMSG_BUFFERDONE) >= 2; });
+    ASSERT_EQ(Count(QZMSG_BUFFERDONE), 2);
+    for (int block = 0; block < 2; ++block) {
+        HBUF b = 0;
+        ASSERT_EQ(qzDaGetBuffer(ss, b), QZNOERROR);
+        ASSERT_NE(b, 0u);
+        uint32_t valid = 0, width = 0;
+        void* data = nullptr;
+        qzDmGetValidSamples(b, valid);
+        qzDmGetDataWidth(b, width);
+        qzDmGetBufferPtr(b, data);
+        ASSERT_EQ(valid, 400u);
+        ASSERT_EQ(width, 2u);
+        const auto* codes = static_cast<const uint16_t*>(data);
+        for (int k = 0; k < 400; ++k) {
+            const double t = (block * 400 + k) / 20000.0;
+            const double volts = k % 2 == 0 ? 4.0 * std::sin(2 * std::numbers::pi * 50 * t) : 1.5 * 2.0;
+            EXPECT_NEAR(codes[k], (volts + 10.0) / 20.0 * 4096.0, 0.5 + 1e-9) << k;
+        }
+        ASSERT_EQ(qzDaPutBuffer(ss, b), QZNOERROR);
+    }
+    ASSERT_EQ(qzDaStop(ss), QZNOERROR);
+    PumpUntil([&] { return Count(QZMSG_QUEUESTOPPED) == 1; });
+    EXPECT_EQ(Count(QZMSG_QUEUESTOPPED), 1);
+    TAcqSimQueue q;
+    AcqSimGetQueue(ss, q);
+    EXPECT_FALSE(q.Running);
+    EXPECT_EQ(q.Queued + q.Filled, 3u);  // every buffer is still there
+    EXPECT_EQ(Messages.back(), QZMSG_QUEUESTOPPED);
+    EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+}
+
+TEST_F(Driver, AbortLeavesThePartBufferAtTheHeadAndFlushMovesItToTheFilledSide) {
+    const HDASS ss = OpenAD();
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 10000.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetWndHandle(ss, Window, 0), QZNOERROR);
+    QueueBuffers(ss, 2, 100000);  // ten seconds each
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    EXPECT_EQ(qzDaFlushBuffers(ss), QZALREADYRUNNING);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(qzDaAbort(ss), QZNOERROR);
+    TAcqSimQueue q;
+    AcqSimGetQueue(ss, q);
+    EXPECT_FALSE(q.Running);
+    EXPECT_EQ(q.Queued, 2u);
+    ASSERT_EQ(qzDaFlushBuffers(ss), QZNOERROR);
+    HBUF first = 0, second = 0, none = 1;
+    qzDaGetBuffer(ss, first);
+    qzDaGetBuffer(ss, second);
+    qzDaGetBuffer(ss, none);
+    EXPECT_EQ(none, 0u);
+    uint32_t valid1 = 0, valid2 = 1;
+    qzDmGetValidSamples(first, valid1);
+    qzDmGetValidSamples(second, valid2);
+    EXPECT_GT(valid1, 0u);
+    EXPECT_LT(valid1, 100000u);
+    EXPECT_EQ(valid2, 0u);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Messages.empty());  // an abort posts nothing
+    EXPECT_EQ(qzDmFreeBuffer(first), QZNOERROR);
+}
+
+TEST_F(Driver, TheQueueRunningEmptyEndsWithQueueDoneOrOverrun) {
+    const HDASS ss = OpenAD();
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 100000.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetWndHandle(ss, Window, 0), QZNOERROR);
+    // Nobody fetches the filled buffers: they wait, so the end is an overrun.
+    QueueBuffers(ss, 2, 2);
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    PumpUntil([&] { return Count(QZMSG_OVERRUN) == 1; });
+    EXPECT_EQ(Messages, (std::vector<UINT>{QZMSG_BUFFERDONE, QZMSG_BUFFERDONE, QZMSG_OVERRUN}));
+    // Every filled buffer is taken and kept (well within the 100 ms to the next sample): the queue is done.
+    Messages.clear();
+    for (int i = 0; i < 2; ++i) {
+        HBUF b = 0;
+        qzDaGetBuffer(ss, b);
+        qzDaPutBuffer(ss, b);
+    }
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 10.0), QZNOERROR);
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    PumpUntil([&] {
+        HBUF taken = 0;
+        qzDaGetBuffer(ss, taken);
+        return Count(QZMSG_QUEUEDONE) == 1;
+    });
+    EXPECT_EQ(Messages.back(), QZMSG_QUEUEDONE);
+}
+
+TEST_F(Driver, AQueuedBufferCannotBeFreed) {
+    const HDASS ss = OpenAD();
+    HBUF b = 0;
+    ASSERT_EQ(qzDmCallocBuffer(0, 0, 10, 2, b), QZNOERROR);
+    ASSERT_EQ(qzDaPutBuffer(ss, b), QZNOERROR);
+    EXPECT_EQ(qzDaPutBuffer(ss, b), QZBUFFERINUSE);
+    EXPECT_EQ(qzDmFreeBuffer(b), QZDMINUSE);
+    ASSERT_EQ(qzDaFlushBuffers(ss), QZNOERROR);
+    HBUF back = 0;
+    qzDaGetBuffer(ss, back);
+    EXPECT_EQ(back, b);
+    EXPECT_EQ(qzDmFreeBuffer(b), QZNOERROR);
+    EXPECT_EQ(AcqSimBufferCount(), 0u);
+    EXPECT_EQ(qzDmCallocBuffer(0, 0, 10, 3, b), QZDMBADWIDTH);
+    EXPECT_EQ(qzDmCallocBuffer(0, 0, 0, 2, b), QZDMBADSIZE);
+}
