@@ -29,12 +29,7 @@ const char* const DefaultImageName = "TSINKDEFAULTIMAGE";
 constexpr int CaptionBar = 11;
 constexpr int BottomStrip = 10;
 
-Variant TextArray(const char* first, const char* second) {
-    Variant items = VarArrayCreate({0, 1}, varOleStr);
-    VarArrayPut(items, Variant::FromOleStr(first), {0});
-    VarArrayPut(items, Variant::FromOleStr(second), {1});
-    return items;
-}
+Variant TextArray(const char* first, const char* second) { return VarArrayOfTexts({first, second}); }
 
 // Snapping of a move: down to the grid (division truncating toward zero).
 int SnapDown(int value, int spacing) { return (value / spacing) * spacing; }

@@ -1013,6 +1013,13 @@ TDateTime Now() {
            EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), ms < 0 ? 0 : ms);
 }
 
+int64_t CurrentFileTime() {
+    using namespace std::chrono;
+    // 1601-01-01 to 1970-01-01 in 100-ns units.
+    constexpr int64_t UnixEpoch = 116444736000000000;
+    return UnixEpoch + duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+}
+
 TDateTime Date() { return std::trunc(Now()); }
 
 TDateTime Time() {

@@ -190,6 +190,8 @@ void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& sec
 int DayOfWeek(TDateTime value);  // 1 = Sunday ... 7 = Saturday
 bool IsLeapYear(int year);
 TDateTime Now();
+// The current time as a file time: 100-ns units since 1601-01-01, UTC.
+int64_t CurrentFileTime();
 TDateTime Date();
 TDateTime Time();
 

@@ -668,6 +668,22 @@ Variant VarArrayOf(const std::vector<Variant>& values) {
     return result;
 }
 
+Variant VarArrayOfTexts(const std::vector<std::string>& texts) {
+    Variant result = VarArrayCreate({0, static_cast<int>(texts.size()) - 1}, varOleStr);
+    for (size_t i = 0; i < texts.size(); ++i)
+        VarArrayPut(result, Variant::FromOleStr(texts[i]), {static_cast<int>(i)});
+    return result;
+}
+
+std::vector<std::string> VarArrayTexts(const Variant& value) {
+    if (VarArrayDimCount(value) != 1)
+        throw EVariantInvalidArgError("Invalid argument");
+    std::vector<std::string> texts;
+    for (int i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i)
+        texts.push_back(VarArrayGet(value, {i}).AsString());
+    return texts;
+}
+
 int VarArrayDimCount(const Variant& value) {
     return value.IsArray() ? static_cast<int>(TVariantAccess::Array(value).Bounds.size()) : 0;
 }

@@ -145,6 +145,10 @@ bool operator>=(const Variant& a, const Variant& b);
 // elements are std::string, varVariant elements are Variant).
 Variant VarArrayCreate(const std::vector<int>& bounds, TVarType elementType);
 Variant VarArrayOf(const std::vector<Variant>& values);  // varVariant elements, bounds 0 .. n - 1
+Variant VarArrayOfTexts(const std::vector<std::string>& texts);  // varOleStr elements, bounds 0 .. n - 1
+// The elements of a one-dimensional array as texts, low bound first; EVariantInvalidArgError for a
+// value that is no such array, the conversion's error for an element that has no text.
+std::vector<std::string> VarArrayTexts(const Variant& value);
 int VarArrayDimCount(const Variant& value);  // 0 for a value that is no array
 int VarArrayLowBound(const Variant& value, int dim);  // dim counts from 1
 int VarArrayHighBound(const Variant& value, int dim);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <thread>
 
 #include "platform/core/exception.h"
 
@@ -518,6 +520,16 @@ TEST(DateTime, NowDateTime) {
     EXPECT_EQ(Date(), std::trunc(Date()));
     EXPECT_GE(Time(), 0.0);
     EXPECT_LT(Time(), 1.0);
+}
+
+TEST(DateTime, CurrentFileTimeCountsFrom1601InTenthsOfMicroseconds) {
+    // 2020-01-01 00:00 UTC as a file time.
+    const int64_t y2020 = 132223104000000000;
+    const int64_t before = CurrentFileTime();
+    EXPECT_GT(before, y2020);
+    EXPECT_LT(before, y2020 + 100LL * 365 * 86400 * 10000000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(CurrentFileTime() - before, 20000);
 }
 
 TEST(FormatDateTime, Letters) {

@@ -368,4 +368,18 @@ TEST(VariantArray, VariantAndTextElements) {
     EXPECT_EQ(VarArrayHighBound(VarArrayOf({}), 1), -1);
 }
 
+TEST(VariantArray, TextsInAndOut) {
+    Variant v = VarArrayOfTexts({"0 1 false", "3 2 true"});
+    EXPECT_EQ(VarType(v), varArray | varOleStr);
+    EXPECT_EQ(VarArrayHighBound(v, 1), 1);
+    EXPECT_EQ(VarArrayTexts(v), (std::vector<std::string>{"0 1 false", "3 2 true"}));
+    Variant shifted = VarArrayCreate({1, 2}, varVariant);
+    VarArrayPut(shifted, Variant(7), {1});
+    VarArrayPut(shifted, Variant("x"), {2});
+    EXPECT_EQ(VarArrayTexts(shifted), (std::vector<std::string>{"7", "x"}));
+    EXPECT_TRUE(VarArrayTexts(VarArrayOfTexts({})).empty());
+    EXPECT_THROW(VarArrayTexts(Variant("0 1 false")), EVariantInvalidArgError);
+    EXPECT_THROW(VarArrayTexts(VarArrayCreate({0, 1, 0, 1}, varOleStr)), EVariantInvalidArgError);
+}
+
 }  // namespace
