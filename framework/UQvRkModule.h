@@ -38,6 +38,12 @@ public:
     bool NoChangeNotify = false;
     bool Sampling = false;
     int32_t BlockCounter = 0;
+    // Set by the modules: the subsystem they serve, the number their creator gave them, the
+    // subsystem's element on the board, and whether they deliver data blocks.
+    TQvRkSubSystemType SubSystemType = rksusNone;
+    int32_t UniqueNo = 0;
+    int32_t Element = 0;
+    bool DeliversData = false;
 
     // The module (re)builds its channel descriptions and property items; each new channel gets the
     // handle NextHandle, which is counted up.

@@ -223,7 +223,7 @@ bool TriggerSupported(const TSubsystemSpec& spec, uint32_t Trigger) {
         case QZ_TRG_THRESHNEG:
             return spec.Has(QZSSC_SUP_THRESHTRIGNEG);
         default:
-            return Trigger >= QZ_TRG_EXTRA && Trigger < QZ_TRG_EXTRA + 4 &&
+            return Trigger >= QZ_TRG_EXTRA && Trigger < QZ_TRG_THRESHPOS &&
                    Trigger - QZ_TRG_EXTRA < spec.Cap(QZSSC_NUMEXTRATRIGGERS);
     }
 }
@@ -989,6 +989,8 @@ ECODE AcqSimGetQueue(HDASS Subsystem, TAcqSimQueue& Queue) {
     return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
         Queue.Queued = static_cast<uint32_t>(s.Queue.size());
         Queue.Filled = static_cast<uint32_t>(s.Filled.size());
+        acqsim::TBufferView head;
+        Queue.Width = !s.Queue.empty() && acqsim::ViewBuffer(s.Queue.front(), head) ? head.Width : 0;
         Queue.Running = s.State != stIdle;
         return QZNOERROR;
     });

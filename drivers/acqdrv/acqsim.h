@@ -3,6 +3,7 @@
 // queue and at what the driver holds, and a reset to the state after loading.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "drivers/acqdrv/acqdrv32.h"
 
@@ -17,9 +18,14 @@ void AcqSimClearFailures();
 struct TAcqSimQueue {
     uint32_t Queued = 0;  // waiting to be filled, the one being filled included
     uint32_t Filled = 0;  // waiting to be fetched
+    uint32_t Width = 0;   // bytes per sample of the first queued buffer
     bool Running = false;
 };
 ECODE AcqSimGetQueue(HDASS Subsystem, TAcqSimQueue& Queue);
+
+// Writes the codes into a buffer that no subsystem holds, as a subsystem fills it: they become its
+// valid samples.
+ECODE AcqSimSetBufferData(HBUF Buffer, const std::vector<int32_t>& Codes);
 
 uint32_t AcqSimOpenBoardCount();
 uint32_t AcqSimOpenSubsystemCount();

@@ -1,5 +1,6 @@
 #include "drivers/acqdrv/bufmem32.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,24 @@ ECODE qzDmGetValidSamples(HBUF Buffer, uint32_t& Samples) {
     QZ_FAIL_POINT();
     Samples = 0;
     return ReadBuffer(Buffer, [&](TBuffer& b) { Samples = b.Valid; });
+}
+
+ECODE AcqSimSetBufferData(HBUF Buffer, const std::vector<int32_t>& Codes) {
+    ECODE status = QZNOERROR;
+    const ECODE found = ReadBuffer(Buffer, [&](TBuffer& b) {
+        if (b.Held) {
+            status = QZDMINUSE;
+        } else if (Codes.size() > b.Capacity) {
+            status = QZDMBADCOUNT;
+        } else {
+            for (size_t i = 0; i < Codes.size(); ++i) {
+                const uint32_t code = static_cast<uint32_t>(Codes[i]);
+                std::memcpy(b.Data.get() + i * b.Width, &code, b.Width);  // the low bytes: little-endian
+            }
+            b.Valid = static_cast<uint32_t>(Codes.size());
+        }
+    });
+    return found != QZNOERROR ? found : status;
 }
 
 uint32_t AcqSimBufferCount() {

@@ -1,0 +1,1224 @@
+#include "daq/UQvRkSubsysAD.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "platform/core/classes.h"
+#include "platform/core/fileutils.h"
+#include "platform/core/inifiles.h"
+#include "platform/core/sysutils.h"
+#include "platform/ui/application.h"
+
+using namespace std::placeholders;
+
+namespace {
+
+const char* const rsNotSupported = "not supported";
+const char* const rsStartError = "ERROR: while start sampling!";
+const char* const rsStopError = "ERROR: while stop sampling!";
+const char* const rsAbortError = "ERROR: while abort sampling!";
+
+// The highest channel number a channel-gain list may name.
+constexpr uint32_t MaxListChannel = 128;
+
+constexpr int32_t Result(bool ok) { return ok ? 0 : E_FAIL; }
+
+struct TTriggerChoice {
+    const char* Text;
+    uint32_t Capability;
+    uint32_t Code;
+};
+
+const TTriggerChoice TriggerChoices[] = {
+    {"Software", QZSSC_SUP_SOFTTRIG, QZ_TRG_SOFT},
+    {"External digital", QZSSC_SUP_EXTERNTRIG, QZ_TRG_EXTERN},
+    {"Analog event", QZSSC_SUP_ANALOGEVENTTRIG, QZ_TRG_ANALOGEVENT},
+    {"Digital event", QZSSC_SUP_DIGITALEVENTTRIG, QZ_TRG_DIGITALEVENT},
+    {"Timer event", QZSSC_SUP_TIMEREVENTTRIG, QZ_TRG_TIMEREVENT},
+    {"Positive threshold", QZSSC_SUP_THRESHTRIGPOS, QZ_TRG_THRESHPOS},
+    {"Negative threshold", QZSSC_SUP_THRESHTRIGNEG, QZ_TRG_THRESHNEG},
+    {"Extra", QZSSC_NUMEXTRATRIGGERS, QZ_TRG_EXTRA},
+    {"Extra1", QZSSC_NUMEXTRATRIGGERS, QZ_TRG_EXTRA + 1},
+    {"Extra2", QZSSC_NUMEXTRATRIGGERS, QZ_TRG_EXTRA + 2},
+    {"Extra3", QZSSC_NUMEXTRATRIGGERS, QZ_TRG_EXTRA + 3},
+};
+constexpr int TriggerChoiceCount = 11;
+
+int TriggerIndexOfCode(uint32_t Code) {
+    if (Code == QZ_TRG_SOFT || Code == QZ_TRG_EXTERN) return static_cast<int>(Code - QZ_TRG_SOFT);
+    if (Code >= QZ_TRG_ANALOGEVENT && Code <= QZ_TRG_TIMEREVENT) return static_cast<int>(Code - QZ_TRG_ANALOGEVENT) + 2;
+    if (Code == QZ_TRG_THRESHPOS || Code == QZ_TRG_THRESHNEG) return static_cast<int>(Code - QZ_TRG_THRESHPOS) + 5;
+    if (Code >= QZ_TRG_EXTRA && Code <= QZ_TRG_EXTRA + 3) return static_cast<int>(Code - 299);
+    return 0;
+}
+
+double Pow2(uint32_t Bits) { return std::ldexp(1.0, static_cast<int>(std::min<uint32_t>(Bits, 64))); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces
+
+double RoundThousandths(double Value) {
+    if (!std::isfinite(Value) || std::fabs(Value) > 1e15) return Value;
+    return static_cast<double>(Round(Value * 1000.0)) / 1000.0;
+}
+
+int32_t TimerIntervalMs(double Milliseconds) {
+    return RoundClamp(Milliseconds, 0, std::numeric_limits<int32_t>::max(), 0);
+}
+
+TRkShortdef MakeBlockHeader(int32_t Channel, double XEnd, int64_t TimeStamp, int32_t BlockCounter, double TimeSkew) {
+    TRkShortdef h;
+    h.Channel = Channel;
+    h.XStart = 0.0;
+    h.XEnd = XEnd;
+    h.TimeStamp = TimeStamp;
+    h.BlockCounter = BlockCounter;
+    h.Kind = 192;
+    h.Factor = 1.0;
+    h.Offset = 0.0;
+    h.TimeSkew = TimeSkew;
+    return h;
+}
+
+TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration) {
+    TRkDataDouble time = AllocDataDouble(Count);
+    if (Count <= 0) return time;
+    const double step = Duration / Count;
+    const double first = static_cast<double>(Count) * BlockCounter;
+    for (int32_t m = 0; m < Count; ++m) time.Data[m] = (first + m + 1) * step;
+    return time;
+}
+
+void KeepChannelSettings(TQvRkModule& Module, const std::vector<TXqMSExChannelInformation*>& Kept, bool WithGain) {
+    const int count = Module.GetChannelListCount();
+    for (const TXqMSExChannelInformation* old : Kept) {
+        for (int i = 0; i < count; ++i) {
+            TXqMSExChannelInformation& c = *Module.GetChannelList(i);
+            if (c.OrigName != old->OrigName) continue;
+            c.Name = old->Name;
+            c.Unit = old->Unit;
+            c.Min = old->Min;
+            c.Max = old->Max;
+            c.Color = old->Color;
+            c.ScaleX1 = old->ScaleX1;
+            c.ScaleX2 = old->ScaleX2;
+            c.ScaleY1 = old->ScaleY1;
+            c.ScaleY2 = old->ScaleY2;
+            c.Input1 = old->Input1;
+            c.Scale = old->Scale;
+            c.Offset = old->Offset;
+            if (WithGain) {
+                c.AutoRange = old->AutoRange;
+                c.Gain = old->Gain;
+            }
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string name = Module.GetChannelList(i)->Name;
+        int number = 1;
+        for (int j = 0; j < count; ++j) {
+            TXqMSExChannelInformation& other = *Module.GetChannelList(j);
+            if (j != i && other.Name == name) other.Name = name + "_" + IntToStr(number++);
+        }
+    }
+}
+
+void RegisterModuleProperty(TQvRkModule& Module, const std::string& Key, const std::string& Description,
+                            uint16_t VarType, TXqPropertyGetSet Handler) {
+    Variant list;
+    Handler(nullptr, true, true, list);
+    Module.AddProperty(Description, Key, VarType, list, std::move(Handler));
+}
+
+Variant FalseTrueList() { return VarArrayOfTexts({"False", "True"}); }
+
+Variant DioPositionList() { return VarArrayOfTexts({"high and low", "low byte", "high byte", "unknown"}); }
+
+bool VariantIsTrue(const Variant& Value) {
+    if (VarIsStr(Value)) return SameText(Value.AsString(), "True");
+    return Value.AsDouble() != 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t UniqueNo, int32_t Element) {
+    DeliversData = true;
+    SubSystemType = rksusAd;
+    FBoardName = Name;
+    FBoard = Driver;
+    this->UniqueNo = UniqueNo;
+    this->Element = Element;
+    try {
+        CheckError(qzDaGetDASS(Driver, QZSS_AD, static_cast<uint32_t>(Element), SubsystemHandle));
+        GetSubSystemCapabilities(Driver, SubsystemHandle, FCaps);
+        GetExtendedSubsystemCapabilities(Driver, SubsystemHandle, FCapsEx);
+        TStringList lines;
+        GetSSCaps(SubsystemHandle, lines, QZENUM_RANGES);
+        for (int i = 0; i < lines.Count(); ++i) {
+            const std::string line = lines[i];
+            const int blank = Pos(" ", line);
+            FRanges.emplace_back(StrToFloat(Trim(Copy(line, 1, blank - 1))),
+                                 StrToFloat(Trim(Copy(line, blank + 1, static_cast<int>(line.size())))));
+        }
+        GetSSCaps(SubsystemHandle, lines, QZENUM_RESOLUTIONS);
+        for (int i = 0; i < lines.Count(); ++i)
+            FResolutions.push_back(static_cast<uint32_t>(std::max<int64_t>(0, Round(StrToFloat(lines[i])))));
+        qzDaSetChannelListSize(SubsystemHandle, 1);
+        qzDaSetChannelListEntry(SubsystemHandle, 0, 0);
+        FActionList = VarArrayOfTexts({"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"});
+        if (FCaps[QZSSC_NUMFILTERS] != 0) {
+            GetSSCaps(SubsystemHandle, lines, QZENUM_FILTERS);
+            std::vector<std::string> filters;
+            for (int i = 0; i < lines.Count(); ++i) filters.push_back(lines[i]);
+            if (!filters.empty()) FFilterList = VarArrayOfTexts(filters);
+        }
+
+        auto reg = [this](const char* key, const char* description, uint16_t type,
+                          int32_t (TQvRkSubsysAD::*handler)(TXqPropertyItem*, bool, bool, Variant&)) {
+            RegisterModuleProperty(*this, key, description, type, std::bind(handler, this, _1, _2, _3, _4));
+        };
+        reg("A/D Actions", "A/D Actions", xqvtEnumeration, &TQvRkSubsysAD::OnAction);
+        reg("ChannelType", "Channel type", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelType);
+        reg("BufferCount", "Buffer count", xqvtInteger, &TQvRkSubsysAD::CSRBufferCount);
+        reg("BufferSize", "Buffer size", xqvtInteger, &TQvRkSubsysAD::CSRBufferSize);
+        if (FCaps[QZSSC_NUMFILTERS] != 0 && VarIsArray(FFilterList))
+            AddProperty("Cut off filter frequency", "CutOffInputFilter", xqvtEnumeration, FFilterList,
+                        std::bind(&TQvRkSubsysAD::CSRCutOffFilter, this, _1, _2, _3, _4));
+        reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelRange);
+        reg("ClockFrequency", "Clock Frequency (sum)", xqvtEnumeration, &TQvRkSubsysAD::CSRClockFrequency);
+        reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysAD::CSRClockFrequencyReal);
+        reg("ExternalClockDivider", "External clock divider", xqvtInteger, &TQvRkSubsysAD::CSRExternalClockDivider);
+        reg("ClockSource", "Clock Source", xqvtEnumeration, &TQvRkSubsysAD::CSRClockSource);
+        reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysAD::CSRResolution);
+        reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysAD::CSREncoding);
+        reg("DMAUsage", "Use DMA", xqvtInteger, &TQvRkSubsysAD::CSRDMAUsage);
+        reg("ReadDigitalIn", "Read digital input", xqvtEnumeration, &TQvRkSubsysAD::CSRReadDigitalINwithCGL);
+        reg("NrOfDigitalInputAD", "Number of digital input bits (read only)", xqvtInteger,
+            &TQvRkSubsysAD::CSRNrOfDigitalInput);
+        reg("DIOPositionAD", "DIO byte position (read only)", xqvtEnumeration, &TQvRkSubsysAD::CSRDIOPosition);
+        reg("ADTriggerMode", "Trigger mode", xqvtEnumeration, &TQvRkSubsysAD::CSRTriggerMode);
+        reg("ADTriggeredScanMode", "Triggered scan mode", xqvtEnumeration, &TQvRkSubsysAD::CSRTriggeredScanMode);
+        reg("ADMultiscanCount", "Multiscan count", xqvtInteger, &TQvRkSubsysAD::CSRMultiscanCount);
+        reg("ADReTriggerMode", "Re-trigger mode", xqvtEnumeration, &TQvRkSubsysAD::CSRReTriggerMode);
+        reg("ADReTriggerFreq", "Re-trigger frequency", xqvtDouble, &TQvRkSubsysAD::CSRReTriggerFreq);
+        reg("NrOfCGLChannels", "Number of CGL entries (read only)", xqvtInteger, &TQvRkSubsysAD::CSRNrOfCGLChannels);
+    } catch (...) {
+        if (SubsystemHandle != 0) qzDaReleaseDASS(SubsystemHandle);
+        throw;
+    }
+}
+
+TQvRkSubsysAD::~TQvRkSubsysAD() {
+    if (SubsystemHandle != 0) {
+        qzDaAbort(SubsystemHandle);
+        try {
+            DrainBuffers(false);
+        } catch (...) {
+        }
+        qzDaReleaseDASS(SubsystemHandle);
+    }
+    if (FWnd) DeallocateHWnd(FWnd);
+}
+
+void TQvRkSubsysAD::GetMaxChannels(uint32_t& SingleEnded, uint32_t& Differential) const {
+    SingleEnded = FCaps[QZSSC_MAXSECHANS];
+    Differential = FCaps[QZSSC_MAXDICHANS];
+}
+
+void TQvRkSubsysAD::GetNumChannels(uint32_t& Count) const { Count = FCaps[QZSSC_NUMCHANNELS]; }
+
+uint32_t TQvRkSubsysAD::IsSupported(uint32_t Capability) const {
+    if (Capability == QZSSC_SUP_ANALOGEVENTTRIG || Capability >= FCaps.size()) return 0;
+    return FCaps[Capability];
+}
+
+std::string TQvRkSubsysAD::Prefix() const { return FBoardName + ".A/D" + IntToStr(Element) + "."; }
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+template <class F>
+bool TQvRkSubsysAD::Restarting(F Apply) {
+    FStarted = false;
+    if (IsRunning()) {
+        ActionAbort();
+        FStarted = true;
+    }
+    const bool ok = Apply();
+    if (FStarted) ActionStartSampling();
+    return ok;
+}
+
+int32_t TQvRkSubsysAD::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? FActionList : Variant(FLastAction);
+        return 0;
+    }
+    int action = 0;
+    if (VarIsStr(value)) {
+        const std::string text = value.AsString();
+        action = text == "StartSampling" ? 1 : text == "StopSampling" ? 2 : text == "ActionAbort" ? 3 : 0;
+    } else {
+        action = value.AsInteger();
+    }
+    if (action == 1) ActionStartSampling();
+    if (action == 2 && Sampling) ActionStopSampling();
+    if (action == 3 && Sampling) ActionAbort();
+    FLastAction = action;
+    return 0;
+}
+
+int32_t TQvRkSubsysAD::CSRChannelType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    const bool singleEnded = FCaps[QZSSC_MAXSECHANS] != 0;
+    const bool differential = FCaps[QZSSC_MAXDICHANS] != 0;
+    const uint32_t base = singleEnded ? QZ_CHANNELTYPE_SINGLEENDED : QZ_CHANNELTYPE_DIFFERENTIAL;
+    if (get && enumList) {
+        std::vector<std::string> items;
+        if (singleEnded) items.push_back("Single ended");
+        if (differential) items.push_back("Differential");
+        if (items.empty()) {
+            value = Null();
+            return E_FAIL;
+        }
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    if (get) {
+        uint32_t type = base;
+        qzDaGetChannelType(SubsystemHandle, type);
+        value = static_cast<int>(type) - static_cast<int>(base);
+        return 0;
+    }
+    const int index = value.AsInteger();
+    return Result(Restarting([&] { return qzDaSetChannelType(SubsystemHandle, base + index) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : Variant(FBufferCount);
+        return 0;
+    }
+    const int count = value.AsInteger();
+    if (count == FBufferCount) return 0;
+    return Result(Restarting([&] {
+        if (count <= 0) return false;
+        FBufferCount = count;
+        return true;
+    }));
+}
+
+bool TQvRkSubsysAD::SetBufferSize(int32_t Value) {
+    return Restarting([&] {
+        if (Value <= 0) return false;
+        const int32_t list = static_cast<int32_t>(ChannelListSize());
+        int32_t size = list > 0 ? (Value / list) * list : Value;
+        if (size == 0) size = list;
+        FBufferSize = size;
+        return size != 0;
+    });
+}
+
+int32_t TQvRkSubsysAD::CSRBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : Variant(FBufferSize);
+        return 0;
+    }
+    return Result(SetBufferSize(value.AsInteger()));
+}
+
+int32_t TQvRkSubsysAD::CSRCutOffFilter(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get && enumList) {
+        if (!VarIsArray(FFilterList)) {
+            value = Null();
+            return 0;
+        }
+        const std::vector<std::string> texts = VarArrayTexts(FFilterList);
+        value = VarArrayCreate({0, static_cast<int>(texts.size()) - 1}, varDouble);
+        for (size_t i = 0; i < texts.size(); ++i) VarArrayPut(value, StrToFloat(texts[i]), {static_cast<int>(i)});
+        return 0;
+    }
+    double current = 0.0;
+    CheckError(qzDaGetChannelFilter(SubsystemHandle, 0, current));
+    if (get) {
+        const std::vector<std::string> texts = VarIsArray(FFilterList) ? VarArrayTexts(FFilterList) : std::vector<std::string>{};
+        const auto it = std::find(texts.begin(), texts.end(), FloatToStr(current));
+        value = it == texts.end() ? 0 : static_cast<int>(it - texts.begin());
+        return 0;
+    }
+    const double frequency = StrToFloat(VarArrayGet(FFilterList, {value.AsInteger()}).AsString());
+    if (frequency == current) return 0;
+    Restarting([&] {
+        CheckError(qzDaSetChannelFilter(SubsystemHandle, 0, frequency));
+        qzDaConfig(SubsystemHandle);
+        return true;
+    });
+    return 0;
+}
+
+int32_t TQvRkSubsysAD::CSRChannelRange(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    auto indexOf = [this](double low, double high) {
+        for (size_t i = 0; i < FRanges.size(); ++i)
+            if (RoundThousandths(FRanges[i].first) == RoundThousandths(low) &&
+                RoundThousandths(FRanges[i].second) == RoundThousandths(high))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const bool perChannel = FCaps[QZSSC_SUP_RANGEPERCHANNEL] != 0;
+    if (get && enumList) {
+        std::vector<std::string> items;
+        for (const auto& [low, high] : FRanges) items.push_back(FloatToStr(low) + " / " + FloatToStr(high));
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    if (get && perChannel) {
+        const int channels = static_cast<int>(FCaps[QZSSC_NUMCHANNELS]);
+        value = VarArrayCreate({0, channels - 1}, varInteger);
+        for (int c = 0; c < channels; ++c) {
+            double high = 0.0, low = 0.0;
+            qzDaGetChannelRange(SubsystemHandle, static_cast<uint32_t>(c), high, low);
+            VarArrayPut(value, std::max(0, indexOf(low, high)), {c});
+        }
+        return 0;
+    }
+    if (get) {
+        double high = 0.0, low = 0.0;
+        qzDaGetRange(SubsystemHandle, high, low);
+        const int index = indexOf(low, high);
+        value = std::max(0, index);
+        return Result(index >= 0);
+    }
+    auto valid = [this](int index) { return index >= 0 && index < static_cast<int>(FRanges.size()); };
+    if (perChannel && VarIsArray(value)) {
+        for (int i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i) {
+            const int index = VarArrayGet(value, {i}).AsInteger();
+            if (valid(index))
+                CheckError(qzDaSetChannelRange(SubsystemHandle, static_cast<uint32_t>(i - VarArrayLowBound(value, 1)),
+                                               FRanges[index].second, FRanges[index].first));
+        }
+        return 0;
+    }
+    const int index = value.AsInteger();
+    if (!valid(index)) return E_FAIL;
+    CheckError(qzDaSetRange(SubsystemHandle, FRanges[index].second, FRanges[index].first));
+    return 0;
+}
+
+double TQvRkSubsysAD::GetClockFrequency() {
+    if (FClock < 60.0 && !AllowSlowContinuous) return FClock;
+    double clock = FClock;
+    qzDaGetClockFrequency(SubsystemHandle, clock);
+    return clock;
+}
+
+bool TQvRkSubsysAD::SetClockFrequency(double Value) {
+    return Restarting([&] {
+        FClock = Value;
+        if (Value >= 60.0 || AllowSlowContinuous) return qzDaSetClockFrequency(SubsystemHandle, Value) == QZNOERROR;
+        return true;
+    });
+}
+
+void TQvRkSubsysAD::GetSampleRateList(std::vector<float>& List) {
+    List.clear();
+    double current = FClock;
+    qzDaGetClockFrequency(SubsystemHandle, current);
+    double maximum = 0.0;
+    qzDaSetClockFrequency(SubsystemHandle, FCapsEx[0]);
+    qzDaGetClockFrequency(SubsystemHandle, maximum);
+    double minimum = FCapsEx[1];
+    if (std::isfinite(maximum) && maximum > 0.0) {
+        if (!std::isfinite(minimum) || minimum <= 0.0) minimum = maximum;  // no lower end: the maximum alone
+        int c = Floor(std::log10(maximum));
+        const int64_t d = Round(maximum / std::pow(10.0, c));
+        int f = d < 2 ? 1 : d < 5 ? 2 : 5;
+        std::vector<double> rates;
+        if (std::pow(10.0, c) * f < maximum) rates.push_back(maximum);
+        double g = maximum;
+        while (g > minimum && g > 0.0) {
+            g = std::pow(10.0, c) * f;
+            rates.push_back(g);
+            if (f == 1) {
+                f = 5;
+                --c;
+            } else {
+                f = f == 2 ? 1 : 2;
+            }
+        }
+        for (size_t i = rates.size(); i-- > 0;) {
+            if (rates[i] < 60.0 && !AllowSlowContinuous) continue;
+            double realised = 0.0;
+            qzDaSetClockFrequency(SubsystemHandle, rates[i]);
+            qzDaGetClockFrequency(SubsystemHandle, realised);
+            if (realised == 0.0 || std::fabs((rates[i] - realised) / realised) > 0.2) rates.erase(rates.begin() + i);
+        }
+        for (double r : rates) List.push_back(static_cast<float>(r));
+    }
+    qzDaSetClockFrequency(SubsystemHandle, current);
+}
+
+int TQvRkSubsysAD::FindFreqIndex(double Frequency) const {
+    if (!std::isfinite(Frequency)) return -1;
+    const int64_t x = Round(Frequency);
+    for (size_t i = FSampleRates.size(); i-- > 0;)
+        if (Round(FSampleRates[i]) >= x) return static_cast<int>(i);
+    return -1;
+}
+
+int32_t TQvRkSubsysAD::CSRClockFrequency(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get && enumList) {
+        GetSampleRateList(FSampleRates);
+        std::vector<std::string> items;
+        for (float r : FSampleRates) items.push_back(FloatToStr(r));
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    if (get) {
+        value = std::max(0, FindFreqIndex(GetClockFrequency()));
+        return 0;
+    }
+    const int index = value.AsInteger();
+    if (index < 0 || index >= static_cast<int>(FSampleRates.size())) return E_FAIL;
+    const bool ok = SetClockFrequency(FSampleRates[static_cast<size_t>(index)]);
+    if (!NoChangeNotify) ChangedItems();
+    return Result(ok);
+}
+
+int32_t TQvRkSubsysAD::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : Variant(GetClockFrequency());
+        return 0;
+    }
+    const double clock = value.AsDouble();
+    if (!std::isfinite(clock) || clock <= 0.0) return E_FAIL;
+    const bool ok = SetClockFrequency(clock);
+    if (!NoChangeNotify) ChangedItems();
+    return Result(ok);
+}
+
+int32_t TQvRkSubsysAD::CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        uint32_t divider = 0;
+        qzDaGetExternalClockDivider(SubsystemHandle, divider);
+        value = enumList ? Null() : Variant(static_cast<int>(divider));
+        return 0;
+    }
+    const int divider = value.AsInteger();
+    return Result(Restarting(
+        [&] { return qzDaSetExternalClockDivider(SubsystemHandle, static_cast<uint32_t>(divider)) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRClockSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get && enumList) {
+        value = VarArrayOfTexts({"Internal", FCaps[QZSSC_SUP_EXTCLOCK] != 0 ? "External" : rsNotSupported});
+        return 0;
+    }
+    if (get) {
+        uint32_t source = QZ_CLK_INTERNAL;
+        qzDaGetClockSource(SubsystemHandle, source);
+        value = static_cast<int>(source) - static_cast<int>(QZ_CLK_INTERNAL);
+        return 0;
+    }
+    const int index = value.AsInteger();
+    return Result(Restarting([&] { return qzDaSetClockSource(SubsystemHandle, QZ_CLK_INTERNAL + index) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRResolution(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get && enumList) {
+        std::vector<std::string> items;
+        for (uint32_t bits : FResolutions) items.push_back(IntToStr(bits) + " Bit");
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    if (get) {
+        CheckError(qzDaGetResolution(SubsystemHandle, FResolution));
+        const auto it = std::find(FResolutions.begin(), FResolutions.end(), FResolution);
+        value = it == FResolutions.end() ? 0 : static_cast<int>(it - FResolutions.begin());
+        return Result(it != FResolutions.end());
+    }
+    const int index = value.AsInteger();
+    if (index < 0 || index >= static_cast<int>(FResolutions.size())) return E_FAIL;
+    return Result(Restarting([&] {
+        const uint32_t bits = FResolutions[static_cast<size_t>(index)];
+        if (qzDaSetResolution(SubsystemHandle, bits) == QZNOERROR) {
+            FResolution = bits;
+            return true;
+        }
+        qzDaGetResolution(SubsystemHandle, FResolution);
+        return false;
+    }));
+}
+
+void TQvRkSubsysAD::RefreshEncoding() {
+    const bool binary = FCaps[QZSSC_SUP_BINARY] != 0;
+    const bool twos = FCaps[QZSSC_SUP_2SCOMP] != 0;
+    if (binary && twos) {
+        uint32_t encoding = QZ_ENC_BINARY;
+        qzDaGetEncoding(SubsystemHandle, encoding);
+        FEncoding = encoding == QZ_ENC_2SCOMP ? 1 : 0;
+    } else {
+        FEncoding = binary ? 0 : 1;
+    }
+}
+
+int32_t TQvRkSubsysAD::CSREncoding(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    const bool binary = FCaps[QZSSC_SUP_BINARY] != 0;
+    const bool twos = FCaps[QZSSC_SUP_2SCOMP] != 0;
+    int32_t result = 0;
+    if (get && enumList) {
+        std::vector<std::string> items;
+        if (binary) items.push_back("Binary");
+        if (twos) items.push_back("2's complement");
+        value = VarArrayOfTexts(items);
+    } else if (get) {
+        uint32_t encoding = QZ_ENC_BINARY;
+        qzDaGetEncoding(SubsystemHandle, encoding);
+        value = binary && twos ? static_cast<int>(encoding) - static_cast<int>(QZ_ENC_BINARY) : 0;
+    } else {
+        const int index = value.AsInteger();
+        if (binary && twos)
+            result = Result(qzDaSetEncoding(SubsystemHandle, QZ_ENC_BINARY + index) == QZNOERROR);
+        else
+            result = Result(index == 0 && qzDaSetEncoding(SubsystemHandle, binary ? QZ_ENC_BINARY : QZ_ENC_2SCOMP) ==
+                                              QZNOERROR);
+    }
+    RefreshEncoding();
+    return result;
+}
+
+int32_t TQvRkSubsysAD::CSRDMAUsage(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        uint32_t channels = 0;
+        qzDaGetDmaUsage(SubsystemHandle, channels);
+        value = enumList ? Null() : Variant(static_cast<int>(channels));
+        return 0;
+    }
+    const int channels = value.AsInteger();
+    return Result(
+        Restarting([&] { return qzDaSetDmaUsage(SubsystemHandle, static_cast<uint32_t>(channels)) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? FalseTrueList() : Variant(FReadDigitalIn ? 1 : 0);
+        return 0;
+    }
+    const std::string dioFile = ExecutableDir() + "Dio.ini";
+    if (VariantIsTrue(value) && FileExists(dioFile)) {
+        TStringList names, drivers;
+        names.SetCaseSensitive(true);
+        GetBoards(names, drivers);
+        const int board = names.IndexOf(FBoardName);
+        if (board >= 0) {
+            const std::string section = UpperCase(drivers[board]);
+            TIniFile dio(dioFile);
+            if (dio.SectionExists(section)) {
+                FDigitalInBits = dio.ReadInteger(section, "DIN", -1);
+                FDigitalInPosition = dio.ReadInteger(section, "Position", -1);
+                FReadDigitalIn = true;
+                return 0;
+            }
+        }
+    }
+    FReadDigitalIn = false;
+    FDigitalInBits = 0;
+    FDigitalInPosition = 3;
+    return 0;
+}
+
+int32_t TQvRkSubsysAD::CSRNrOfDigitalInput(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) value = FDigitalInBits;
+    return 0;
+}
+
+int32_t TQvRkSubsysAD::CSRDIOPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? DioPositionList() : Variant(FDigitalInPosition);
+    return 0;
+}
+
+int32_t TQvRkSubsysAD::TriggerChoice(bool Retrigger, bool get, bool enumList, Variant& value) {
+    auto supported = [this](int index) {
+        if (index < 0 || index >= TriggerChoiceCount || index == 2) return false;
+        if (index >= 7) return index - 7 < static_cast<int>(FCaps[QZSSC_NUMEXTRATRIGGERS]);
+        return FCaps[TriggerChoices[index].Capability] != 0;
+    };
+    if (get && enumList) {
+        std::vector<std::string> items;
+        for (int i = 0; i < TriggerChoiceCount; ++i)
+            items.push_back(std::string(TriggerChoices[i].Text) + (supported(i) ? "" : std::string(" (") + rsNotSupported + ")"));
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    if (get) {
+        uint32_t code = QZ_TRG_SOFT;
+        if (Retrigger)
+            qzDaGetRetrigger(SubsystemHandle, code);
+        else
+            qzDaGetTrigger(SubsystemHandle, code);
+        value = TriggerIndexOfCode(code);
+        return 0;
+    }
+    const int index = value.AsInteger();
+    if (!supported(index)) return E_FAIL;
+    const uint32_t code = TriggerChoices[index].Code;
+    return Result(Restarting([&] {
+        const ECODE status = Retrigger ? qzDaSetRetrigger(SubsystemHandle, code) : qzDaSetTrigger(SubsystemHandle, code);
+        return status == QZNOERROR;
+    }));
+}
+
+int32_t TQvRkSubsysAD::CSRTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    return TriggerChoice(false, get, enumList, value);
+}
+
+int32_t TQvRkSubsysAD::CSRReTriggerSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    return TriggerChoice(true, get, enumList, value);
+}
+
+int32_t TQvRkSubsysAD::CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    const bool scan = FCaps[QZSSC_SUP_TRIGSCAN] != 0;
+    if (get && enumList) {
+        value = scan ? FalseTrueList() : VarArrayOfTexts({rsNotSupported, rsNotSupported});
+        return 0;
+    }
+    if (get) {
+        bool use = false;
+        qzDaGetTriggeredScanUsage(SubsystemHandle, use);
+        value = use ? 1 : 0;
+        return 0;
+    }
+    if (!scan) return E_FAIL;
+    const bool use = VariantIsTrue(value);
+    return Result(Restarting([&] { return qzDaSetTriggeredScanUsage(SubsystemHandle, use) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRMultiscanCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        uint32_t count = 0;
+        qzDaGetMultiscanCount(SubsystemHandle, count);
+        value = enumList ? Null() : Variant(static_cast<int>(count));
+        return 0;
+    }
+    const int count = value.AsInteger();
+    return Result(
+        Restarting([&] { return qzDaSetMultiscanCount(SubsystemHandle, static_cast<uint32_t>(count)) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get && enumList) {
+        value = VarArrayOfTexts({FCaps[QZSSC_SUP_RETRIGGER_INTERNAL] != 0 ? "Internal" : rsNotSupported,
+                                 FCaps[QZSSC_SUP_RETRIGGER_SCAN_PER_TRIGGER] != 0 ? "Scan per trigger" : rsNotSupported,
+                                 FCaps[QZSSC_SUP_RETRIGGER_EXTRA] != 0 ? "Retrigger extra" : rsNotSupported});
+        return 0;
+    }
+    if (get) {
+        uint32_t mode = QZ_RETRIGGER_INTERNAL;
+        qzDaGetRetriggerMode(SubsystemHandle, mode);
+        value = static_cast<int>(mode) - static_cast<int>(QZ_RETRIGGER_INTERNAL);
+        return 0;
+    }
+    if (FCaps[QZSSC_SUP_TRIGSCAN] == 0) return E_FAIL;
+    const int index = value.AsInteger();
+    return Result(
+        Restarting([&] { return qzDaSetRetriggerMode(SubsystemHandle, QZ_RETRIGGER_INTERNAL + index) == QZNOERROR; }));
+}
+
+double TQvRkSubsysAD::RetriggerLimit() {
+    uint32_t multiscan = 1;
+    qzDaGetMultiscanCount(SubsystemHandle, multiscan);
+    const double clock = FClock > 0.0 ? FClock : 1.0;
+    return 1.0 / (static_cast<double>(multiscan) * ChannelListSize() / clock + 0.00001);
+}
+
+// With triggered scans of the internal retrigger, the scans must fit between the triggers.
+void TQvRkSubsysAD::LimitRetriggerFrequency() {
+    bool scan = false;
+    uint32_t mode = 0;
+    qzDaGetTriggeredScanUsage(SubsystemHandle, scan);
+    qzDaGetRetriggerMode(SubsystemHandle, mode);
+    if (!scan || mode != QZ_RETRIGGER_INTERNAL) return;
+    double current = 0.0;
+    qzDaGetRetriggerFrequency(SubsystemHandle, current);
+    const double limit = RetriggerLimit();
+    if (current > limit) qzDaSetRetriggerFrequency(SubsystemHandle, limit);
+}
+
+int32_t TQvRkSubsysAD::CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        double frequency = 0.0;
+        qzDaGetRetriggerFrequency(SubsystemHandle, frequency);
+        value = enumList ? Null() : Variant(frequency);
+        return 0;
+    }
+    if (FCaps[QZSSC_SUP_TRIGSCAN] == 0) return E_FAIL;
+    double frequency = value.AsDouble();
+    return Result(Restarting([&] {
+        bool scan = false;
+        uint32_t mode = 0;
+        qzDaGetTriggeredScanUsage(SubsystemHandle, scan);
+        qzDaGetRetriggerMode(SubsystemHandle, mode);
+        if (scan && mode == QZ_RETRIGGER_INTERNAL) frequency = std::min(frequency, RetriggerLimit());
+        const ECODE status = qzDaSetRetriggerFrequency(SubsystemHandle, frequency);
+        qzDaConfig(SubsystemHandle);
+        return status == QZNOERROR;
+    }));
+}
+
+uint32_t TQvRkSubsysAD::ChannelListSize() {
+    uint32_t size = 0;
+    qzDaGetChannelListSize(SubsystemHandle, size);
+    return size;
+}
+
+int32_t TQvRkSubsysAD::CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) value = static_cast<int>(ChannelListSize());
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel-gain list and channel descriptions
+
+void TQvRkSubsysAD::ConvStrToCgl(const std::string& Text, uint32_t& Channel, int32_t& Inhibit, double& Gain) {
+    std::string s = Trim(Text);
+    int blank = Pos(" ", s);
+    Channel = static_cast<uint32_t>(StrToInt(Copy(s, 1, blank - 1)));
+    s = Copy(s, blank + 1, static_cast<int>(s.size()));
+    blank = Pos(" ", s);
+    Gain = StrToFloat(Copy(s, 1, blank - 1));
+    s = LowerCase(Trim(Copy(s, blank + 1, static_cast<int>(s.size()))));
+    Inhibit = s == "false" ? 0 : -1;
+}
+
+Variant TQvRkSubsysAD::GetCGL() {
+    const bool gains = FCaps[QZSSC_SUP_PROGRAMGAIN] != 0;
+    const bool inhibits = FCaps[QZSSC_SUP_CHANNELLIST_INHIBIT] != 0;
+    const uint32_t size = ChannelListSize();
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < size; ++i) {
+        uint32_t channel = 0;
+        double gain = 1.0;
+        bool inhibit = false;
+        qzDaGetChannelListEntry(SubsystemHandle, i, channel);
+        if (gains) qzDaGetGainListEntry(SubsystemHandle, i, gain);
+        if (inhibits) qzDaGetChannelListEntryInhibit(SubsystemHandle, i, inhibit);
+        texts.push_back(IntToStr(channel) + " " + FloatToStr(gain) + (inhibit ? " true " : " false "));
+        if (static_cast<int>(i) < GetChannelListCount())
+            GetChannelList(static_cast<int>(i))->Gain =
+                RoundClamp(gain, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0);
+    }
+    return VarArrayOfTexts(texts);
+}
+
+int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : GetCGL();
+        return 0;
+    }
+    FStarted = false;
+    if (IsRunning()) {
+        ActionAbort();
+        FStarted = true;
+    }
+    if (!VarIsArray(value)) return E_FAIL;
+    std::vector<std::string> texts = VarArrayTexts(value);
+    if (FReadDigitalIn) texts.push_back(IntToStr(FCaps[QZSSC_MAXSECHANS]) + " 1 false");
+    const uint32_t depth = FCaps[QZSSC_CGLDEPTH];
+    if (depth != 0) {
+        const size_t size = std::min<size_t>(texts.size(), depth);
+        struct TEntry {
+            uint32_t Channel;
+            int32_t Inhibit;
+            double Gain;
+        };
+        // Every text is read before the list changes: a channel the module cannot hold refuses the list.
+        std::vector<TEntry> entries(size);
+        for (size_t i = 0; i < size; ++i) {
+            ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
+            if (entries[i].Channel > MaxListChannel) return E_FAIL;
+        }
+        qzDaSetChannelListSize(SubsystemHandle, static_cast<uint32_t>(size));
+        for (size_t i = 0; i < size; ++i) {
+            const uint32_t e = static_cast<uint32_t>(i);
+            qzDaSetChannelListEntry(SubsystemHandle, e, entries[i].Channel);
+            if (FCaps[QZSSC_SUP_CHANNELLIST_INHIBIT] != 0)
+                qzDaSetChannelListEntryInhibit(SubsystemHandle, e, entries[i].Inhibit != 0);
+            if (FCaps[QZSSC_SUP_PROGRAMGAIN] != 0) CheckError(qzDaSetGainListEntry(SubsystemHandle, e, entries[i].Gain));
+        }
+        qzDaConfig(SubsystemHandle);
+        SetBufferSize(FBufferSize);
+    }
+    if (!NoChangeNotify) ChangedItems();
+    return 0;
+}
+
+int32_t TQvRkSubsysAD::CSRChannelGain(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (!get) return 0;
+    if (FCaps[QZSSC_SUP_PROGRAMGAIN] == 0) {
+        value = VarArrayOfTexts({"1"});
+        return 0;
+    }
+    TStringList lines;
+    GetSSCaps(SubsystemHandle, lines, QZENUM_GAINS);
+    std::vector<std::string> texts;
+    for (int i = 0; i < lines.Count(); ++i) texts.push_back(lines[i]);
+    value = VarArrayOfTexts(texts);
+    return 0;
+}
+
+void TQvRkSubsysAD::AnalyzeCGL() {
+    FEntryCounts.fill(0);
+    const uint32_t size = ChannelListSize();
+    for (uint32_t i = 0; i < size; ++i) {
+        uint32_t channel = 0;
+        qzDaGetChannelListEntry(SubsystemHandle, i, channel);
+        if (channel <= MaxListChannel) ++FEntryCounts[channel];
+    }
+}
+
+int TQvRkSubsysAD::GetChannelCount() const {
+    return static_cast<int>(std::count_if(FEntryCounts.begin(), FEntryCounts.end(), [](int32_t n) { return n > 0; }));
+}
+
+void TQvRkSubsysAD::CreateItemDefinitions(uint32_t& FirstChannelNo) {
+    std::vector<std::unique_ptr<TXqMSExChannelInformation>> kept;
+    for (int i = 0; i < GetChannelListCount(); ++i) {
+        kept.push_back(std::make_unique<TXqMSExChannelInformation>(*GetChannelList(i)));
+        kept.back()->Gain = GetChannelList(i)->Gain;
+    }
+    const uint32_t digitalIn = FCaps[QZSSC_MAXSECHANS];
+    ChannelListClear();
+    FFirstChannelNo = FirstChannelNo;
+    AnalyzeCGL();
+    const bool perChannel = FCaps[QZSSC_SUP_RANGEPERCHANNEL] != 0;
+    double subsystemHigh = 0.0, subsystemLow = 0.0;
+    if (!perChannel) {
+        qzDaGetRange(SubsystemHandle, subsystemHigh, subsystemLow);
+        subsystemHigh = RoundThousandths(subsystemHigh);
+        subsystemLow = RoundThousandths(subsystemLow);
+    }
+    for (uint32_t i = 0; i <= MaxListChannel; ++i) {
+        if (FEntryCounts[i] == 0) continue;
+        double high = subsystemHigh, low = subsystemLow;
+        if (perChannel) qzDaGetChannelRange(SubsystemHandle, i, high, low);
+        auto c = std::make_unique<TXqMSExChannelInformation>();
+        c->OrigName = Prefix() + "Ch " + IntToStr(i);
+        c->Input1 = static_cast<int32_t>(i);
+        c->Min = low;
+        c->Max = high;
+        c->Color = 0;
+        c->Handle = FirstChannelNo;
+        c->ScaleX1 = 0.0;
+        c->ScaleX2 = 1.0;
+        c->ScaleY1 = 0.0;
+        c->ScaleY2 = 1.0;
+        c->Scale = 1.0;
+        c->Offset = 0.0;
+        if (i > digitalIn) {
+            const uint32_t half = i - digitalIn - 1;
+            c->Name = c->OrigName = FBoardName + ".CTR " + IntToStr(half / 2) + (half % 2 == 1 ? ".High" : ".Low");
+            c->Unit = "Counts";
+            c->Flags = TXqMSChannelFlags{msexArrayData, msexDIGINData};
+        } else if (i == digitalIn && FReadDigitalIn) {
+            c->Name = Prefix() + " Digital In ";
+            c->Unit = "I/O";
+            c->Flags = TXqMSChannelFlags{msexArrayData, msexDIGINData};
+        } else {
+            c->Name = Prefix() + " Ch " + IntToStr(i);
+            c->Unit = "Volt";
+            c->Flags = TXqMSChannelFlags{msexArrayData, msexADChannel};
+        }
+        AddChannel(c.release());
+        ++FirstChannelNo;
+    }
+    std::vector<TXqMSExChannelInformation*> old;
+    for (const auto& k : kept) old.push_back(k.get());
+    KeepChannelSettings(*this, old, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Acquisition
+
+bool TQvRkSubsysAD::IsRunning() { return qzDaConfig(SubsystemHandle) == QZALREADYRUNNING; }
+
+void TQvRkSubsysAD::InstallWnd() {
+    if (WndInstalled) return;
+    if (!FWnd) FWnd = AllocateHWnd([this](TMessage& m) { WndProc(m); });
+    CheckError(qzDaSetWndHandle(SubsystemHandle, FWnd, static_cast<LPARAM>(UniqueNo)));
+    WndInstalled = true;
+}
+
+void TQvRkSubsysAD::StartFailed() {
+    if (OnError) OnError(this, rsStartError);
+}
+
+void TQvRkSubsysAD::DrainBuffers(bool ConvertFirst) {
+    qzDaFlushBuffers(SubsystemHandle);
+    std::exception_ptr error;
+    for (;;) {
+        HBUF buffer = 0;
+        if (qzDaGetBuffer(SubsystemHandle, buffer) != QZNOERROR || buffer == 0) break;
+        if (ConvertFirst) {
+            uint32_t valid = 0;
+            qzDmGetValidSamples(buffer, valid);
+            if (valid > 0) {
+                ConvertFirst = false;
+                try {
+                    ConvertBuffer(buffer);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+        }
+        qzDmFreeBuffer(buffer);
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void TQvRkSubsysAD::QueueBuffers(uint32_t BytesPerSample) {
+    if (BytesPerSample == 0 || FBufferSize <= 0) return;
+    for (int32_t i = 0; i < FBufferCount; ++i) {
+        HBUF buffer = 0;
+        try {
+            CheckError(qzDmCallocBuffer(0, 0, static_cast<uint32_t>(FBufferSize), BytesPerSample, buffer));
+            CheckError(qzDaPutBuffer(SubsystemHandle, buffer));
+        } catch (const EQvRkTrellion&) {
+            if (buffer != 0) qzDmFreeBuffer(buffer);
+            return;
+        }
+    }
+}
+
+void TQvRkSubsysAD::ActionStartSampling() {
+    if (IsRunning()) return;
+    FStartTime = Now();
+    BlockCounter = 0;
+    LimitRetriggerFrequency();
+    try {
+        CheckError(qzDaConfig(SubsystemHandle));
+        CheckError(qzDaGetResolution(SubsystemHandle, FResolution));
+        AnalyzeCGL();
+        PrepareConvert();
+    } catch (const EQvRkTrellion&) {
+        return StartFailed();
+    }
+    // Codes up to 16 bits fit two bytes.
+    DrainBuffers(false);
+    QueueBuffers(FResolution > 16 ? 4 : 2);
+    try {
+        CheckError(qzDaConfig(SubsystemHandle));
+        // Below 60 Hz the board is read value by value instead; that read-out is not part of the
+        // continuous acquisition, so such a start fails here.
+        if (FClock < 60.0 && !AllowSlowContinuous) return StartFailed();
+        CheckError(qzDaSetDataFlow(SubsystemHandle, QZ_DF_CONTINUOUS));
+        CheckError(qzDaGetClockFrequency(SubsystemHandle, FClock));
+        try {
+            CheckError(qzDaConfig(SubsystemHandle));
+        } catch (const EQvRkTrellion&) {
+            Sampling = false;
+            FStarted = false;
+            throw;
+        }
+        CheckError(qzDaStart(SubsystemHandle));
+    } catch (const EQvRkTrellion&) {
+        return StartFailed();
+    }
+    FStarted = true;
+    if (FOnStarted) FOnStarted(this);
+    Sampling = true;
+}
+
+void TQvRkSubsysAD::ActionStopSampling() {
+    if (qzDaStop(SubsystemHandle) != QZNOERROR) {
+        if (OnError) OnError(this, rsStopError);
+        return;
+    }
+    FStarted = false;
+    Sampling = false;
+    if (FOnStopped) FOnStopped(this);
+}
+
+void TQvRkSubsysAD::ActionAbort() {
+    if (qzDaAbort(SubsystemHandle) != QZNOERROR) {
+        if (OnError && FStarted) OnError(this, rsAbortError);
+        return;
+    }
+    try {
+        DrainBuffers(true);
+    } catch (...) {
+        Sampling = false;
+        throw;
+    }
+    Sampling = false;
+}
+
+void TQvRkSubsysAD::PrepareConvert() {
+    const uint32_t size = std::max<uint32_t>(1, ChannelListSize());
+    const bool gains = FCaps[QZSSC_SUP_PROGRAMGAIN] != 0;
+    const bool inhibits = FCaps[QZSSC_SUP_CHANNELLIST_INHIBIT] != 0;
+    const bool perChannel = FCaps[QZSSC_SUP_RANGEPERCHANNEL] != 0;
+    uint32_t encoding = QZ_ENC_BINARY;
+    qzDaGetEncoding(SubsystemHandle, encoding);
+    RefreshEncoding();
+    FConvert.assign(size, TConvertEntry{});
+    for (uint32_t i = 0; i < size; ++i) {
+        TConvertEntry& e = FConvert[i];
+        uint32_t channel = 0;
+        qzDaGetChannelListEntry(SubsystemHandle, i, channel);
+        e.Channel = static_cast<int32_t>(channel);
+        TXqMSExChannelInformation* description = nullptr;
+        for (int d = 0; d < GetChannelListCount() && !description; ++d)
+            if (GetChannelList(d)->Input1 == e.Channel) description = GetChannelList(d);
+        double gain = 1.0;
+        if (gains) qzDaGetGainListEntry(SubsystemHandle, i, gain);
+        if (!std::isfinite(gain) || gain == 0.0) gain = 1.0;
+        e.Gain = gain;
+        bool inhibit = false;
+        if (inhibits) qzDaGetChannelListEntryInhibit(SubsystemHandle, i, inhibit);
+        e.Inhibit = inhibit ? -1 : 0;
+        double high = 0.0, low = 0.0;
+        if (perChannel) {
+            qzDaGetChannelRange(SubsystemHandle, channel, high, low);
+        } else {
+            qzDaGetRange(SubsystemHandle, high, low);
+            high = RoundThousandths(high);
+            low = RoundThousandths(low);
+        }
+        low /= gain;
+        high /= gain;
+        double factor, offset;
+        if (encoding == QZ_ENC_2SCOMP) {
+            factor = high / Pow2(FResolution > 0 ? FResolution - 1 : 0);
+            offset = 0.0;
+        } else {
+            factor = (high - low) / Pow2(FResolution);
+            offset = low;
+        }
+        if (description && description->ScaleX2 != description->ScaleX1) {
+            const double k =
+                (description->ScaleY2 - description->ScaleY1) / (description->ScaleX2 - description->ScaleX1);
+            description->Scale = k;
+            description->Offset = description->ScaleY2 - k * description->ScaleX2;
+            factor *= k;
+            offset = offset * k + description->Offset;
+        }
+        e.Factor = static_cast<float>(factor);
+        e.Offset = static_cast<float>(offset);
+    }
+}
+
+void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
+    const int64_t timeStamp = CurrentFileTime();
+    const int32_t listSize = static_cast<int32_t>(FConvert.size());
+    double duration = FClock > 0.0 ? FBufferSize / FClock : 0.0;
+    bool scan = false;
+    uint32_t multiscan = 0, mode = 0;
+    qzDaGetTriggeredScanUsage(SubsystemHandle, scan);
+    qzDaGetMultiscanCount(SubsystemHandle, multiscan);
+    qzDaGetRetriggerMode(SubsystemHandle, mode);
+    if (scan && multiscan == 1 && mode == QZ_RETRIGGER_INTERNAL) {
+        double retrigger = 0.0;
+        qzDaGetRetriggerFrequency(SubsystemHandle, retrigger);
+        if (retrigger > 0.0 && listSize > 0) duration = FBufferSize / retrigger / listSize;
+    }
+    uint32_t width = 0;
+    CheckError(qzDmGetDataWidth(Buffer, width));
+    if (width != 2 && width != 4) return;
+    void* pointer = nullptr;
+    uint32_t valid = 0;
+    CheckError(qzDmGetBufferPtr(Buffer, pointer));
+    CheckError(qzDmGetValidSamples(Buffer, valid));
+    if (!pointer || valid == 0 || listSize == 0) return;
+    // Only whole scans: a buffer that ends inside a scan converts the scans before it.
+    const uint32_t scans = valid / static_cast<uint32_t>(listSize);
+    if (scans == 0) return;
+
+    // The channels of the block, in ascending channel number, and where each writes its next value.
+    std::array<int32_t, MaxListChannel + 1> entries{};
+    for (const auto& e : FConvert)
+        if (e.Channel >= 0 && e.Channel <= static_cast<int32_t>(MaxListChannel)) ++entries[e.Channel];
+    std::array<int32_t, MaxListChannel + 1> position{};
+    position.fill(-1);
+    TRkShortdefs headers;
+    TRkDataDoubleArray data;
+    for (uint32_t c = 0; c <= MaxListChannel; ++c) {
+        if (entries[c] == 0) continue;
+        position[c] = static_cast<int32_t>(data.size());
+        headers.push_back(MakeBlockHeader(static_cast<int32_t>(FFirstChannelNo) + position[c], duration, timeStamp,
+                                          BlockCounter, FClock > 0.0 ? c / FClock : 0.0));
+        data.push_back(AllocDataDouble(static_cast<int32_t>(scans) * entries[c]));
+    }
+    if (data.empty()) return;
+
+    std::vector<int32_t> next(data.size(), 0);
+    const auto* bytes = static_cast<const uint8_t*>(pointer);
+    const bool twos = FEncoding == 1;
+    for (uint32_t k = 0; k < scans * static_cast<uint32_t>(listSize); ++k) {
+        const TConvertEntry& e = FConvert[k % static_cast<uint32_t>(listSize)];
+        if (e.Channel < 0 || e.Channel > static_cast<int32_t>(MaxListChannel)) continue;
+        const int32_t p = position[e.Channel];
+        const int32_t at = next[p]++;
+        if (e.Inhibit != 0) continue;  // its slot stays 0.0
+        double raw;
+        if (width == 2) {
+            uint16_t word;
+            std::memcpy(&word, bytes + static_cast<size_t>(k) * 2, 2);
+            raw = twos ? static_cast<int16_t>(word) : word;
+        } else {
+            int32_t dword;
+            std::memcpy(&dword, bytes + static_cast<size_t>(k) * 4, 4);
+            raw = dword;
+        }
+        data[p].Data[at] = raw * e.Factor + e.Offset;
+    }
+    TRkDataDoubleArray time{MakeTimeChannel(data[0].Count, BlockCounter, duration)};
+    ++BlockCounter;
+    SendData(headers, data, time, FStartTime);
+}
+
+void TQvRkSubsysAD::TakeBuffer() {
+    HBUF buffer = 0;
+    if (qzDaGetBuffer(SubsystemHandle, buffer) != QZNOERROR || buffer == 0) return;
+    try {
+        ConvertBuffer(buffer);
+    } catch (...) {
+        qzDaPutBuffer(SubsystemHandle, buffer);
+        throw;
+    }
+    qzDaPutBuffer(SubsystemHandle, buffer);
+}
+
+void TQvRkSubsysAD::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+        case QZMSG_BUFFERFILLED:
+        case QZMSG_BUFFERREUSED:
+            TakeBuffer();
+            break;
+        case QZMSG_OVERRUN:
+            TakeBuffer();
+            Sampling = false;
+            if (FOnBufferOverrun) FOnBufferOverrun(this);
+            break;
+        case QZMSG_BUFFERDONE:
+            TakeBuffer();
+            if (FOnBufferDone) FOnBufferDone(this);
+            break;
+        case QZMSG_QUEUEDONE:
+            Sampling = false;
+            if (FOnQueueDone) FOnQueueDone(this);
+            break;
+        case QZMSG_QUEUESTOPPED:
+            Sampling = false;
+            if (FOnQueueStopped) FOnQueueStopped(this);
+            break;
+        default:
+            break;
+    }
+}

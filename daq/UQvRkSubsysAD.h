@@ -1,0 +1,184 @@
+#pragma once
+// The analog-input module of a board: it opens one analog-input subsystem, offers its settings as
+// keyed module properties, keeps the channel-gain list and the channel descriptions made from it,
+// and runs continuous acquisition, turning each filled driver buffer into a block of volts with
+// one header per channel and a time channel.
+//
+// Also the pieces the simulated module shares with it: the channel-gain text, block headers and
+// time channels, the rebuild of channel descriptions and the registration of module properties.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "daq/xqTrellion.h"
+#include "framework/UQvRkModule.h"
+#include "platform/ui/messages.h"
+
+// Thousandths, as ranges are compared and given to channels.
+double RoundThousandths(double Value);
+// A timer interval in whole milliseconds, limited to 0 .. the integer range (NaN gives 0).
+int32_t TimerIntervalMs(double Milliseconds);
+
+// The header of one channel in a block of an acquisition module.
+TRkShortdef MakeBlockHeader(int32_t Channel, double XEnd, int64_t TimeStamp, int32_t BlockCounter, double TimeSkew);
+// The time channel of a block: Count values, value m (0 .. Count - 1) at
+// (Count * BlockCounter + m + 1) * Duration / Count seconds since the start.
+TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration);
+
+// The module's channel descriptions after a rebuild take back what the user set in the description
+// of the same OrigName before it (name, unit, range, colour, scaling, input; with WithGain also the
+// auto-range flag and the gain); then names are made unique: every other description with the name
+// of an earlier one gets "_" and a running number appended.
+void KeepChannelSettings(TQvRkModule& Module, const std::vector<TXqMSExChannelInformation*>& Kept, bool WithGain);
+
+// Registers a module property whose item list is the handler's answer to a want-list read.
+void RegisterModuleProperty(TQvRkModule& Module, const std::string& Key, const std::string& Description,
+                            uint16_t VarType, TXqPropertyGetSet Handler);
+
+// Texts shared by the analog-input modules.
+Variant FalseTrueList();
+Variant DioPositionList();
+
+// A written value as a switch: "True" (any case) for a text, else a number other than 0.
+bool VariantIsTrue(const Variant& Value);
+
+class TQvRkSubsysAD : public TQvRkModule {
+    QV_CLASS(TQvRkSubsysAD, TQvRkModule)
+public:
+    // The continuous form. Raises EQvRkTrellion when the subsystem cannot be opened or its lists
+    // cannot be read; nothing stays open then.
+    TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t UniqueNo, int32_t Element);
+    ~TQvRkSubsysAD() override;
+
+    uint32_t SubsystemHandle = 0;
+    // Clocks below 60 Hz still run as continuous acquisition.
+    bool AllowSlowContinuous = false;
+
+    void CreateItemDefinitions(uint32_t& FirstChannelNo) override;
+    void InstallWnd() override;
+
+    void GetMaxChannels(uint32_t& SingleEnded, uint32_t& Differential) const;
+    void GetNumChannels(uint32_t& Count) const;
+    uint32_t IsSupported(uint32_t Capability) const;
+    // "channel gain word": the word "false" (any case) is 0, any other -1. A channel or gain that
+    // is no number raises EConvertError.
+    static void ConvStrToCgl(const std::string& Text, uint32_t& Channel, int32_t& Inhibit, double& Gain);
+    std::string Prefix() const;
+    bool GetSignalRange(int Channel, double& Low, double& High) const { return true; }
+
+    // Handlers the owner calls directly.
+    int32_t CSRCGL(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t CSRChannelGain(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t CSRReTriggerSource(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t CSRReadDigitalINwithCGL(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t CSRClockFrequency(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+
+    // The 1-2-5 clock rates the board realises, from its maximum down; FindFreqIndex: the highest
+    // index whose rounded rate is at least the rounded frequency, -1 when none.
+    void GetSampleRateList(std::vector<float>& List);
+    int FindFreqIndex(double Frequency) const;
+
+    // Acquisition.
+    bool IsRunning();  // the driver says it runs (this also applies pending settings)
+    void ActionStartSampling();
+    void ActionStopSampling();
+    void ActionAbort();
+    void PrepareConvert();
+    void ConvertBuffer(HBUF Buffer);
+    void AnalyzeCGL();
+    int GetChannelCount() const;
+    void SetOnStarted(TNotifyEvent Event) { FOnStarted = std::move(Event); }
+    void SetOnStopped(TNotifyEvent Event) { FOnStopped = std::move(Event); }
+    void SetOnQueueDone(TNotifyEvent Event) { FOnQueueDone = std::move(Event); }
+    void SetOnQueueStopped(TNotifyEvent Event) { FOnQueueStopped = std::move(Event); }
+    void SetOnBufferOverrun(TNotifyEvent Event) { FOnBufferOverrun = std::move(Event); }
+    void SetOnBufferDone(TNotifyEvent Event) { FOnBufferDone = std::move(Event); }
+
+    HWND WindowHandle() const { return FWnd; }
+
+private:
+    struct TConvertEntry {
+        int32_t Channel = 0;
+        double Gain = 1.0;
+        int32_t Inhibit = 0;
+        float Factor = 1.0f;
+        float Offset = 0.0f;
+    };
+
+    // Property handlers, in the order of registration.
+    int32_t OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRChannelType(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRBufferCount(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRCutOffFilter(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRChannelRange(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRClockSource(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRResolution(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSREncoding(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRDMAUsage(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRNrOfDigitalInput(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRDIOPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRMultiscanCount(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    // Read and write of a trigger choice, through the trigger or the retrigger source.
+    int32_t TriggerChoice(bool Retrigger, bool get, bool enumList, Variant& value);
+
+    // The restart rule around a setting: abort a running subsystem, apply, start again.
+    template <class F>
+    bool Restarting(F Apply);
+    bool SetClockFrequency(double Value);
+    double GetClockFrequency();
+    bool SetBufferSize(int32_t Value);
+    double RetriggerLimit();
+    void LimitRetriggerFrequency();
+    void RefreshEncoding();
+    uint32_t ChannelListSize();
+    Variant GetCGL();
+    void StartFailed();
+    // Moves the queued buffers to the filled side and frees every returned buffer; with ConvertFirst
+    // the first one holding samples is converted and sent first.
+    void DrainBuffers(bool ConvertFirst);
+    void QueueBuffers(uint32_t BytesPerSample);
+    // One driver buffer: taken, converted and given back to the queue, also when conversion fails.
+    void TakeBuffer();
+    void WndProc(TMessage& Message);
+
+    std::string FBoardName;
+    uint32_t FBoard = 0;
+    TQvSubsystemCaps FCaps{};
+    TQvSubsystemCapsEx FCapsEx{};
+    std::vector<std::pair<double, double>> FRanges;  // (low, high)
+    std::vector<uint32_t> FResolutions;
+    std::array<int32_t, 129> FEntryCounts{};
+    int32_t FBufferSize = 1024;
+    int32_t FBufferCount = 30;
+    double FClock = 500.0;
+    uint32_t FFirstChannelNo = 0;
+    bool FStarted = false;
+    int32_t FEncoding = 0;
+    uint32_t FResolution = 0;
+    Variant FActionList;
+    Variant FFilterList;
+    int32_t FLastAction = 0;
+    bool FReadDigitalIn = false;
+    int32_t FDigitalInBits = 0;
+    int32_t FDigitalInPosition = 3;
+    std::vector<float> FSampleRates;
+    std::vector<TConvertEntry> FConvert;
+    double FStartTime = 0.0;
+    HWND FWnd = nullptr;
+    TNotifyEvent FOnStarted;
+    TNotifyEvent FOnStopped;
+    TNotifyEvent FOnQueueDone;
+    TNotifyEvent FOnQueueStopped;
+    TNotifyEvent FOnBufferOverrun;
+    TNotifyEvent FOnBufferDone;
+};

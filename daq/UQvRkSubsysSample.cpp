@@ -1,0 +1,874 @@
+#include "daq/UQvRkSubsysSample.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <set>
+
+#include "daq/UQvRkSubsysAD.h"
+#include "platform/core/sysutils.h"
+#include "toolkit/UMMTimer.h"
+
+using namespace std::placeholders;
+
+// ---------------------------------------------------------------------------------------------
+// Function generator
+
+namespace {
+using TGeneratorLock = std::lock_guard<std::recursive_mutex>;
+}
+
+TQvZmFunctionGenerator::TQvZmFunctionGenerator(TComponent* AOwner) : TComponent(AOwner) {
+    FTimer = New<TMMTimer>(this);
+    FTimer->SetEnabled(false);
+    FTimer->OnTimer = [this](TObject* Sender) { TimerEvent(Sender); };
+    FTimer->SetInterval(10);
+    for (TSlot& slot : FSlots) CalcSteps(slot);
+}
+
+TQvZmFunctionGenerator::~TQvZmFunctionGenerator() { delete FTimer; }
+
+void TQvZmFunctionGenerator::CalcSteps(TSlot& Slot) const {
+    const long double rate = FSamplesPerChannel / FTimeLength;
+    const long double w = 2.0L * std::numbers::pi_v<long double> * Slot.Frequency / rate;
+    Slot.CosineStep = std::cos(w);
+    Slot.SineStep = std::sin(w);
+    Slot.PhaseStep = Slot.Frequency / rate;
+}
+
+void TQvZmFunctionGenerator::CalcAllSteps() {
+    for (int i = 0; i < FChannels; ++i) CalcSteps(FSlots[static_cast<size_t>(i)]);
+}
+
+int TQvZmFunctionGenerator::Channels() const {
+    TGeneratorLock g(FLock);
+    return FChannels;
+}
+
+void TQvZmFunctionGenerator::SetChannels(int Value) {
+    TGeneratorLock g(FLock);
+    if (Value == FChannels || Value <= 0 || Value > 32) return;
+    FChannels = Value;
+    if (FChannel >= Value) FChannel = Value - 1;
+}
+
+int TQvZmFunctionGenerator::channel() const {
+    TGeneratorLock g(FLock);
+    return FChannel;
+}
+
+void TQvZmFunctionGenerator::SetChannel(int Value) {
+    TGeneratorLock g(FLock);
+    if (Value >= 0 && Value < FChannels) FChannel = Value;
+}
+
+double TQvZmFunctionGenerator::TimeLength() const {
+    TGeneratorLock g(FLock);
+    return static_cast<double>(FTimeLength);
+}
+
+void TQvZmFunctionGenerator::ApplyTimeLength(long double Value) {
+    if (Value == FTimeLength || Value == 0.0L || !std::isfinite(Value)) return;
+    FTimeLength = Value;
+    CalcAllSteps();
+}
+
+void TQvZmFunctionGenerator::SetTimeLength(double Value) {
+    TGeneratorLock g(FLock);
+    ApplyTimeLength(Value);
+}
+
+double TQvZmFunctionGenerator::RangeMin() const {
+    TGeneratorLock g(FLock);
+    return FRangeMin;
+}
+
+void TQvZmFunctionGenerator::SetRangeMin(double Value) {
+    TGeneratorLock g(FLock);
+    FRangeMin = Value;
+}
+
+double TQvZmFunctionGenerator::RangeMax() const {
+    TGeneratorLock g(FLock);
+    return FRangeMax;
+}
+
+void TQvZmFunctionGenerator::SetRangeMax(double Value) {
+    TGeneratorLock g(FLock);
+    FRangeMax = Value;
+}
+
+int TQvZmFunctionGenerator::SamplesPerChannel() const {
+    TGeneratorLock g(FLock);
+    return FSamplesPerChannel;
+}
+
+void TQvZmFunctionGenerator::SetSamplesPerChannel(int Value) {
+    TGeneratorLock g(FLock);
+    if (Value == FSamplesPerChannel || Value <= 1) return;
+    FSamplesPerChannel = Value;
+    CalcAllSteps();
+    ApplyTimeLength(FTimer->Interval() / 1000.0L);
+}
+
+double TQvZmFunctionGenerator::GetFrequency() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].Frequency;
+}
+
+void TQvZmFunctionGenerator::SetFrequency(double Value) {
+    TGeneratorLock g(FLock);
+    TSlot& slot = FSlots[static_cast<size_t>(FChannel)];
+    if (Value == slot.Frequency) return;
+    slot.Frequency = Value;
+    CalcSteps(slot);
+}
+
+double TQvZmFunctionGenerator::GetAmplitude() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].Amplitude;
+}
+
+void TQvZmFunctionGenerator::SetAmplitude(double Value) {
+    TGeneratorLock g(FLock);
+    FSlots[static_cast<size_t>(FChannel)].Amplitude = Value;
+}
+
+double TQvZmFunctionGenerator::GetOffset() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].Offset;
+}
+
+void TQvZmFunctionGenerator::SetOffset(double Value) {
+    TGeneratorLock g(FLock);
+    FSlots[static_cast<size_t>(FChannel)].Offset = Value;
+}
+
+double TQvZmFunctionGenerator::GetDutyCycle() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].DutyCycle;
+}
+
+void TQvZmFunctionGenerator::SetDutyCycle(double Value) {
+    TGeneratorLock g(FLock);
+    TSlot& slot = FSlots[static_cast<size_t>(FChannel)];
+    if (!(Value > 0.0 && Value < 100.0) || Value == slot.DutyCycle) return;
+    slot.DutyCycle = Value;
+    slot.DutyThreshold = std::sin(std::numbers::pi / 2 - std::numbers::pi * Value / 100.0);
+}
+
+double TQvZmFunctionGenerator::GetNoiseLevel() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].NoiseLevel;
+}
+
+void TQvZmFunctionGenerator::SetNoiseLevel(double Value) {
+    TGeneratorLock g(FLock);
+    FSlots[static_cast<size_t>(FChannel)].NoiseLevel = Value;
+}
+
+double TQvZmFunctionGenerator::GetPeakLevel() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].PeakLevel;
+}
+
+void TQvZmFunctionGenerator::SetPeakLevel(double Value) {
+    TGeneratorLock g(FLock);
+    FSlots[static_cast<size_t>(FChannel)].PeakLevel = Value;
+}
+
+double TQvZmFunctionGenerator::GetPeakProbability() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].PeakProbability;
+}
+
+void TQvZmFunctionGenerator::SetPeakProbability(double Value) {
+    TGeneratorLock g(FLock);
+    if (Value >= 0.0 && Value <= 1.0) FSlots[static_cast<size_t>(FChannel)].PeakProbability = Value;
+}
+
+int TQvZmFunctionGenerator::GetTimerInterval() const { return static_cast<int>(FTimer->Interval()); }
+
+void TQvZmFunctionGenerator::SetTimerInterval(int Value) {
+    TGeneratorLock g(FLock);
+    FTimer->SetInterval(Value < 0 ? 0u : static_cast<uint32_t>(Value));
+    ApplyTimeLength(FTimer->Interval() / 1000.0L);
+}
+
+TQvWaveForm TQvZmFunctionGenerator::GetWaveForm() const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].WaveForm;
+}
+
+void TQvZmFunctionGenerator::SetWaveForm(TQvWaveForm Value) {
+    TGeneratorLock g(FLock);
+    FSlots[static_cast<size_t>(FChannel)].WaveForm = Value;
+}
+
+void TQvZmFunctionGenerator::SetRandomSource(TQvRandomSource Source) {
+    TGeneratorLock g(FLock);
+    FRandom = std::move(Source);
+}
+
+double TQvZmFunctionGenerator::Random() {
+    if (FRandom) return FRandom();
+    return std::uniform_real_distribution<double>(0.0, 1.0)(FEngine);
+}
+
+void TQvZmFunctionGenerator::start() {
+    {
+        TGeneratorLock g(FLock);
+        for (TSlot& slot : FSlots) {
+            slot.Phase = 0.0L;
+            slot.Cosine = 1.0L;
+            slot.Sine = 0.0L;
+        }
+    }
+    FTimer->SetEnabled(true);
+}
+
+void TQvZmFunctionGenerator::Stop() { FTimer->SetEnabled(false); }
+
+bool TQvZmFunctionGenerator::Running() const { return FTimer->Enabled(); }
+
+void TQvZmFunctionGenerator::CalcSinus(TSlot& Slot, TRkDataDouble& Out) {
+    for (int32_t k = 0; k < Out.Count; ++k) {
+        const long double s = Slot.CosineStep * Slot.Sine + Slot.SineStep * Slot.Cosine;
+        const long double c = Slot.CosineStep * Slot.Cosine - Slot.SineStep * Slot.Sine;
+        Slot.Cosine = c;
+        Slot.Sine = s;
+        Out.Data[k] = static_cast<double>(Slot.Amplitude * s + Slot.Offset);
+    }
+}
+
+void TQvZmFunctionGenerator::CalcRect(TSlot& Slot, TRkDataDouble& Out) {
+    for (int32_t k = 0; k < Out.Count; ++k) {
+        const long double s = Slot.CosineStep * Slot.Sine + Slot.SineStep * Slot.Cosine;
+        const long double c = Slot.CosineStep * Slot.Cosine - Slot.SineStep * Slot.Sine;
+        Slot.Cosine = c;
+        Slot.Sine = s;
+        Out.Data[k] = s > Slot.DutyThreshold ? Slot.Offset + Slot.Amplitude : Slot.Offset - Slot.Amplitude;
+    }
+}
+
+void TQvZmFunctionGenerator::CalcSawTooth(TSlot& Slot, TRkDataDouble& Out) {
+    for (int32_t k = 0; k < Out.Count; ++k) {
+        Slot.Phase += Slot.PhaseStep;
+        Out.Data[k] = static_cast<double>(Slot.Amplitude * Slot.Phase + Slot.Offset);
+        // As many turns as the step took, so the phase stays within (-1, 1] at any step.
+        if (!std::isfinite(Slot.Phase))
+            Slot.Phase = 0.0L;
+        else if (Slot.Phase > 1.0L)
+            Slot.Phase -= 2.0L * std::ceil((Slot.Phase - 1.0L) / 2.0L);
+    }
+}
+
+void TQvZmFunctionGenerator::CalcDc(TRkDataDouble& Out) {
+    const double value = FDcToggle ? 255.0 : 0.0;
+    for (int32_t k = 0; k < Out.Count; ++k) Out.Data[k] = value;
+    FDcToggle = !FDcToggle;
+}
+
+void TQvZmFunctionGenerator::AddNoise(const TSlot& Slot, TRkDataDouble& Out) {
+    for (int32_t k = 0; k < Out.Count; ++k) Out.Data[k] += (Random() - 0.5) * 2.0 * Slot.NoiseLevel;
+}
+
+void TQvZmFunctionGenerator::AddPeaks(const TSlot& Slot, TRkDataDouble& Out) {
+    for (int32_t k = 0; k < Out.Count; ++k)
+        if (Random() < Slot.PeakProbability) Out.Data[k] += (Random() - 0.5) * 2.0 * Slot.PeakLevel;
+}
+
+TRkDataDoubleArray TQvZmFunctionGenerator::MakeBlock() {
+    TGeneratorLock g(FLock);
+    TRkDataDoubleArray block(static_cast<size_t>(FChannels));
+    for (int i = 0; i < FChannels; ++i) {
+        TSlot& slot = FSlots[static_cast<size_t>(i)];
+        TRkDataDouble& out = block[static_cast<size_t>(i)];
+        out = AllocDataDouble(FSamplesPerChannel);
+        switch (slot.WaveForm) {
+            case wfSinus:
+                CalcSinus(slot, out);
+                break;
+            case wfSquare:
+                CalcRect(slot, out);
+                break;
+            case wfSawtooth:
+                CalcSawTooth(slot, out);
+                break;
+            case wfDC:
+                CalcDc(out);
+                break;
+        }
+        if (slot.NoiseLevel != 0.0) AddNoise(slot, out);
+        if (slot.PeakLevel != 0.0 && slot.PeakProbability > 0.0) AddPeaks(slot, out);
+    }
+    return block;
+}
+
+void TQvZmFunctionGenerator::TimerEvent(TObject*) {
+    TRkDataDoubleArray block = MakeBlock();
+    SendData(block);
+}
+
+double TQvZmFunctionGenerator::GetData(int Channel) {
+    TRkDataDoubleArray block = MakeBlock();
+    const bool inside = Channel >= 0 && Channel < static_cast<int>(block.size()) && block[static_cast<size_t>(Channel)].Count > 0;
+    const double value = inside ? block[static_cast<size_t>(Channel)].Data[0] : 0.0;
+    FreeDataDoubleArray(block);
+    return value;
+}
+
+void TQvZmFunctionGenerator::SendData(TRkDataDoubleArray& Data) {
+    if (OnData) {
+        OnData(this, Data);
+        return;
+    }
+    FreeDataDoubleArray(Data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulated board module
+
+namespace {
+
+const float SampleRates[] = {50000, 20000, 10000, 5000, 2000, 1000, 500, 200, 150, 100, 50, 20, 10, 5, 1};
+
+// The highest channel the generator has a slot for, and its channel count.
+constexpr int32_t MaxChannelSlot = 32;
+constexpr int32_t MaxGeneratorChannels = 32;
+
+Variant SampleTriggerList() {
+    return VarArrayOfTexts({"Software", "External digital", "Positive threshold", "Negative threshold", "Analog event",
+                            "Digital event", "Timer event", "Extra1", "Extra2", "Extra3", "Extra4"});
+}
+
+}  // namespace
+
+TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t UniqueNo) {
+    FGenerator = New<TQvZmFunctionGenerator>(nullptr);
+    FGenerator->OnData = [this](TObject* Sender, TRkDataDoubleArray& Data) { ConvertBuffer(Sender, Data); };
+    SetClockFrequency(1000.0);
+    FDigitalInEntry = -1;
+    DeliversData = true;
+    SubSystemType = rksusAd;
+    FResolution = 12;
+    FEncoding = 0;
+    FBoardName = Name;
+    this->UniqueNo = UniqueNo;
+    Element = 0;
+    // Through the setter, so that the generator makes blocks of that many samples from the start.
+    SetBufferSize(256);
+    FBufferCount = 30;
+    FChannelType = 1;
+    FResolutions = {12};
+    SetChannelListSize(1);
+    SetChannelListEntry(0, 0, 1.0, 0.0, 0);
+    FActionList = VarArrayOfTexts({"None", "start A/D sampling", "start sine", "start sawtooth", "start square",
+                                   "stop A/D sampling", "abort A/D sampling"});
+
+    auto reg = [this](const char* key, const char* description, uint16_t type,
+                      int32_t (TQvRkSubsysSample::*handler)(TXqPropertyItem*, bool, bool, Variant&)) {
+        RegisterModuleProperty(*this, key, description, type, std::bind(handler, this, _1, _2, _3, _4));
+    };
+    reg("A/D Actions", "A/D Actions", xqvtEnumeration, &TQvRkSubsysSample::OnAction);
+    reg("ChannelType", "Channel type", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelType);
+    reg("BufferCount", "Buffer count", xqvtInteger, &TQvRkSubsysSample::CSRBufferCount);
+    reg("BufferSize", "Buffer size", xqvtInteger, &TQvRkSubsysSample::CSRBufferSize);
+    reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelRange);
+    reg("ClockFrequency", "Clock Frequency (sum)", xqvtEnumeration, &TQvRkSubsysSample::CSRClockFrequency);
+    reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysSample::CSRClockFrequencyReal);
+    reg("ExternalClockDivider", "External clock divider", xqvtInteger, &TQvRkSubsysSample::CSRExternalClockDivider);
+    reg("ClockSource", "Clock Source", xqvtEnumeration, &TQvRkSubsysSample::CSRClockSource);
+    reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysSample::CSRResolution);
+    reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysSample::CSREncoding);
+    reg("DMAUsage", "Use DMA", xqvtInteger, &TQvRkSubsysSample::CSRDMAUsage);
+    reg("ReadDigitalIn", "Read digital input", xqvtEnumeration, &TQvRkSubsysSample::CSRReadDigitalIn);
+    reg("NrOfDigitalInputAD", "Number of digital input bits (read only)", xqvtInteger,
+        &TQvRkSubsysSample::CSRNrOfDigitalInput);
+    reg("DIOPositionAD", "DIO byte position (read only)", xqvtEnumeration, &TQvRkSubsysSample::CSRDIOPosition);
+    reg("ADTriggerMode", "Trigger mode", xqvtEnumeration, &TQvRkSubsysSample::CSRTriggerMode);
+    reg("ADTriggeredScanMode", "Triggered scan mode", xqvtEnumeration, &TQvRkSubsysSample::CSRTriggeredScanMode);
+    reg("ADReTriggerMode", "Re-trigger mode", xqvtEnumeration, &TQvRkSubsysSample::CSRReTriggerMode);
+    reg("ADReTriggerFreq", "Re-trigger frequency", xqvtDouble, &TQvRkSubsysSample::CSRReTriggerFreq);
+    reg("NrOfCGLChannels", "Number of CGL entries (read only)", xqvtInteger, &TQvRkSubsysSample::CSRNrOfCGLChannels);
+}
+
+TQvRkSubsysSample::~TQvRkSubsysSample() {
+    StopSampling();
+    delete FGenerator;
+}
+
+void TQvRkSubsysSample::GetMaxChannels(uint32_t& SingleEnded, uint32_t& Differential) const {
+    SingleEnded = 16;
+    Differential = 8;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel-gain list
+
+void TQvRkSubsysSample::ConvStrToCgl(const std::string& Text, int32_t& Channel, int32_t& Inhibit, double& Gain) {
+    uint32_t channel = 0;
+    TQvRkSubsysAD::ConvStrToCgl(Text, channel, Inhibit, Gain);
+    Channel = static_cast<int32_t>(channel);
+}
+
+void TQvRkSubsysSample::SetChannelListSize(int32_t Count) {
+    const size_t n = static_cast<size_t>(std::max(0, Count));
+    FRanges.assign(n, {-10.0, 10.0});
+    FEntries.resize(n);
+    FGenerator->SetChannels(Count);
+}
+
+void TQvRkSubsysSample::SetChannelListEntry(int32_t Index, int32_t Channel, double Gain, double, int32_t Inhibit) {
+    if (Index < 0 || Index >= static_cast<int32_t>(FEntries.size())) return;
+    FEntries[static_cast<size_t>(Index)] = TEntry{Channel, Gain, Inhibit};
+}
+
+void TQvRkSubsysSample::GetChannelListEntry(int32_t Index, int32_t& Channel, double& Gain, double&) const {
+    if (Index < 0 || Index >= static_cast<int32_t>(FEntries.size())) return;
+    Channel = FEntries[static_cast<size_t>(Index)].Channel;
+    Gain = FEntries[static_cast<size_t>(Index)].Gain;
+}
+
+void TQvRkSubsysSample::AnalyzeCGL() {
+    FUsage.fill(0);
+    for (const TEntry& e : FEntries)
+        if (e.Channel >= 0 && e.Channel <= MaxChannelSlot) ++FUsage[static_cast<size_t>(e.Channel)];
+}
+
+int TQvRkSubsysSample::UsedChannelCount() const {
+    return static_cast<int>(std::count_if(FUsage.begin(), FUsage.end(), [](int32_t n) { return n != 0; }));
+}
+
+void TQvRkSubsysSample::GetChannelRanges(Variant& List) const {
+    List = VarArrayCreate({0, static_cast<int>(FEntries.size()) - 1}, varInteger);
+}
+
+int32_t TQvRkSubsysSample::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        if (enumList) {
+            value = Null();
+            return 0;
+        }
+        std::vector<std::string> texts;
+        for (const TEntry& e : FEntries) texts.push_back(IntToStr(e.Channel) + " " + FloatToStr(1.0) + " false ");
+        value = VarArrayOfTexts(texts);
+        return 0;
+    }
+    if (!VarIsArray(value)) {
+        if (FStarted) ActionAbort();
+        return E_FAIL;
+    }
+    std::vector<std::string> texts = VarArrayTexts(value);
+    if (FReadDigitalIn) texts.push_back(IntToStr(16) + " 1 false");
+    // The generator has 32 channels and one slot per channel: a list it cannot serve changes nothing.
+    std::vector<TEntry> entries(texts.size());
+    std::set<int32_t> channels;
+    for (size_t i = 0; i < texts.size(); ++i) ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
+    for (const TEntry& e : entries)
+        if (e.Channel < 0 || e.Channel >= MaxChannelSlot || !channels.insert(e.Channel).second) return E_FAIL;
+    if (entries.size() > static_cast<size_t>(MaxGeneratorChannels)) return E_FAIL;
+
+    if (FStarted) ActionAbort();
+    FDigitalInEntry = FReadDigitalIn ? static_cast<int32_t>(entries.size()) - 1 : -1;
+    SetChannelListSize(static_cast<int32_t>(entries.size()));
+    SetClockFrequency(FClock);
+    for (size_t i = 0; i < entries.size(); ++i)
+        SetChannelListEntry(static_cast<int32_t>(i), entries[i].Channel, entries[i].Gain, 0.0, entries[i].Inhibit);
+    SetBufferSize(FBufferSize);
+    AnalyzeCGL();
+    if (!NoChangeNotify) ChangedItems();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRReTriggerSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get)
+        value = enumList ? SampleTriggerList() : Variant(0);
+    else
+        value = Variant();
+    return 0;
+}
+
+void TQvRkSubsysSample::CreateItemDefinitions(uint32_t& FirstChannelNo) {
+    std::vector<std::unique_ptr<TXqMSExChannelInformation>> kept;
+    for (int i = 0; i < GetChannelListCount(); ++i)
+        kept.push_back(std::make_unique<TXqMSExChannelInformation>(*GetChannelList(i)));
+    ChannelListClear();
+    FFirstChannelNo = FirstChannelNo;
+    AnalyzeCGL();
+    const std::string prefix = FBoardName + ".A/D" + IntToStr(Element) + ".";
+    for (int32_t i = 0; i < MaxChannelSlot; ++i) {
+        if (FUsage[static_cast<size_t>(i)] == 0) continue;
+        const bool digitalIn = FReadDigitalIn && i == GetDigitalInPosition();
+        auto c = std::make_unique<TXqMSExChannelInformation>();
+        c->OrigName = prefix + "Ch " + IntToStr(i);
+        c->Name = digitalIn ? prefix + " Digital In " : prefix + " Ch " + IntToStr(i);
+        c->Unit = digitalIn ? "I/O" : "Volt";
+        c->Flags = digitalIn ? TXqMSChannelFlags{msexArrayData, msexDIGINData} : TXqMSChannelFlags{msexArrayData, msexADChannel};
+        c->Min = -10.0;
+        c->Max = 10.0;
+        c->Color = 0;
+        c->Handle = FirstChannelNo;
+        c->Input1 = i;
+        c->ScaleX1 = 0.0;
+        c->ScaleX2 = 1.0;
+        c->ScaleY1 = 0.0;
+        c->ScaleY2 = 1.0;
+        c->Scale = 1.0;
+        c->Offset = 0.0;
+        AddChannel(c.release());
+        ++FirstChannelNo;
+    }
+    std::vector<TXqMSExChannelInformation*> old;
+    for (const auto& k : kept) old.push_back(k.get());
+    KeepChannelSettings(*this, old, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+bool TQvRkSubsysSample::SetBufferSize(int32_t Value) {
+    if (FStarted) ActionAbort();
+    bool ok = false;
+    if (Value >= 0) {
+        const int32_t n = static_cast<int32_t>(FEntries.size());
+        int32_t size = n <= 0 ? Value : (Value / n) * n;
+        if (size == 0) size = n;
+        FBufferSize = size;
+        ok = size > 0;
+        FGenerator->SetSamplesPerChannel(size);
+        if (FClock > 0.0) FGenerator->SetTimerInterval(TimerIntervalMs(size / FClock * 1000.0));
+    }
+    if (FStarted) ActionStartSampling();
+    return ok;
+}
+
+bool TQvRkSubsysSample::SetBufferCount(int32_t Value) {
+    if (Value == FBufferCount) return true;
+    ActionAbort();
+    const bool ok = Value > 0;
+    if (ok) FBufferCount = Value;
+    if (FStarted) ActionStartSampling();
+    return ok;
+}
+
+void TQvRkSubsysSample::SetClockFrequency(double Value) {
+    const bool running = Sampling;
+    if (running) FGenerator->Stop();
+    FClock = Value;
+    if (FClock > 0.0) FGenerator->SetTimerInterval(TimerIntervalMs(FBufferSize / FClock * 1000.0));
+    if (running) FGenerator->start();
+}
+
+int32_t TQvRkSubsysSample::CSRChannelType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get)
+        value = enumList ? VarArrayOfTexts({"Single ended", "Differential"}) : Variant(FChannelType);
+    else
+        FChannelType = value.AsInteger();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : Variant(FBufferCount);
+        return 0;
+    }
+    return SetBufferCount(value.AsInteger()) ? 0 : E_FAIL;
+}
+
+int32_t TQvRkSubsysSample::CSRBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : Variant(FBufferSize);
+        return 0;
+    }
+    return SetBufferSize(value.AsInteger()) ? 0 : E_FAIL;
+}
+
+int32_t TQvRkSubsysSample::CSRChannelRange(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (!get) return 0;
+    if (enumList) {
+        std::vector<std::string> items;
+        for (const auto& [minimum, maximum] : FRanges) items.push_back(FloatToStr(minimum) + " / " + FloatToStr(maximum));
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    for (size_t i = 0; i < FRanges.size(); ++i) {
+        if (FRanges[i] == std::pair<double, double>{-10.0, 10.0}) {
+            value = static_cast<int>(i);
+            return 0;
+        }
+    }
+    value = 0;
+    return E_FAIL;
+}
+
+int32_t TQvRkSubsysSample::CSRClockFrequency(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get && enumList) {
+        FSampleRates.assign(std::begin(SampleRates), std::end(SampleRates));
+        SetClockFrequency(FClock);
+        std::vector<std::string> items;
+        for (float r : FSampleRates) items.push_back(FloatToStr(r));
+        value = VarArrayOfTexts(items);
+        return 0;
+    }
+    if (get) {
+        int index = -1;
+        for (size_t i = 0; i < std::size(SampleRates) && index < 0; ++i)
+            if (Round(SampleRates[i]) == Round(FClock)) index = static_cast<int>(i);
+        value = index;
+        return 0;
+    }
+    const int index = value.AsInteger();
+    if (index < 0 || index >= static_cast<int>(std::size(SampleRates))) return E_FAIL;
+    SetClockFrequency(SampleRates[index]);
+    if (!NoChangeNotify) ChangedItems();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? Null() : Variant(FClock);
+        return 0;
+    }
+    const double clock = value.AsDouble();
+    if (!std::isfinite(clock) || clock <= 0.0) return E_FAIL;
+    SetClockFrequency(clock);
+    if (!NoChangeNotify) ChangedItems();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? Null() : Variant(0);
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRClockSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get)
+        value = enumList ? VarArrayOfTexts({"Internal", "External", "Extra1", "Extra2", "Extra3", "Extra4"})
+                         : Variant(FClockSource);
+    else
+        FClockSource = value.AsInteger();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRResolution(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (!get) return 0;
+    FResolution = 12;
+    if (enumList) {
+        std::vector<std::string> items;
+        for (int32_t bits : FResolutions) items.push_back(IntToStr(bits) + " Bit");
+        value = VarArrayOfTexts(items);
+    } else {
+        value = 0;
+    }
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSREncoding(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get)
+        value = enumList ? VarArrayOfTexts({"Binary", "2's complement"}) : Variant(FEncoding);
+    else
+        FEncoding = value.AsInteger();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRDMAUsage(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get)
+        value = enumList ? Null() : Variant(FDMAUsage);
+    else
+        FDMAUsage = value.AsInteger();
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRReadDigitalIn(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? FalseTrueList() : Variant(FReadDigitalIn ? 1 : 0);
+        return 0;
+    }
+    FReadDigitalIn = VariantIsTrue(value);
+    FDigitalInBits = FReadDigitalIn ? 16 : 0;
+    FDIOPosition = FReadDigitalIn ? 0 : 3;
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRNrOfDigitalInput(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) value = FDigitalInBits;
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRDIOPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? DioPositionList() : Variant(FDIOPosition);
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? SampleTriggerList() : Variant(0);
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? FalseTrueList() : Variant(0);
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? VarArrayOfTexts({"Internal", "Scan per trigger"}) : Variant(0);
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) value = enumList ? Null() : Variant::FromCurrency(-2.5);
+    return 0;
+}
+
+int32_t TQvRkSubsysSample::CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) value = static_cast<int>(FEntries.size());
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions and blocks
+
+int32_t TQvRkSubsysSample::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? FActionList : Variant(FLastAction);
+        return 0;
+    }
+    int action = 0;
+    if (VarIsStr(value)) {
+        static const char* const texts[] = {"StartSampling", "Startsine", "Startsawtooth", "Startsquare",
+                                            "StopSampling", "ActionAbort"};
+        const std::string text = value.AsString();
+        for (int i = 0; i < 6; ++i)
+            if (text == texts[i]) action = i + 1;
+    } else {
+        action = value.AsInteger();
+    }
+    switch (action) {
+        case 1:
+            ActionStartSampling();
+            break;
+        case 2:
+            ActionStartSine();
+            break;
+        case 3:
+            ActionStartSaw();
+            break;
+        case 4:
+            ActionStartSquare();
+            break;
+        case 5:
+            ActionStopSampling();
+            break;
+        case 6:
+            ActionAbort();
+            break;
+        default:
+            break;
+    }
+    FLastAction = action;
+    return 0;
+}
+
+void TQvRkSubsysSample::PrepareConvert() {
+    for (TEntry& e : FEntries) {
+        e.Inhibit = 0;
+        for (int d = 0; d < GetChannelListCount(); ++d) {
+            TXqMSExChannelInformation& c = *GetChannelList(d);
+            if (c.Input1 != e.Channel) continue;
+            if (c.ScaleX2 != c.ScaleX1) {
+                const double k = (c.ScaleY2 - c.ScaleY1) / (c.ScaleX2 - c.ScaleX1);
+                c.Scale = k;
+                c.Offset = c.ScaleY2 - k * c.ScaleX2;
+            }
+            break;
+        }
+    }
+    FResolution = 12;
+}
+
+void TQvRkSubsysSample::ActionStartSampling() {
+    if (Sampling) return;
+    AnalyzeCGL();
+    PrepareConvert();
+    FStarted = true;
+    StartSampling();
+    if (FOnStarted) FOnStarted(this);
+}
+
+void TQvRkSubsysSample::StartSampling() {
+    if (Sampling) return;
+    FStartTime = Now();
+    BlockCounter = 0;
+    // The generator has one channel per entry; a setting for a channel beyond them is skipped, as
+    // the generator would otherwise apply it to its current channel.
+    const int channels = FGenerator->Channels();
+    for (int i = 0; i < static_cast<int>(FEntries.size()) && i < channels; ++i) {
+        FGenerator->SetChannel(i);
+        if (i == FDigitalInEntry) {
+            FGenerator->SetWaveForm(wfDC);
+            FGenerator->SetNoiseLevel(0.0);
+            FGenerator->SetPeakProbability(0.0);
+            FGenerator->SetOffset(0.0);
+            continue;
+        }
+        static const std::pair<TQvWaveForm, double> pattern[] = {{wfSinus, 0.1}, {wfSquare, 0.1}, {wfSawtooth, 0.2},
+                                                                 {wfSinus, 0.0}, {wfSquare, 0.0}, {wfSawtooth, 0.0}};
+        FGenerator->SetFrequency(i + 10.0);
+        FGenerator->SetWaveForm(pattern[i % 6].first);
+        FGenerator->SetNoiseLevel(pattern[i % 6].second);
+    }
+    for (int j = 0; j < GetChannelListCount() && j < channels; ++j) {
+        FGenerator->SetChannel(j);
+        FGenerator->SetAmplitude(GetChannelList(j)->Scale);
+        FGenerator->SetOffset(GetChannelList(j)->Offset);
+    }
+    FGenerator->start();
+    Sampling = true;
+}
+
+void TQvRkSubsysSample::StopSampling() {
+    FGenerator->Stop();
+    Sampling = false;
+}
+
+void TQvRkSubsysSample::ActionStopSampling() {
+    try {
+        StopSampling();
+        if (FOnQueueDone) FOnQueueDone(this);
+    } catch (const Exception&) {
+        if (OnError) OnError(this, "ERROR: while stop sampling!");
+        return;
+    }
+    FStarted = false;
+    if (FOnStopped) FOnStopped(this);
+}
+
+void TQvRkSubsysSample::ActionAbort() {
+    try {
+        StopSampling();
+        if (FOnQueueStopped) FOnQueueStopped(this);
+    } catch (const Exception&) {
+        if (OnError) OnError(this, "ERROR: while abort sampling!");
+        return;
+    }
+    Sampling = false;
+}
+
+void TQvRkSubsysSample::ConvertBuffer(TObject*, TRkDataDoubleArray& Data) {
+    const int64_t timeStamp = CurrentFileTime();
+    if (UsedChannelCount() == 0) {
+        FreeDataDoubleArray(Data);  // nobody takes it
+        return;
+    }
+    TRkShortdefs headers;
+    int32_t position = 0;
+    for (int32_t i = 0; i <= MaxChannelSlot; ++i)
+        if (FUsage[static_cast<size_t>(i)] != 0)
+            headers.push_back(MakeBlockHeader(static_cast<int32_t>(FFirstChannelNo) + position++, BlockDuration(),
+                                              timeStamp, BlockCounter, 0.0));
+    TRkDataDoubleArray time{MakeTimeChannel(Data.empty() ? 0 : Data[0].Count, BlockCounter, BlockDuration())};
+    ++BlockCounter;
+    SendData(headers, Data, time, FStartTime);
+}
