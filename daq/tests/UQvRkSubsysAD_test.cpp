@@ -1,0 +1,731 @@
+#include "daq/UQvRkSubsysAD.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+#include "daq/tests/daqtest.h"
+#include "platform/core/fileutils.h"
+#include "platform/core/sysutils.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator tells how much is allocated.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define QV_ALLOCATED_BYTES() __sanitizer_get_current_allocated_bytes()
+#endif
+
+using namespace daqtest;
+
+namespace {
+
+class SubsysAD : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Module.reset();
+        AcqSimReset();
+        File.reset();
+    }
+    // A board "Sim" (driver SIMDRV) whose analog-input subsystem has these keys, and a module on it.
+    TQvRkSubsysAD& Make(const std::string& keys = "") {
+        Module.reset();
+        AcqSimReset();
+        File.reset();
+        File = std::make_unique<TBoardFile>("[Board:Sim]\nDriver=SIMDRV\n[Sim:AD0]\n" + keys);
+        EXPECT_EQ(qzDaInitialize("Sim", Board), QZNOERROR);
+        Module.reset(New<TQvRkSubsysAD>("Sim", Board, 1, 0));
+        return *Module;
+    }
+    static int32_t WriteCGL(TQvRkSubsysAD& m, const std::vector<std::string>& texts) {
+        Variant v = VarArrayOfTexts(texts);
+        return m.CSRCGL(nullptr, false, false, v);
+    }
+    static std::vector<std::string> ReadCGL(TQvRkSubsysAD& m) {
+        Variant v;
+        m.CSRCGL(nullptr, true, false, v);
+        return VarArrayTexts(v);
+    }
+    // One buffer of these codes through the conversion, as prepared at a start.
+    std::vector<TBlock> Convert(TQvRkSubsysAD& m, const std::vector<int32_t>& codes, uint32_t width = 2) {
+        Read(m, "Resolution");
+        m.PrepareConvert();
+        std::vector<TBlock> blocks;
+        m.OnData = Collect(blocks);
+        HBUF b = 0;
+        EXPECT_EQ(qzDmCallocBuffer(0, 0, static_cast<uint32_t>(codes.size()), width, b), QZNOERROR);
+        EXPECT_EQ(AcqSimSetBufferData(b, codes), QZNOERROR);
+        m.ConvertBuffer(b);
+        qzDmFreeBuffer(b);
+        return blocks;
+    }
+    TAcqSimQueue Queue() {
+        TAcqSimQueue q;
+        AcqSimGetQueue(Module->SubsystemHandle, q);
+        return q;
+    }
+
+    std::unique_ptr<TBoardFile> File;
+    HDEV Board = 0;
+    std::unique_ptr<TQvRkSubsysAD> Module;
+};
+
+std::vector<std::string> Texts(const Variant& v) { return VarArrayTexts(v); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Configuration
+
+TEST_F(SubsysAD, RegistersTheKeysOfTheContinuousFormInOrder) {
+    TQvRkSubsysAD& m = Make();
+    const std::vector<std::string> keys = {
+        "A/D Actions",        "ChannelType",   "BufferCount",         "BufferSize",          "ChannelRange",
+        "ClockFrequency",     "ClockFrequencyReal", "ExternalClockDivider", "ClockSource",   "Resolution",
+        "Encoding",           "DMAUsage",      "ReadDigitalIn",       "NrOfDigitalInputAD",  "DIOPositionAD",
+        "ADTriggerMode",      "ADTriggeredScanMode", "ADMultiscanCount", "ADReTriggerMode",     "ADReTriggerFreq",
+        "NrOfCGLChannels"};
+    EXPECT_EQ(Keys(m), keys);
+    EXPECT_EQ(Texts(Item(m, "A/D Actions")->Items),
+              (std::vector<std::string>{"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"}));
+    EXPECT_EQ(Item(m, "ClockFrequency")->Description, "Clock Frequency (sum)");
+    EXPECT_TRUE(VarIsNull(Item(m, "BufferSize")->Items));
+    EXPECT_EQ(Item(m, "NrOfCGLChannels")->Items.AsInteger(), 1);
+    EXPECT_EQ(m.Prefix(), "Sim.A/D0.");
+    EXPECT_EQ(m.IsSupported(QZSSC_SUP_SOFTTRIG), 1u);
+
+    // With filters the cut-off comes after the buffer size; a count without a list registers none.
+    TQvRkSubsysAD& filtered = Make("Filters=10 1000\n");
+    EXPECT_EQ(Keys(filtered)[4], "CutOffInputFilter");
+    EXPECT_EQ(Texts(Item(filtered, "CutOffInputFilter")->Items), (std::vector<std::string>{"10", "1000"}));
+    EXPECT_EQ(VarArrayGet(Read(filtered, "CutOffInputFilter", true), {1}).AsDouble(), 1000.0);
+    EXPECT_EQ(Write(filtered, "CutOffInputFilter", 1), 0);
+    EXPECT_EQ(Read(filtered, "CutOffInputFilter").AsInteger(), 1);
+    EXPECT_THROW(Write(filtered, "CutOffInputFilter", 2), EVariantBadIndexError);
+    EXPECT_EQ(Keys(Make("QZSSC_NUMFILTERS=2\n")).size(), keys.size());
+}
+
+TEST_F(SubsysAD, SampleRatesRunDownInOneTwoFiveSteps) {
+    struct TCase {
+        std::string Keys;
+        std::vector<float> Rates;
+    };
+    const TCase cases[] = {
+        {"QZSSCE_MAXTHROUGHPUT=100000\n",
+         {100000, 50000, 20000, 10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1}},
+        {"QZSSCE_MAXTHROUGHPUT=330000\nQZSSCE_MINTHROUGHPUT=50000\n", {330000, 200000, 100000, 50000}},
+        // 3 kHz base clock: 2000 Hz is realised as 1500 Hz and drops out.
+        {"QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n", {3000, 1000, 500, 200, 100, 50, 20, 10, 5, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        TQvRkSubsysAD& m = Make(c.Keys);
+        std::vector<float> rates;
+        m.GetSampleRateList(rates);
+        EXPECT_EQ(rates, c.Rates) << c.Keys;
+    }
+    TQvRkSubsysAD& m = Make("QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n");
+    EXPECT_EQ(Texts(Read(m, "ClockFrequency", true))[1], "1000");
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 750.0), 0);
+    EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), 1);  // the lowest rate at or above 750 Hz
+    EXPECT_EQ(Write(m, "ClockFrequency", 2), 0);
+    EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 500.0);
+    EXPECT_EQ(Write(m, "ClockFrequency", 11), E_FAIL);
+}
+
+TEST_F(SubsysAD, AClockThatIsNotAFiniteValueAboveZeroIsRefused) {
+    TQvRkSubsysAD& m = Make();
+    int changed = 0;
+    m.OnChangedItems = [&](TObject*) { ++changed; };
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    EXPECT_EQ(changed, 1);
+    for (double clock : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(Write(m, "ClockFrequencyReal", clock), E_FAIL) << clock;
+        EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 1000.0);
+    }
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(SubsysAD, ChannelTypesTheBoardHas) {
+    TQvRkSubsysAD& m = Make("QZSSC_MAXSECHANS=0\nQZSSC_MAXDICHANS=8\nQZSSC_NUMCHANNELS=8\n");
+    EXPECT_EQ(Texts(Item(m, "ChannelType")->Items), std::vector<std::string>{"Differential"});
+    EXPECT_EQ(Write(m, "ChannelType", 0), 0);
+    uint32_t type = 0;
+    qzDaGetChannelType(m.SubsystemHandle, type);
+    EXPECT_EQ(type, QZ_CHANNELTYPE_DIFFERENTIAL);
+    EXPECT_EQ(Read(m, "ChannelType").AsInteger(), 0);
+    EXPECT_TRUE(VarIsNull(Item(Make("QZSSC_MAXSECHANS=0\nQZSSC_MAXDICHANS=0\n"), "ChannelType")->Items));
+}
+
+TEST_F(SubsysAD, BufferSizeIsAWholeNumberOfScans) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "2 1 false"}), 0);
+    const std::pair<int, int> cases[] = {{1000, 999}, {2, 3}, {3000, 3000}};
+    for (const auto& [written, stored] : cases) {
+        EXPECT_EQ(Write(m, "BufferSize", written), 0);
+        EXPECT_EQ(Read(m, "BufferSize").AsInteger(), stored);
+    }
+    EXPECT_EQ(Write(m, "BufferSize", 0), E_FAIL);
+    EXPECT_EQ(Write(m, "BufferSize", -4), E_FAIL);
+    EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 3000);
+    EXPECT_EQ(Write(m, "BufferCount", 0), E_FAIL);
+    EXPECT_EQ(Write(m, "BufferCount", 8), 0);
+    EXPECT_EQ(Read(m, "BufferCount").AsInteger(), 8);
+}
+
+TEST_F(SubsysAD, TriggerChoicesFollowTheCapabilities) {
+    TQvRkSubsysAD& m = Make("QZSSC_NUMEXTRATRIGGERS=5\nQZSSC_SUP_ANALOGEVENTTRIG=1\nQZSSC_SUP_THRESHTRIGPOS=1\n");
+    const auto items = Texts(Item(m, "ADTriggerMode")->Items);
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[0], "Software");
+    EXPECT_EQ(items[1], "External digital (not supported)");
+    EXPECT_EQ(items[2], "Analog event (not supported)");  // never offered
+    EXPECT_EQ(items[5], "Positive threshold");
+    EXPECT_EQ(items[10], "Extra3");
+    const std::pair<uint32_t, int> reads[] = {{QZ_TRG_SOFT, 0}, {QZ_TRG_THRESHPOS, 5}, {309, 10}, {310, 0}};
+    for (const auto& [code, index] : reads) {
+        ASSERT_EQ(qzDaSetTrigger(m.SubsystemHandle, code), QZNOERROR);
+        EXPECT_EQ(Read(m, "ADTriggerMode").AsInteger(), index) << code;
+    }
+    for (int refused : {1, 2, 11, -1}) EXPECT_EQ(Write(m, "ADTriggerMode", refused), E_FAIL) << refused;
+    EXPECT_EQ(Write(m, "ADTriggerMode", 7), 0);
+    uint32_t code = 0;
+    qzDaGetTrigger(m.SubsystemHandle, code);
+    EXPECT_EQ(code, 306u);
+    Variant v = 5;
+    EXPECT_EQ(m.CSRReTriggerSource(nullptr, false, false, v), 0);
+    qzDaGetRetrigger(m.SubsystemHandle, code);
+    EXPECT_EQ(code, QZ_TRG_THRESHPOS);
+    EXPECT_EQ(Write(m, "ADTriggeredScanMode", 1), E_FAIL);  // no triggered scan
+    EXPECT_EQ(Texts(Item(m, "ADTriggeredScanMode")->Items), (std::vector<std::string>{"not supported", "not supported"}));
+}
+
+TEST_F(SubsysAD, EncodingsAndResolutionsTheBoardHas) {
+    TQvRkSubsysAD& both = Make("QZSSC_SUP_2SCOMP=1\nResolutions=12 16\n");
+    EXPECT_EQ(Texts(Item(both, "Encoding")->Items), (std::vector<std::string>{"Binary", "2's complement"}));
+    EXPECT_EQ(Write(both, "Encoding", 1), 0);
+    EXPECT_EQ(Read(both, "Encoding").AsInteger(), 1);
+    EXPECT_EQ(Texts(Item(both, "Resolution")->Items), (std::vector<std::string>{"12 Bit", "16 Bit"}));
+    EXPECT_EQ(Write(both, "Resolution", 1), 0);
+    uint32_t bits = 0;
+    qzDaGetResolution(both.SubsystemHandle, bits);
+    EXPECT_EQ(bits, 16u);
+    EXPECT_EQ(Read(both, "Resolution").AsInteger(), 1);
+    EXPECT_EQ(Write(both, "Resolution", 2), E_FAIL);
+
+    TQvRkSubsysAD& twos = Make("QZSSC_SUP_BINARY=0\nQZSSC_SUP_2SCOMP=1\n");
+    EXPECT_EQ(Texts(Item(twos, "Encoding")->Items), std::vector<std::string>{"2's complement"});
+    EXPECT_EQ(Write(twos, "Encoding", 0), 0);
+    uint32_t encoding = 0;
+    qzDaGetEncoding(twos.SubsystemHandle, encoding);
+    EXPECT_EQ(encoding, QZ_ENC_2SCOMP);
+    EXPECT_EQ(Read(twos, "Encoding").AsInteger(), 0);
+    EXPECT_EQ(Write(twos, "Encoding", 1), E_FAIL);
+}
+
+TEST_F(SubsysAD, RangesAreMatchedInThousandths) {
+    TQvRkSubsysAD& m = Make("Ranges=-10 10; -1.0004 1.0004; 0 5\n");
+    EXPECT_EQ(Texts(Item(m, "ChannelRange")->Items),
+              (std::vector<std::string>{"-10 / 10", "-1.0004 / 1.0004", "0 / 5"}));
+    EXPECT_EQ(Write(m, "ChannelRange", 2), 0);
+    EXPECT_EQ(Read(m, "ChannelRange").AsInteger(), 2);
+    EXPECT_EQ(Write(m, "ChannelRange", 3), E_FAIL);
+
+    TQvRkSubsysAD& perChannel = Make("QZSSC_SUP_RANGEPERCHANNEL=1\nQZSSC_MAXSECHANS=3\nRanges=-10 10; 0 5\n");
+    Variant ranges = VarArrayCreate({0, 1}, varInteger);
+    VarArrayPut(ranges, 1, {0});
+    VarArrayPut(ranges, 7, {1});  // not a range: channel 1 keeps its own
+    EXPECT_EQ(Write(perChannel, "ChannelRange", ranges), 0);
+    const Variant read = Read(perChannel, "ChannelRange");
+    ASSERT_EQ(VarArrayHighBound(read, 1), 2);
+    EXPECT_EQ(VarArrayGet(read, {0}).AsInteger(), 1);
+    EXPECT_EQ(VarArrayGet(read, {1}).AsInteger(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel-gain list and channel descriptions
+
+TEST_F(SubsysAD, ChannelGainTexts) {
+    struct TCase {
+        const char* Text;
+        uint32_t Channel;
+        int32_t Inhibit;
+        double Gain;
+    };
+    const TCase cases[] = {{"3 2 false", 3, 0, 2.0},      {"  5 1 TRUE ", 5, -1, 1.0}, {"5 1 yes", 5, -1, 1.0},
+                           {"5 1 FaLsE", 5, 0, 1.0},      {"0 10 false ", 0, 0, 10.0},
+                           {"-1 1 false", 4294967295u, 0, 1.0}};
+    for (const auto& c : cases) {
+        uint32_t channel = 0;
+        int32_t inhibit = 7;
+        double gain = 0;
+        TQvRkSubsysAD::ConvStrToCgl(c.Text, channel, inhibit, gain);
+        EXPECT_EQ(channel, c.Channel) << c.Text;
+        EXPECT_EQ(inhibit, c.Inhibit) << c.Text;
+        EXPECT_EQ(gain, c.Gain) << c.Text;
+    }
+    uint32_t channel;
+    int32_t inhibit;
+    double gain;
+    for (const char* bad : {"5 1", "x 1 false", "5  1 false", "5"})
+        EXPECT_THROW(TQvRkSubsysAD::ConvStrToCgl(bad, channel, inhibit, gain), EConvertError) << bad;
+}
+
+TEST_F(SubsysAD, ChannelGainListWriteAndRead) {
+    TQvRkSubsysAD& m = Make("QZSSC_NUMCHANNELS=20\nQZSSC_CGLDEPTH=16\nQZSSC_SUP_CHANNELLIST_INHIBIT=1\nGains=1 2 10\n");
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back(IntToStr(i) + " 1 false");
+    EXPECT_EQ(WriteCGL(m, twenty), 0);
+    EXPECT_EQ(Read(m, "NrOfCGLChannels").AsInteger(), 16);
+
+    int changed = 0;
+    m.OnChangedItems = [&](TObject*) { ++changed; };
+    EXPECT_EQ(WriteCGL(m, {"4 2 false", "7 10 yes"}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(ReadCGL(m), (std::vector<std::string>{"4 2 false ", "7 10 true "}));
+    Variant gains;
+    m.CSRChannelGain(nullptr, true, false, gains);
+    EXPECT_EQ(Texts(gains), (std::vector<std::string>{"1", "2", "10"}));
+
+    // Channels the module cannot hold, a gain the board refuses, a text that is no number, no array.
+    for (const char* bad : {"200 1 false", "-1 1 false"}) EXPECT_EQ(WriteCGL(m, {"0 1 false", bad}), E_FAIL) << bad;
+    EXPECT_THROW(WriteCGL(m, {"0 1 false", "0 1"}), EConvertError);
+    Variant text = "0 1 false";
+    EXPECT_EQ(m.CSRCGL(nullptr, false, false, text), E_FAIL);
+    EXPECT_EQ(ReadCGL(m).size(), 2u);  // none of these changed the list
+    try {
+        WriteCGL(m, {"0 4 false"});
+        FAIL();
+    } catch (const EQvRkTrellion& e) {
+        EXPECT_EQ(e.ErrorCode, QZBADGAIN);
+        EXPECT_EQ(e.Message(), "Gain not supported");
+    }
+    // Still usable.
+    EXPECT_EQ(WriteCGL(m, {"1 2 false"}), 0);
+    EXPECT_EQ(ReadCGL(m), std::vector<std::string>{"1 2 false "});
+
+    TQvRkSubsysAD& fixedGain = Make("QZSSC_SUP_PROGRAMGAIN=0\n");
+    fixedGain.CSRChannelGain(nullptr, true, false, gains);
+    EXPECT_EQ(Texts(gains), std::vector<std::string>{"1"});
+}
+
+TEST_F(SubsysAD, DigitalInputFromDioIniAndCounterHalves) {
+    // 16 single-ended channels, the digital input at 16, two counters at 17 to 20.
+    TQvRkSubsysAD& m = Make("QZSSC_NUMCHANNELS=21\n");
+    const std::string dio = ExecutableDir() + "Dio.ini";
+    ASSERT_FALSE(FileExists(dio));
+    EXPECT_EQ(Write(m, "ReadDigitalIn", 1), 0);  // no Dio.ini
+    EXPECT_EQ(Read(m, "ReadDigitalIn").AsInteger(), 0);
+    EXPECT_EQ(Read(m, "NrOfDigitalInputAD").AsInteger(), 0);
+    EXPECT_EQ(Read(m, "DIOPositionAD").AsInteger(), 3);
+
+    std::ofstream(dio) << "[OTHER]\nDIN=4\n[SIMDRV]\nDIN=8\nPosition=2\n";
+    EXPECT_EQ(Write(m, "ReadDigitalIn", "True"), 0);
+    std::filesystem::remove(dio);
+    EXPECT_EQ(Read(m, "ReadDigitalIn").AsInteger(), 1);
+    EXPECT_EQ(Read(m, "NrOfDigitalInputAD").AsInteger(), 8);
+    EXPECT_EQ(Read(m, "DIOPositionAD").AsInteger(), 2);
+
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "17 1 false", "18 1 false"}), 0);
+    EXPECT_EQ(ReadCGL(m), (std::vector<std::string>{"0 1 false ", "17 1 false ", "18 1 false ", "16 1 false "}));
+    uint32_t next = 10;
+    m.CreateItemDefinitions(next);
+    EXPECT_EQ(next, 14u);
+    ASSERT_EQ(m.GetChannelListCount(), 4);
+    const struct {
+        const char* Name;
+        const char* OrigName;
+        const char* Unit;
+        bool Digital;
+    } expected[] = {{"Sim.A/D0. Ch 0", "Sim.A/D0.Ch 0", "Volt", false},
+                    {"Sim.A/D0. Digital In ", "Sim.A/D0.Ch 16", "I/O", true},
+                    {"Sim.CTR 0.Low", "Sim.CTR 0.Low", "Counts", true},
+                    {"Sim.CTR 0.High", "Sim.CTR 0.High", "Counts", true}};
+    for (int i = 0; i < 4; ++i) {
+        const TXqMSExChannelInformation& c = *m.GetChannelList(i);
+        EXPECT_EQ(c.Name, expected[i].Name);
+        EXPECT_EQ(c.OrigName, expected[i].OrigName);
+        EXPECT_EQ(c.Unit, expected[i].Unit);
+        EXPECT_EQ(c.Flags.Contains(msexDIGINData), expected[i].Digital);
+        EXPECT_EQ(c.Flags.Contains(msexADChannel), !expected[i].Digital);
+        EXPECT_EQ(c.Handle, 10u + i);
+        EXPECT_EQ(c.Min, -10.0);
+    }
+    EXPECT_EQ(Write(m, "ReadDigitalIn", 1), 0);  // Dio.ini is gone again
+    EXPECT_EQ(Read(m, "ReadDigitalIn").AsInteger(), 0);
+}
+
+TEST_F(SubsysAD, RebuiltDescriptionsKeepWhatTheUserSetAndGetUniqueNames) {
+    TQvRkSubsysAD& m = Make("QZSSC_NUMCHANNELS=129\n");
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "2 1 false"}), 0);
+    uint32_t next = 0;
+    m.CreateItemDefinitions(next);
+    TXqMSExChannelInformation& c = *m.GetChannelList(0);
+    c.Name = "Pressure";
+    c.Unit = "bar";
+    c.Min = -1.0;
+    c.Max = 5.0;
+    c.Color = 255;
+    c.ScaleY2 = 2.5;
+    m.GetChannelList(2)->Name = "Pressure";
+    next = 0;
+    m.CreateItemDefinitions(next);
+    const TXqMSExChannelInformation& kept = *m.GetChannelList(0);
+    EXPECT_EQ(kept.Name, "Pressure");
+    EXPECT_EQ(kept.Unit, "bar");
+    EXPECT_EQ(kept.Min, -1.0);
+    EXPECT_EQ(kept.Max, 5.0);
+    EXPECT_EQ(kept.Color, 255);
+    EXPECT_EQ(kept.ScaleY2, 2.5);
+    EXPECT_EQ(m.GetChannelList(1)->Name, "Sim.A/D0. Ch 1");
+    EXPECT_EQ(m.GetChannelList(2)->Name, "Pressure_1");
+
+    // Channel 128 is the last the list may name; it gets a description and a header.
+    ASSERT_EQ(WriteCGL(m, {"128 1 false"}), 0);
+    next = 0;
+    m.CreateItemDefinitions(next);
+    ASSERT_EQ(m.GetChannelListCount(), 1);
+    EXPECT_EQ(m.GetChannelList(0)->Input1, 128);
+    EXPECT_EQ(m.GetChannelList(0)->Name, "Sim.CTR 55.High");
+    const auto blocks = Convert(m, {2048, 2048});
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Headers.size(), 1u);
+    EXPECT_EQ(blocks[0].Data[0].size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion
+
+TEST_F(SubsysAD, ConversionPerChannelListEntry) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "0 1 false"}), 0);
+    uint32_t next = 5;
+    m.CreateItemDefinitions(next);
+    // A partly filled buffer (301 samples) converts its whole scans only.
+    for (size_t valid : {300u, 301u}) {
+        std::vector<int32_t> codes(valid);
+        for (size_t k = 0; k < valid; ++k) codes[k] = k % 3 == 1 ? 4095 : static_cast<int32_t>(k / 3);
+        const auto blocks = Convert(m, codes);
+        ASSERT_EQ(blocks.size(), 1u);
+        const TBlock& b = blocks[0];
+        ASSERT_EQ(b.Data.size(), 2u);
+        EXPECT_EQ(b.Data[0].size(), 200u);
+        EXPECT_EQ(b.Data[1].size(), 100u);
+        EXPECT_EQ(b.Headers[0].Channel, 5);
+        EXPECT_EQ(b.Headers[1].Channel, 6);
+        EXPECT_EQ(b.Headers[1].TimeSkew, 1.0 / 1000.0);
+        EXPECT_EQ(b.Headers[0].Kind, 192);
+        EXPECT_EQ(b.Headers[0].XEnd, 1023 / 1000.0);  // 1024 samples fit 341 scans
+        // 12 bits over -10 .. 10 V: code 0 is -10 V, each step 20 / 4096 V.
+        EXPECT_EQ(b.Data[0][0], -10.0);
+        EXPECT_EQ(b.Data[0][2], -10.0 + 20.0 / 4096);
+        EXPECT_EQ(b.Data[1][0], 10.0 - 20.0 / 4096);
+        EXPECT_EQ(b.Time.size(), 200u);
+    }
+}
+
+TEST_F(SubsysAD, CodesToVolts) {
+    TQvRkSubsysAD& binary = Make();
+    auto block = Convert(binary, {2048, 0, 4095});
+    EXPECT_EQ(block[0].Data[0], (std::vector<double>{0.0, -10.0, 10.0 - 20.0 / 4096}));
+
+    TQvRkSubsysAD& twos = Make("QZSSC_SUP_BINARY=0\nQZSSC_SUP_2SCOMP=1\nResolutions=16\nGains=1 2\n");
+    ASSERT_EQ(WriteCGL(twos, {"0 2 false"}), 0);
+    block = Convert(twos, {-32768, 0, 16384, 32767});
+    EXPECT_EQ(block[0].Data[0], (std::vector<double>{-5.0, 0.0, 2.5, 32767 * 5.0 / 32768}));
+
+    TQvRkSubsysAD& wide = Make("Resolutions=24\n");
+    block = Convert(wide, {0, 1 << 23}, 4);
+    EXPECT_EQ(block[0].Data[0], (std::vector<double>{-10.0, 0.0}));
+}
+
+TEST_F(SubsysAD, TwoPointScalingOfTheChannel) {
+    struct TCase {
+        double X1, X2, Y1, Y2;
+        double Volts;  // at code 3072 (5 V before scaling)
+    };
+    const TCase cases[] = {{0, 1, 0, 1, 5.0}, {1, 1, 4, 9, 5.0}, {0, 1, 2, 7, 27.0}};
+    for (const auto& c : cases) {
+        TQvRkSubsysAD& m = Make();
+        uint32_t next = 0;
+        m.CreateItemDefinitions(next);
+        TXqMSExChannelInformation& d = *m.GetChannelList(0);
+        d.ScaleX1 = c.X1;
+        d.ScaleX2 = c.X2;
+        d.ScaleY1 = c.Y1;
+        d.ScaleY2 = c.Y2;
+        EXPECT_EQ(Convert(m, {3072})[0].Data[0][0], c.Volts);
+    }
+    EXPECT_EQ(Module->GetChannelList(0)->Scale, 5.0);
+    EXPECT_EQ(Module->GetChannelList(0)->Offset, 2.0);
+}
+
+TEST_F(SubsysAD, AnInhibitedEntryKeepsItsPlaceAndDeliversZero) {
+    TQvRkSubsysAD& m = Make("QZSSC_SUP_CHANNELLIST_INHIBIT=1\n");
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 true", "0 1 false"}), 0);
+    std::vector<int32_t> codes;
+    for (int scan = 0; scan < 4; ++scan) codes.insert(codes.end(), {2048, 4000, 3072});
+    const auto block = Convert(m, codes);
+    EXPECT_EQ(block[0].Data[0], (std::vector<double>{0, 5, 0, 5, 0, 5, 0, 5}));
+    EXPECT_EQ(block[0].Data[1], (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST_F(SubsysAD, TheTimeChannelCountsOnFromBlockToBlock) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    ASSERT_EQ(Write(m, "BufferSize", 1000), 0);
+    m.BlockCounter = 2;
+    const auto block = Convert(m, std::vector<int32_t>(1000, 2048));
+    ASSERT_EQ(block[0].Time.size(), 1000u);
+    EXPECT_DOUBLE_EQ(block[0].Time.front(), 2.001);
+    EXPECT_DOUBLE_EQ(block[0].Time.back(), 3.0);
+    EXPECT_EQ(block[0].Headers[0].BlockCounter, 2);
+    EXPECT_EQ(m.BlockCounter, 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Acquisition
+
+TEST_F(SubsysAD, FourChannelsAtTenKilohertzForTwoSeconds) {
+    TQvRkSubsysAD& m =
+        Make("Signal.0=sine 5 4\nSignal.1=sine 3 2 0.5\nSignal.2=dc -3.3\nSignal.3=sine 12 7 1\n");
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "2 1 false", "3 1 false"}), 0);
+    ASSERT_EQ(Write(m, "BufferSize", 1000), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10000.0), 0);
+    m.InstallWnd();
+    uint32_t next = 0;
+    m.CreateItemDefinitions(next);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    int started = 0, stopped = 0, queueStopped = 0;
+    m.SetOnStarted([&](TObject*) { ++started; });
+    m.SetOnStopped([&](TObject*) { ++stopped; });
+    m.SetOnQueueStopped([&](TObject*) { ++queueStopped; });
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    ASSERT_TRUE(m.Sampling);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 20; }));
+    ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_EQ(stopped, 1);
+    ASSERT_TRUE(PumpUntil([&] { return queueStopped == 1; }));
+
+    auto signal = [](int channel, double t) {
+        const double pi = std::numbers::pi;
+        switch (channel) {
+            case 0: return 4.0 * std::sin(2 * pi * 5 * t);
+            case 1: return 0.5 + 2.0 * std::sin(2 * pi * 3 * t);
+            case 2: return -3.3;
+            default: return 1.0 + 7.0 * std::sin(2 * pi * 12 * t);
+        }
+    };
+    const double step = 20.0 / 4096;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const TBlock& block = blocks[b];
+        ASSERT_EQ(block.Headers.size(), 4u);
+        EXPECT_EQ(block.Headers[0].BlockCounter, static_cast<int32_t>(b));
+        EXPECT_EQ(block.Headers[3].TimeSkew, 3 / 10000.0);
+        EXPECT_DOUBLE_EQ(block.Headers[0].XEnd, 0.1);
+        EXPECT_DOUBLE_EQ(block.Time.front(), b * 0.1 + 0.0004);
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(block.Data[static_cast<size_t>(c)].size(), 250u);
+            for (int j = 0; j < 250; ++j) {
+                const double t = static_cast<double>(b * 1000 + j * 4 + c) / 10000.0;
+                ASSERT_NEAR(block.Data[static_cast<size_t>(c)][static_cast<size_t>(j)], signal(c, t), step)
+                    << "block " << b << " channel " << c << " sample " << j;
+            }
+        }
+    }
+    // Every buffer is back in the queue; none was lost or made anew.
+    const TAcqSimQueue q = Queue();
+    EXPECT_FALSE(q.Running);
+    EXPECT_EQ(q.Queued, 30u);
+    EXPECT_EQ(q.Filled, 0u);
+    EXPECT_EQ(AcqSimBufferCount(), 30u);
+    Module.reset();
+    EXPECT_EQ(AcqSimBufferCount(), 0u);
+    EXPECT_EQ(AcqSimOpenSubsystemCount(), 0u);
+}
+
+TEST_F(SubsysAD, SampleWidthFollowsTheResolution) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{8, 2}, {12, 2}, {16, 2}, {20, 4}, {24, 4}};
+    for (const auto& [bits, width] : cases) {
+        TQvRkSubsysAD& m = Make("Resolutions=" + IntToStr(bits) + "\n");
+        ASSERT_EQ(Write(m, "BufferSize", 100), 0);
+        ASSERT_EQ(Write(m, "ClockFrequencyReal", 10000.0), 0);
+        m.InstallWnd();
+        std::vector<TBlock> blocks;
+        m.OnData = Collect(blocks);
+        ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+        EXPECT_EQ(Queue().Width, width) << bits;
+        EXPECT_TRUE(PumpUntil([&] { return !blocks.empty(); })) << bits;
+        ASSERT_EQ(Write(m, "A/D Actions", 3), 0);
+        EXPECT_FALSE(Queue().Running);
+        EXPECT_EQ(AcqSimBufferCount(), 0u);  // the abort freed them
+    }
+}
+
+TEST_F(SubsysAD, AFailedConversionStillGivesTheBufferBack) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(Write(m, "BufferSize", 500), 0);
+    ASSERT_EQ(Write(m, "BufferCount", 4), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 20000.0), 0);
+    m.InstallWnd();
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    uint32_t failure = 0;
+    Application->OnException = [&](TObject*, const Exception& e) {
+        if (auto* t = dynamic_cast<const EQvRkTrellion*>(&e)) failure = t->ErrorCode;
+    };
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 1; }));
+    AcqSimFailCall("qzDmGetValidSamples", QZDMINTERNAL);
+    ASSERT_TRUE(PumpUntil([&] { return failure != 0; }));
+    Application->OnException = nullptr;
+    EXPECT_EQ(failure, QZDMINTERNAL);
+    const size_t before = blocks.size();
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= before + 4; }));  // the queue did not shrink
+    bool stopped = false;
+    m.SetOnQueueStopped([&](TObject*) { stopped = true; });
+    ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
+    ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+    EXPECT_EQ(Queue().Queued, 4u);
+}
+
+TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {
+    TQvRkSubsysAD& m = Make();
+    m.InstallWnd();
+    std::vector<std::string> errors;
+    m.OnError = [&](TObject* sender, const std::string& text) {
+        EXPECT_EQ(sender, &m);
+        errors.push_back(text);
+    };
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    AcqSimFailCall("qzDaAbort", QZINTERNAL);
+    m.ActionAbort();  // never started: nothing to report
+    EXPECT_TRUE(errors.empty());
+
+    AcqSimFailCall("qzDaStart", QZDEVICEBUSY);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    EXPECT_FALSE(m.Sampling);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_TRUE(m.Sampling);
+    AcqSimFailCall("qzDaStop", QZINTERNAL);
+    ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
+    EXPECT_TRUE(m.Sampling);
+    AcqSimFailCall("qzDaAbort", QZINTERNAL);
+    ASSERT_EQ(Write(m, "A/D Actions", 3), 0);
+    EXPECT_TRUE(m.Sampling);
+    ASSERT_EQ(Write(m, "A/D Actions", 3), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: while start sampling!", "ERROR: while stop sampling!",
+                                                "ERROR: while abort sampling!"}));
+
+    // Below 60 Hz without slow continuous acquisition there is no continuous start.
+    errors.clear();
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_EQ(errors, std::vector<std::string>{"ERROR: while start sampling!"});
+    m.AllowSlowContinuous = true;
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    EXPECT_TRUE(m.Sampling);
+}
+
+TEST_F(SubsysAD, ASettingWhileRunningRestartsTheAcquisition) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(Write(m, "BufferSize", 200), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 20000.0), 0);
+    m.InstallWnd();
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 3; }));
+    ASSERT_EQ(Write(m, "BufferSize", 400), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.IsRunning());
+    blocks.clear();
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 2; }));
+    EXPECT_EQ(blocks[0].Headers[0].BlockCounter, 0);
+    EXPECT_EQ(blocks[0].Data[0].size(), 400u);
+    // A channel-list write stops it for good.
+    ASSERT_EQ(WriteCGL(m, {"1 1 false"}), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_FALSE(m.IsRunning());
+}
+
+TEST_F(SubsysAD, ASubsystemThatCannotBeOpenedRaisesAndLeavesNothingOpen) {
+    File = std::make_unique<TBoardFile>("[Board:Sim]\nDriver=SIMDRV\n[Sim:AD0]\n");
+    ASSERT_EQ(qzDaInitialize("Sim", Board), QZNOERROR);
+    struct TCase {
+        uint32_t Board;
+        int32_t Element;
+        const char* Failing;
+        const char* Text;
+    };
+    const TCase cases[] = {{0, 0, "", "Invalid board handle"},
+                           {Board, 1, "", "The board has no such subsystem element"},
+                           {Board, 0, "qzDaEnumSSCaps", "Internal driver error"}};
+    for (const auto& c : cases) {
+        if (*c.Failing) AcqSimFailCall(c.Failing, QZINTERNAL);
+        try {
+            std::unique_ptr<TQvRkSubsysAD> m(New<TQvRkSubsysAD>("Sim", c.Board, 1, c.Element));
+            ADD_FAILURE() << c.Text;
+        } catch (const EQvRkTrellion& e) {
+            EXPECT_EQ(e.Message(), c.Text);
+        }
+        EXPECT_EQ(AcqSimOpenSubsystemCount(), 0u);
+    }
+    std::unique_ptr<TQvRkSubsysAD> m(New<TQvRkSubsysAD>("Sim", Board, 1, 0));
+    EXPECT_NE(m->SubsystemHandle, 0u);
+}
+
+TEST_F(SubsysAD, StartsAndStopsAHundredTimesWithASlowReceiver) {
+    TQvRkSubsysAD& m = Make("QZSSCE_MAXTHROUGHPUT=200000\n");
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false"}), 0);
+    ASSERT_EQ(Write(m, "BufferSize", 200), 0);
+    ASSERT_EQ(Write(m, "BufferCount", 4), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 100000.0), 0);  // a buffer every 2 ms
+    m.InstallWnd();
+    uint32_t next = 0;
+    m.CreateItemDefinitions(next);
+    int ended = 0;
+    m.SetOnQueueStopped([&](TObject*) { ++ended; });
+    m.SetOnQueueDone([&](TObject*) { ++ended; });
+    m.SetOnBufferOverrun([&](TObject*) { ++ended; });
+    std::vector<int32_t> counters;
+    m.OnData = [&](TObject*, const TRkShortdefs& headers, TRkDataDoubleArray& data, TRkDataDoubleArray& time, double) {
+        counters.push_back(headers[0].BlockCounter);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        FreeDataDoubleArray(data);
+        FreeDataDoubleArray(time);
+    };
+#ifdef QV_ALLOCATED_BYTES
+    size_t settled = 0;
+#endif
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        counters.clear();
+        ended = 0;
+        ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+        ASSERT_TRUE(m.Sampling) << cycle;
+        ASSERT_TRUE(PumpUntil([&] { return counters.size() >= 3 || !m.Sampling; })) << cycle;
+        if (m.Sampling) {
+            ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return ended == 1 && !m.IsRunning(); })) << cycle;
+        for (size_t i = 0; i < counters.size(); ++i) ASSERT_EQ(counters[i], static_cast<int32_t>(i)) << cycle;
+        const TAcqSimQueue q = Queue();
+        ASSERT_EQ(q.Queued, 4u) << cycle;
+        ASSERT_EQ(q.Filled, 0u) << cycle;
+        ASSERT_EQ(AcqSimBufferCount(), 4u) << cycle;
+#ifdef QV_ALLOCATED_BYTES
+        if (cycle == 10) settled = QV_ALLOCATED_BYTES();
+#endif
+    }
+#ifdef QV_ALLOCATED_BYTES
+    EXPECT_LT(QV_ALLOCATED_BYTES(), settled + 64 * 1024);
+#endif
+}
