@@ -71,8 +71,6 @@ protected:
     std::unique_ptr<TQvRkSubsysAD> Module;
 };
 
-std::vector<std::string> Texts(const Variant& v) { return VarArrayTexts(v); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

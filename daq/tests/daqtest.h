@@ -59,6 +59,8 @@ inline int32_t Write(TQvRkModule& Module, const std::string& Key, const Variant&
     return item ? item->GetSet(item, false, false, v) : -1;
 }
 
+inline std::vector<std::string> Texts(const Variant& v) { return VarArrayTexts(v); }
+
 inline std::vector<std::string> Keys(TQvRkModule& Module) {
     std::vector<std::string> keys;
     for (const auto& p : Module.GetProperties()) keys.push_back(p->Name);

@@ -1,0 +1,464 @@
+#include "daq/UQvRkSubsysSample.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <thread>
+
+#include "daq/tests/daqtest.h"
+#include "platform/core/sysutils.h"
+
+using namespace daqtest;
+
+namespace {
+
+const double Pi = std::numbers::pi;
+
+// A generator of one channel: Samples values per block of Milliseconds.
+std::unique_ptr<TQvZmFunctionGenerator> Generator(int Samples, int Milliseconds, double Frequency,
+                                                  TQvWaveForm Wave = wfSinus) {
+    std::unique_ptr<TQvZmFunctionGenerator> g(New<TQvZmFunctionGenerator>(nullptr));
+    g->SetChannels(1);
+    g->SetTimerInterval(Milliseconds);
+    g->SetSamplesPerChannel(Samples);
+    g->SetFrequency(Frequency);
+    g->SetAmplitude(1.0);
+    g->SetWaveForm(Wave);
+    return g;
+}
+
+// The blocks of the next Count ticks.
+std::vector<std::vector<std::vector<double>>> Blocks(TQvZmFunctionGenerator& g, int Count) {
+    std::vector<std::vector<std::vector<double>>> blocks;
+    g.OnData = [&](TObject*, TRkDataDoubleArray& data) {
+        std::vector<std::vector<double>> block;
+        for (const auto& d : data) block.emplace_back(d.Data, d.Data + d.Count);
+        blocks.push_back(block);
+        FreeDataDoubleArray(data);
+    };
+    for (int i = 0; i < Count; ++i) g.TimerEvent(nullptr);
+    g.OnData = nullptr;
+    return blocks;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Function generator
+
+TEST(FunctionGenerator, OneBlockOfASineHoldsOnePeriod) {
+    auto g = Generator(100, 100, 10.0);  // rate 1000
+    EXPECT_DOUBLE_EQ(g->TimeLength(), 0.1);
+    g->start();
+    const auto v = Blocks(*g, 1)[0][0];
+    ASSERT_EQ(v.size(), 100u);
+    EXPECT_NEAR(v[0], std::sin(2 * Pi / 100), 1e-12);
+    EXPECT_NEAR(v[24], 1.0, 1e-12);
+    EXPECT_NEAR(v[99], 0.0, 1e-12);
+    g->Stop();
+    EXPECT_FALSE(g->Running());
+}
+
+TEST(FunctionGenerator, SawtoothRisesAndWrapsAtHalfTheFrequency) {
+    auto g = Generator(100, 100, 10.0, wfSawtooth);
+    g->start();
+    const auto blocks = Blocks(*g, 3);
+    const auto& first = blocks[0][0];
+    for (int k = 0; k < 99; ++k) EXPECT_NEAR(first[static_cast<size_t>(k)], 0.01 * (k + 1), 1e-9) << k;
+    EXPECT_NEAR(first[99], 1.0, 0.011);
+    EXPECT_NEAR(blocks[1][0][1], -0.98, 0.011);
+    for (size_t k = 0; k < 100; ++k) EXPECT_NEAR(blocks[2][0][k], first[k], 1e-9);  // period 200 samples
+}
+
+TEST(FunctionGenerator, SawtoothPhaseStaysBoundedAtAnyStep) {
+    auto g = Generator(10, 10000, 10.0, wfSawtooth);  // rate 1, a phase step of 10
+    g->start();
+    for (const auto& block : Blocks(*g, 100))
+        for (double v : block[0]) {
+            EXPECT_GT(v - 10.0, -1.0);
+            EXPECT_LE(v - 10.0, 1.0);
+        }
+}
+
+TEST(FunctionGenerator, SquareIsHighForTheDutyCycle) {
+    auto g = Generator(1000, 1000, 1.0, wfSquare);
+    g->SetDutyCycle(25.0);
+    g->SetOffset(1.0);
+    g->start();
+    const auto v = Blocks(*g, 1)[0][0];
+    const auto high = std::count(v.begin(), v.end(), 2.0);
+    EXPECT_NEAR(static_cast<double>(high), 250.0, 1.0);
+    EXPECT_EQ(std::count(v.begin(), v.end(), 0.0), 1000 - high);
+}
+
+TEST(FunctionGenerator, SettersIgnoreValuesOutsideTheirLimits) {
+    std::unique_ptr<TQvZmFunctionGenerator> g(New<TQvZmFunctionGenerator>(nullptr));
+    EXPECT_EQ(g->Channels(), 0);
+    EXPECT_EQ(g->SamplesPerChannel(), 1024);
+    EXPECT_EQ(g->GetTimerInterval(), 10);
+    EXPECT_EQ(g->GetAmplitude(), 5.0);
+    g->SetDutyCycle(100.0);
+    g->SetDutyCycle(0.0);
+    EXPECT_EQ(g->GetDutyCycle(), 50.0);
+    g->SetPeakProbability(1.5);
+    EXPECT_EQ(g->GetPeakProbability(), 0.0);
+    g->SetChannels(33);
+    g->SetChannels(0);
+    EXPECT_EQ(g->Channels(), 0);
+    g->SetChannels(6);
+    g->SetChannel(5);
+    g->SetChannel(6);
+    EXPECT_EQ(g->channel(), 5);
+    g->SetChannels(2);
+    EXPECT_EQ(g->channel(), 1);
+    g->SetTimerInterval(2);
+    EXPECT_EQ(g->GetTimerInterval(), 5);
+    EXPECT_DOUBLE_EQ(g->TimeLength(), 0.005);
+    g->SetSamplesPerChannel(1);
+    EXPECT_EQ(g->SamplesPerChannel(), 1024);
+}
+
+TEST(FunctionGenerator, DcChannelsToggleFromCallToCall) {
+    auto g = Generator(4, 100, 1.0, wfDC);
+    g->SetChannels(2);
+    g->SetChannel(1);
+    g->SetWaveForm(wfDC);
+    g->start();
+    const auto blocks = Blocks(*g, 3);
+    for (const auto& b : blocks) {
+        EXPECT_EQ(b[0][0] + b[1][0], 255.0);
+        EXPECT_EQ(b[0], std::vector<double>(4, b[0][0]));
+    }
+    EXPECT_EQ(blocks[0][0][0], 0.0);
+
+    auto single = Generator(4, 100, 1.0, wfDC);
+    const auto alternating = Blocks(*single, 3);
+    EXPECT_EQ(alternating[0][0][0], 0.0);
+    EXPECT_EQ(alternating[1][0][0], 255.0);
+    EXPECT_EQ(alternating[2][0][0], 0.0);
+}
+
+TEST(FunctionGenerator, NoiseAndPeaksFromTheRandomSource) {
+    auto g = Generator(8, 100, 1.0, wfSinus);
+    g->SetAmplitude(0.0);
+    g->SetOffset(3.0);
+    g->SetNoiseLevel(0.2);
+    g->SetRandomSource([] { return 0.75; });
+    EXPECT_NEAR(Blocks(*g, 1)[0][0][5], 3.1, 1e-12);
+    g->SetPeakLevel(1.0);
+    g->SetPeakProbability(0.8);
+    EXPECT_NEAR(Blocks(*g, 1)[0][0][5], 3.6, 1e-12);
+    g->SetPeakProbability(0.7);  // the draw of 0.75 is not below it
+    EXPECT_NEAR(Blocks(*g, 1)[0][0][5], 3.1, 1e-12);
+    EXPECT_NEAR(g->GetData(0), 3.1, 1e-12);
+    EXPECT_EQ(g->GetData(1), 0.0);  // no such channel
+}
+
+TEST(FunctionGenerator, BlocksOnAWorkerWhileSettingsChange) {
+    auto g = Generator(64, 100, 5.0, wfSinus);
+    g->SetChannels(4);
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread worker([&] {
+        while (!done) {
+            for (int c = 0; c < 4; ++c)
+                if (!std::isfinite(g->GetData(c))) ++bad;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        g->SetChannels(1 + i % 4);
+        g->SetChannel(i % 4);
+        g->SetFrequency(1.0 + i % 17);
+        g->SetWaveForm(static_cast<TQvWaveForm>(i % 4));
+        g->SetSamplesPerChannel(32 + i % 64);
+    }
+    done = true;
+    worker.join();
+    EXPECT_EQ(bad, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulated board module
+
+namespace {
+
+class SubsysSample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMMTimerService(&Timers);
+        Module.reset(New<TQvRkSubsysSample>("SampleSource", 1111, 1));
+        Module->OnData = Collect(BlocksSeen);
+        Module->InstallWnd();
+    }
+    void TearDown() override {
+        Module.reset();
+        SetMMTimerService(nullptr);
+    }
+    int32_t WriteCGL(const std::vector<std::string>& texts) {
+        Variant v = VarArrayOfTexts(texts);
+        return Module->CSRCGL(nullptr, false, false, v);
+    }
+    std::vector<std::string> ReadCGL() {
+        Variant v;
+        Module->CSRCGL(nullptr, true, false, v);
+        return VarArrayTexts(v);
+    }
+    void Define() {
+        uint32_t next = 0;
+        Module->CreateItemDefinitions(next);
+    }
+
+    TManualTimerService Timers;
+    std::unique_ptr<TQvRkSubsysSample> Module;
+    std::vector<TBlock> BlocksSeen;
+};
+
+}  // namespace
+
+TEST_F(SubsysSample, DefaultSettingsGiveBlocksOf256SamplesEvery256Milliseconds) {
+    TQvRkSubsysSample& m = *Module;
+    EXPECT_TRUE(m.WndInstalled);
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_EQ(Timers.Delay(), 256u);
+    Timers.Tick();
+    Timers.Tick();
+    ASSERT_EQ(BlocksSeen.size(), 2u);
+    for (int b = 0; b < 2; ++b) {
+        const TBlock& block = BlocksSeen[static_cast<size_t>(b)];
+        ASSERT_EQ(block.Headers.size(), 1u);
+        EXPECT_EQ(block.Headers[0].Kind, 192);
+        EXPECT_EQ(block.Headers[0].XStart, 0.0);
+        EXPECT_DOUBLE_EQ(block.Headers[0].XEnd, 0.256);
+        EXPECT_EQ(block.Headers[0].BlockCounter, b);
+        EXPECT_EQ(block.Headers[0].TimeSkew, 0.0);
+        ASSERT_EQ(block.Data.size(), 1u);
+        EXPECT_EQ(block.Data[0].size(), 256u);
+        ASSERT_EQ(block.Time.size(), 256u);
+        EXPECT_DOUBLE_EQ(block.Time.front(), 0.001 + b * 0.256);
+        EXPECT_DOUBLE_EQ(block.Time.back(), 0.256 * (b + 1));
+    }
+    // Started before any channel descriptions: the generator keeps its default wave.
+    m.Generator()->SetChannel(0);
+    EXPECT_EQ(m.Generator()->GetAmplitude(), 5.0);
+    EXPECT_EQ(m.Generator()->GetOffset(), 0.0);
+}
+
+TEST(SubsysSampleTiming, BlocksComeEvery256MillisecondsOnTheRealTimer) {
+    std::unique_ptr<TQvRkSubsysSample> m(New<TQvRkSubsysSample>("SampleSource", 1111, 1));
+    std::vector<TBlock> blocks;
+    m->OnData = Collect(blocks);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Write(*m, "A/D Actions", 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 4; }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(seconds, 0.9);
+    EXPECT_LT(seconds, 1.6);
+    EXPECT_EQ(blocks[3].Data[0].size(), 256u);
+}
+
+TEST_F(SubsysSample, OneChannelIsATenHertzSineOfTheDescriptionsAmplitude) {
+    TQvRkSubsysSample& m = *Module;
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+    Define();
+    m.Generator()->SetRandomSource([] { return 0.5; });  // noise without effect
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    m.Generator()->SetChannel(0);
+    EXPECT_EQ(m.Generator()->GetNoiseLevel(), 0.1);
+    Timers.Tick();
+    ASSERT_EQ(BlocksSeen.size(), 1u);
+    const auto& v = BlocksSeen[0].Data[0];
+    ASSERT_EQ(v.size(), 256u);
+    for (size_t k = 0; k < v.size(); ++k) ASSERT_NEAR(v[k], std::sin(2 * Pi * 10 * (k + 1) / 1000.0), 1e-9) << k;
+    EXPECT_DOUBLE_EQ(BlocksSeen[0].Headers[0].XEnd, 0.256);
+}
+
+TEST_F(SubsysSample, TheDigitalInputIsAToggledFourthChannel) {
+    TQvRkSubsysSample& m = *Module;
+    ASSERT_EQ(Write(m, "ReadDigitalIn", 1), 0);
+    EXPECT_EQ(Read(m, "NrOfDigitalInputAD").AsInteger(), 16);
+    EXPECT_EQ(Read(m, "DIOPositionAD").AsInteger(), 0);
+    ASSERT_EQ(WriteCGL({"0 1 false", "1 1 false", "2 1 false"}), 0);
+    EXPECT_EQ(m.Generator()->Channels(), 4);
+    EXPECT_EQ(ReadCGL().back(), "16 1 false ");
+    Define();
+    ASSERT_EQ(m.GetChannelListCount(), 4);
+    const TXqMSExChannelInformation& d = *m.GetChannelList(3);
+    EXPECT_EQ(d.Name, "SampleSource.A/D0. Digital In ");
+    EXPECT_EQ(d.OrigName, "SampleSource.A/D0.Ch 16");
+    EXPECT_EQ(d.Unit, "I/O");
+    EXPECT_TRUE(d.Flags.Contains(msexDIGINData));
+    EXPECT_EQ(m.GetChannelList(0)->Name, "SampleSource.A/D0. Ch 0");
+    EXPECT_TRUE(m.GetChannelList(0)->Flags.Contains(msexADChannel));
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    Timers.Tick();
+    Timers.Tick();
+    ASSERT_EQ(BlocksSeen.size(), 2u);
+    EXPECT_EQ(BlocksSeen[0].Headers.size(), 4u);
+    EXPECT_EQ(BlocksSeen[0].Data[3], std::vector<double>(256, 0.0));
+    EXPECT_EQ(BlocksSeen[1].Data[3], std::vector<double>(256, 255.0));
+    ASSERT_EQ(Write(m, "ReadDigitalIn", 0), 0);
+    EXPECT_EQ(Read(m, "DIOPositionAD").AsInteger(), 3);
+}
+
+TEST_F(SubsysSample, TheChannelGainListReadsBackGainOneNotInhibited) {
+    ASSERT_EQ(WriteCGL({"3 10 true"}), 0);
+    EXPECT_EQ(ReadCGL(), std::vector<std::string>{"3 1 false "});
+    int32_t channel = -1;
+    double gain = 0, unused = 0;
+    Module->GetChannelListEntry(0, channel, gain, unused);
+    EXPECT_EQ(channel, 3);
+    EXPECT_EQ(gain, 10.0);
+}
+
+TEST_F(SubsysSample, AListTheGeneratorCannotServeChangesNothing) {
+    ASSERT_EQ(WriteCGL({"1 1 false", "2 1 false"}), 0);
+    std::vector<std::string> many;
+    for (int i = 0; i < 33; ++i) many.push_back(IntToStr(i % 30) + " 1 false");
+    const std::vector<std::vector<std::string>> refused = {
+        many, {"32 1 false"}, {"-1 1 false"}, {"1 1 false", "1 1 false"}};
+    for (const auto& list : refused) {
+        EXPECT_EQ(WriteCGL(list), E_FAIL) << list[0];
+        EXPECT_EQ(ReadCGL().size(), 2u);
+        EXPECT_EQ(Module->Generator()->Channels(), 2);
+    }
+    EXPECT_THROW(WriteCGL({"1 1 false", "x 1 false"}), EConvertError);
+    EXPECT_EQ(ReadCGL().size(), 2u);
+
+    std::vector<std::string> all;
+    for (int i = 0; i < 32; ++i) all.push_back(IntToStr(i) + " 1 false");
+    ASSERT_EQ(WriteCGL(all), 0);
+    Define();
+    EXPECT_EQ(Module->GetChannelListCount(), 32);
+    ASSERT_EQ(Write(*Module, "A/D Actions", 1), 0);
+    Timers.Tick();
+    ASSERT_EQ(BlocksSeen.size(), 1u);
+    EXPECT_EQ(BlocksSeen[0].Headers.size(), 32u);
+    EXPECT_EQ(BlocksSeen[0].Data.size(), 32u);
+}
+
+TEST_F(SubsysSample, BufferSizeAndClock) {
+    TQvRkSubsysSample& m = *Module;
+    ASSERT_EQ(WriteCGL({"0 1 false", "1 1 false", "2 1 false"}), 0);
+    const std::pair<int, int> sizes[] = {{1000, 999}, {2, 3}, {0, 3}};
+    for (const auto& [written, stored] : sizes) {
+        EXPECT_EQ(Write(m, "BufferSize", written), 0);
+        EXPECT_EQ(Read(m, "BufferSize").AsInteger(), stored);
+    }
+    EXPECT_EQ(Write(m, "BufferSize", -5), E_FAIL);
+    EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 3);
+    ASSERT_EQ(Write(m, "BufferSize", 768), 0);
+    EXPECT_EQ(m.Generator()->SamplesPerChannel(), 768);  // samples per channel
+
+    int changed = 0;
+    m.OnChangedItems = [&](TObject*) { ++changed; };
+    EXPECT_EQ(Texts(Read(m, "ClockFrequency", true)).size(), 15u);
+    EXPECT_EQ(Write(m, "ClockFrequency", 8), 0);
+    EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 150.0);
+    EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), 8);
+    EXPECT_EQ(m.Generator()->GetTimerInterval(), 5120);
+    for (int refused : {15, -1}) EXPECT_EQ(Write(m, "ClockFrequency", refused), E_FAIL);
+    EXPECT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    for (double refused : {0.0, -1.0, std::nan("")}) EXPECT_EQ(Write(m, "ClockFrequencyReal", refused), E_FAIL);
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), 5);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    Timers.Tick();
+    ASSERT_EQ(BlocksSeen.size(), 1u);
+    EXPECT_DOUBLE_EQ(BlocksSeen[0].Headers[0].XEnd, 0.768);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10000.0), 0);
+    EXPECT_TRUE(m.Generator()->Running());
+    EXPECT_EQ(Write(m, "ClockFrequencyReal", 12345.6), 0);
+    EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
+}
+
+TEST_F(SubsysSample, StopAbortAndRestart) {
+    TQvRkSubsysSample& m = *Module;
+    std::vector<std::string> events;
+    m.SetOnStarted([&](TObject*) { events.push_back("started"); });
+    m.SetOnStopped([&](TObject*) { events.push_back("stopped"); });
+    m.SetOnQueueDone([&](TObject*) { events.push_back("queue done"); });
+    m.SetOnQueueStopped([&](TObject*) { events.push_back("queue stopped"); });
+    ASSERT_EQ(Write(m, "A/D Actions", "Startsine"), 0);
+    EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 2);
+    ASSERT_EQ(Write(m, "A/D Actions", "ActionAbort"), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_FALSE(m.Generator()->Running());
+    EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 6);
+    // The start survives the abort: a new buffer count starts again.
+    ASSERT_EQ(Write(m, "BufferCount", 12), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.Generator()->Running());
+    ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+    EXPECT_FALSE(m.Sampling);
+    ASSERT_EQ(Write(m, "BufferCount", 13), 0);
+    EXPECT_FALSE(m.Sampling);  // stopped for good
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "queue stopped", "queue stopped", "started", "queue done",
+                                                "stopped", "queue stopped"}));
+    EXPECT_EQ(Write(m, "A/D Actions", "start"), 0);  // no such keyword: no action
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 0);
+
+    std::vector<std::string> errors;
+    m.OnError = [&](TObject*, const std::string& text) { errors.push_back(text); };
+    m.SetOnQueueDone([](TObject*) { throw Exception("refused"); });
+    m.SetOnQueueStopped([](TObject*) { throw Exception("refused"); });
+    events.clear();
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 5), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 6), 0);
+    EXPECT_EQ(events, std::vector<std::string>{"started"});
+    EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: while stop sampling!", "ERROR: while abort sampling!"}));
+}
+
+TEST_F(SubsysSample, TwoPointScalingSetsTheWave) {
+    TQvRkSubsysSample& m = *Module;
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+    Define();
+    TXqMSExChannelInformation& d = *m.GetChannelList(0);
+    d.ScaleX1 = 0;
+    d.ScaleX2 = 1;
+    d.ScaleY1 = 2;
+    d.ScaleY2 = 7;
+    d.Name = "Level";
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    EXPECT_EQ(d.Scale, 5.0);
+    EXPECT_EQ(d.Offset, 2.0);
+    m.Generator()->SetChannel(0);
+    EXPECT_EQ(m.Generator()->GetAmplitude(), 5.0);
+    EXPECT_EQ(m.Generator()->GetOffset(), 2.0);
+    Define();  // a rebuild keeps what the user set
+    EXPECT_EQ(m.GetChannelList(0)->Name, "Level");
+    EXPECT_EQ(m.GetChannelList(0)->ScaleY2, 7.0);
+}
+
+TEST_F(SubsysSample, KeysAndFixedAnswers) {
+    TQvRkSubsysSample& m = *Module;
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{
+                           "A/D Actions", "ChannelType", "BufferCount", "BufferSize", "ChannelRange", "ClockFrequency",
+                           "ClockFrequencyReal", "ExternalClockDivider", "ClockSource", "Resolution", "Encoding",
+                           "DMAUsage", "ReadDigitalIn", "NrOfDigitalInputAD", "DIOPositionAD", "ADTriggerMode",
+                           "ADTriggeredScanMode", "ADReTriggerMode", "ADReTriggerFreq", "NrOfCGLChannels"}));
+    EXPECT_EQ(Texts(Item(m, "A/D Actions")->Items).size(), 7u);
+    EXPECT_EQ(Texts(Item(m, "ChannelRange")->Items), std::vector<std::string>{"-10 / 10"});
+    EXPECT_EQ(Texts(Item(m, "Resolution")->Items), std::vector<std::string>{"12 Bit"});
+    EXPECT_EQ(Read(m, "ChannelType").AsInteger(), 1);
+    EXPECT_EQ(VarType(Read(m, "ADReTriggerFreq")), varCurrency);
+    EXPECT_EQ(Read(m, "ADReTriggerFreq").AsDouble(), -2.5);
+    EXPECT_EQ(Write(m, "Encoding", 1), 0);
+    EXPECT_EQ(Read(m, "Encoding").AsInteger(), 1);
+    Variant v = 3;
+    EXPECT_EQ(m.CSRReTriggerSource(nullptr, false, false, v), 0);
+    EXPECT_TRUE(VarIsEmpty(v));
+    uint32_t se = 0, di = 0;
+    m.GetMaxChannels(se, di);
+    EXPECT_EQ(se, 16u);
+    EXPECT_EQ(di, 8u);
+    ASSERT_EQ(WriteCGL({}), 0);  // no channel: blocks are dropped
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    Timers.Tick();
+    EXPECT_TRUE(BlocksSeen.empty());
+}
