@@ -174,7 +174,8 @@ TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t U
             FResolutions.push_back(static_cast<uint32_t>(std::max<int64_t>(0, Round(StrToFloat(lines[i])))));
         qzDaSetChannelListSize(SubsystemHandle, 1);
         qzDaSetChannelListEntry(SubsystemHandle, 0, 0);
-        FActionList = VarArrayOfTexts({"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"});
+        FActionList =
+            VarArrayOfTexts({"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"});
         if (FCaps[QZSSC_NUMFILTERS] != 0) {
             GetSSCaps(SubsystemHandle, lines, QZENUM_FILTERS);
             std::vector<std::string> filters;
@@ -349,7 +350,8 @@ int32_t TQvRkSubsysAD::CSRCutOffFilter(TXqPropertyItem*, bool get, bool enumList
     double current = 0.0;
     CheckError(qzDaGetChannelFilter(SubsystemHandle, 0, current));
     if (get) {
-        const std::vector<std::string> texts = VarIsArray(FFilterList) ? VarArrayTexts(FFilterList) : std::vector<std::string>{};
+        const std::vector<std::string> texts =
+            VarIsArray(FFilterList) ? VarArrayTexts(FFilterList) : std::vector<std::string>{};
         const auto it = std::find(texts.begin(), texts.end(), FloatToStr(current));
         value = it == texts.end() ? 0 : static_cast<int>(it - texts.begin());
         return 0;
@@ -504,16 +506,20 @@ int32_t TQvRkSubsysAD::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool en
     return Result(ok);
 }
 
-int32_t TQvRkSubsysAD::CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+int32_t TQvRkSubsysAD::DriverNumber(ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get,
+                                    bool enumList, Variant& value) {
     if (get) {
-        uint32_t divider = 0;
-        qzDaGetExternalClockDivider(SubsystemHandle, divider);
-        value = enumList ? Null() : Variant(static_cast<int>(divider));
+        uint32_t number = 0;
+        Get(SubsystemHandle, number);
+        value = enumList ? Null() : Variant(static_cast<int>(number));
         return 0;
     }
-    const int divider = value.AsInteger();
-    return Result(Restarting(
-        [&] { return qzDaSetExternalClockDivider(SubsystemHandle, static_cast<uint32_t>(divider)) == QZNOERROR; }));
+    const int number = value.AsInteger();
+    return Result(Restarting([&] { return Set(SubsystemHandle, static_cast<uint32_t>(number)) == QZNOERROR; }));
+}
+
+int32_t TQvRkSubsysAD::CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    return DriverNumber(qzDaGetExternalClockDivider, qzDaSetExternalClockDivider, get, enumList, value);
 }
 
 int32_t TQvRkSubsysAD::CSRClockSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -528,7 +534,8 @@ int32_t TQvRkSubsysAD::CSRClockSource(TXqPropertyItem*, bool get, bool enumList,
         return 0;
     }
     const int index = value.AsInteger();
-    return Result(Restarting([&] { return qzDaSetClockSource(SubsystemHandle, QZ_CLK_INTERNAL + index) == QZNOERROR; }));
+    return Result(
+        Restarting([&] { return qzDaSetClockSource(SubsystemHandle, QZ_CLK_INTERNAL + index) == QZNOERROR; }));
 }
 
 int32_t TQvRkSubsysAD::CSRResolution(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -587,23 +594,15 @@ int32_t TQvRkSubsysAD::CSREncoding(TXqPropertyItem*, bool get, bool enumList, Va
         if (binary && twos)
             result = Result(qzDaSetEncoding(SubsystemHandle, QZ_ENC_BINARY + index) == QZNOERROR);
         else
-            result = Result(index == 0 && qzDaSetEncoding(SubsystemHandle, binary ? QZ_ENC_BINARY : QZ_ENC_2SCOMP) ==
-                                              QZNOERROR);
+            result = Result(index == 0 &&
+                            qzDaSetEncoding(SubsystemHandle, binary ? QZ_ENC_BINARY : QZ_ENC_2SCOMP) == QZNOERROR);
     }
     RefreshEncoding();
     return result;
 }
 
 int32_t TQvRkSubsysAD::CSRDMAUsage(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        uint32_t channels = 0;
-        qzDaGetDmaUsage(SubsystemHandle, channels);
-        value = enumList ? Null() : Variant(static_cast<int>(channels));
-        return 0;
-    }
-    const int channels = value.AsInteger();
-    return Result(
-        Restarting([&] { return qzDaSetDmaUsage(SubsystemHandle, static_cast<uint32_t>(channels)) == QZNOERROR; }));
+    return DriverNumber(qzDaGetDmaUsage, qzDaSetDmaUsage, get, enumList, value);
 }
 
 int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -653,7 +652,8 @@ int32_t TQvRkSubsysAD::TriggerChoice(bool Retrigger, bool get, bool enumList, Va
     if (get && enumList) {
         std::vector<std::string> items;
         for (int i = 0; i < TriggerChoiceCount; ++i)
-            items.push_back(std::string(TriggerChoices[i].Text) + (supported(i) ? "" : std::string(" (") + rsNotSupported + ")"));
+            items.push_back(std::string(TriggerChoices[i].Text) +
+                            (supported(i) ? "" : std::string(" (") + rsNotSupported + ")"));
         value = VarArrayOfTexts(items);
         return 0;
     }
@@ -670,7 +670,8 @@ int32_t TQvRkSubsysAD::TriggerChoice(bool Retrigger, bool get, bool enumList, Va
     if (!supported(index)) return E_FAIL;
     const uint32_t code = TriggerChoices[index].Code;
     return Result(Restarting([&] {
-        const ECODE status = Retrigger ? qzDaSetRetrigger(SubsystemHandle, code) : qzDaSetTrigger(SubsystemHandle, code);
+        const ECODE status =
+            Retrigger ? qzDaSetRetrigger(SubsystemHandle, code) : qzDaSetTrigger(SubsystemHandle, code);
         return status == QZNOERROR;
     }));
 }
@@ -701,15 +702,7 @@ int32_t TQvRkSubsysAD::CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enu
 }
 
 int32_t TQvRkSubsysAD::CSRMultiscanCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        uint32_t count = 0;
-        qzDaGetMultiscanCount(SubsystemHandle, count);
-        value = enumList ? Null() : Variant(static_cast<int>(count));
-        return 0;
-    }
-    const int count = value.AsInteger();
-    return Result(
-        Restarting([&] { return qzDaSetMultiscanCount(SubsystemHandle, static_cast<uint32_t>(count)) == QZNOERROR; }));
+    return DriverNumber(qzDaGetMultiscanCount, qzDaSetMultiscanCount, get, enumList, value);
 }
 
 int32_t TQvRkSubsysAD::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -850,7 +843,8 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
             qzDaSetChannelListEntry(SubsystemHandle, e, entries[i].Channel);
             if (FCaps[QZSSC_SUP_CHANNELLIST_INHIBIT] != 0)
                 qzDaSetChannelListEntryInhibit(SubsystemHandle, e, entries[i].Inhibit != 0);
-            if (FCaps[QZSSC_SUP_PROGRAMGAIN] != 0) CheckError(qzDaSetGainListEntry(SubsystemHandle, e, entries[i].Gain));
+            if (FCaps[QZSSC_SUP_PROGRAMGAIN] != 0)
+                CheckError(qzDaSetGainListEntry(SubsystemHandle, e, entries[i].Gain));
         }
         qzDaConfig(SubsystemHandle);
         SetBufferSize(FBufferSize);

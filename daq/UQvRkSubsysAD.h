@@ -128,6 +128,9 @@ private:
     int32_t CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    // A number the driver keeps: read from it, written with the restart rule.
+    int32_t DriverNumber(ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get, bool enumList,
+                         Variant& value);
     // Read and write of a trigger choice, through the trigger or the retrigger source.
     int32_t TriggerChoice(bool Retrigger, bool get, bool enumList, Variant& value);
 

@@ -41,6 +41,18 @@ void TQvZmFunctionGenerator::CalcAllSteps() {
     for (int i = 0; i < FChannels; ++i) CalcSteps(FSlots[static_cast<size_t>(i)]);
 }
 
+template <class T>
+T TQvZmFunctionGenerator::Current(T TSlot::*Field) const {
+    TGeneratorLock g(FLock);
+    return FSlots[static_cast<size_t>(FChannel)].*Field;
+}
+
+template <class T>
+void TQvZmFunctionGenerator::SetCurrent(T TSlot::*Field, T Value) {
+    TGeneratorLock g(FLock);
+    FSlots[static_cast<size_t>(FChannel)].*Field = Value;
+}
+
 int TQvZmFunctionGenerator::Channels() const {
     TGeneratorLock g(FLock);
     return FChannels;
@@ -112,10 +124,7 @@ void TQvZmFunctionGenerator::SetSamplesPerChannel(int Value) {
     ApplyTimeLength(FTimer->Interval() / 1000.0L);
 }
 
-double TQvZmFunctionGenerator::GetFrequency() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].Frequency;
-}
+double TQvZmFunctionGenerator::GetFrequency() const { return Current(&TSlot::Frequency); }
 
 void TQvZmFunctionGenerator::SetFrequency(double Value) {
     TGeneratorLock g(FLock);
@@ -125,30 +134,15 @@ void TQvZmFunctionGenerator::SetFrequency(double Value) {
     CalcSteps(slot);
 }
 
-double TQvZmFunctionGenerator::GetAmplitude() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].Amplitude;
-}
+double TQvZmFunctionGenerator::GetAmplitude() const { return Current(&TSlot::Amplitude); }
 
-void TQvZmFunctionGenerator::SetAmplitude(double Value) {
-    TGeneratorLock g(FLock);
-    FSlots[static_cast<size_t>(FChannel)].Amplitude = Value;
-}
+void TQvZmFunctionGenerator::SetAmplitude(double Value) { SetCurrent(&TSlot::Amplitude, Value); }
 
-double TQvZmFunctionGenerator::GetOffset() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].Offset;
-}
+double TQvZmFunctionGenerator::GetOffset() const { return Current(&TSlot::Offset); }
 
-void TQvZmFunctionGenerator::SetOffset(double Value) {
-    TGeneratorLock g(FLock);
-    FSlots[static_cast<size_t>(FChannel)].Offset = Value;
-}
+void TQvZmFunctionGenerator::SetOffset(double Value) { SetCurrent(&TSlot::Offset, Value); }
 
-double TQvZmFunctionGenerator::GetDutyCycle() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].DutyCycle;
-}
+double TQvZmFunctionGenerator::GetDutyCycle() const { return Current(&TSlot::DutyCycle); }
 
 void TQvZmFunctionGenerator::SetDutyCycle(double Value) {
     TGeneratorLock g(FLock);
@@ -158,30 +152,15 @@ void TQvZmFunctionGenerator::SetDutyCycle(double Value) {
     slot.DutyThreshold = std::sin(std::numbers::pi / 2 - std::numbers::pi * Value / 100.0);
 }
 
-double TQvZmFunctionGenerator::GetNoiseLevel() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].NoiseLevel;
-}
+double TQvZmFunctionGenerator::GetNoiseLevel() const { return Current(&TSlot::NoiseLevel); }
 
-void TQvZmFunctionGenerator::SetNoiseLevel(double Value) {
-    TGeneratorLock g(FLock);
-    FSlots[static_cast<size_t>(FChannel)].NoiseLevel = Value;
-}
+void TQvZmFunctionGenerator::SetNoiseLevel(double Value) { SetCurrent(&TSlot::NoiseLevel, Value); }
 
-double TQvZmFunctionGenerator::GetPeakLevel() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].PeakLevel;
-}
+double TQvZmFunctionGenerator::GetPeakLevel() const { return Current(&TSlot::PeakLevel); }
 
-void TQvZmFunctionGenerator::SetPeakLevel(double Value) {
-    TGeneratorLock g(FLock);
-    FSlots[static_cast<size_t>(FChannel)].PeakLevel = Value;
-}
+void TQvZmFunctionGenerator::SetPeakLevel(double Value) { SetCurrent(&TSlot::PeakLevel, Value); }
 
-double TQvZmFunctionGenerator::GetPeakProbability() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].PeakProbability;
-}
+double TQvZmFunctionGenerator::GetPeakProbability() const { return Current(&TSlot::PeakProbability); }
 
 void TQvZmFunctionGenerator::SetPeakProbability(double Value) {
     TGeneratorLock g(FLock);
@@ -196,15 +175,9 @@ void TQvZmFunctionGenerator::SetTimerInterval(int Value) {
     ApplyTimeLength(FTimer->Interval() / 1000.0L);
 }
 
-TQvWaveForm TQvZmFunctionGenerator::GetWaveForm() const {
-    TGeneratorLock g(FLock);
-    return FSlots[static_cast<size_t>(FChannel)].WaveForm;
-}
+TQvWaveForm TQvZmFunctionGenerator::GetWaveForm() const { return Current(&TSlot::WaveForm); }
 
-void TQvZmFunctionGenerator::SetWaveForm(TQvWaveForm Value) {
-    TGeneratorLock g(FLock);
-    FSlots[static_cast<size_t>(FChannel)].WaveForm = Value;
-}
+void TQvZmFunctionGenerator::SetWaveForm(TQvWaveForm Value) { SetCurrent(&TSlot::WaveForm, Value); }
 
 void TQvZmFunctionGenerator::SetRandomSource(TQvRandomSource Source) {
     TGeneratorLock g(FLock);
@@ -313,7 +286,8 @@ void TQvZmFunctionGenerator::TimerEvent(TObject*) {
 
 double TQvZmFunctionGenerator::GetData(int Channel) {
     TRkDataDoubleArray block = MakeBlock();
-    const bool inside = Channel >= 0 && Channel < static_cast<int>(block.size()) && block[static_cast<size_t>(Channel)].Count > 0;
+    const bool inside =
+        Channel >= 0 && Channel < static_cast<int>(block.size()) && block[static_cast<size_t>(Channel)].Count > 0;
     const double value = inside ? block[static_cast<size_t>(Channel)].Data[0] : 0.0;
     FreeDataDoubleArray(block);
     return value;
@@ -465,7 +439,8 @@ int32_t TQvRkSubsysSample::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Var
     // The generator has 32 channels and one slot per channel: a list it cannot serve changes nothing.
     std::vector<TEntry> entries(texts.size());
     std::set<int32_t> channels;
-    for (size_t i = 0; i < texts.size(); ++i) ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
+    for (size_t i = 0; i < texts.size(); ++i)
+        ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
     for (const TEntry& e : entries)
         if (e.Channel < 0 || e.Channel >= MaxChannelSlot || !channels.insert(e.Channel).second) return E_FAIL;
     if (entries.size() > static_cast<size_t>(MaxGeneratorChannels)) return E_FAIL;
@@ -505,7 +480,8 @@ void TQvRkSubsysSample::CreateItemDefinitions(uint32_t& FirstChannelNo) {
         c->OrigName = prefix + "Ch " + IntToStr(i);
         c->Name = digitalIn ? prefix + " Digital In " : prefix + " Ch " + IntToStr(i);
         c->Unit = digitalIn ? "I/O" : "Volt";
-        c->Flags = digitalIn ? TXqMSChannelFlags{msexArrayData, msexDIGINData} : TXqMSChannelFlags{msexArrayData, msexADChannel};
+        c->Flags = digitalIn ? TXqMSChannelFlags{msexArrayData, msexDIGINData}
+                             : TXqMSChannelFlags{msexArrayData, msexADChannel};
         c->Min = -10.0;
         c->Max = 10.0;
         c->Color = 0;
@@ -589,7 +565,8 @@ int32_t TQvRkSubsysSample::CSRChannelRange(TXqPropertyItem*, bool get, bool enum
     if (!get) return 0;
     if (enumList) {
         std::vector<std::string> items;
-        for (const auto& [minimum, maximum] : FRanges) items.push_back(FloatToStr(minimum) + " / " + FloatToStr(maximum));
+        for (const auto& [minimum, maximum] : FRanges)
+            items.push_back(FloatToStr(minimum) + " / " + FloatToStr(maximum));
         value = VarArrayOfTexts(items);
         return 0;
     }
@@ -737,8 +714,8 @@ int32_t TQvRkSubsysSample::OnAction(TXqPropertyItem*, bool get, bool enumList, V
     }
     int action = 0;
     if (VarIsStr(value)) {
-        static const char* const texts[] = {"StartSampling", "Startsine", "Startsawtooth", "Startsquare",
-                                            "StopSampling", "ActionAbort"};
+        static const char* const texts[] = {"StartSampling", "Startsine",    "Startsawtooth",
+                                            "Startsquare",   "StopSampling", "ActionAbort"};
         const std::string text = value.AsString();
         for (int i = 0; i < 6; ++i)
             if (text == texts[i]) action = i + 1;

@@ -95,6 +95,11 @@ private:
         long double PhaseStep = 0.0L;
     };
 
+    // A setting of the current channel.
+    template <class T>
+    T Current(T TSlot::*Field) const;
+    template <class T>
+    void SetCurrent(T TSlot::*Field, T Value);
     void CalcSteps(TSlot& Slot) const;
     void CalcAllSteps();
     void ApplyTimeLength(long double Value);

@@ -79,14 +79,16 @@ protected:
 TEST_F(SubsysAD, RegistersTheKeysOfTheContinuousFormInOrder) {
     TQvRkSubsysAD& m = Make();
     const std::vector<std::string> keys = {
-        "A/D Actions",        "ChannelType",   "BufferCount",         "BufferSize",          "ChannelRange",
-        "ClockFrequency",     "ClockFrequencyReal", "ExternalClockDivider", "ClockSource",   "Resolution",
-        "Encoding",           "DMAUsage",      "ReadDigitalIn",       "NrOfDigitalInputAD",  "DIOPositionAD",
-        "ADTriggerMode",      "ADTriggeredScanMode", "ADMultiscanCount", "ADReTriggerMode",     "ADReTriggerFreq",
+        "A/D Actions",         "ChannelType",        "BufferCount",        "BufferSize",
+        "ChannelRange",        "ClockFrequency",     "ClockFrequencyReal", "ExternalClockDivider",
+        "ClockSource",         "Resolution",         "Encoding",           "DMAUsage",
+        "ReadDigitalIn",       "NrOfDigitalInputAD", "DIOPositionAD",      "ADTriggerMode",
+        "ADTriggeredScanMode", "ADMultiscanCount",   "ADReTriggerMode",    "ADReTriggerFreq",
         "NrOfCGLChannels"};
     EXPECT_EQ(Keys(m), keys);
-    EXPECT_EQ(Texts(Item(m, "A/D Actions")->Items),
-              (std::vector<std::string>{"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"}));
+    EXPECT_EQ(
+        Texts(Item(m, "A/D Actions")->Items),
+        (std::vector<std::string>{"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"}));
     EXPECT_EQ(Item(m, "ClockFrequency")->Description, "Clock Frequency (sum)");
     EXPECT_TRUE(VarIsNull(Item(m, "BufferSize")->Items));
     EXPECT_EQ(Item(m, "NrOfCGLChannels")->Items.AsInteger(), 1);
@@ -195,7 +197,8 @@ TEST_F(SubsysAD, TriggerChoicesFollowTheCapabilities) {
     qzDaGetRetrigger(m.SubsystemHandle, code);
     EXPECT_EQ(code, QZ_TRG_THRESHPOS);
     EXPECT_EQ(Write(m, "ADTriggeredScanMode", 1), E_FAIL);  // no triggered scan
-    EXPECT_EQ(Texts(Item(m, "ADTriggeredScanMode")->Items), (std::vector<std::string>{"not supported", "not supported"}));
+    EXPECT_EQ(Texts(Item(m, "ADTriggeredScanMode")->Items),
+              (std::vector<std::string>{"not supported", "not supported"}));
 }
 
 TEST_F(SubsysAD, EncodingsAndResolutionsTheBoardHas) {
@@ -250,9 +253,8 @@ TEST_F(SubsysAD, ChannelGainTexts) {
         int32_t Inhibit;
         double Gain;
     };
-    const TCase cases[] = {{"3 2 false", 3, 0, 2.0},      {"  5 1 TRUE ", 5, -1, 1.0}, {"5 1 yes", 5, -1, 1.0},
-                           {"5 1 FaLsE", 5, 0, 1.0},      {"0 10 false ", 0, 0, 10.0},
-                           {"-1 1 false", 4294967295u, 0, 1.0}};
+    const TCase cases[] = {{"3 2 false", 3, 0, 2.0}, {"  5 1 TRUE ", 5, -1, 1.0}, {"5 1 yes", 5, -1, 1.0},
+                           {"5 1 FaLsE", 5, 0, 1.0}, {"0 10 false ", 0, 0, 10.0}, {"-1 1 false", 4294967295u, 0, 1.0}};
     for (const auto& c : cases) {
         uint32_t channel = 0;
         int32_t inhibit = 7;
@@ -486,8 +488,7 @@ TEST_F(SubsysAD, TheTimeChannelCountsOnFromBlockToBlock) {
 // Acquisition
 
 TEST_F(SubsysAD, FourChannelsAtTenKilohertzForTwoSeconds) {
-    TQvRkSubsysAD& m =
-        Make("Signal.0=sine 5 4\nSignal.1=sine 3 2 0.5\nSignal.2=dc -3.3\nSignal.3=sine 12 7 1\n");
+    TQvRkSubsysAD& m = Make("Signal.0=sine 5 4\nSignal.1=sine 3 2 0.5\nSignal.2=dc -3.3\nSignal.3=sine 12 7 1\n");
     ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "2 1 false", "3 1 false"}), 0);
     ASSERT_EQ(Write(m, "BufferSize", 1000), 0);
     ASSERT_EQ(Write(m, "ClockFrequencyReal", 10000.0), 0);
@@ -513,10 +514,14 @@ TEST_F(SubsysAD, FourChannelsAtTenKilohertzForTwoSeconds) {
     auto signal = [](int channel, double t) {
         const double pi = std::numbers::pi;
         switch (channel) {
-            case 0: return 4.0 * std::sin(2 * pi * 5 * t);
-            case 1: return 0.5 + 2.0 * std::sin(2 * pi * 3 * t);
-            case 2: return -3.3;
-            default: return 1.0 + 7.0 * std::sin(2 * pi * 12 * t);
+            case 0:
+                return 4.0 * std::sin(2 * pi * 5 * t);
+            case 1:
+                return 0.5 + 2.0 * std::sin(2 * pi * 3 * t);
+            case 2:
+                return -3.3;
+            default:
+                return 1.0 + 7.0 * std::sin(2 * pi * 12 * t);
         }
     };
     const double step = 20.0 / 4096;

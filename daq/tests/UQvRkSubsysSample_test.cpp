@@ -438,10 +438,11 @@ TEST_F(SubsysSample, TwoPointScalingSetsTheWave) {
 TEST_F(SubsysSample, KeysAndFixedAnswers) {
     TQvRkSubsysSample& m = *Module;
     EXPECT_EQ(Keys(m), (std::vector<std::string>{
-                           "A/D Actions", "ChannelType", "BufferCount", "BufferSize", "ChannelRange", "ClockFrequency",
-                           "ClockFrequencyReal", "ExternalClockDivider", "ClockSource", "Resolution", "Encoding",
-                           "DMAUsage", "ReadDigitalIn", "NrOfDigitalInputAD", "DIOPositionAD", "ADTriggerMode",
-                           "ADTriggeredScanMode", "ADReTriggerMode", "ADReTriggerFreq", "NrOfCGLChannels"}));
+                           "A/D Actions",         "ChannelType",        "BufferCount",        "BufferSize",
+                           "ChannelRange",        "ClockFrequency",     "ClockFrequencyReal", "ExternalClockDivider",
+                           "ClockSource",         "Resolution",         "Encoding",           "DMAUsage",
+                           "ReadDigitalIn",       "NrOfDigitalInputAD", "DIOPositionAD",      "ADTriggerMode",
+                           "ADTriggeredScanMode", "ADReTriggerMode",    "ADReTriggerFreq",    "NrOfCGLChannels"}));
     EXPECT_EQ(Texts(Item(m, "A/D Actions")->Items).size(), 7u);
     EXPECT_EQ(Texts(Item(m, "ChannelRange")->Items), std::vector<std::string>{"-10 / 10"});
     EXPECT_EQ(Texts(Item(m, "Resolution")->Items), std::vector<std::string>{"12 Bit"});

@@ -195,6 +195,25 @@ ECODE Change(HDASS Subsystem, F change) {
     return change(*s, s->Settings, s->Spec);
 }
 
+// A setting as it stands.
+template <class T>
+ECODE ReadSetting(HDASS Subsystem, T TSettings::*Field, T& Value) {
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+        Value = st.*Field;
+        return QZNOERROR;
+    });
+}
+
+// A setting the board takes when it accepts the value, else its refusal.
+template <class T, class F>
+ECODE WriteSetting(HDASS Subsystem, T TSettings::*Field, T Value, ECODE Refusal, F Accepts) {
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (!Accepts(spec)) return Refusal;
+        st.*Field = Value;
+        return QZNOERROR;
+    });
+}
+
 bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
 bool InList(const std::vector<double>& list, double value) {
@@ -307,7 +326,8 @@ void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
         // at most a few milliseconds, so that a buffer fills as the samples come.
         uint64_t next = produced + 1;
         acqsim::TBufferView head;
-        if (!s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), head)) next = produced + (head.Capacity - head.Valid);
+        if (!s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), head))
+            next = produced + (head.Capacity - head.Valid);
         const auto full = start + std::chrono::duration_cast<clock::duration>(
                                       std::chrono::duration<double>(static_cast<double>(next) / run.Clock));
         s->Wake.wait_until(g, std::min(full, clock::now() + FillPeriod));
@@ -503,131 +523,90 @@ ECODE qzDaEnumSSCaps(HDASS Subsystem, uint32_t List, TQzCapsEnumProc Callback, v
 
 ECODE qzDaSetChannelType(HDASS Subsystem, uint32_t Type) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        const bool ok = (Type == QZ_CHANNELTYPE_SINGLEENDED && spec.Has(QZSSC_MAXSECHANS)) ||
-                        (Type == QZ_CHANNELTYPE_DIFFERENTIAL && spec.Has(QZSSC_MAXDICHANS));
-        if (!ok) return QZBADCHANNELTYPE;
-        st.ChannelType = Type;
-        return QZNOERROR;
+    return WriteSetting(Subsystem, &TSettings::ChannelType, Type, QZBADCHANNELTYPE, [&](const TSubsystemSpec& spec) {
+        return (Type == QZ_CHANNELTYPE_SINGLEENDED && spec.Has(QZSSC_MAXSECHANS)) ||
+               (Type == QZ_CHANNELTYPE_DIFFERENTIAL && spec.Has(QZSSC_MAXDICHANS));
     });
 }
 
 ECODE qzDaGetChannelType(HDASS Subsystem, uint32_t& Type) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Type = st.ChannelType;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::ChannelType, Type);
 }
 
 ECODE qzDaSetEncoding(HDASS Subsystem, uint32_t Encoding) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        const bool ok = (Encoding == QZ_ENC_BINARY && spec.Has(QZSSC_SUP_BINARY)) ||
-                        (Encoding == QZ_ENC_2SCOMP && spec.Has(QZSSC_SUP_2SCOMP));
-        if (!ok) return QZBADENCODING;
-        st.Encoding = Encoding;
-        return QZNOERROR;
+    return WriteSetting(Subsystem, &TSettings::Encoding, Encoding, QZBADENCODING, [&](const TSubsystemSpec& spec) {
+        return (Encoding == QZ_ENC_BINARY && spec.Has(QZSSC_SUP_BINARY)) ||
+               (Encoding == QZ_ENC_2SCOMP && spec.Has(QZSSC_SUP_2SCOMP));
     });
 }
 
 ECODE qzDaGetEncoding(HDASS Subsystem, uint32_t& Encoding) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Encoding = st.Encoding;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Encoding, Encoding);
 }
 
 ECODE qzDaSetClockSource(HDASS Subsystem, uint32_t Source) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        const bool ok = Source == QZ_CLK_INTERNAL || (Source == QZ_CLK_EXTERNAL && spec.Has(QZSSC_SUP_EXTCLOCK));
-        if (!ok) return QZBADCLOCKSOURCE;
-        st.ClockSource = Source;
-        return QZNOERROR;
+    return WriteSetting(Subsystem, &TSettings::ClockSource, Source, QZBADCLOCKSOURCE, [&](const TSubsystemSpec& spec) {
+        return Source == QZ_CLK_INTERNAL || (Source == QZ_CLK_EXTERNAL && spec.Has(QZSSC_SUP_EXTCLOCK));
     });
 }
 
 ECODE qzDaGetClockSource(HDASS Subsystem, uint32_t& Source) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Source = st.ClockSource;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::ClockSource, Source);
 }
 
 ECODE qzDaSetDataFlow(HDASS Subsystem, uint32_t DataFlow) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        const bool ok = (DataFlow == QZ_DF_CONTINUOUS && spec.Has(QZSSC_SUP_CONTINUOUS)) ||
-                        (DataFlow == QZ_DF_SINGLEVALUE && spec.Has(QZSSC_SUP_SINGLEVALUE));
-        if (!ok) return QZBADDATAFLOW;
-        st.DataFlow = DataFlow;
-        return QZNOERROR;
+    return WriteSetting(Subsystem, &TSettings::DataFlow, DataFlow, QZBADDATAFLOW, [&](const TSubsystemSpec& spec) {
+        return (DataFlow == QZ_DF_CONTINUOUS && spec.Has(QZSSC_SUP_CONTINUOUS)) ||
+               (DataFlow == QZ_DF_SINGLEVALUE && spec.Has(QZSSC_SUP_SINGLEVALUE));
     });
 }
 
 ECODE qzDaGetDataFlow(HDASS Subsystem, uint32_t& DataFlow) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        DataFlow = st.DataFlow;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::DataFlow, DataFlow);
 }
 
 ECODE qzDaSetTrigger(HDASS Subsystem, uint32_t Trigger) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!TriggerSupported(spec, Trigger)) return QZBADTRIGGER;
-        st.Trigger = Trigger;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::Trigger, Trigger, QZBADTRIGGER,
+                        [&](const TSubsystemSpec& spec) { return TriggerSupported(spec, Trigger); });
 }
 
 ECODE qzDaGetTrigger(HDASS Subsystem, uint32_t& Trigger) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Trigger = st.Trigger;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Trigger, Trigger);
 }
 
 ECODE qzDaSetRetrigger(HDASS Subsystem, uint32_t Trigger) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!TriggerSupported(spec, Trigger)) return QZBADRETRIGGER;
-        st.Retrigger = Trigger;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::Retrigger, Trigger, QZBADRETRIGGER,
+                        [&](const TSubsystemSpec& spec) { return TriggerSupported(spec, Trigger); });
 }
 
 ECODE qzDaGetRetrigger(HDASS Subsystem, uint32_t& Trigger) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Trigger = st.Retrigger;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Retrigger, Trigger);
 }
 
 ECODE qzDaSetRetriggerMode(HDASS Subsystem, uint32_t Mode) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        const bool ok = (Mode == QZ_RETRIGGER_INTERNAL && spec.Has(QZSSC_SUP_RETRIGGER_INTERNAL)) ||
-                        (Mode == QZ_RETRIGGER_SCAN_PER_TRIGGER && spec.Has(QZSSC_SUP_RETRIGGER_SCAN_PER_TRIGGER)) ||
-                        (Mode == QZ_RETRIGGER_EXTRA && spec.Has(QZSSC_SUP_RETRIGGER_EXTRA));
-        if (!ok) return QZBADRETRIGGERMODE;
-        st.RetriggerMode = Mode;
-        return QZNOERROR;
-    });
+    return WriteSetting(
+        Subsystem, &TSettings::RetriggerMode, Mode, QZBADRETRIGGERMODE, [&](const TSubsystemSpec& spec) {
+            return (Mode == QZ_RETRIGGER_INTERNAL && spec.Has(QZSSC_SUP_RETRIGGER_INTERNAL)) ||
+                   (Mode == QZ_RETRIGGER_SCAN_PER_TRIGGER && spec.Has(QZSSC_SUP_RETRIGGER_SCAN_PER_TRIGGER)) ||
+                   (Mode == QZ_RETRIGGER_EXTRA && spec.Has(QZSSC_SUP_RETRIGGER_EXTRA));
+        });
 }
 
 ECODE qzDaGetRetriggerMode(HDASS Subsystem, uint32_t& Mode) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Mode = st.RetriggerMode;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::RetriggerMode, Mode);
 }
 
 ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency) {
@@ -641,10 +620,7 @@ ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency) {
 
 ECODE qzDaGetClockFrequency(HDASS Subsystem, double& Frequency) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Frequency = st.Clock;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Clock, Frequency);
 }
 
 ECODE qzDaSetRetriggerFrequency(HDASS Subsystem, double Frequency) {
@@ -661,44 +637,29 @@ ECODE qzDaSetRetriggerFrequency(HDASS Subsystem, double Frequency) {
 
 ECODE qzDaGetRetriggerFrequency(HDASS Subsystem, double& Frequency) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Frequency = st.RetriggerFrequency;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::RetriggerFrequency, Frequency);
 }
 
 ECODE qzDaSetExternalClockDivider(HDASS Subsystem, uint32_t Divider) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        if (Divider < 1) return QZBADDIVIDER;
-        st.Divider = Divider;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::Divider, Divider, QZBADDIVIDER,
+                        [&](const TSubsystemSpec&) { return Divider >= 1; });
 }
 
 ECODE qzDaGetExternalClockDivider(HDASS Subsystem, uint32_t& Divider) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Divider = st.Divider;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Divider, Divider);
 }
 
 ECODE qzDaSetDmaUsage(HDASS Subsystem, uint32_t Channels) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (Channels > spec.Cap(QZSSC_NUMDMACHANS)) return QZBADDMA;
-        st.Dma = Channels;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::Dma, Channels, QZBADDMA,
+                        [&](const TSubsystemSpec& spec) { return Channels <= spec.Cap(QZSSC_NUMDMACHANS); });
 }
 
 ECODE qzDaGetDmaUsage(HDASS Subsystem, uint32_t& Channels) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Channels = st.Dma;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Dma, Channels);
 }
 
 ECODE qzDaSetResolution(HDASS Subsystem, uint32_t Bits) {
@@ -713,10 +674,7 @@ ECODE qzDaSetResolution(HDASS Subsystem, uint32_t Bits) {
 
 ECODE qzDaGetResolution(HDASS Subsystem, uint32_t& Bits) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Bits = st.Resolution;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Resolution, Bits);
 }
 
 ECODE qzDaSetRange(HDASS Subsystem, double High, double Low) {
@@ -780,53 +738,35 @@ ECODE qzDaGetChannelFilter(HDASS Subsystem, uint32_t Channel, double& CutOff) {
 
 ECODE qzDaSetMultiscanCount(HDASS Subsystem, uint32_t Count) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        if (Count < 1) return QZBADMULTISCAN;
-        st.Multiscan = Count;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::Multiscan, Count, QZBADMULTISCAN,
+                        [&](const TSubsystemSpec&) { return Count >= 1; });
 }
 
 ECODE qzDaGetMultiscanCount(HDASS Subsystem, uint32_t& Count) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Count = st.Multiscan;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::Multiscan, Count);
 }
 
 ECODE qzDaSetTriggeredScanUsage(HDASS Subsystem, bool Use) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (Use && !spec.Has(QZSSC_SUP_TRIGSCAN)) return QZNOTRIGSCAN;
-        st.TriggeredScan = Use;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::TriggeredScan, Use, QZNOTRIGSCAN,
+                        [&](const TSubsystemSpec& spec) { return !Use || spec.Has(QZSSC_SUP_TRIGSCAN); });
 }
 
 ECODE qzDaGetTriggeredScanUsage(HDASS Subsystem, bool& Use) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Use = st.TriggeredScan;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::TriggeredScan, Use);
 }
 
 ECODE qzDaSetChannelListSize(HDASS Subsystem, uint32_t Size) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (Size < 1 || Size > Depth(spec)) return QZBADLISTSIZE;
-        st.ListSize = Size;
-        return QZNOERROR;
-    });
+    return WriteSetting(Subsystem, &TSettings::ListSize, Size, QZBADLISTSIZE,
+                        [&](const TSubsystemSpec& spec) { return Size >= 1 && Size <= Depth(spec); });
 }
 
 ECODE qzDaGetChannelListSize(HDASS Subsystem, uint32_t& Size) {
     QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        Size = st.ListSize;
-        return QZNOERROR;
-    });
+    return ReadSetting(Subsystem, &TSettings::ListSize, Size);
 }
 
 ECODE qzDaSetChannelListEntry(HDASS Subsystem, uint32_t Entry, uint32_t Channel) {

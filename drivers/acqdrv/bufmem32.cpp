@@ -130,8 +130,7 @@ uint32_t AcqSimBufferCount() {
 namespace acqsim {
 
 bool ViewBuffer(HBUF Buffer, TBufferView& View) {
-    return ReadBuffer(Buffer, [&](TBuffer& b) { View = {b.Data.get(), b.Width, b.Capacity, b.Valid}; }) ==
-           QZNOERROR;
+    return ReadBuffer(Buffer, [&](TBuffer& b) { View = {b.Data.get(), b.Width, b.Capacity, b.Valid}; }) == QZNOERROR;
 }
 
 bool HoldBuffer(HBUF Buffer) {

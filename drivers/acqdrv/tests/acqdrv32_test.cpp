@@ -99,7 +99,7 @@ TEST_F(Driver, ABoardFileThatCannotBeUsedGivesItsStatusAndText) {
         ECODE Status;
     };
     const TCase cases[] = {
-        {"[Board:A]\nAD=1\n", QZBOARDFILEFORMAT},                                // no driver
+        {"[Board:A]\nAD=1\n", QZBOARDFILEFORMAT},                                 // no driver
         {"[Board:A]\nDriver=D\n[A:AD0]\nQZSSC_CGLDEPTH=x\n", QZBOARDFILEFORMAT},  // not a number
         {"[Board:A]\nDriver=D\n[A:AD0]\nColour=1\n", QZBOARDFILEFORMAT},          // unknown key
         {"[Board:A]\nDriver=D\n[B:AD0]\n", QZBOARDFILEFORMAT},                    // unknown board
