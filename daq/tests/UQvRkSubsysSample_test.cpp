@@ -454,6 +454,10 @@ TEST_F(SubsysSample, KeysAndFixedAnswers) {
     Variant v = 3;
     EXPECT_EQ(m.CSRReTriggerSource(nullptr, false, false, v), 0);
     EXPECT_TRUE(VarIsEmpty(v));
+    Variant ranges;
+    m.GetChannelRanges(ranges);
+    EXPECT_EQ(VarArrayHighBound(ranges, 1), 0);
+    EXPECT_EQ(VarArrayGet(ranges, {0}).AsInteger(), 0);
     uint32_t se = 0, di = 0;
     m.GetMaxChannels(se, di);
     EXPECT_EQ(se, 16u);

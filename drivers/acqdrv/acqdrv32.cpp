@@ -305,7 +305,7 @@ void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
         const bool inProgress = !s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), current);
         if (s->State == stStopping && (!inProgress || current.Valid == 0)) return end(QZMSG_QUEUESTOPPED);
         const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
-        const uint64_t due = static_cast<uint64_t>(std::floor(elapsed * run.Clock));
+        const uint64_t due = static_cast<uint64_t>(std::floor(std::min(elapsed * run.Clock, 1e18)));
         while (produced < due) {
             if (s->Queue.empty()) return end(s->Filled.empty() ? QZMSG_QUEUEDONE : QZMSG_OVERRUN);
             const HBUF buffer = s->Queue.front();
