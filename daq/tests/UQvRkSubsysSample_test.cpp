@@ -435,6 +435,18 @@ TEST_F(SubsysSample, TwoPointScalingSetsTheWave) {
     EXPECT_EQ(m.GetChannelList(0)->ScaleY2, 7.0);
 }
 
+TEST_F(SubsysSample, ADescriptionBeyondTheGeneratorsChannelsSetsNoWave) {
+    TQvRkSubsysSample& m = *Module;
+    ASSERT_EQ(WriteCGL({"0 1 false", "1 1 false"}), 0);
+    Define();
+    m.GetChannelList(0)->ScaleY2 = 3.0;
+    m.GetChannelList(1)->ScaleY2 = 9.0;
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);  // the descriptions are not made again
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    m.Generator()->SetChannel(0);
+    EXPECT_EQ(m.Generator()->GetAmplitude(), 3.0);
+}
+
 TEST_F(SubsysSample, KeysAndFixedAnswers) {
     TQvRkSubsysSample& m = *Module;
     EXPECT_EQ(Keys(m), (std::vector<std::string>{
