@@ -70,7 +70,7 @@ void PaintLinearScale(TCanvas* Canvas, TXqLinearScale& S) {
     const double widestEnd = std::fabs(S.ValueMin) >= std::fabs(S.ValueMax) ? S.ValueMin : S.ValueMax;
     S.LastLabelWidth = Canvas->TextWidth(labelText(widestEnd) + "-");
     const int room = vertical ? 2 * h : S.LastLabelWidth + 10;
-    const int k = room > g ? (room + g - 1) / g : 1;  // the first k whose k·g reaches the room a label needs
+    const int k = XqStride(room, g);
     const double labelStep = k * gap;
 
     const int W = S.Width;

@@ -43,6 +43,32 @@ struct TXqLinearScale {
     int LastLabelWidth = 0;  // out: the width of the last label measured
 };
 
+// The scale of a control that publishes the labelling properties under these names, along the axis
+// from AxisStart to AxisEnd beside a track Thickness pixels thick.
+template <class TGauge>
+TXqLinearScale XqLinearScaleOf(const TGauge& Gauge, int AxisStart, int AxisEnd, int Thickness) {
+    TXqLinearScale scale;
+    scale.Kind = Gauge.Kind();
+    scale.Width = Gauge.Width();
+    scale.Height = Gauge.Height();
+    scale.Style = static_cast<TLabelingStyle>(Gauge.LabelingStyle());
+    scale.Orientation = static_cast<TLabelingOrientation>(Gauge.LabelingOrientation());
+    scale.ValueMin = Gauge.ValueMin();
+    scale.ValueMax = Gauge.ValueMax();
+    scale.LabelingGap = Gauge.LabelingGap();
+    scale.LabelingDecimals = Gauge.LabelingDecimals();
+    scale.LabelingFont = Gauge.LabelingFont();
+    scale.Prefix = Gauge.LabelScientificUnitPosfix();
+    scale.TextPosfix = Gauge.LabelTextPosfix();
+    scale.Color = Gauge.Color();
+    scale.AxisStart = AxisStart;
+    scale.AxisEnd = AxisEnd;
+    scale.Thickness = Thickness;
+    scale.LabelHeight = Gauge.LabelHeight();
+    scale.LastLabelWidth = Gauge.LastLabelWidth();
+    return scale;
+}
+
 // Draws the scale on Canvas. An axis without length, a range whose maximum is not above its minimum
 // and a gap that is not above 0 draw nothing and leave Scale as it is.
 void PaintLinearScale(TCanvas* Canvas, TXqLinearScale& Scale);

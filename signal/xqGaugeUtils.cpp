@@ -1,6 +1,38 @@
 #include "signal/xqGaugeUtils.h"
 
+#include "platform/gfx/canvas.h"
 #include "platform/stream/filer.h"
+
+std::string XqCircularLabelFormat(double Min, double Max, int Decimals) {
+    if (Min <= -10000 || Max >= 10000 || ((Max < 0.0001 || Min > -0.0001) && Max - Min < 0.0001)) {
+        return "#.##E-00";
+    }
+    return Decimals <= 0 ? "0" : "0." + std::string(static_cast<size_t>(Decimals), '0');
+}
+
+TPoint XqPolarPoint(double Rho, double Degrees, double CenterX, double CenterY, bool Rounded) {
+    const double a = Degrees * M_PI / 180;
+    const double x = Rho * std::sin(a) + CenterX;
+    const double y = CenterY - Rho * std::cos(a);
+    return Rounded ? TPoint{XqRoundPx(x), XqRoundPx(y)} : TPoint{XqTruncPx(x), XqTruncPx(y)};
+}
+
+std::vector<TRect> XqRepaintAreas(const TRect& Old, const TRect& New, int By) {
+    if (XqOverlap(Old, New)) {
+        return {XqGrow(XqUnion(Old, New), By)};
+    }
+    return {XqGrow(New, By), XqGrow(Old, By)};
+}
+
+void XqPaintClipped(TCanvas* Canvas, const TRect& Area, const std::function<void()>& Paint) {
+    struct TRestore {
+        TCanvas* Canvas;
+        ~TRestore() { Canvas->RestoreDC(); }
+    } restore{Canvas};
+    Canvas->SaveDC();
+    Canvas->IntersectClipRect(Area);
+    Paint();
+}
 
 void XqReadFloats(TReader& Reader, std::initializer_list<double*> Fields) {
     auto field = Fields.begin();

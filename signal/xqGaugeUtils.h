@@ -3,11 +3,16 @@
 // limited so that an odd size, angle or value never gives an undefined conversion; and the first
 // step of their setters.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/core/sysutils.h"
+#include "platform/core/types.h"
 
+class TCanvas;
 class TReader;
 
 inline constexpr int XqPixelLimit = 1000000;
@@ -24,6 +29,60 @@ bool XqStore(T& Field, const T& Value) {
     Field = Value;
     return true;
 }
+
+// Value rounded to the nearest multiple of Step (halves to the even multiple); unchanged for a Step
+// that is not above 0.
+inline double XqSnap(double Value, double Step) { return Step > 0 ? std::nearbyint(Value / Step) * Step : Value; }
+
+// The most entries a list of a scale layout (ticks, labels, points) takes; a layout that needs more
+// goes without those elements.
+inline constexpr int XqMaxListEntries = 1 << 20;
+// Entries for the values from a first one on in Quotient steps, Trunc(Quotient) + 1; 0 when that is
+// more than a list takes or Quotient is not a number.
+inline int XqListEntries(double Quotient) {
+    return Quotient >= 0 && Quotient < XqMaxListEntries ? TruncClamp(Quotient, 0, XqMaxListEntries, 0) + 1 : 0;
+}
+
+// Grows a list of a scale layout to Entries (taking Slots elements) when it holds fewer; with
+// Entries 0 (more than a list takes) it is emptied and holds none.
+template <class T>
+void XqGrowList(std::vector<T>& List, int& Capacity, int Entries, size_t Slots) {
+    if (Entries > 0 && Entries <= Capacity) {
+        return;
+    }
+    List.clear();
+    Capacity = 0;
+    if (Entries > 0) {
+        List.resize(Slots);
+        Capacity = Entries;
+    }
+}
+
+// The label stride of a scale: the smallest k >= 1 for which k steps of Step pixels give Room pixels.
+inline int XqStride(int Room, int Step) { return Step > 0 && Room > Step ? (Room + Step - 1) / Step : 1; }
+
+// The number pattern of the circular scales' labels: scientific for large ends and for a tiny range
+// that does not span zero, else Decimals fixed decimals.
+std::string XqCircularLabelFormat(double Min, double Max, int Decimals);
+
+// The point at distance Rho and angle Degrees (clockwise from straight up) about (CenterX, CenterY),
+// truncated toward zero or rounded.
+TPoint XqPolarPoint(double Rho, double Degrees, double CenterX, double CenterY, bool Rounded = false);
+
+// Rectangles of a partial repaint.
+inline TRect XqGrow(const TRect& R, int By) { return TRect{R.Left - By, R.Top - By, R.Right + By, R.Bottom + By}; }
+inline TRect XqUnion(const TRect& A, const TRect& B) {
+    return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                 std::max(A.Bottom, B.Bottom)};
+}
+inline bool XqOverlap(const TRect& A, const TRect& B) {
+    return std::max(A.Left, B.Left) < std::min(A.Right, B.Right) && std::max(A.Top, B.Top) < std::min(A.Bottom, B.Bottom);
+}
+// Where an indicator that moved from Old to New is repainted: the union of both grown by By when they
+// overlap, else the new one and then the old one, each grown by By.
+std::vector<TRect> XqRepaintAreas(const TRect& Old, const TRect& New, int By);
+// Runs Paint with Canvas's clip narrowed to Area (logical), then gives the canvas its clip back.
+void XqPaintClipped(TCanvas* Canvas, const TRect& Area, const std::function<void()>& Paint);
 
 // Value limited to Lo..Hi; Lo when the ends are inverted (a range restored unchecked).
 inline double XqLimit(double Value, double Lo, double Hi) { return std::max(Lo, std::min(Hi, Value)); }

@@ -40,8 +40,9 @@ void TXqBarGraphInt::SetValue(double Value) {
         return;
     }
     Value = XqLimit(Value, FValueMin, FValueMax);
-    if (XqStore(FValue, Value)) {
-        Invalidate();
+    const double old = FValue;
+    if (XqStore(FValue, Value) && RangeDrawable()) {
+        PaintNewValue(Canvas(), old);
     }
 }
 
@@ -180,26 +181,84 @@ void TXqBarGraphInt::SetRangeCurrent(int Value) {
 
 void TXqBarGraphInt::CheckLimits() { XqCheckLimits(FRanges, FRangeNumber, FValueMin, FValueMax); }
 
+bool TXqBarGraphInt::RangeDrawable() const { return FValueMax > FValueMin && std::isfinite(FValueMax - FValueMin); }
+
+void TXqBarGraphInt::Paint() {
+    TCanvas* canvas = Canvas();
+    canvas->SetCopyMode(cmSrcCopy);
+    const TRect inside{1, 1, Width() - 1, Height() - 1};
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(inside);
+    if (TGraphic* picture = FPictureBackground->Graphic(); picture != nullptr && !picture->Empty()) {
+        canvas->StretchDraw(inside, picture);
+    }
+    PaintSlider(canvas);
+    PaintLabeling(canvas);
+}
+
+void TXqBarGraphInt::PaintSlider(TCanvas* Canvas) {
+    const int W = Width();
+    const int H = Height();
+    if (FKind == sbVertical) {
+        const int left = (W - FBarWidth) / 2;
+        FBarRect = TRect{left, FOffsetUpper, left + FBarWidth, H - FOffsetLower};
+    } else {
+        const int top = (H - FBarWidth) / 2;
+        FBarRect = TRect{FOffsetLower, top, W - FOffsetUpper, top + FBarWidth};
+    }
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(FBarColor);
+    Canvas->FillRect(FBarRect);
+    TRect inner = FBarRect;
+    Frame3D(Canvas, inner, FBevelColor2, FBevelColor1, FBevelWidth);
+    if (!RangeDrawable()) {
+        return;
+    }
+    const double range = FValueMax - FValueMin;
+    int previous = FKind == sbVertical ? inner.Bottom : inner.Left;
+    for (int i = 0; i < FRangeNumber; ++i) {
+        const TRange& r = FRanges[static_cast<size_t>(i)];
+        const double share = (std::min(r.Limit, FValue) - FValueMin) / range;
+        Canvas->Brush()->SetColor(r.Color);
+        if (FKind == sbVertical) {
+            const int end = inner.Bottom - XqRoundPx(share * inner.Height());
+            Canvas->FillRect(TRect{inner.Left, end, inner.Right, previous});
+            previous = end;
+        } else {
+            const int end = inner.Left + XqRoundPx(share * inner.Width());
+            Canvas->FillRect(TRect{previous, inner.Top, end, inner.Bottom});
+            previous = end;
+        }
+        if (r.Limit >= FValue) {
+            break;
+        }
+    }
+}
+
+void TXqBarGraphInt::PaintNewValue(TCanvas* Canvas, double OldValue) {
+    const bool vertical = FKind == sbVertical;
+    const int extent = vertical ? Height() : Width();
+    const double span = extent - FOffsetLower - FOffsetUpper;
+    const double range = FValueMax - FValueMin;
+    const auto end = [&](double v) { return XqRoundPx((v - FValueMin) * span / range); };
+    const int lineStart = ((vertical ? Width() : Height()) - FBarWidth) / 2;
+    const int a = vertical ? Height() - FOffsetLower - end(FValue) : FOffsetLower + end(FValue);
+    const int b = vertical ? Height() - FOffsetLower - end(OldValue) : FOffsetLower + end(OldValue);
+    // The end lines, each one pixel wide; the bar's fill may end up to the frame's width away from
+    // them, so the strip reaches that far beyond them as well.
+    const int reach = 1 + std::max(FBevelWidth, 0);
+    const int lo = std::min(a, b) - reach;
+    const int hi = std::max(a, b) + 1 + reach;
+    const TRect area = vertical ? TRect{lineStart - 1, lo, lineStart + FBarWidth + 1, hi}
+                                : TRect{lo, lineStart - 1, hi, lineStart + FBarWidth + 1};
+    XqPaintClipped(Canvas, area, [&] { PaintSlider(Canvas); });
+}
+
 void TXqBarGraphInt::PaintLabeling(TCanvas* Canvas) {
-    TXqLinearScale scale;
-    scale.Kind = FKind;
-    scale.Width = Width();
-    scale.Height = Height();
-    scale.Style = static_cast<TLabelingStyle>(FLabelingStyle);
-    scale.Orientation = static_cast<TLabelingOrientation>(FLabelingOrientation);
-    scale.ValueMin = FValueMin;
-    scale.ValueMax = FValueMax;
-    scale.LabelingGap = FLabelingGap;
-    scale.LabelingDecimals = FLabelingDecimals;
-    scale.LabelingFont = FLabelingFont.get();
-    scale.Prefix = FLabelScientificUnitPosfix;
-    scale.TextPosfix = FLabelTextPosfix;
-    scale.Color = Color();
-    scale.AxisStart = FKind == sbVertical ? FOffsetUpper : FOffsetLower;
-    scale.AxisEnd = FKind == sbVertical ? Height() - FOffsetLower : Width() - FOffsetUpper;
-    scale.Thickness = FBarWidth;
-    scale.LabelHeight = FLabelHeight;
-    scale.LastLabelWidth = FLastLabelWidth;
+    const bool vertical = FKind == sbVertical;
+    TXqLinearScale scale = XqLinearScaleOf(*this, vertical ? FOffsetUpper : FOffsetLower,
+                                           vertical ? Height() - FOffsetLower : Width() - FOffsetUpper, FBarWidth);
     PaintLinearScale(Canvas, scale);
     FLabelingGap = scale.LabelingGap;
     FLabelHeight = scale.LabelHeight;

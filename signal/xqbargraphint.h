@@ -56,7 +56,9 @@ public:
     int OffsetUpper() const { return FOffsetUpper; }
     void SetOffsetUpper(int Value);
     double Value() const { return FValue; }
-    void SetValue(double Value);  // clamped into the range; an undefined value is ignored
+    // Clamped into the range; the strip of the bar that changed is repainted at once. An undefined value
+    // is ignored.
+    void SetValue(double Value);
     double ValueMin() const { return FValueMin; }
     void SetValueMin(double Value);  // only below ValueMax
     double ValueMax() const { return FValueMax; }
@@ -93,12 +95,20 @@ public:
 
     // Limits of ranges in use clamped into ValueMin..ValueMax; the last range in use ends at ValueMax.
     void CheckLimits();
+    // The framed bar filled in the range colours up to the value.
+    void PaintSlider(TCanvas* Canvas);
     // The scale beside the bar on Canvas; it may raise LabelingGap.
     void PaintLabeling(TCanvas* Canvas);
+    // Repaints the strip of the bar between the ends at OldValue and at Value.
+    void PaintNewValue(TCanvas* Canvas, double OldValue);
+    const TRect& BarRect() const { return FBarRect; }
     int LabelHeight() const { return FLabelHeight; }
     int LastLabelWidth() const { return FLastLabelWidth; }
 
     void DefineProperties(TFiler* Filer) override;
+
+protected:
+    void Paint() override;
 
 private:
     struct TRange {
@@ -106,6 +116,8 @@ private:
         double Limit = 0;
     };
     bool RangeAddressable() const;
+    // A range the bar can be drawn on (ValueMin below ValueMax).
+    bool RangeDrawable() const;
     void ReadRange(TReader& Reader);
     void WriteRange(TWriter& Writer);
 
@@ -133,4 +145,5 @@ private:
     std::array<TRange, MaxRanges> FRanges{};
     int FLabelHeight = 0;
     int FLastLabelWidth = 0;
+    TRect FBarRect;
 };

@@ -4,12 +4,16 @@
 // by 5 % of the range. A range can take part in limit checking, reported through OnRangeCheck.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/color.h"
 #include "platform/stream/typinfo.h"
 #include "platform/ui/extctrls.h"
 
+class TBitmap;
+class TCanvas;
 class TFiler;
 class TReader;
 class TWriter;
@@ -36,6 +40,7 @@ public:
     static constexpr int MaxRanges = 16;
 
     explicit TXqMeterInt(TComponent* AOwner);
+    ~TXqMeterInt() override;
 
     std::string Version() const;
     std::string Copyright() const;
@@ -50,7 +55,9 @@ public:
     double ValueMax() const { return FValueMax; }
     void SetValueMax(double Value);
     double Value() const { return FValue; }
-    void SetValue(double Value);  // an undefined value is ignored
+    // Moves the needle at once (repainting only what it covered) and reports the range; an undefined
+    // value is ignored.
+    void SetValue(double Value);
     double ValueGap() const { return FValueGap; }
     void SetValueGap(double Value);  // only above 0
     int IndicatorScale() const { return FIndicatorScale; }
@@ -102,7 +109,25 @@ public:
     // Limits of ranges in use clamped into ValueMin..ValueMax; the last range in use ends at ValueMax.
     void CheckLimits();
 
+    // The layout: pivot, margins, radii, ticks (at least 4 pixels apart along the arc, which may raise
+    // ValueGap), labels and legends; then the band polygons and the scale line.
+    void CalcLabel();
+    void CalcTicks();
+    void CalcPolygons();
+    // Background and frame, then (while the scale is usable) band, ticks, labels, legends and needle.
+    void StandardPaint(TCanvas* Canvas, const TRect& Rect);
+    // Set when the label spacing or the tick arc has no length, or the range none.
+    bool ScaleUnusable() const { return FScaleUnusable; }
+    double OuterRadius() const { return FOuterRadius; }
+    double InnerRadius() const { return FInnerRadius; }
+    TPoint Pivot() const;
+    int LabelCount() const { return FLabelCount; }
+    int TickCount() const { return FTickPoints / 2; }
+
     void DefineProperties(TFiler* Filer) override;
+
+protected:
+    void Paint() override;
 
 private:
     struct TRange {
@@ -118,6 +143,22 @@ private:
     void ClampNeedleLow();
     void ClampNeedleHigh();
     void Report(int Code);
+    bool ScaleDefined() const;
+    double Theta(double Value) const;
+    TPoint PolarPoint(double Rho, double Degrees, bool Rounded = false) const;
+    double NeedleLength() const { return FIndicatorScale / 100.0 * FOuterRadius; }
+    double FirstTick() const;
+    TSize TextSize(const std::string& Text) const;
+    void CalcRadii();
+    void CalcLegends();
+    void Layout();  // CalcLabel and CalcPolygons
+    // The canvas the needle moves on: the off-screen bitmap with ReduceFlicker, else the control's.
+    TCanvas* NeedleCanvas();
+    void MoveNeedle(double NeedleValue);
+    void PaintScale(TCanvas* Canvas, bool Full);
+    void PaintTicks(TCanvas* Canvas, bool Full);
+    void PaintLegend(TCanvas* Canvas);
+    void PaintIndicator(TCanvas* Canvas);
     void ReadRange(TReader& Reader);
     void WriteRange(TWriter& Writer);
 
@@ -149,4 +190,34 @@ private:
     int FLastRange = 0;
     double FInnerRadius = 0;
     double FOuterRadius = 0;
+
+    int FPivotX = 0;
+    int FPivotBottom = 0;  // the pivot's distance from the bottom edge
+    int FMarginH = 0;
+    int FMarginV = 0;
+    double FTickRadius = 0;   // how far in the ticks reach, for a partial repaint
+    double FLabelRadius = 0;  // where the labels stand, likewise
+    std::vector<TPoint> FTickList;  // inner and outer point of each tick
+    int FTickCapacity = 0;
+    int FTickPoints = 0;
+    std::vector<std::string> FLabelTexts;
+    std::vector<TPoint> FLabelPositions;
+    int FLabelCapacity = 0;
+    int FLabelCount = 0;
+    std::vector<TPoint> FScaleLine;
+    int FScaleLineCapacity = 0;
+    int FScaleLineCount = 0;
+    struct TBand {
+        std::vector<TPoint> Points;
+        int Capacity = 0;
+        int Count = 0;
+    };
+    std::array<TBand, MaxRanges> FBands;
+    TPoint FLegend1Pos;
+    TPoint FLegend2Pos;
+    int FRememberedWidth = 0;
+    int FRememberedHeight = 0;
+    bool FCalculated = false;
+    bool FScaleUnusable = false;
+    std::unique_ptr<TBitmap> FBitmap;
 };

@@ -160,8 +160,8 @@ TEST(XqRegister, PalettePageInItsOrder) {
     const std::vector<TClass> page = PaletteClasses("Signalkit");
     std::vector<std::string> names;
     for (TClass cls : page) names.push_back(cls->Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"TXqBarGraph", "TXqLed", "TXqMeter", "TXqPanelMeter", "TXQFFT",
-                                               "TXqFFTSingleSingle", "TXqFFTDualSingle", "TXqFFTSingleDual",
+    EXPECT_EQ(names, (std::vector<std::string>{"TXqBarGraph", "TXqLed", "TXqMeter", "TXqPanelMeter", "TXqDial",
+                                               "TXqSlider", "TXQFFT", "TXqFFTSingleSingle", "TXqFFTDualSingle", "TXqFFTSingleDual",
                                                "TXqFIRFilter", "TXqIIRFilter", "TXqRCHighpass", "TXqRCLowpass",
                                                "TXqStateVariableFilter"}));
     EXPECT_EQ(GetClass("TXqLedInt"), nullptr);
