@@ -619,3 +619,7 @@ PUBLISHED(TXqDial, TCustomPanel,
     PROPERTY("Ticks", &TXqDial::Ticks, &TXqDial::SetTicks, Default(false)),
     PROPERTY("Labels", &TXqDial::Labels, &TXqDial::SetLabels, Default(false)),
     PROPERTY("IndicatorStyle", &TXqDial::IndicatorStyle, &TXqDial::SetIndicatorStyle, Default(diaCircle)));
+
+namespace {
+const bool DialClassRegistered = (RegisterClass(TXqDial::StaticClass()), true);
+}  // namespace

@@ -631,3 +631,7 @@ PUBLISHED(TXqSlider, TCustomPanel,
     PROPERTY("LabelingOrientation", &TXqSlider::LabelingOrientation, &TXqSlider::SetLabelingOrientation,
              Default(lboLeft)),
     PROPERTY("LabelingStyle", &TXqSlider::LabelingStyle, &TXqSlider::SetLabelingStyle, Default(lbsNone)));
+
+namespace {
+const bool SliderClassRegistered = (RegisterClass(TXqSlider::StaticClass()), true);
+}  // namespace

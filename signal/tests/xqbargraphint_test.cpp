@@ -7,6 +7,8 @@
 #include "platform/gfx/graphics.h"
 #include "platform/stream/filer.h"
 #include "signal/XqMLSingleSinks.h"
+#include "signal/tests/gaugeform.h"
+#include "signal/xqGaugeUtils.h"
 #include "signal/xqbargraphint.h"
 
 namespace {
@@ -91,4 +93,100 @@ TEST(XqBarGraphInt, RangeStreamKeepsAtMostSixteenRanges) {
     EXPECT_EQ(copy->RangeNumber(), 2);
     EXPECT_EQ(copy->Value(), 30);
     EXPECT_EQ(copy->LabelingGap(), 2.5);
+}
+
+namespace {
+
+// Green up to 50, red up to 100.
+void TwoRanges(TXqBarGraphInt& b) {
+    b.SetRangeNumber(2);
+    b.SetRangeCurrent(1);
+    b.SetRangeLimit(50);
+    b.SetRangeColor(clGreen);
+    b.SetRangeCurrent(2);
+    b.SetRangeColor(clRed);
+}
+
+}  // namespace
+
+TEST(XqBarGraphInt, RangesFillTheBarUpToTheValue) {
+    TGaugeForm f(60, 160);
+    auto* b = f.Add<TXqBarGraphInt>(5, 5, 45, 145);
+    TwoRanges(*b);
+    f.Paint();
+    // Inner bar rows 9 (value 100) to 135 (value 0), 127 of them; the centre column.
+    const auto colourAt = [&](double value) { return f.At(b, 22, 136 - XqRoundPx(value * 127 / 100) + (value < 50 ? -1 : 0)); };
+    struct Case {
+        double Value;
+        TColor At10, At40, At60, At90;
+    };
+    const TColor face = ColorToRGB(clBtnFace);
+    for (const Case c : {Case{30, clGreen, face, face, face}, Case{80, clGreen, clGreen, clRed, face},
+                         Case{150, clGreen, clGreen, clRed, clRed}, Case{-5, face, face, face, face}}) {
+        b->SetValue(c.Value);
+        EXPECT_EQ(colourAt(10), c.At10) << c.Value;
+        EXPECT_EQ(colourAt(40), c.At40) << c.Value;
+        EXPECT_EQ(colourAt(60), c.At60) << c.Value;
+        EXPECT_EQ(colourAt(90), c.At90) << c.Value;
+        EXPECT_EQ(f.ChangedByFullRepaint(), 0) << c.Value;
+    }
+}
+
+TEST(XqBarGraphInt, AnInvertedRangeShowsTheEmptyFramedBar) {
+    TGaugeForm f(60, 160);
+    auto* b = f.Add<TXqBarGraphInt>(5, 5, 45, 145);
+    b->SetLabelingStyle(xqbargraphint::lbsBoth);
+    b->SetBarColor(clYellow);
+    b->SetValue(60);
+    f.Paint();
+    b->SetValueParams(10, 5);
+    f.Paint();
+    b->SetValue(7);
+    // Background, the bar's frame and its face; nothing of ranges or scale. The outermost pixels are
+    // the form's: the bar graph paints inside them.
+    const int outside = 2 * 45 + 2 * 143;
+    const int frame = 2 * 10 + 2 * 127;
+    EXPECT_EQ(f.Other(b, clBtnFace), outside + frame + 8 * 127);
+    EXPECT_EQ(f.At(b, 22, 72), clYellow);
+}
+
+TEST(XqBarGraphInt, BarsAtThreeValuesToPng) {
+    struct Setup {
+        TScrollBarKind Kind;
+        xqbargraphint::TXqLabelingStyle Style;
+        xqbargraphint::TXqLabelingOrientation Orientation;
+        int BevelWidth, BarWidth;
+    };
+    const Setup setups[] = {
+        {sbVertical, xqbargraphint::lbsBoth, xqbargraphint::lboLeft, 1, 10},
+        {sbVertical, xqbargraphint::lbsSymmetric, xqbargraphint::lboLeft, 4, 16},
+        {sbHorizontal, xqbargraphint::lbsBoth, xqbargraphint::lboBelow, 1, 12},
+        {sbHorizontal, xqbargraphint::lbsLabels, xqbargraphint::lboAbove, 3, 14},
+    };
+    int n = 0;
+    for (const Setup& s : setups) {
+        const bool vertical = s.Kind == sbVertical;
+        TGaugeForm f(vertical ? 90 : 260, vertical ? 220 : 70);
+        auto* b = f.Add<TXqBarGraphInt>(0, 0, vertical ? 90 : 260, vertical ? 220 : 70);
+        b->SetKind(s.Kind);
+        TwoRanges(*b);
+        b->SetLabelingGap(10);
+        b->SetLabelingStyle(s.Style);
+        b->SetLabelingOrientation(s.Orientation);
+        b->SetBevelWidth(s.BevelWidth);
+        b->SetSliderWidth(s.BarWidth);
+        b->SetLabelTextPosfix(vertical ? "" : "%");
+        // Room for the end labels, which stand centred on the bar's ends.
+        b->SetOffsetLower(vertical ? 8 : 20);
+        b->SetOffsetUpper(vertical ? 8 : 24);
+        f.Paint();
+        ++n;
+        int k = 0;
+        for (double v : {27.5, 61.0, 93.0}) {
+            b->SetValue(v);
+            EXPECT_TRUE(f.Form.InvalidRect().IsEmpty());
+            EXPECT_EQ(f.ChangedByFullRepaint(), 0) << "setup " << n << " at " << v;
+            ASSERT_TRUE(f.Save("bargraph_" + std::to_string(n) + "_" + std::to_string(++k)));
+        }
+    }
 }
