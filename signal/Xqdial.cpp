@@ -44,11 +44,6 @@ TPoint TXqDial::PolarPoint(double Rho, double Degrees) const {
 
 double TXqDial::ArcLength() const { return FRadius * 2 * M_PI * (FScaleAngle2 - FScaleAngle1) / 360; }
 
-double TXqDial::FirstTick() const {
-    const double t0 = std::trunc(FValueMin / FValueGap) * FValueGap;
-    return t0 < FValueMin ? t0 + FValueGap : t0;
-}
-
 TRect TXqDial::KnobRect() const {
     const int x = Width() / 2;
     const int y = Height() / 2;
@@ -115,7 +110,8 @@ void TXqDial::CalcLabel() {
     const int64_t r = FRadius;
     const double tickEnd = r * FTickOuter / 100.0;
     int count = 0;
-    for (double t = FirstTick(); t <= FValueMax && count < FLabelCapacity; t += labelStep, ++count) {
+    const double first = XqFirstTick(FValueMin, FValueGap);
+    for (double t = first; t <= FValueMax && count < FLabelCapacity; t += labelStep, ++count) {
         const std::string text = FormatFloat(format, t);
         const TSize size = TextSize(text);
         const double e = std::trunc(std::sqrt(double(size.cx) * size.cx + double(size.cy) * size.cy) / 2 + 5);
@@ -154,7 +150,8 @@ void TXqDial::CalcTicks() {
     if (FTicks) {
         const int64_t r = FRadius;
         int ticks = 0;
-        for (double t = FirstTick(); t <= FValueMax && ticks < FTickCapacity; t += FValueGap, ++ticks) {
+        const double first = XqFirstTick(FValueMin, FValueGap);
+        for (double t = first; t <= FValueMax && ticks < FTickCapacity; t += FValueGap, ++ticks) {
             FTickList[static_cast<size_t>(points++)] = PolarPoint(r * FTickInner / 100.0, Theta(t));
             FTickList[static_cast<size_t>(points++)] = PolarPoint(r * FTickOuter / 100.0, Theta(t));
         }

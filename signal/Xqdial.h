@@ -107,7 +107,6 @@ private:
     double Theta(double Value) const;  // the angle of a value
     TPoint PolarPoint(double Rho, double Degrees) const;
     double ArcLength() const;
-    double FirstTick() const;
     TRect KnobRect() const;
     int IndicatorHalf() const;  // half the side of the indicator's square
     TRect IndicatorBounds() const;

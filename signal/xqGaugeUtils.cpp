@@ -1,6 +1,7 @@
 #include "signal/xqGaugeUtils.h"
 
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/region.h"
 #include "platform/stream/filer.h"
 
 std::string XqCircularLabelFormat(double Min, double Max, int Decimals) {
@@ -18,7 +19,7 @@ TPoint XqPolarPoint(double Rho, double Degrees, double CenterX, double CenterY, 
 }
 
 std::vector<TRect> XqRepaintAreas(const TRect& Old, const TRect& New, int By) {
-    if (XqOverlap(Old, New)) {
+    if (!IntersectRect(Old, New).IsEmpty()) {
         return {XqGrow(XqUnion(Old, New), By)};
     }
     return {XqGrow(New, By), XqGrow(Old, By)};
@@ -52,4 +53,28 @@ int XqReadRangeEntries(TReader& Reader, const std::function<void(int Index)>& Re
     }
     Reader.ReadListEnd();
     return count;
+}
+
+bool TXqColorRanges::SetNumber(int Value) { return Value >= 1 && Value <= XqMaxRanges && XqStore(Number, Value); }
+
+bool TXqColorRanges::SetCurrent(int Value) { return Value >= 1 && Value <= XqMaxRanges && XqStore(Current, Value); }
+
+void TXqColorRanges::Read(TReader& Reader) {
+    const int count = XqReadRangeEntries(Reader, [this, &Reader](int Index) {
+        const TColor color = static_cast<TColor>(Reader.ReadInteger());
+        const double limit = Reader.ReadFloat();
+        if (Index < XqMaxRanges) {
+            Items[static_cast<size_t>(Index)] = TXqColorRange{color, limit};
+        }
+    });
+    Number = std::clamp(count, 1, XqMaxRanges);
+}
+
+void TXqColorRanges::Write(TWriter& Writer) const {
+    Writer.WriteListBegin();
+    for (int i = 0; i < Number; ++i) {
+        Writer.WriteInteger(static_cast<int>(Items[static_cast<size_t>(i)].Color));
+        Writer.WriteFloat(Items[static_cast<size_t>(i)].Limit);
+    }
+    Writer.WriteListEnd();
 }

@@ -3,6 +3,7 @@
 // limited so that an odd size, angle or value never gives an undefined conversion; and the first
 // step of their setters.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -11,9 +12,11 @@
 
 #include "platform/core/sysutils.h"
 #include "platform/core/types.h"
+#include "platform/gfx/color.h"
 
 class TCanvas;
 class TReader;
+class TWriter;
 
 inline constexpr int XqPixelLimit = 1000000;
 
@@ -58,6 +61,13 @@ void XqGrowList(std::vector<T>& List, int& Capacity, int Entries, size_t Slots) 
     }
 }
 
+// The first tick of a circular scale: the multiple of Gap truncated from Min, one Gap on when that
+// lies below Min.
+inline double XqFirstTick(double Min, double Gap) {
+    const double t0 = std::trunc(Min / Gap) * Gap;
+    return t0 < Min ? t0 + Gap : t0;
+}
+
 // The label stride of a scale: the smallest k >= 1 for which k steps of Step pixels give Room pixels.
 inline int XqStride(int Room, int Step) { return Step > 0 && Room > Step ? (Room + Step - 1) / Step : 1; }
 
@@ -74,9 +84,6 @@ inline TRect XqGrow(const TRect& R, int By) { return TRect{R.Left - By, R.Top - 
 inline TRect XqUnion(const TRect& A, const TRect& B) {
     return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
                  std::max(A.Bottom, B.Bottom)};
-}
-inline bool XqOverlap(const TRect& A, const TRect& B) {
-    return std::max(A.Left, B.Left) < std::min(A.Right, B.Right) && std::max(A.Top, B.Top) < std::min(A.Bottom, B.Bottom);
 }
 // Where an indicator that moved from Old to New is repainted: the union of both grown by By when they
 // overlap, else the new one and then the old one, each grown by By.
@@ -107,3 +114,29 @@ void XqCheckLimits(TRanges& Ranges, int Number, double Min, double Max) {
 void XqReadFloats(TReader& Reader, std::initializer_list<double*> Fields);
 // A nested list of range entries, each read by ReadEntry(index from 0); answers how many there were.
 int XqReadRangeEntries(TReader& Reader, const std::function<void(int Index)>& ReadEntry);
+
+// The value ranges of the slider and the bar graph: 16 records of a colour and an upper limit (range
+// 1 at the ValueMin end), Number of them in use, and Current, the one the range properties address.
+struct TXqColorRange {
+    TColor Color = 0;
+    double Limit = 0;
+};
+struct TXqColorRanges {
+    std::array<TXqColorRange, XqMaxRanges> Items{};
+    int Number = 1;
+    int Current = 1;
+
+    // The addressed range; nullptr when Current is not in use.
+    TXqColorRange* Addressed() { return XqRangeInUse(Current, Number) ? &Items[size_t(Current - 1)] : nullptr; }
+    const TXqColorRange* Addressed() const {
+        return XqRangeInUse(Current, Number) ? &Items[size_t(Current - 1)] : nullptr;
+    }
+    // Take a value within 1..16; false when it is refused or unchanged.
+    bool SetNumber(int Value);
+    bool SetCurrent(int Value);
+    void CheckLimits(double Min, double Max) { XqCheckLimits(Items, Number, Min, Max); }
+    // The stream form, a list of colour and limit pairs. Reading stores them unchecked, drops those
+    // beyond the 16th and makes Number the count read within 1..16.
+    void Read(TReader& Reader);
+    void Write(TWriter& Writer) const;
+};

@@ -18,7 +18,7 @@ TXqSlider::TXqSlider(TComponent* AOwner)
       FButtonFont(std::make_unique<TFont>()),
       FLabelingFont(std::make_unique<TFont>()) {
     ControlStyle.Include(csOpaque);
-    FRanges[0] = TRange{clBtnFace, 100};
+    FRanges.Items[0] = TXqColorRange{clBtnFace, 100};
     FButtonFont->SetName("Arial");
     FLabelingFont->SetName("Arial");
     SetColor(clBtnFace);
@@ -123,9 +123,9 @@ void TXqSlider::PainTXqSlider(TCanvas* Canvas) {
     Frame3D(Canvas, inner, FBevelColor2, FBevelColor1, FBevelWidth);
     const int half = FButtonHeight / 2;
     int previous = Vertical() ? inner.Bottom : inner.Left;
-    for (int i = 0; i < FRangeNumber; ++i) {
-        const TRange& range = FRanges[static_cast<size_t>(i)];
-        const bool last = i == FRangeNumber - 1;
+    for (int i = 0; i < FRanges.Number; ++i) {
+        const TXqColorRange& range = FRanges.Items[static_cast<size_t>(i)];
+        const bool last = i == FRanges.Number - 1;
         Canvas->Brush()->SetColor(range.Color);
         if (Vertical()) {
             const int y = last ? inner.Top
@@ -327,41 +327,40 @@ void TXqSlider::SetLabelingGap(double Value) {
     if (Value > 0 && XqStore(FLabelingGap, Value)) Invalidate();
 }
 
-void TXqSlider::CheckLimits() { XqCheckLimits(FRanges, FRangeNumber, FValueMin, FValueMax); }
-
-bool TXqSlider::RangeAddressable() const { return XqRangeInUse(FRangeCurrent, FRangeNumber); }
+void TXqSlider::CheckLimits() { FRanges.CheckLimits(FValueMin, FValueMax); }
 
 double TXqSlider::GetRangeLimit() const {
-    return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit : 0;
+    const TXqColorRange* range = FRanges.Addressed();
+    return range != nullptr ? range->Limit : 0;
 }
 
 void TXqSlider::SetRangeLimit(double Value) {
-    if (RangeAddressable() && XqStore(FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit, Value)) {
+    if (TXqColorRange* range = FRanges.Addressed(); range != nullptr && XqStore(range->Limit, Value)) {
         CheckLimits();
         Invalidate();
     }
 }
 
 TColor TXqSlider::GetRangeColor() const {
-    return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Color : 0;
+    const TXqColorRange* range = FRanges.Addressed();
+    return range != nullptr ? range->Color : 0;
 }
 
 void TXqSlider::SetRangeColor(TColor Value) {
-    if (RangeAddressable() && XqStore(FRanges[static_cast<size_t>(FRangeCurrent - 1)].Color, Value)) {
+    if (TXqColorRange* range = FRanges.Addressed(); range != nullptr && XqStore(range->Color, Value)) {
         Invalidate();
     }
 }
 
 void TXqSlider::SetRangeNumber(int Value) {
-    if (Value < 1 || Value > MaxRanges || !XqStore(FRangeNumber, Value)) {
-        return;
+    if (FRanges.SetNumber(Value)) {
+        CheckLimits();
+        Invalidate();
     }
-    CheckLimits();
-    Invalidate();
 }
 
 void TXqSlider::SetRangeCurrent(int Value) {
-    if (Value >= 1 && Value <= MaxRanges && XqStore(FRangeCurrent, Value)) Invalidate();
+    if (FRanges.SetCurrent(Value)) Invalidate();
 }
 
 // ---- the look
@@ -540,7 +539,8 @@ void TXqSlider::DefineProperties(TFiler* Filer) {
     Filer->DefineProperty(
         "Range", [this](TReader& r) { ReadOldRange(r); }, [](TWriter&) {}, false);
     Filer->DefineProperty(
-        "Ranges", [this](TReader& r) { ReadRanges(r); }, [this](TWriter& w) { WriteRanges(w); }, FRangeNumber > 0);
+        "Ranges", [this](TReader& r) { FRanges.Read(r); }, [this](TWriter& w) { FRanges.Write(w); },
+        FRanges.Number > 0);
     Filer->DefineProperty(
         "Doubles", [this](TReader& r) { ReadDoubles(r); }, [this](TWriter& w) { WriteDoubles(w); }, true);
 }
@@ -549,29 +549,9 @@ void TXqSlider::DefineProperties(TFiler* Filer) {
 // Entries beyond the 16th range are dropped, and RangeNumber counts the entries read within 1..16.
 void TXqSlider::ReadOldRange(TReader& Reader) {
     Reader.ReadListBegin();
-    ReadRanges(Reader);
+    FRanges.Read(Reader);
     XqReadFloats(Reader, {&FValue, &FValueMin, &FValueMax, &FValueStepWidth, &FLabelingGap});
     Reader.ReadListEnd();
-}
-
-void TXqSlider::ReadRanges(TReader& Reader) {
-    const int count = XqReadRangeEntries(Reader, [this, &Reader](int Index) {
-        const TColor color = static_cast<TColor>(Reader.ReadInteger());
-        const double limit = Reader.ReadFloat();
-        if (Index < MaxRanges) {
-            FRanges[static_cast<size_t>(Index)] = TRange{color, limit};
-        }
-    });
-    FRangeNumber = std::clamp(count, 1, MaxRanges);
-}
-
-void TXqSlider::WriteRanges(TWriter& Writer) {
-    Writer.WriteListBegin();
-    for (int i = 0; i < FRangeNumber; ++i) {
-        Writer.WriteInteger(static_cast<int>(FRanges[static_cast<size_t>(i)].Color));
-        Writer.WriteFloat(FRanges[static_cast<size_t>(i)].Limit);
-    }
-    Writer.WriteListEnd();
 }
 
 void TXqSlider::ReadDoubles(TReader& Reader) {

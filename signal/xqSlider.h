@@ -2,7 +2,6 @@
 // A linear slider: a track split into up to 16 coloured value ranges, a button that the mouse drags,
 // and a scale of labels and tick lines on one side or both, horizontal or vertical. A value change
 // repaints only the strips the button left and entered.
-#include <array>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "platform/ui/stdctrls.h"
 #include "signal/XqLinearScale.h"
 #include "signal/xqCommon.h"
+#include "signal/xqGaugeUtils.h"
 
 class TBitmap;
 class TCanvas;
@@ -44,9 +44,9 @@ public:
     // Along the track.
     int ButtonHeight() const { return FButtonHeight; }
     void SetButtonHeight(int Value);
-    int RangeNumber() const { return FRangeNumber; }
+    int RangeNumber() const { return FRanges.Number; }
     void SetRangeNumber(int Value);  // 1..16
-    int RangeCurrent() const { return FRangeCurrent; }
+    int RangeCurrent() const { return FRanges.Current; }
     void SetRangeCurrent(int Value);  // 1..16
     int LabelingDecimals() const { return FLabelingDecimals; }
     void SetLabelingDecimals(int Value);
@@ -135,24 +135,17 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
-    struct TRange {
-        TColor Color = 0;
-        double Limit = 0;
-    };
     bool Vertical() const { return FKind == sbVertical; }
     int ExtentAcross() const { return Vertical() ? Width() : Height(); }
     // The track length that the button travels.
     int TrackLength() const;
     // (Value − ValueMin) / (ValueMax − ValueMin), 0 while the range has no width.
     double Share(double Value) const;
-    bool RangeAddressable() const;
     bool HasGraphic(const TPicture* Picture) const;
     // The button's place for a value, as a value change repaints it.
     TRect NewValueRect(double Value) const;
     void PaintAll(TCanvas* Canvas);
     void ReadOldRange(TReader& Reader);
-    void ReadRanges(TReader& Reader);
-    void WriteRanges(TWriter& Writer);
     void ReadDoubles(TReader& Reader);
     void WriteDoubles(TWriter& Writer);
 
@@ -160,8 +153,6 @@ private:
     int FSliderWidth = 10;
     int FButtonWidth = 40;
     int FButtonHeight = 10;
-    int FRangeNumber = 1;
-    int FRangeCurrent = 1;
     int FLabelingDecimals = 1;
     int FOffsetLower = 8;
     int FOffsetUpper = 8;
@@ -187,7 +178,7 @@ private:
     bool FReduceFlicker = false;
     TLabelingOrientation FLabelingOrientation = lboLeft;
     TLabelingStyle FLabelingStyle = lbsNone;
-    std::array<TRange, MaxRanges> FRanges{};
+    TXqColorRanges FRanges;
 
     int FRememberedWidth = 0;
     int FRememberedHeight = 0;

@@ -17,10 +17,7 @@ TXqBarGraphInt::TXqBarGraphInt(TComponent* AOwner)
     ControlStyle.Include(csOpaque);
     SetBevelOuter(bvNone);
     SetBevelInner(bvNone);
-    FRanges[0] = TRange{clBlack, 100};
-    for (size_t i = 1; i < FRanges.size(); ++i) {
-        FRanges[i] = TRange{0, 0};
-    }
+    FRanges.Items[0] = TXqColorRange{clBlack, 100};
     FLabelingFont->SetName("Arial");
     FLabelingFont->SetSize(8);
     FLabelingFont->SetColor(clBlack);
@@ -142,44 +139,41 @@ void TXqBarGraphInt::SetPictureBackground(const TPicture* Value) {
     Invalidate();
 }
 
-bool TXqBarGraphInt::RangeAddressable() const { return XqRangeInUse(FRangeCurrent, FRangeNumber); }
-
 double TXqBarGraphInt::GetRangeLimit() const {
-    return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit : 0;
+    const TXqColorRange* range = FRanges.Addressed();
+    return range != nullptr ? range->Limit : 0;
 }
 
 void TXqBarGraphInt::SetRangeLimit(double Value) {
-    if (RangeAddressable() && XqStore(FRanges[static_cast<size_t>(FRangeCurrent - 1)].Limit, Value)) {
+    if (TXqColorRange* range = FRanges.Addressed(); range != nullptr && XqStore(range->Limit, Value)) {
         CheckLimits();
         Invalidate();
     }
 }
 
 TColor TXqBarGraphInt::GetRangeColor() const {
-    return RangeAddressable() ? FRanges[static_cast<size_t>(FRangeCurrent - 1)].Color : 0;
+    const TXqColorRange* range = FRanges.Addressed();
+    return range != nullptr ? range->Color : 0;
 }
 
 void TXqBarGraphInt::SetRangeColor(TColor Value) {
-    if (RangeAddressable() && XqStore(FRanges[static_cast<size_t>(FRangeCurrent - 1)].Color, Value)) {
+    if (TXqColorRange* range = FRanges.Addressed(); range != nullptr && XqStore(range->Color, Value)) {
         Invalidate();
     }
 }
 
 void TXqBarGraphInt::SetRangeNumber(int Value) {
-    if (Value < 1 || Value > MaxRanges || !XqStore(FRangeNumber, Value)) {
-        return;
-    }
-    CheckLimits();
-    Invalidate();
-}
-
-void TXqBarGraphInt::SetRangeCurrent(int Value) {
-    if (Value >= 1 && Value <= MaxRanges && XqStore(FRangeCurrent, Value)) {
+    if (FRanges.SetNumber(Value)) {
+        CheckLimits();
         Invalidate();
     }
 }
 
-void TXqBarGraphInt::CheckLimits() { XqCheckLimits(FRanges, FRangeNumber, FValueMin, FValueMax); }
+void TXqBarGraphInt::SetRangeCurrent(int Value) {
+    if (FRanges.SetCurrent(Value)) Invalidate();
+}
+
+void TXqBarGraphInt::CheckLimits() { FRanges.CheckLimits(FValueMin, FValueMax); }
 
 bool TXqBarGraphInt::RangeDrawable() const { return FValueMax > FValueMin && std::isfinite(FValueMax - FValueMin); }
 
@@ -217,8 +211,8 @@ void TXqBarGraphInt::PaintSlider(TCanvas* Canvas) {
     }
     const double range = FValueMax - FValueMin;
     int previous = FKind == sbVertical ? inner.Bottom : inner.Left;
-    for (int i = 0; i < FRangeNumber; ++i) {
-        const TRange& r = FRanges[static_cast<size_t>(i)];
+    for (int i = 0; i < FRanges.Number; ++i) {
+        const TXqColorRange& r = FRanges.Items[static_cast<size_t>(i)];
         const double share = (std::min(r.Limit, FValue) - FValueMin) / range;
         Canvas->Brush()->SetColor(r.Color);
         if (FKind == sbVertical) {
@@ -268,33 +262,20 @@ void TXqBarGraphInt::PaintLabeling(TCanvas* Canvas) {
 void TXqBarGraphInt::DefineProperties(TFiler* Filer) {
     TCustomPanel::DefineProperties(Filer);
     Filer->DefineProperty(
-        "Range", [this](TReader& r) { ReadRange(r); }, [this](TWriter& w) { WriteRange(w); }, FRangeNumber > 0);
+        "Range", [this](TReader& r) { ReadRange(r); }, [this](TWriter& w) { WriteRange(w); }, FRanges.Number > 0);
 }
 
-// Stored as read, without checks; entries beyond the 16th are dropped, and RangeNumber counts the
-// entries read within 1..16.
+// Stored as read, without checks.
 void TXqBarGraphInt::ReadRange(TReader& Reader) {
     Reader.ReadListBegin();
-    const int count = XqReadRangeEntries(Reader, [this, &Reader](int Index) {
-        const TColor color = static_cast<TColor>(Reader.ReadInteger());
-        const double limit = Reader.ReadFloat();
-        if (Index < MaxRanges) {
-            FRanges[static_cast<size_t>(Index)] = TRange{color, limit};
-        }
-    });
-    FRangeNumber = std::clamp(count, 1, MaxRanges);
+    FRanges.Read(Reader);
     XqReadFloats(Reader, {&FValue, &FValueMin, &FValueMax, &FLabelingGap});
     Reader.ReadListEnd();
 }
 
 void TXqBarGraphInt::WriteRange(TWriter& Writer) {
     Writer.WriteListBegin();
-    Writer.WriteListBegin();
-    for (int i = 0; i < FRangeNumber; ++i) {
-        Writer.WriteInteger(static_cast<int>(FRanges[static_cast<size_t>(i)].Color));
-        Writer.WriteFloat(FRanges[static_cast<size_t>(i)].Limit);
-    }
-    Writer.WriteListEnd();
+    FRanges.Write(Writer);
     for (double value : {FValue, FValueMin, FValueMax, FLabelingGap}) {
         Writer.WriteFloat(value);
     }

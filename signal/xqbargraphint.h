@@ -1,7 +1,6 @@
 #pragma once
 // A bar graph: a framed bar, horizontal or vertical, filled from ValueMin up to the value in the
 // colours of up to 16 value ranges, with a scale beside it and an optional background picture.
-#include <array>
 #include <memory>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "signal/xqCommon.h"
+#include "signal/xqGaugeUtils.h"
 
 class TCanvas;
 class TFont;
@@ -45,9 +45,9 @@ public:
     void SetBevelWidth(int Value);
     int BarWidth() const { return FBarWidth; }
     void SetSliderWidth(int Value);
-    int RangeNumber() const { return FRangeNumber; }
+    int RangeNumber() const { return FRanges.Number; }
     void SetRangeNumber(int Value);  // 1..16
-    int RangeCurrent() const { return FRangeCurrent; }
+    int RangeCurrent() const { return FRanges.Current; }
     void SetRangeCurrent(int Value);  // 1..16
     int LabelingDecimals() const { return FLabelingDecimals; }
     void SetLabelingDecimals(int Value);
@@ -111,11 +111,6 @@ protected:
     void Paint() override;
 
 private:
-    struct TRange {
-        TColor Color = clBlack;
-        double Limit = 0;
-    };
-    bool RangeAddressable() const;
     // A range the bar can be drawn on (ValueMin below ValueMax).
     bool RangeDrawable() const;
     void ReadRange(TReader& Reader);
@@ -123,8 +118,6 @@ private:
 
     int FBevelWidth = 1;
     int FBarWidth = 10;
-    int FRangeNumber = 1;
-    int FRangeCurrent = 1;
     int FLabelingDecimals = 1;
     int FOffsetLower = 8;
     int FOffsetUpper = 8;
@@ -142,7 +135,7 @@ private:
     std::unique_ptr<TFont> FLabelingFont;
     xqbargraphint::TXqLabelingOrientation FLabelingOrientation = xqbargraphint::lboLeft;
     xqbargraphint::TXqLabelingStyle FLabelingStyle = xqbargraphint::lbsNone;
-    std::array<TRange, MaxRanges> FRanges{};
+    TXqColorRanges FRanges;
     int FLabelHeight = 0;
     int FLastLabelWidth = 0;
     TRect FBarRect;

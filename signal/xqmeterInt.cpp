@@ -284,11 +284,6 @@ TPoint TXqMeterInt::PolarPoint(double Rho, double Degrees, bool Rounded) const {
     return XqPolarPoint(Rho, Degrees, FPivotX, Height() - FPivotBottom, Rounded);
 }
 
-double TXqMeterInt::FirstTick() const {
-    const double t0 = std::trunc(FValueMin / FValueGap) * FValueGap;
-    return t0 < FValueMin ? t0 + FValueGap : t0;
-}
-
 TSize TXqMeterInt::TextSize(const std::string& Text) const { return ScreenTextExtent(Font(), Text); }
 
 void TXqMeterInt::CalcRadii() {
@@ -316,7 +311,8 @@ void TXqMeterInt::CalcLabel() {
     const std::string format = XqCircularLabelFormat(FValueMin, FValueMax, FValueDecimals);
     const double range = FValueMax - FValueMin;
     const double span = FMeterAngle2 - FMeterAngle1;
-    const double a = std::max(TextSize(FormatFloat(format, FValueMin)).cx, TextSize(FormatFloat(format, FValueMax)).cx) + 10;
+    const double a =
+        std::max(TextSize(FormatFloat(format, FValueMin)).cx, TextSize(FormatFloat(format, FValueMax)).cx) + 10;
     const double b = TextSize("08").cy + 10;
     const int d = XqTruncPx(std::sqrt(a * a + b * b));
     const bool inside = FLabelingStyle == xqmeterInt::labInside;
@@ -363,7 +359,8 @@ void TXqMeterInt::CalcLabel() {
         const double labelledEnd = inside ? (FTickStyle == ticHalf ? Ri : FTickStyle == ticFull ? Ri - 5 : Ri - 10)
                                           : (FTickStyle == ticHalf ? R : FTickStyle == ticFull ? R + 5 : R + 8);
         int count = 0;
-        for (double t = FirstTick(); t <= FValueMax && count < FLabelCapacity; t += labelStep, ++count) {
+        const double first = XqFirstTick(FValueMin, FValueGap);
+        for (double t = first; t <= FValueMax && count < FLabelCapacity; t += labelStep, ++count) {
             const std::string text = FormatFloat(format, t).substr(0, 20);
             const TSize size = TextSize(text);
             const double e = std::trunc(std::sqrt(double(size.cx) * size.cx + double(size.cy) * size.cy) / 2 + 5);
@@ -418,9 +415,9 @@ void TXqMeterInt::CalcTicks() {
     if (4 * range / FValueGap > A) {
         FValueGap = 4 * range / A;
     }
-    const double t0 = std::trunc(FValueMin / FValueGap) * FValueGap;
+    // One tick fewer when the first lies a gap above the truncated multiple.
     int n = XqListEntries(range / FValueGap);
-    if (t0 < FValueMin && n > 0) {
+    if (std::trunc(FValueMin / FValueGap) * FValueGap < FValueMin && n > 0) {
         --n;
     }
     const bool inside = FLabelingStyle == xqmeterInt::labInside;
@@ -446,7 +443,8 @@ void TXqMeterInt::CalcTicks() {
         }
         const bool rounded = FTickStyle == ticHalf;
         int ticks = 0;
-        for (double t = FirstTick(); t <= FValueMax && ticks < FTickCapacity; t += FValueGap, ++ticks) {
+        const double first = XqFirstTick(FValueMin, FValueGap);
+        for (double t = first; t <= FValueMax && ticks < FTickCapacity; t += FValueGap, ++ticks) {
             FTickList[static_cast<size_t>(points++)] = PolarPoint(from, Theta(t), rounded);
             FTickList[static_cast<size_t>(points++)] = PolarPoint(to, Theta(t), rounded);
         }

@@ -147,7 +147,6 @@ private:
     double Theta(double Value) const;
     TPoint PolarPoint(double Rho, double Degrees, bool Rounded = false) const;
     double NeedleLength() const { return FIndicatorScale / 100.0 * FOuterRadius; }
-    double FirstTick() const;
     TSize TextSize(const std::string& Text) const;
     void CalcRadii();
     void CalcLegends();

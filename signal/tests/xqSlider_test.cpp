@@ -126,6 +126,23 @@ TEST(XqSlider, RangesFollowTheScale) {
     EXPECT_EQ(s->RangeCurrent(), 3);
 }
 
+TEST(XqSlider, ButtonKeepsInsideTheSlider) {
+    auto s = MakeSlider();
+    s->SetButtonWidth(100);
+    EXPECT_EQ(s->ButtonWidth(), 47);
+    s->SetButtonWidth(30);
+    s->SetLabelingStyle(lbsAsymmetric);
+    EXPECT_EQ(s->ButtonWidth(), 47);
+    s->SetLabelingStyle(lbsBoth);
+    s->SetButtonWidth(30);
+    // A button picture keeps its width in the asymmetric style.
+    Picture(*s->PictureButton(), 20, 10, clBlack, clRed);
+    s->SetLabelingStyle(lbsAsymmetric);
+    EXPECT_EQ(s->ButtonWidth(), 30);
+    s->SetButtonWidth(20);
+    EXPECT_EQ(s->ButtonWidth(), 30);
+}
+
 TEST(XqSlider, StreamRestoresTheValuesExactly) {
     auto s = MakeSlider();
     s->SetValueMax(200);

@@ -114,8 +114,8 @@ TEST(XqBarGraphInt, RangesFillTheBarUpToTheValue) {
     auto* b = f.Add<TXqBarGraphInt>(5, 5, 45, 145);
     TwoRanges(*b);
     f.Paint();
-    // Inner bar rows 9 (value 100) to 135 (value 0), 127 of them; the centre column.
-    const auto colourAt = [&](double value) { return f.At(b, 22, 136 - XqRoundPx(value * 127 / 100) + (value < 50 ? -1 : 0)); };
+    // The inner bar: 127 rows up from row 135 (value 0); its centre column.
+    const auto colourAt = [&](double value) { return f.At(b, 22, 135 - XqRoundPx(value * 1.27)); };
     struct Case {
         double Value;
         TColor At10, At40, At60, At90;
