@@ -1,0 +1,645 @@
+#include "framework/UHVKDeweModule.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
+#include "platform/os/serialport.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The line's read time-out in these tests; a late reply comes half of it after the time-out, so the
+// read that waits for it has given up and the discarding read after it has not.
+constexpr int ReadTimeout = 50;
+constexpr int LateBy = ReadTimeout * 3 / 2;
+constexpr THVKDeweTimings FastTimings{ReadTimeout, 30, 5, 5, 2};
+constexpr int PortNumber = 7;
+
+enum TFaultKind { fkMissing, fkShort, fkGarbled, fkLate, fkVanish };
+
+struct TFault {
+    TFaultKind Kind;
+    std::string Text;  // fkGarbled: the reply sent instead
+    size_t Keep = 5;   // fkShort: how many bytes of the reply are sent
+};
+
+std::string Hex2(int value) { return IntToHex(value, 2); }
+
+// Modules as they answer on the far end of a pseudo-terminal: each command (up to its carriage return)
+// gets the reply set for it, unless a fault is queued for that command.
+class TModulePeer {
+public:
+    TModulePeer() {
+        FMaster = posix_openpt(O_RDWR | O_NOCTTY);
+        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0) return;
+        FDevice = ptsname(FMaster);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TModulePeer() {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+        if (FMaster >= 0) close(FMaster);
+    }
+
+    const std::string& Device() const { return FDevice; }
+
+    // The reply to Command; for "##AA" it answers every configuration command to that address.
+    void Answer(const std::string& Command, const std::string& Reply) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FAnswers[Command] = Reply;
+    }
+    void AddDAQP(int address, const std::string& fields, const std::string& extra = "") {
+        Answer("??" + Hex2(address), "!" + Hex2(address) + fields + "\r" + extra);
+        Answer("##" + Hex2(address), "!" + Hex2(address));
+    }
+    void AddPAD(int address, const std::string& rangeCode, const std::string& name,
+                const std::vector<std::string>& values) {
+        Answer("$" + Hex2(address) + "2", "!" + Hex2(address) + rangeCode + "0600\r");
+        Answer("$" + Hex2(address) + "M", "!" + Hex2(address) + name + "\r");
+        for (size_t channel = 0; channel < values.size(); ++channel)
+            Answer("#" + Hex2(address) + std::to_string(channel), ">" + values[channel] + "\r");
+    }
+    void Fault(const std::string& Command, const TFault& fault) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FFaults[Command].push_back(fault);
+    }
+
+    // Everything received, byte for byte.
+    std::string Received() {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FReceived;
+    }
+    std::vector<std::string> Commands() {
+        std::vector<std::string> commands;
+        std::string current;
+        for (const char c : Received())
+            if (c != '\r')
+                current += c;
+            else if (!current.empty())
+                commands.push_back(std::exchange(current, ""));
+        return commands;
+    }
+    int CountOf(const std::string& Command) {
+        int n = 0;
+        for (const std::string& c : Commands()) n += c == Command;
+        return n;
+    }
+    void ClearLog() {
+        std::lock_guard<std::mutex> guard(FLock);
+        FReceived.clear();
+    }
+
+private:
+    void Run() {
+        std::string pending;
+        while (!FStop) {
+            pollfd pfd{FMaster, POLLIN, 0};
+            if (poll(&pfd, 1, 10) <= 0) continue;
+            if (!(pfd.revents & POLLIN)) {
+                // Nobody has the line open yet (or any more).
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            char buffer[256];
+            const ssize_t n = read(FMaster, buffer, sizeof buffer);
+            if (n <= 0) continue;
+            {
+                std::lock_guard<std::mutex> guard(FLock);
+                FReceived.append(buffer, static_cast<size_t>(n));
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = pending.find('\r')) != std::string::npos;) {
+                const std::string command = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (!command.empty() && !Respond(command)) return;
+            }
+        }
+    }
+
+    // False once the line has vanished.
+    bool Respond(const std::string& command) {
+        const std::string key = command.rfind("##", 0) == 0 ? command.substr(0, 4) : command;
+        std::string reply;
+        bool faulted = false;
+        TFault fault{fkMissing, ""};
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (const auto it = FAnswers.find(key); it != FAnswers.end()) reply = it->second;
+            if (auto& faults = FFaults[key]; !faults.empty()) {
+                fault = faults.front();
+                faults.pop_front();
+                faulted = true;
+            }
+        }
+        if (faulted) {
+            switch (fault.Kind) {
+                case fkMissing: return true;
+                case fkShort: reply = reply.substr(0, fault.Keep); break;
+                case fkGarbled: reply = fault.Text; break;
+                case fkLate: std::this_thread::sleep_for(std::chrono::milliseconds(LateBy)); break;
+                case fkVanish:
+                    close(FMaster);
+                    FMaster = -1;
+                    return false;
+            }
+        }
+        if (!reply.empty() && write(FMaster, reply.data(), reply.size()) < 0) return false;
+        return true;
+    }
+
+    int FMaster = -1;
+    std::string FDevice;
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    std::map<std::string, std::string> FAnswers;
+    std::map<std::string, std::deque<TFault>> FFaults;
+    std::string FReceived;
+};
+
+class DeweModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(FPeer.Device().empty());
+        SetSerialPortDevice(PortNumber, FPeer.Device());
+        FBus.reset(New<THVKDeweModules>(FastTimings));
+    }
+    void TearDown() override {
+        FBus.reset();
+        SetSerialPortDevice(PortNumber, "");
+    }
+    void Open() {
+        ASSERT_TRUE(FBus->OpenComm(PortNumber)) << FBus->PortError();
+        FPeer.ClearLog();
+    }
+
+    TModulePeer FPeer;
+    std::unique_ptr<THVKDeweModules> FBus;
+};
+
+std::string StatusCommands(int from, int to) {
+    std::string bytes;
+    for (int address = from; address <= to; ++address) bytes += "??" + Hex2(address) + "\r";
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(DeweModuleTest, OpeningWakesTheBusWithTwoCarriageReturns) {
+    ASSERT_TRUE(FBus->OpenComm(PortNumber));
+    EXPECT_TRUE(FBus->PortOpen());
+    EXPECT_EQ(FBus->PortError(), "");
+    for (int i = 0; i < 100 && FPeer.Received().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(FPeer.Received(), "\r\r");
+}
+
+TEST_F(DeweModuleTest, SearchOverAllAddressesFindsExactlyTheTwoModules) {
+    FPeer.AddDAQP(0x10, "0502741", "0199\r");  // a charge module's longer reply
+    FPeer.AddDAQP(0x20, "0003031");
+    Open();
+    EXPECT_TRUE(FBus->FindModules());
+    EXPECT_EQ(FPeer.Received(), StatusCommands(0, 32));
+    ASSERT_EQ(FBus->GetModuleCount(), 2);
+    EXPECT_EQ(FBus->GetModuleCountPAD(), 0);
+    EXPECT_EQ(FBus->GetModule(2), nullptr);
+    EXPECT_EQ(FBus->GetModule(-1), nullptr);
+
+    const THVKDeweModule* charge = FBus->GetModule(0);
+    EXPECT_EQ(charge->Address(), 0x10);
+    EXPECT_EQ(charge->ModuleType(), daqpCHARGE);
+    EXPECT_EQ(charge->InputRange(), dirCHARGE40dB);
+    EXPECT_EQ(charge->FilterRange(), firCHARGE10kHz);
+    EXPECT_FALSE(charge->Remote());
+    EXPECT_FALSE(charge->IsPAD());
+    EXPECT_EQ(charge->GetModuleTypeString(), "DAQP-Charge");
+    EXPECT_EQ(charge->GetInputRangeString(), "40dB");
+    EXPECT_EQ(charge->GetFilterRangeString(), "10kHz");
+    EXPECT_EQ(charge->GetInputRangeValue(), 100.0);
+
+    const THVKDeweModule* volts = FBus->GetModule(1);
+    EXPECT_EQ(volts->Address(), 0x20);
+    EXPECT_EQ(volts->ModuleType(), daqpV);
+    EXPECT_EQ(volts->InputRange(), dirV1V);
+    EXPECT_EQ(volts->FilterRange(), firV100Hz);
+    EXPECT_TRUE(volts->Remote());
+    EXPECT_EQ(volts->ChannelCount(), 0);
+
+    // A new search starts from an empty list. Modules whose reply is short, garbled or missing are
+    // skipped; a late reply arrives while the next address is asked, and names its own address, so it
+    // is not taken for a module there.
+    for (const int address : {0x03, 0x0C, 0x0E, 0x18}) FPeer.AddDAQP(address, "0003031");
+    FPeer.Fault("??03", {fkLate, ""});
+    FPeer.Fault("??0C", {fkShort, ""});
+    FPeer.Fault("??0E", {fkGarbled, "#0E000303\r\r\r"});
+    FPeer.Fault("??18", {fkMissing, ""});
+    EXPECT_TRUE(FBus->FindModules());
+    ASSERT_EQ(FBus->GetModuleCount(), 2);
+    EXPECT_EQ(FBus->GetModule(0)->Address(), 0x10);
+    EXPECT_EQ(FBus->GetModule(1)->Address(), 0x20);
+}
+
+TEST_F(DeweModuleTest, PADSearchFindsExactlyTheTwoModulesAndReadsTheirChannels) {
+    FPeer.AddPAD(0x05, "0B", "PAD-V8", {"+00.125", "+01.250", "+02.500", "+03.750", "-04.000", "+05.000",
+                                         "+06.000", "+07.000"});
+    FPeer.AddPAD(0x14, "23", "6013", {"+021.50", "+022.50", "-023.50"});
+    FPeer.AddDAQP(0x07, "0003031");  // answers the DAQP status only
+    Open();
+    EXPECT_TRUE(FBus->FindPADModules());
+    EXPECT_EQ(FPeer.CountOf("$052"), 1);
+    EXPECT_EQ(FPeer.CountOf("$05M"), 1);
+    EXPECT_EQ(FPeer.CountOf("$14M"), 1);
+    EXPECT_EQ(FPeer.Commands().size(), 33u + 2u);
+    ASSERT_EQ(FBus->GetModuleCountPAD(), 2);
+    EXPECT_EQ(FBus->GetModuleCount(), 0);
+    EXPECT_EQ(FBus->GetModulePAD(2), nullptr);
+
+    THVKDeweModule* v8 = FBus->GetModulePAD(0);
+    EXPECT_EQ(v8->Address(), 5);
+    EXPECT_EQ(v8->ModuleType(), padV8);
+    EXPECT_EQ(v8->InputRange(), dirPDV8_500mV);
+    EXPECT_EQ(v8->ChannelCount(), 8);
+    EXPECT_TRUE(v8->IsPAD());
+    EXPECT_EQ(v8->GetModuleTypeString(), "PAD-V8");
+    EXPECT_EQ(v8->GetInputRangeValue(), 0.5);
+    const double expectedV8[] = {0.125, 1.25, 2.5, 3.75, -4.0, 5.0, 6.0, 7.0};
+    for (int channel = 0; channel < 8; ++channel) {
+        double value = 0;
+        EXPECT_TRUE(v8->ReadPADChannel(channel, value)) << channel;
+        EXPECT_EQ(value, expectedV8[channel]) << channel;
+    }
+
+    THVKDeweModule* rtd = FBus->GetModulePAD(1);
+    EXPECT_EQ(rtd->Address(), 0x14);
+    EXPECT_EQ(rtd->ModuleType(), padRTD3);
+    EXPECT_EQ(rtd->InputRange(), dirPDRTD3_0_600_a1);
+    EXPECT_EQ(rtd->GetInputRangeString(), "Pt100 0..600°C a=0.00385");
+    EXPECT_EQ(rtd->ChannelCount(), 3);
+    const double expectedRtd[] = {21.5, 22.5, -23.5};
+    for (int channel = 0; channel < 3; ++channel) {
+        double value = 0;
+        EXPECT_TRUE(rtd->ReadPADChannel(channel, value)) << channel;
+        EXPECT_EQ(value, expectedRtd[channel]) << channel;
+    }
+    EXPECT_EQ(FPeer.CountOf("#140"), 1);
+}
+
+TEST(DeweDecodeTest, StatusReplies) {
+    struct TCase {
+        std::string Reply;
+        bool Result;
+        THVKDeweModuleType Type;
+        THVKDeweModuleInputRange Input;
+        THVKDeweModuleFilterRange Filter;
+        bool Remote;
+    };
+    const TCase cases[] = {
+        {"!0300030311\r", true, daqpV, dirV1V, firV100Hz, true},
+        {"!0300030301\r", true, daqpV, dirV1V, firV100Hz, false},
+        {"!030700041\r", true, daqpTRG, dirTRGA, firTRG10Hz, true},
+        {"!030705001\r", true, daqpTRG, dirTRGF, firTRG1kHz, true},
+        {"!0304FF0400\r", true, daqpDMM, dirNone, firDMM10Hz, false},
+        {"!0302050400\r", true, daqpBRIDGE, dirBRIDGE0_1mV, firBRIDGE10Hz, false},
+        {"!0306000000\r", true, daqpUV, dirUV25mV, firUV20kHz, false},
+        {"!0305037F11", true, daqpCHARGE, dirCHARGE60dB, firCHARGE20kHz, false},
+        {"!030805051\r", true, daqpFreq, dirFREQ100Hz, firFREQ100Hz, false},
+        {"!0303000311\r", false, dmtNone, dirNone, firNone, false},  // no module has type 03
+        {"?0300030311\r", false, dmtNone, dirNone, firNone, false},
+        {"!030003031", false, dmtNone, dirNone, firNone, false},
+    };
+    for (const TCase& c : cases) {
+        THVKDeweModuleType type = padRTD3;
+        THVKDeweModuleInputRange input = dirPDTH8_K;
+        THVKDeweModuleFilterRange filter = firFREQ1kHz;
+        bool remote = true;
+        EXPECT_EQ(THVKDeweModules::DecodeState(c.Reply, imtStandard, type, input, filter, remote), c.Result)
+            << c.Reply;
+        EXPECT_EQ(type, c.Type) << c.Reply;
+        EXPECT_EQ(input, c.Input) << c.Reply;
+        EXPECT_EQ(filter, c.Filter) << c.Reply;
+        EXPECT_EQ(remote, c.Remote) << c.Reply;
+    }
+    for (const char* reply : {"!03ZZ030311\r", "!0300G30311\r", "!03000303X1\r"}) {
+        THVKDeweModuleType type;
+        THVKDeweModuleInputRange input;
+        THVKDeweModuleFilterRange filter;
+        bool remote;
+        EXPECT_THROW(THVKDeweModules::DecodeState(reply, imtStandard, type, input, filter, remote), EConvertError)
+            << reply;
+    }
+}
+
+TEST(DeweDecodeTest, PADReplies) {
+    struct TCase {
+        std::string Config, Name;
+        bool Result;
+        THVKDeweModuleType Type;
+        THVKDeweModuleInputRange Input;
+        int Channels;
+    };
+    const TCase cases[] = {
+        {"!050B0600\r", "!05PAD-V8\r", true, padV8, dirPDV8_500mV, 8},
+        {"!050F0600\r", "!05PAD-VTH\r", true, padVTH8, dirPDVTH8_K, 8},
+        {"!050F0600\r", "!05PAD-VTH8", false, dmtNone, dirNone, 0},  // cut before its carriage return
+        {"!050F0600\r", "!05PAD-TH8\r", true, padTH8, dirPDTH8_K, 8},
+        {"!05290600\r", "!056013\r", true, padRTD3, dirPDRTD3_Ni120, 3},
+        {"!05010600\r", "!05PAD-V8\r", true, padV8, dirNone, 8},
+        {"!05ZZ0600\r", "!05PAD-V8\r", true, padV8, dirNone, 8},
+        {"!050B0600\r", "!05pad-v8\r", false, dmtNone, dirNone, 0},
+        {"!050B0600\r", "!05PAD-V88\r", false, dmtNone, dirNone, 0},
+        {"!050B060\r", "!05PAD-V8\r", false, dmtNone, dirNone, 0},
+        {"!050B06000\r", "!05PAD-V8\r", false, dmtNone, dirNone, 0},
+        {"$050B0600\r", "!05PAD-V8\r", false, dmtNone, dirNone, 0},
+        {"!050B06000", "!05PAD-V8\r", false, dmtNone, dirNone, 0},
+        {"!050B0600\r", "!05", false, dmtNone, dirNone, 0},
+        {"!050B0600\r", "!\r056013", false, dmtNone, dirNone, 0},
+    };
+    for (const TCase& c : cases) {
+        THVKDeweModuleType type = daqpV;
+        THVKDeweModuleInputRange input = dirV1V;
+        int channels = 5;
+        EXPECT_EQ(THVKDeweModules::DecodeStatePAD(c.Config, c.Name, type, input, channels), c.Result) << c.Name;
+        EXPECT_EQ(type, c.Type) << c.Name;
+        EXPECT_EQ(input, c.Input) << c.Name;
+        EXPECT_EQ(channels, c.Channels) << c.Name;
+    }
+}
+
+TEST_F(DeweModuleTest, AddingOneModuleTriesThreeTimes) {
+    FPeer.AddDAQP(3, "0003031");
+    FPeer.AddPAD(5, "0B", "PAD-V8", {});
+    Open();
+    struct TCase {
+        std::vector<TFault> Faults;
+        bool Found;
+        int Attempts;
+        int AttemptsPAD;  // a PAD attempt does not flush first, so a late reply spoils the next one too
+    };
+    const std::vector<TCase> cases = {
+        {{}, true, 1, 1},
+        {{{fkLate, ""}}, true, 2, 3},
+        {{{fkShort, ""}}, true, 2, 2},
+        {{{fkGarbled, "!0303000311\r"}}, true, 2, 2},
+        {{{fkMissing, ""}, {fkMissing, ""}}, true, 3, 3},
+        {{{fkMissing, ""}, {fkShort, ""}, {fkGarbled, "!0400030311\r"}}, false, 3, 3},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (const std::string command : {"??03", "$052"}) {
+            for (const TFault& fault : cases[i].Faults) FPeer.Fault(command, fault);
+        }
+        FPeer.ClearLog();
+        const int before = FBus->GetModuleCount();
+        EXPECT_EQ(FBus->AddModule(3), cases[i].Found) << i;
+        EXPECT_EQ(FPeer.CountOf("??03"), cases[i].Attempts) << i;
+        EXPECT_EQ(FPeer.Received().substr(0, 6), "\r??03\r") << i;
+        ASSERT_EQ(FBus->GetModuleCount(), before + (cases[i].Found ? 1 : 0)) << i;
+        if (cases[i].Found) {
+            EXPECT_EQ(FBus->GetModule(before)->ModuleType(), daqpV) << i;
+        }
+
+        const int beforePAD = FBus->GetModuleCountPAD();
+        EXPECT_EQ(FBus->AddModulePAD(5), cases[i].Found) << i;
+        EXPECT_EQ(FPeer.CountOf("$052"), cases[i].AttemptsPAD) << i;
+        ASSERT_EQ(FBus->GetModuleCountPAD(), beforePAD + (cases[i].Found ? 1 : 0)) << i;
+        if (cases[i].Found) {
+            EXPECT_EQ(FBus->GetModulePAD(beforePAD)->ModuleType(), padV8) << i;
+        }
+    }
+    // Adding keeps what was found before; addresses beyond the bus are not asked.
+    EXPECT_EQ(FBus->GetModuleCount(), 5);
+    FPeer.ClearLog();
+    EXPECT_FALSE(FBus->AddModule(33));
+    EXPECT_FALSE(FBus->AddModulePAD(-1));
+    EXPECT_EQ(FPeer.Received(), "");
+    FBus->Clear();
+    EXPECT_EQ(FBus->GetModuleCount(), 0);
+    EXPECT_EQ(FBus->GetModuleCountPAD(), 0);
+}
+
+TEST_F(DeweModuleTest, AStatusFieldThatIsNotHexadecimalEndsTheSearch) {
+    FPeer.AddDAQP(2, "0003031");
+    FPeer.AddDAQP(5, "ZZ03031");
+    Open();
+    EXPECT_THROW(FBus->FindModules(), EConvertError);
+    ASSERT_EQ(FBus->GetModuleCount(), 1);
+    EXPECT_EQ(FBus->GetModule(0)->Address(), 2);
+    EXPECT_EQ(FPeer.CountOf("??06"), 0);
+}
+
+TEST_F(DeweModuleTest, ConfigurationIsSentAndKeptOnlyWhenAcknowledged) {
+    FPeer.AddDAQP(3, "0003031");
+    FPeer.AddDAQP(0x10, "0502740", "0199\r");
+    FPeer.AddDAQP(0x11, "0802030", "\r");
+    Open();
+    ASSERT_TRUE(FBus->AddModule(3));
+    ASSERT_TRUE(FBus->AddModule(0x10));
+    ASSERT_TRUE(FBus->AddModule(0x11));
+    THVKDeweModule* volts = FBus->GetModule(0);
+    THVKDeweModule* charge = FBus->GetModule(1);
+    THVKDeweModule* freq = FBus->GetModule(2);
+
+    struct TStep {
+        std::function<void()> Action;
+        std::string Sent;  // what goes on the line ("" for nothing)
+        THVKDeweModuleInputRange Input;
+        THVKDeweModuleFilterRange Filter;
+        bool Remote;
+    };
+    const std::vector<TStep> steps = {
+        {[&] { volts->SetInputRange(dirV10V); }, "##0301031\r", dirV10V, firV100Hz, true},
+        {[&] { volts->SetRemote(false); }, "##0301030\r", dirV10V, firV100Hz, false},
+        {[&] {
+             FPeer.Fault("##03", {fkMissing, ""});
+             volts->SetFilterRange(firV10Hz);
+         },
+         "##0301040\r", dirV10V, firV100Hz, false},
+        {[&] {
+             FPeer.Fault("##03", {fkShort, "", 2});
+             volts->SetFilterRange(firV10Hz);
+         },
+         "##0301040\r", dirV10V, firV100Hz, false},
+        {[&] { volts->SetNextFilterRange(); }, "##0301020\r", dirV10V, firV1kHz, false},
+        {[&] { volts->SetPreviousFilterRange(); }, "##0301030\r", dirV10V, firV100Hz, false},
+        {[&] { volts->SetNextInputRange(); }, "##0300030\r", dirV50V, firV100Hz, false},
+        {[&] { volts->SetNextInputRange(); }, "", dirV50V, firV100Hz, false},  // the first listed range
+        {[&] { volts->SetPreviousInputRange(); }, "##0301030\r", dirV10V, firV100Hz, false},
+        {[&] { volts->SetInputRange(dirV0_01V); }, "##0305030\r", dirV0_01V, firV100Hz, false},
+        {[&] { volts->SetPreviousInputRange(); }, "", dirV0_01V, firV100Hz, false},  // the last listed
+        {[&] { volts->SetFilterRange(firV50kHz); }, "##0305000\r", dirV0_01V, firV50kHz, false},
+        {[&] { volts->SetNextFilterRange(); }, "", dirV0_01V, firV50kHz, false},
+        {[&] { volts->UpdateConfigurationPAD(dirPDV8_1V); }, "", dirV0_01V, firV50kHz, false},
+        {[&] { volts->UpdateConfiguration(static_cast<THVKDeweModuleInputRange>(200), firV10Hz, true); }, "",
+         dirV0_01V, firV50kHz, false},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        FPeer.ClearLog();
+        steps[i].Action();
+        EXPECT_EQ(FPeer.Received(), steps[i].Sent) << i;
+        EXPECT_EQ(volts->InputRange(), steps[i].Input) << i;
+        EXPECT_EQ(volts->FilterRange(), steps[i].Filter) << i;
+        EXPECT_EQ(volts->Remote(), steps[i].Remote) << i;
+    }
+
+    FPeer.ClearLog();
+    charge->UpdateConfiguration(dirCHARGE0dB, firCHARGE1kHz, true);
+    freq->UpdateConfiguration(dirFREQ1kHz, firFREQ10kHz, false);
+    EXPECT_EQ(FPeer.Received(), "##10000F01991\r##110402" "10\r");
+    EXPECT_EQ(charge->InputRange(), dirCHARGE0dB);
+    EXPECT_EQ(charge->FilterRange(), firCHARGE1kHz);
+    EXPECT_TRUE(charge->Remote());
+    EXPECT_EQ(freq->InputRange(), dirFREQ1kHz);
+    EXPECT_EQ(freq->FilterRange(), firFREQ10kHz);
+}
+
+TEST_F(DeweModuleTest, RangeStepsStayInsideTheTypeAndPADTypesHaveNoFilter) {
+    FPeer.AddDAQP(4, "00FF031");  // an input code the type does not know
+    FPeer.AddPAD(5, "0B", "PAD-V8", {});
+    Open();
+    ASSERT_TRUE(FBus->AddModule(4));
+    ASSERT_TRUE(FBus->AddModulePAD(5));
+    THVKDeweModule* unknown = FBus->GetModule(0);
+    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    ASSERT_EQ(unknown->InputRange(), dirNone);
+    EXPECT_EQ(unknown->GetInputRangeString(), "Unassigned");
+    FPeer.ClearLog();
+    unknown->SetNextInputRange();
+    unknown->SetPreviousInputRange();
+    pad->SetNextFilterRange();
+    pad->SetPreviousFilterRange();
+    EXPECT_EQ(FPeer.Received(), "");
+    EXPECT_EQ(unknown->InputRange(), dirNone);
+    EXPECT_EQ(pad->FilterRange(), firNone);
+}
+
+TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
+    FPeer.AddPAD(5, "0B", "PAD-V8",
+                 {"+00.000", "+01.000", "+02.500", "+03.750", "+04.000", "+05.000", "+06.000", "+07.000"});
+    Open();
+    ASSERT_TRUE(FBus->AddModulePAD(5));
+    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    struct TCase {
+        std::vector<TFault> Faults;
+        bool Read;
+        int Attempts;
+    };
+    const std::vector<TCase> cases = {
+        {{}, true, 1},
+        {{{fkShort, ""}}, true, 2},  // the first five bytes only, then the whole reply
+        {{{fkShort, ""}, {fkShort, "", 7}}, false, 2},
+        {{{fkGarbled, ">+0x.500\r"}}, true, 2},
+        {{{fkGarbled, ">"}}, true, 2},
+        {{{fkLate, ""}}, true, 2},
+        {{{fkMissing, ""}}, true, 2},
+        {{{fkMissing, ""}, {fkMissing, ""}}, false, 2},
+        {{{fkLate, ""}, {fkLate, ""}}, false, 2},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (const TFault& fault : cases[i].Faults) FPeer.Fault("#052", fault);
+        FPeer.ClearLog();
+        double value = -1;
+        EXPECT_EQ(pad->ReadPADChannel(2, value), cases[i].Read) << i;
+        EXPECT_EQ(value, cases[i].Read ? 2.5 : -1.0) << i;
+        EXPECT_EQ(FPeer.CountOf("#052"), cases[i].Attempts) << i;
+        // Whatever came late for channel 2 is not taken for channel 3.
+        EXPECT_TRUE(pad->ReadPADChannel(3, value)) << i;
+        EXPECT_EQ(value, 3.75) << i;
+    }
+
+    FPeer.ClearLog();
+    double value = -1;
+    EXPECT_FALSE(pad->ReadPADChannel(8, value));
+    EXPECT_FALSE(pad->ReadPADChannel(-1, value));
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(FPeer.Received(), "");
+}
+
+TEST_F(DeweModuleTest, ChannelValuesFollowTheDecimalSeparator) {
+    FPeer.AddPAD(5, "0B", "PAD-V8", {"+01.250", "+02,500"});
+    FPeer.AddDAQP(3, "0003031");
+    Open();
+    ASSERT_TRUE(FBus->AddModulePAD(5));
+    ASSERT_TRUE(FBus->AddModule(3));
+    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    double value = 0;
+    EXPECT_TRUE(pad->ReadPADChannel(1, value));
+    EXPECT_EQ(value, 2.5);
+    {
+        TFormatSettingsGuard comma(',');
+        EXPECT_TRUE(pad->ReadPADChannel(0, value));
+        EXPECT_EQ(value, 1.25);
+    }
+    // A DAQP module has no channels to read.
+    FPeer.ClearLog();
+    EXPECT_FALSE(FBus->GetModule(0)->ReadPADChannel(0, value));
+    EXPECT_EQ(FPeer.Received(), "");
+}
+
+TEST_F(DeweModuleTest, APortThatCannotBeOpenedLeavesTheBusClosed) {
+    SetSerialPortDevice(98, "/nonexistent/ttyQ");
+    EXPECT_FALSE(FBus->OpenComm(98));
+    SetSerialPortDevice(98, "");
+    EXPECT_FALSE(FBus->PortOpen());
+    EXPECT_NE(FBus->PortError().find("COM98: /nonexistent/ttyQ"), std::string::npos) << FBus->PortError();
+    EXPECT_FALSE(FBus->FindModules());
+    EXPECT_FALSE(FBus->FindPADModules());
+    EXPECT_FALSE(FBus->AddModule(3));
+    EXPECT_FALSE(FBus->AddModulePAD(3));
+    EXPECT_FALSE(FBus->OpenComm(0));
+    EXPECT_NE(FBus->PortError().find("COM0"), std::string::npos);
+    EXPECT_EQ(FPeer.Received(), "");
+}
+
+TEST_F(DeweModuleTest, AVanishedLineEndsTheSearchAtOnceWithItsReason) {
+    FPeer.AddDAQP(2, "0003031");
+    FPeer.AddPAD(3, "0B", "PAD-V8", {"+01.000"});
+    Open();
+    ASSERT_TRUE(FBus->AddModulePAD(3));
+    FPeer.Fault("??06", {fkVanish, ""});
+    const auto start = TClock::now();
+    EXPECT_FALSE(FBus->FindModules());
+    // The rest of the addresses are not waited for one by one.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count(),
+              20 * ReadTimeout);
+    ASSERT_EQ(FBus->GetModuleCount(), 1);
+    EXPECT_EQ(FBus->GetModule(0)->Address(), 2);
+    EXPECT_FALSE(FBus->PortOpen());
+    EXPECT_NE(FBus->PortError().find("COM7: " + FPeer.Device()), std::string::npos) << FBus->PortError();
+    double value = -1;
+    EXPECT_FALSE(FBus->GetModulePAD(0)->ReadPADChannel(0, value));
+    EXPECT_EQ(value, -1.0);
+    EXPECT_FALSE(FBus->FindPADModules());
+    EXPECT_EQ(FBus->GetModuleCountPAD(), 1);
+}
+
+TEST_F(DeweModuleTest, ModulesOfALineThatWasReopenedDoNotTalkOnTheNewOne) {
+    FPeer.AddPAD(3, "0B", "PAD-V8", {"+01.000"});
+    Open();
+    ASSERT_TRUE(FBus->AddModulePAD(3));
+    TModulePeer other;
+    other.AddPAD(3, "0B", "PAD-V8", {"+09.000"});
+    SetSerialPortDevice(PortNumber, other.Device());
+    ASSERT_TRUE(FBus->OpenComm(PortNumber));
+    other.ClearLog();
+    double value = -1;
+    EXPECT_FALSE(FBus->GetModulePAD(0)->ReadPADChannel(0, value));
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(other.Received(), "");
+    ASSERT_TRUE(FBus->AddModulePAD(3));
+    EXPECT_TRUE(FBus->GetModulePAD(1)->ReadPADChannel(0, value));
+    EXPECT_EQ(value, 9.0);
+}
