@@ -331,26 +331,34 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::QueryDAQP(int Address, bool Lea
     return module;
 }
 
-bool THVKDeweModules::FindModules() {
+bool THVKDeweModules::SearchAll(TModuleList& List, const TQuery& Query) {
     if (!PortOpen()) return false;
-    FModules.clear();
+    List.clear();
     Flush(*FPort);
     for (int address = 0; address <= 32 && PortOpen(); ++address)
-        if (auto module = QueryDAQP(address, false)) FModules.push_back(std::move(module));
+        if (auto module = Query(address)) List.push_back(std::move(module));
     return PortOpen();
 }
 
-bool THVKDeweModules::AddModule(int Address) {
+bool THVKDeweModules::AddOne(TModuleList& List, int Address, bool FlushEachAttempt, const TQuery& Query) {
     if (!PortOpen() || !ValidAddress(Address)) return false;
     for (int attempt = 0; attempt < 3 && PortOpen(); ++attempt) {
         if (attempt > 0) Pause(FTimings.RetryPause);
-        Flush(*FPort);
-        if (auto module = QueryDAQP(Address, true)) {
-            FModules.push_back(std::move(module));
+        if (attempt == 0 || FlushEachAttempt) Flush(*FPort);
+        if (auto module = Query(Address)) {
+            List.push_back(std::move(module));
             return true;
         }
     }
     return false;
+}
+
+bool THVKDeweModules::FindModules() {
+    return SearchAll(FModules, [this](int address) { return QueryDAQP(address, false); });
+}
+
+bool THVKDeweModules::AddModule(int Address) {
+    return AddOne(FModules, Address, true, [this](int address) { return QueryDAQP(address, true); });
 }
 
 std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int PauseAfterCommand) {
@@ -383,25 +391,11 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int Pa
 }
 
 bool THVKDeweModules::FindPADModules() {
-    if (!PortOpen()) return false;
-    FModulesPAD.clear();
-    Flush(*FPort);
-    for (int address = 0; address <= 32 && PortOpen(); ++address)
-        if (auto module = IdentifyPAD(address, FTimings.PADPause)) FModulesPAD.push_back(std::move(module));
-    return PortOpen();
+    return SearchAll(FModulesPAD, [this](int address) { return IdentifyPAD(address, FTimings.PADPause); });
 }
 
 bool THVKDeweModules::AddModulePAD(int Address) {
-    if (!PortOpen() || !ValidAddress(Address)) return false;
-    Flush(*FPort);
-    for (int attempt = 0; attempt < 3 && PortOpen(); ++attempt) {
-        if (attempt > 0) Pause(FTimings.RetryPause);
-        if (auto module = IdentifyPAD(Address, 0)) {
-            FModulesPAD.push_back(std::move(module));
-            return true;
-        }
-    }
-    return false;
+    return AddOne(FModulesPAD, Address, false, [this](int address) { return IdentifyPAD(address, 0); });
 }
 
 bool THVKDeweModules::DecodeState(const std::string& Reply, TIntModuleType, THVKDeweModuleType& Type,

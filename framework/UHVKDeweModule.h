@@ -4,6 +4,7 @@
 // channels are read as single values. Every call blocks its thread for the exchanges on the line.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,12 +165,20 @@ public:
     std::string PortError() const;
 
 private:
+    using TModuleList = std::vector<std::unique_ptr<THVKDeweModule>>;
+    // One exchange with the module at an address: the module, or nullptr when it did not answer properly.
+    using TQuery = std::function<std::unique_ptr<THVKDeweModule>(int Address)>;
+
     std::unique_ptr<THVKDeweModule> QueryDAQP(int Address, bool LeadingReturn);
     std::unique_ptr<THVKDeweModule> IdentifyPAD(int Address, int Pause);
+    // Empties List and asks every address once.
+    bool SearchAll(TModuleList& List, const TQuery& Query);
+    // Up to three attempts, the line flushed before the first (and, when asked, before every) attempt.
+    bool AddOne(TModuleList& List, int Address, bool FlushEachAttempt, const TQuery& Query);
 
     THVKDewePort FPort;
-    std::vector<std::unique_ptr<THVKDeweModule>> FModules;
-    std::vector<std::unique_ptr<THVKDeweModule>> FModulesPAD;
+    TModuleList FModules;
+    TModuleList FModulesPAD;
     bool FPortOpen = false;
     int FPortNumber = 0;
     THVKDeweTimings FTimings;
