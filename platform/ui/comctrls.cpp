@@ -251,6 +251,177 @@ void TPageControl::Paint() {
     }
 }
 
+// TTrackBar
+
+namespace {
+constexpr int kThumbLength = 11;  // along the channel
+}
+
+TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 150, 45);
+}
+
+void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
+    if (Value == FOrientation) return;
+    FOrientation = Value;
+    SetBounds(Left(), Top(), Height(), Width());
+    Invalidate();
+}
+
+void TTrackBar::SetMin(int Value) {
+    if (Value == FMin) return;
+    FMin = Value;
+    FMax = std::max(FMax, FMin);
+    SetPosition(FPosition);
+    Invalidate();
+}
+
+void TTrackBar::SetMax(int Value) {
+    if (Value == FMax) return;
+    FMax = Value;
+    FMin = std::min(FMin, FMax);
+    SetPosition(FPosition);
+    Invalidate();
+}
+
+void TTrackBar::SetPosition(int Value) {
+    Value = std::clamp(Value, FMin, FMax);
+    if (Value == FPosition) return;
+    FPosition = Value;
+    Invalidate();
+    if (OnChange) OnChange(this);
+}
+
+void TTrackBar::SetTickStyle(TTickStyle Value) {
+    if (Value == FTickStyle) return;
+    FTickStyle = Value;
+    Invalidate();
+}
+
+void TTrackBar::SetFrequency(int Value) {
+    Value = std::max(Value, 1);
+    if (Value == FFrequency) return;
+    FFrequency = Value;
+    Invalidate();
+}
+
+int TTrackBar::ChannelStart() const { return kThumbLength / 2 + 2; }
+
+int TTrackBar::ChannelEnd() const {
+    const int length = FOrientation == trVertical ? Height() : Width();
+    return std::max(length - kThumbLength / 2 - 3, ChannelStart());
+}
+
+int TTrackBar::PixelOf(int Position) const {
+    const int range = FMax - FMin;
+    if (range <= 0) return ChannelStart();
+    const int64_t span = ChannelEnd() - ChannelStart();
+    return ChannelStart() + static_cast<int>(span * (Position - FMin) / range);
+}
+
+int TTrackBar::PositionAt(int X, int Y) const {
+    const int pixel = FOrientation == trVertical ? Y : X;
+    const int span = ChannelEnd() - ChannelStart();
+    if (span <= 0) return FMin;
+    const int64_t offset = std::clamp(pixel - ChannelStart(), 0, span);
+    // nearest position: half a step rounds up
+    return FMin + static_cast<int>((offset * (FMax - FMin) * 2 + span) / (2 * span));
+}
+
+TRect TTrackBar::ThumbRect() const {
+    const int at = PixelOf(FPosition) - kThumbLength / 2;
+    if (FOrientation == trVertical) return Bounds(2, at, std::max(Width() - 4, 1), kThumbLength);
+    return Bounds(at, 2, kThumbLength, std::max(Height() - 4, 1));
+}
+
+void TTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft) {
+        if (CanFocus()) SetFocus();
+        SetPosition(PositionAt(X, Y));
+    }
+    TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TTrackBar::MouseMove(TShiftState Shift, int X, int Y) {
+    if (MouseCapture() && Shift.Contains(ssLeft)) SetPosition(PositionAt(X, Y));
+    TWinControl::MouseMove(Shift, X, Y);
+}
+
+void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    switch (Key) {
+        case VK_LEFT:
+        case VK_UP: SetPosition(FPosition - 1); break;
+        case VK_RIGHT:
+        case VK_DOWN: SetPosition(FPosition + 1); break;
+        case VK_PRIOR: SetPosition(FPosition - PageSize); break;
+        case VK_NEXT: SetPosition(FPosition + PageSize); break;
+        case VK_HOME: SetPosition(FMin); break;
+        case VK_END: SetPosition(FMax); break;
+        default: return;
+    }
+    Key = 0;
+}
+
+void TTrackBar::Paint() {
+    TCanvas* c = ControlCanvas();
+    const bool vertical = FOrientation == trVertical;
+    const int across = vertical ? Width() : Height();
+    const int middle = across / 2;
+    TRect channel = vertical ? TRect{middle - 2, ChannelStart() - 2, middle + 2, ChannelEnd() + 3}
+                             : TRect{ChannelStart() - 2, middle - 2, ChannelEnd() + 3, middle + 2};
+    Frame3D(c, channel, clBtnShadow, clBtnHighlight, 1);
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clWindow);
+    c->FillRect(channel);
+    if (FTickStyle == tsAuto && FMax > FMin) {
+        c->Pen()->SetColor(clBtnText);
+        const int64_t count = (static_cast<int64_t>(FMax) - FMin) / FFrequency;
+        for (int64_t i = 0; i <= count && i <= 1000; ++i) {
+            const int p = PixelOf(FMin + static_cast<int>(i * FFrequency));
+            if (vertical) {
+                c->MoveTo(across - 4, p);
+                c->LineTo(across - 1, p);
+            } else {
+                c->MoveTo(p, across - 4);
+                c->LineTo(p, across - 1);
+            }
+        }
+    }
+    TRect thumb = ThumbRect();
+    Frame3D(c, thumb, clBtnHighlight, cl3DDkShadow, 1);
+    Frame3D(c, thumb, cl3DLight, clBtnShadow, 1);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(thumb);
+}
+
+// TToolBar
+
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
+    ControlStyle.Include(csAcceptsControls);
+    SetBounds(0, 0, 150, 29);
+    SetAlign(alTop);
+}
+
+void TToolBar::Paint() {
+    TCanvas* c = ControlCanvas();
+    c->Pen()->SetColor(clBtnShadow);
+    c->MoveTo(0, Height() - 2);
+    c->LineTo(Width(), Height() - 2);
+    c->Pen()->SetColor(clBtnHighlight);
+    c->MoveTo(0, Height() - 1);
+    c->LineTo(Width(), Height() - 1);
+}
+
+PUBLISHED(TTrackBar, TWinControl,
+    PROPERTY("Orientation", &TTrackBar::Orientation, &TTrackBar::SetOrientation, Default(trHorizontal)),
+    PROPERTY("Min", &TTrackBar::Min, &TTrackBar::SetMin, Default(0)),
+    PROPERTY("Max", &TTrackBar::Max, &TTrackBar::SetMax, Default(10)),
+    PROPERTY("Position", &TTrackBar::Position, &TTrackBar::SetPosition, Default(0)),
+    PROPERTY("TickStyle", &TTrackBar::TickStyle, &TTrackBar::SetTickStyle, Default(tsAuto)),
+    PROPERTY("Frequency", &TTrackBar::Frequency, &TTrackBar::SetFrequency, Default(1)));
+
 PUBLISHED(TTabSheet, TWinControl,
     // The page control shows and hides its pages: which one shows is its state, not the page's.
     PROPERTY("Visible", &TControl::Visible, &TControl::SetVisible, Stored(false)),
@@ -262,6 +433,8 @@ namespace {
 const bool Registered = [] {
     RegisterClass(TTabSheet::StaticClass());
     RegisterClass(TPageControl::StaticClass());
+    RegisterClass(TTrackBar::StaticClass());
+    RegisterClass(TToolBar::StaticClass());
     return true;
 }();
 }  // namespace

@@ -1,4 +1,6 @@
 #pragma once
+// TPageControl with its TTabSheet pages, TTrackBar and TToolBar.
+//
 // TPageControl with its TTabSheet pages. Only the active page shows. A user's change of page (a click
 // on a tab, SelectNextPage) asks OnChanging first, which may refuse, then calls Change, which fires
 // OnChange; setting ActivePage in code does neither. The tabs run along the side TabPosition names.
@@ -76,4 +78,64 @@ private:
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
     TTabPosition FTabPosition = tpTop;
+};
+
+enum TTrackBarOrientation { trHorizontal, trVertical };
+enum TTickStyle { tsNone, tsAuto, tsManual };
+QV_ENUM_IDENTS(TTrackBarOrientation, trHorizontal, trVertical)
+QV_ENUM_IDENTS(TTickStyle, tsNone, tsAuto, tsManual)
+
+// A slider: a thumb on a channel from Min (left, or top when vertical) to Max. A press or a drag on the
+// channel moves the thumb there; the arrow keys step by one, Page Up and Page Down by PageSize.
+class TTrackBar : public TWinControl {
+    QV_CLASS(TTrackBar, TWinControl)
+public:
+    explicit TTrackBar(TComponent* AOwner);
+    TTrackBarOrientation Orientation() const { return FOrientation; }
+    void SetOrientation(TTrackBarOrientation Value);
+    int Min() const { return FMin; }
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    int Position() const { return FPosition; }
+    // Limited to Min..Max; a change fires OnChange.
+    void SetPosition(int Value);
+    TTickStyle TickStyle() const { return FTickStyle; }
+    void SetTickStyle(TTickStyle Value);
+    int Frequency() const { return FFrequency; }
+    void SetFrequency(int Value);  // at least 1
+    int PageSize = 2;
+    // The position a client point on the channel stands for.
+    int PositionAt(int X, int Y) const;
+    // The thumb's rectangle in client coordinates.
+    TRect ThumbRect() const;
+    TNotifyEvent OnChange;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    // The channel's first and last pixel along the slider's length.
+    int ChannelStart() const;
+    int ChannelEnd() const;
+    int PixelOf(int Position) const;
+    TTrackBarOrientation FOrientation = trHorizontal;
+    int FMin = 0;
+    int FMax = 10;
+    int FPosition = 0;
+    TTickStyle FTickStyle = tsAuto;
+    int FFrequency = 1;
+};
+
+// A strip for tool buttons, aligned to the top of its parent.
+class TToolBar : public TWinControl {
+    QV_CLASS(TToolBar, TWinControl)
+public:
+    explicit TToolBar(TComponent* AOwner);
+
+protected:
+    void Paint() override;
 };

@@ -167,6 +167,14 @@ void TCustomForm::UpdateLayered() {
                                flags);
 }
 
+void TCustomForm::SetWindowState(TWindowState Value) {
+    if (Value == FWindowState) return;
+    if (FWindowState == wsNormal) FNormalBounds = BoundsRect();
+    FWindowState = Value;
+    if (Value == wsMaximized) SetBoundsRect(Screen->WorkAreaRect());
+    else if (Value == wsNormal) SetBoundsRect(FNormalBounds);
+}
+
 void TCustomForm::DoCreate() {
     if (FCreated) return;
     FCreated = true;
@@ -386,6 +394,7 @@ PUBLISHED(TCustomForm, TWinControl,
     PROPERTY("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle, Default(bsSizeable)),
     PROPERTY("Position", &TCustomForm::Position, &TCustomForm::SetPosition, Default(poDesigned)),
     PROPERTY("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, Default(fsNormal)),
+    PROPERTY("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState, Default(wsNormal)),
     PROPERTY("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, Default(false)));
 
 // Streams create these classes by name.

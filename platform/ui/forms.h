@@ -19,9 +19,11 @@ enum TPosition {
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 QV_ENUM_IDENTS(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
                poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
 QV_ENUM_IDENTS(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+QV_ENUM_IDENTS(TWindowState, wsNormal, wsMinimized, wsMaximized)
 
 using TModalResult = int;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
@@ -42,6 +44,9 @@ public:
     void SetPosition(TPosition Value) { FPosition = Value; }
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+    // Maximized fills the screen's work area; Normal gives back the bounds the form had before.
+    TWindowState WindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState Value);
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult Value) { FModalResult = Value; }
     bool KeyPreview() const { return FKeyPreview; }
@@ -122,6 +127,8 @@ private:
     TBorderStyle FBorderStyle = bsSizeable;
     TPosition FPosition = poDesigned;
     TFormStyle FFormStyle = fsNormal;
+    TWindowState FWindowState = wsNormal;
+    TRect FNormalBounds;
     TModalResult FModalResult = mrNone;
     bool FKeyPreview = false;
     TWinControl* FActiveControl = nullptr;
@@ -156,6 +163,8 @@ public:
     TCustomForm* ActiveForm() const;      // the form of the focused control, else the last shown
     TWinControl* ActiveControl() const { return FocusedControl(); }
     TCursor Cursor = crDefault;
+    // The system's setting for caption bars that shade from the caption colour to its gradient colour.
+    bool GradientCaptions = true;
 
 private:
     friend class TCustomForm;

@@ -97,3 +97,39 @@ TEST(PageControl, SheetsReadInsideAPageControlAreItsPages) {
     EXPECT_EQ(copy->ActivePage(), copy->Pages(0));
     delete read;
 }
+
+TEST(TrackBar, PressDragAndKeysMoveTheThumbWithinItsRange) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* bar = new TTrackBar(&form);
+    bar->SetParent(&form);
+    bar->SetOrientation(trVertical);
+    bar->SetBounds(10, 10, 25, 265);
+    bar->SetMax(255);
+    form.Show();
+    int changes = 0;
+    bar->OnChange = [&](TObject*) { ++changes; };
+    SimulateMouseDown(bar, mbLeft, {}, 12, 0);
+    EXPECT_EQ(bar->Position(), 0);
+    SimulateMouseMove(bar, TShiftState{ssLeft}, 12, 400);  // past the end: the thumb stops at Max
+    EXPECT_EQ(bar->Position(), 255);
+    SimulateMouseUp(bar, mbLeft, {}, 12, 400);
+    const TRect thumb = bar->ThumbRect();
+    EXPECT_EQ(bar->PositionAt(12, (thumb.Top + thumb.Bottom) / 2), 255);
+    SimulateKeyDown(bar, VK_UP, {});
+    EXPECT_EQ(bar->Position(), 254);
+    SimulateKeyDown(bar, VK_HOME, {});
+    EXPECT_EQ(bar->Position(), 0);
+    EXPECT_EQ(changes, 3);
+    bar->SetPosition(-5);
+    EXPECT_EQ(bar->Position(), 0);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(ToolBar, IsAStripAlongTheTop) {
+    TForm form(nullptr);
+    auto* bar = new TToolBar(&form);
+    bar->SetParent(&form);
+    EXPECT_EQ(bar->Align(), alTop);
+    EXPECT_EQ(bar->BoundsRect(), Bounds(0, 0, form.ClientWidth(), 29));
+}

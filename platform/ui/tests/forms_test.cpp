@@ -151,3 +151,14 @@ TEST(Forms, PositionScreenAndHandles) {
     EXPECT_EQ(Screen->FormCount(), before);
     Screen->SetDesktopSize(1920, 1080);
 }
+
+TEST(Forms, MaximizedFillsTheWorkAreaAndNormalGivesTheBoundsBack) {
+    TForm form(nullptr);
+    form.SetBounds(30, 40, 300, 200);
+    form.SetWindowState(wsMaximized);
+    EXPECT_EQ(form.BoundsRect(), Screen->WorkAreaRect());
+    form.SetWindowState(wsMinimized);
+    EXPECT_EQ(form.WindowState(), wsMinimized);
+    form.SetWindowState(wsNormal);
+    EXPECT_EQ(form.BoundsRect(), Bounds(30, 40, 300, 200));
+}
