@@ -1,0 +1,99 @@
+#include "toolkit/UHVKTransparentMessageBox.h"
+
+#include <memory>
+
+#include "platform/gfx/graphics.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/HVKTransparentControl.h"
+
+const char* const rsMsgButtonYES = "Yes";
+const char* const rsMsgButtonNO = "No";
+const char* const rsMsgButtonOK = "Ok";
+const char* const rsMsgButtonCANCEL = "Cancel";
+const char* const rsMsgButtonRETRY = "Retry";
+const char* const rsMsgButtonABORT = "Abort";
+const char* const rsMsgButtonSTOP = "Stop";
+const char* const rsMsgButtonSTART = "Start";
+const char* const rsMsgButtonContinue = "Continue";
+
+THVKTransparentMessageBox::THVKTransparentMessageBox(TComponent* AOwner) : TForm(AOwner) {
+    SetBorderStyle(bsNone);
+    SetBounds(Left(), Top(), 378, 154);
+    Font()->SetName("Arial");
+    HVKDialogBackGroundPanel1 = new THVKDialogBackGroundPanel(this);
+    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
+    HVKDialogBackGroundPanel1->SetParent(this);
+    HVKDialogBackGroundPanel1->SetAlign(alClient);
+    HVKDialogBackGroundPanel1->SetHasCaption(true);
+    HVKDialogBackGroundPanel1->SetBorderIcons({});
+
+    MessageLine1 = new TLabel(this);
+    MessageLine1->SetName("MessageLine1");
+    MessageLine1->SetParent(HVKDialogBackGroundPanel1);
+    MessageLine1->SetAutoSize(false);
+    MessageLine1->SetBounds(8, 40, 361, 57);
+    MessageLine1->SetAlignment(taCenter);
+    MessageLine1->SetWordWrap(true);
+    MessageLine1->SetCaption("");
+
+    THVKTransparentButton** buttons[] = {&FirstButton, &SecondButton, &ThirdButton};
+    const char* names[] = {"FirstButton", "SecondButton", "ThirdButton"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new THVKTransparentButton(this);
+        b->SetName(names[i]);
+        b->SetParent(HVKDialogBackGroundPanel1);
+        b->SetBounds(24 + 112 * i, 112, 105, 25);
+        b->OnClick = [this, i](TObject*) { Press(i + 1); };
+        *buttons[i] = b;
+    }
+}
+
+void THVKTransparentMessageBox::SetButtons(const std::string& First, const std::string& Second,
+                                           const std::string& Third, int DefaultButton) {
+    const std::string* texts[] = {&First, &Second, &Third};
+    THVKTransparentButton* buttons[] = {FirstButton, SecondButton, ThirdButton};
+    FDefaultButton = 0;
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->Hide();
+        buttons[i]->SetDefault(false);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (texts[i]->empty()) continue;
+        buttons[i]->SetCaption(*texts[i]);
+        buttons[i]->Show();
+        FLastShownButton = i + 1;
+        if (i + 1 == DefaultButton) {
+            buttons[i]->SetDefault(true);
+            FDefaultButton = i + 1;
+        }
+    }
+}
+
+void THVKTransparentMessageBox::Press(int Number) {
+    FAnswer = Number;
+    SetModalResult(mrOk);
+}
+
+void THVKTransparentMessageBox::DoOnClose(TObject*) {
+    FAnswer = FLastShownButton;
+    Close();
+}
+
+int TransparentMessageBox(TControl* Control, const std::string& Caption, const std::string& Text1,
+                          const std::string& Text2, const std::string& FirstButton, const std::string& SecondButton,
+                          const std::string& ThirdButton, int DefaultButton) {
+    const std::unique_ptr<THVKTransparentMessageBox> box(New<THVKTransparentMessageBox>(nullptr));
+    TRect area = Screen->DesktopRect();
+    if (Control) {
+        const TPoint origin = Control->Parent() ? Control->Parent()->ClientToScreen(TPoint{Control->Left(), Control->Top()})
+                                                : TPoint{Control->Left(), Control->Top()};
+        area = Bounds(origin.X, origin.Y, Control->Width(), Control->Height());
+    }
+    box->SetBounds(area.Left + (area.Width() - box->Width()) / 2, area.Top + (area.Height() - box->Height()) / 2,
+                   box->Width(), box->Height());
+    box->MessageLine1->SetCaption(Text1 + Text2);
+    box->HVKDialogBackGroundPanel1->SetCaption(Caption);
+    box->SetButtons(FirstButton, SecondButton, ThirdButton, DefaultButton);
+    if (box->ShowModal() == mrNone) return box->FDefaultButton;
+    return box->Answer();
+}
