@@ -300,12 +300,24 @@ void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     }
 }
 
+void TCustomEdit::SetPasswordChar(char Value) {
+    if (Value == FPasswordChar) return;
+    FPasswordChar = Value;
+    Invalidate();
+}
+
 void TCustomEdit::Paint() {
     TCanvas* c = ControlCanvas();
     TRect r = SunkenField(c, ClientRect(), Color());
     UseFont(c, Font());
     r.Left += 2;
-    DrawControlText(c, Text(), r, taLeftJustify, tlCenter, false, Enabled());
+    std::string shown = Text();
+    if (FPasswordChar != 0) {
+        // one mark per character, not per byte of its UTF-8 form
+        const auto characters = std::count_if(shown.begin(), shown.end(), [](char b) { return (b & 0xC0) != 0x80; });
+        shown.assign(static_cast<size_t>(characters), FPasswordChar);
+    }
+    DrawControlText(c, shown, r, taLeftJustify, tlCenter, false, Enabled());
 }
 
 // TMemo
@@ -514,6 +526,7 @@ void TComboBox::SetStyle(TComboBoxStyle Value) {
     if (Value == FStyle) return;
     FStyle = Value;
     if (FStyle == csDropDownList) TWinControl::SetText(FItemIndex >= 0 ? FItems->Strings(FItemIndex) : "");
+    if (FStyle != csSimple) SetHeight(FieldHeight());
     Invalidate();
 }
 
@@ -584,6 +597,128 @@ void TComboBox::Paint() {
     UseFont(c, Font());
     DrawControlText(c, Text(), TRect{r.Left + 2, r.Top, button.Left - 1, r.Bottom}, taLeftJustify, tlCenter, false,
                     Enabled());
+}
+
+// The combo box's drop-down list
+
+namespace {
+constexpr int kListScrollBarWidth = 17;
+}
+
+class TComboListWindow : public TCustomControl {
+    QV_CLASS(TComboListWindow, TCustomControl)
+public:
+    explicit TComboListWindow(TComboBox* Combo) : TCustomControl(nullptr), FCombo(Combo) {
+        SetVisible(false);
+        SetColor(clWindow);
+    }
+    bool ScrollBarShown() const { return FCombo->Items()->Count() > FCombo->DropDownCount; }
+    // Inside its one-pixel border, left of the scroll bar.
+    TRect ClientRect() const override {
+        TRect r = TCustomControl::ClientRect();
+        if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - kListScrollBarWidth);
+        return r;
+    }
+    int ItemHeight() const { return std::max(ScreenTextExtent(FCombo->Font(), "Wg").cy, 1); }
+    int ItemAt(int Y) const {
+        const int i = (Y - 1) / ItemHeight();
+        return Y >= 1 && i < FCombo->Items()->Count() ? i : -1;
+    }
+
+protected:
+    void Paint() override {
+        TCanvas* c = ControlCanvas();
+        const TRect all{0, 0, Width(), Height()};
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(clWindowFrame);
+        c->FrameRect(all);
+        if (ScrollBarShown()) RaisedFace(c, TRect{Width() - kListScrollBarWidth, 1, Width() - 1, Height() - 1}, false);
+        UseFont(c, FCombo->Font());
+        const int h = ItemHeight();
+        const int right = ClientRect().Right - 1;
+        for (int i = 0, y = 1; i < FCombo->Items()->Count() && y < Height() - 1; ++i, y += h) {
+            const TRect item{1, y, right, std::min(y + h, Height() - 1)};
+            const bool selected = i == FCombo->ItemIndex();
+            Fill(c, item, selected ? clHighlight : clWindow);
+            c->Font()->SetColor(selected ? clHighlightText : clWindowText);
+            DrawControlText(c, FCombo->Items()->Strings(i), TRect{item.Left + 2, item.Top, item.Right, item.Bottom},
+                            taLeftJustify, tlCenter, false, true);
+        }
+    }
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+        TCustomControl::MouseUp(Button, Shift, X, Y);
+        if (Button != mbLeft) return;
+        const int i = ItemAt(Y);
+        TComboBox* combo = FCombo;
+        combo->SetDroppedDown(false);
+        if (i >= 0) combo->SelectByUser(i);
+    }
+
+private:
+    TComboBox* FCombo;
+};
+
+bool TComboBox::DroppedDown() const { return FList && FList->Visible(); }
+
+TWinControl* TComboBox::ListWindow() {
+    if (!FList) {
+        FList = std::make_unique<TComboListWindow>(this);
+        FList->SetBounds(0, 0, Width(), 0);
+    }
+    return FList.get();
+}
+
+void TComboBox::SetDroppedWidth(int Value) { FDroppedWidth = std::max(Value, 0); }
+
+void TComboBox::SetDroppedDown(bool Value) {
+    if (Value == DroppedDown()) return;
+    auto* list = static_cast<TComboListWindow*>(ListWindow());
+    if (!Value) {
+        list->Hide();
+        return;
+    }
+    DropDown();
+    const int rows = std::clamp(FItems->Count(), 1, std::max(DropDownCount, 1));
+    const TPoint at = ClientToScreen(TPoint{0, Height()});
+    list->SetBounds(at.X, at.Y, std::max(Width(), FDroppedWidth), rows * list->ItemHeight() + 2);
+    list->Show();
+}
+
+void TComboBox::DropDown() {
+    if (OnDropDown) OnDropDown(this);
+}
+
+int TComboBox::FieldHeight() const { return std::max(21, ScreenTextExtent(Font(), "Wg").cy + 8); }
+
+bool TComboBox::CanResize(int& NewWidth, int& NewHeight) {
+    if (FStyle != csSimple) NewHeight = FieldHeight();
+    return TWinControl::CanResize(NewWidth, NewHeight);
+}
+
+void TComboBox::FontChanged() {
+    TWinControl::FontChanged();
+    if (FStyle != csSimple) SetHeight(FieldHeight());
+}
+
+void TComboBox::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+        case CB_SETDROPPEDWIDTH:
+            SetDroppedWidth(static_cast<int>(Message.WParam));
+            Message.Result = FDroppedWidth;
+            return;
+        case CB_GETDROPPEDWIDTH: Message.Result = std::max(Width(), FDroppedWidth); return;
+        default: TWinControl::WndProc(Message);
+    }
+}
+
+void TComboBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft && (FStyle == csDropDownList || X >= ClientWidth() - 18)) SetDroppedDown(!DroppedDown());
+}
+
+void TComboBox::DoExit() {
+    SetDroppedDown(false);
+    TWinControl::DoExit();
 }
 
 // TListBox

@@ -87,6 +87,9 @@ public:
     void SetText(const std::string& Value) override;
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
+    // Shown once for each character in place of the text; 0 shows the text.
+    char PasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(char Value);
     int MaxLength() const { return FMaxLength; }  // 0: no limit (bytes of the UTF-8 text)
     void SetMaxLength(int Value);
     int SelStart() const { return FSelStart; }
@@ -108,6 +111,7 @@ protected:
 
 private:
     bool FReadOnly = false;
+    char FPasswordChar = 0;
     int FMaxLength = 0;
     int FSelStart = 0;
     int FSelLength = 0;
@@ -220,20 +224,41 @@ public:
     // What a user's pick in the drop-down does: select, OnClick, then OnSelect (else OnChange).
     void SelectByUser(int Index);
     void Clear();
+    // The drop-down list is a window of its own below the combo box: as wide as the combo box, or as
+    // DroppedWidth when that is more, with a vertical scroll bar while there are more items than
+    // DropDownCount. Dropping it down runs DropDown first; a pick in it closes it. A click on the
+    // combo box's button (anywhere on a drop-down list) drops it down or closes it.
+    bool DroppedDown() const;
+    void SetDroppedDown(bool Value);
+    // The list's least width (CB_SETDROPPEDWIDTH, CB_GETDROPPEDWIDTH).
+    int DroppedWidth() const { return FDroppedWidth; }
+    void SetDroppedWidth(int Value);
+    TWinControl* ListWindow();
+    // The height of the edit field; the drop-down styles keep it whatever height is asked for.
+    int FieldHeight() const;
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
 
 protected:
+    // Fires OnDropDown.
+    virtual void DropDown();
+    bool CanResize(int& NewWidth, int& NewHeight) override;
+    void WndProc(TMessage& Message) override;
     void Paint() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void FontChanged() override;
+    void DoExit() override;
 
 private:
     void ItemsChanged();
     std::unique_ptr<TStringList> FItems;
     TComboBoxStyle FStyle = csDropDown;
     int FItemIndex = -1;
+    int FDroppedWidth = 0;
+    std::unique_ptr<TWinControl> FList;
 };
 
 class TListBox : public TWinControl {

@@ -7,6 +7,8 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
+#include "platform/gfx/rasterdevice.h"
+#include "platform/ui/application.h"
 #include "platform/ui/input.h"
 
 namespace {
@@ -168,4 +170,52 @@ TEST(StdCtrls, ButtonSetsTheModalResultAndLabelSizesItself) {
     l->SetCaption("A");
     EXPECT_LT(l->Width(), wide);
     EXPECT_GT(l->Height(), 0);
+}
+
+TEST(StdCtrls, ComboBoxDropsItsListBelowItself) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(50, 60, 300, 200);
+    auto* c = Put<TComboBox>(&form);
+    c->SetBounds(10, 20, 120, 300);
+    EXPECT_EQ(c->Height(), c->FieldHeight());  // the drop-down styles keep their field's height
+    for (int i = 0; i < 3; ++i) c->Items()->Add("Item " + std::to_string(i));
+    form.Show();
+    bool shownAtDropDown = true;
+    c->OnDropDown = [&](TObject*) { shownAtDropDown = c->DroppedDown(); };
+    EXPECT_EQ(c->Perform(CB_SETDROPPEDWIDTH, 200, 0), 200);
+    SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
+    ASSERT_TRUE(c->DroppedDown());
+    EXPECT_FALSE(shownAtDropDown);
+    TWinControl* list = c->ListWindow();
+    EXPECT_EQ(list->Left(), 60);
+    EXPECT_EQ(list->Top(), 80 + c->Height());
+    EXPECT_EQ(list->Width(), 200);
+    EXPECT_EQ(list->Width() - list->ClientWidth(), 0);  // no scroll bar for three items
+    c->DropDownCount = 2;
+    EXPECT_EQ(list->Width() - list->ClientWidth(), 17);
+    std::vector<std::string> log;
+    c->OnChange = [&](TObject*) { log.push_back(c->Text()); };
+    const int itemHeight = (list->Height() - 2) / 3;
+    SimulateClick(list, mbLeft, {}, 20, 1 + itemHeight + itemHeight / 2);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_EQ(log, (std::vector<std::string>{"Item 1"}));
+}
+
+TEST(StdCtrls, PasswordEditShowsOneMarkPerCharacter) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* plain = Put<TEdit>(&form);
+    plain->SetBounds(0, 0, 100, 21);
+    plain->SetText("**");
+    auto* secret = Put<TEdit>(&form);
+    secret->SetBounds(0, 30, 100, 21);
+    secret->SetText("a\xC3\xA9");  // two characters, three bytes
+    secret->SetPasswordChar('*');
+    form.Show();
+    Application->ProcessMessages();
+    TRasterDevice* image = form.WindowImage();
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(image->GetPixel(x, y), image->GetPixel(x, y + 30)) << x << "," << y;
+    EXPECT_EQ(secret->Text(), "a\xC3\xA9");
 }

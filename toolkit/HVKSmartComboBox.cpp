@@ -1,0 +1,39 @@
+#include "toolkit/HVKSmartComboBox.h"
+
+#include "platform/core/classes.h"
+#include "platform/stream/textform.h"
+
+void THVKSmarComboBox::DropDown() {
+    if (FAutoItemWidth) SetMaxLenToCombo();
+    TComboBox::DropDown();
+}
+
+void THVKSmarComboBox::SetMaxLenToCombo() {
+    int longest = -1;
+    size_t most = 0;
+    for (int i = 0; i < Items()->Count(); ++i) {
+        const size_t characters = DecodeUtf8(Items()->Strings(i)).size();
+        if (longest < 0 || characters > most) {
+            longest = i;
+            most = characters;
+        }
+    }
+    if (longest < 0) return;
+    int width = ScreenTextExtent(Font(), Items()->Strings(longest)).cx + ScreenTextExtent(Font(), "0").cx;
+    if (Items()->Count() > DropDownCount) {
+        TWinControl* list = ListWindow();
+        const int scrollBar = list->Width() - list->ClientWidth();
+        width += scrollBar < 10 ? 20 : scrollBar;
+    }
+    if (width > 0) Perform(CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
+PUBLISHED(THVKSmarComboBox, TComboBox,
+    PROPERTY("AutoItemWidth", &THVKSmarComboBox::AutoItemWidth, &THVKSmarComboBox::SetAutoItemWidth, Default(true)));
+
+namespace {
+const bool Registered = [] {
+    RegisterClass(THVKSmarComboBox::StaticClass());
+    return true;
+}();
+}  // namespace
