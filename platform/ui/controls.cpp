@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "platform/core/exception.h"
@@ -138,7 +139,58 @@ TControl::TControl(TComponent* AOwner)
     };
 }
 
+// The drag that runs: its source, the control under the mouse and whether that one accepts.
+struct TDragging {
+    TControl* Source = nullptr;
+    TControl* Target = nullptr;
+    bool Accepted = false;
+    bool Started = false;
+    TPoint Start;
+    int Threshold = 5;
+
+    static TDragging& Current() {
+        static TDragging drag;
+        return drag;
+    }
+    // Asks the control under the screen point, telling the one left behind.
+    void MoveTo(const TPoint& screen) {
+        if (!Started) {
+            if (std::abs(screen.X - Start.X) < Threshold && std::abs(screen.Y - Start.Y) < Threshold) return;
+            Started = true;
+        }
+        TControl* target = FindDragTarget(screen);
+        if (target != Target && Target) {
+            bool ignored = false;
+            const TPoint p = Target->ScreenToClient(screen);
+            Target->DragOver(Source, p.X, p.Y, dsDragLeave, ignored);
+        }
+        const TDragState state = target == Target ? dsDragMove : dsDragEnter;
+        Target = target;
+        Accepted = false;
+        if (Target) {
+            const TPoint p = Target->ScreenToClient(screen);
+            Accepted = static_cast<bool>(Target->OnDragOver);
+            Target->DragOver(Source, p.X, p.Y, state, Accepted);
+        }
+    }
+    void Finish(bool drop, const TPoint& screen) {
+        TControl* source = Source;
+        TControl* target = drop && Started && Accepted ? Target : nullptr;
+        *this = TDragging{};
+        if (source->MouseCapture()) source->SetMouseCapture(false);
+        if (target) {
+            const TPoint p = target->ScreenToClient(screen);
+            target->DragDrop(source, p.X, p.Y);
+        }
+        const TPoint p = target ? target->ScreenToClient(screen) : source->ScreenToClient(screen);
+        source->DoEndDrag(target, p.X, p.Y);
+    }
+};
+
 TControl::~TControl() {
+    TDragging& drag = TDragging::Current();
+    if (drag.Source == this) drag = TDragging{};
+    if (drag.Target == this) drag.Target = nullptr;
     if (Capture == this) Capture = nullptr;
     if (ClickPending == this) ClickPending = nullptr;
     if (MouseOver == this) MouseOver = nullptr;
@@ -443,6 +495,24 @@ void TControl::WndProc(TMessage& Message) {
             FPopupMenu->Popup(screen.X, screen.Y);
         }
     };
+    TDragging& drag = TDragging::Current();
+    if (drag.Source == this) {
+        const TPoint screen = ClientToScreen(TPoint{x, y});
+        if (Message.Msg == WM_MOUSEMOVE) {
+            drag.MoveTo(screen);
+            return;
+        }
+        if (Message.Msg == WM_LBUTTONUP) {
+            drag.MoveTo(screen);
+            drag.Finish(true, screen);
+            return;
+        }
+    }
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic &&
+        !ComponentState().Contains(csDesigning)) {
+        BeginDrag(true);
+        return;
+    }
     switch (Message.Msg) {
         case WM_LBUTTONDOWN: down(mbLeft, false); return;
         case WM_RBUTTONDOWN: down(mbRight, false); return;
@@ -468,6 +538,36 @@ void TControl::WndProc(TMessage& Message) {
             return;
         default: DefaultHandler(Message);
     }
+}
+
+void TControl::BeginDrag(bool Immediate, int Threshold) {
+    TDragging& drag = TDragging::Current();
+    if (drag.Source) return;
+    drag.Source = this;
+    drag.Started = Immediate;
+    drag.Threshold = Threshold < 0 ? 5 : Threshold;
+    drag.Start = CursorPos;
+    SetMouseCapture(true);
+}
+
+void TControl::EndDrag(bool Drop) {
+    TDragging& drag = TDragging::Current();
+    if (drag.Source != this) return;
+    drag.Finish(Drop, drag.Start);
+}
+
+bool TControl::Dragging() const { return TDragging::Current().Source == this; }
+
+void TControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    if (OnDragOver) OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int X, int Y) {
+    if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoEndDrag(TObject* Target, int X, int Y) {
+    if (OnEndDrag) OnEndDrag(this, Target, X, Y);
 }
 
 bool TControl::MouseCapture() const { return Capture == this; }
@@ -906,6 +1006,38 @@ WPARAM ShiftStateToKeys(TShiftState Shift) {
 }
 
 TWinControl* FocusedControl() { return FocusedWin; }
+
+TControl* ControlAtScreenPos(TControl* Root, const TPoint& Pos) {
+    if (!Root->Showing()) return nullptr;
+    TControl* c = Root;
+    if (!c->HitTest(Pos.X - Root->Left(), Pos.Y - Root->Top())) return nullptr;
+    for (;;) {
+        auto* win = dynamic_cast<TWinControl*>(c);
+        if (!win) break;
+        const TPoint local = win->ScreenToClient(Pos);
+        if (!win->ClientRect().Contains(local)) break;
+        TControl* child = win->ControlAtPos(local, true);
+        if (!child) break;
+        // A disabled graphic control lets the point through to its parent.
+        if (!child->Enabled() && !dynamic_cast<TWinControl*>(child)) break;
+        c = child;
+    }
+    for (TControl* p = c; p; p = p->Parent()) {
+        if (!p->Enabled()) return nullptr;
+    }
+    return c;
+}
+
+TControl* FindDragTarget(const TPoint& Pos) {
+    const std::vector<HWND> windows = TopLevelWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        TWinControl* root = FindControl(*it);
+        if (root && !root->Parent()) {
+            if (TControl* c = ControlAtScreenPos(root, Pos)) return c;
+        }
+    }
+    return nullptr;
+}
 
 TControl* MouseControl() { return MouseOver; }
 

@@ -39,6 +39,10 @@ using TShiftState = TSet<TShiftStateFlag>;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+QV_ENUM_IDENTS(TDragMode, dmManual, dmAutomatic)
+
 enum TControlStyleFlag {
     csAcceptsControls,  // may be the Parent of other controls at design time
     csCaptureMouse,     // captures the mouse while a button is down
@@ -69,6 +73,10 @@ using TMouseWheelEvent =
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 using TCanResizeEvent = std::function<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 // Limits a control's size; 0 means no limit.
 struct TSizeConstraints {
@@ -197,6 +205,20 @@ public:
     // Calls Click as a user's click would (buttons answer with their action).
     virtual void Click();
 
+    // Dragging. With dmAutomatic a left press starts a drag instead of a mouse-down. While a drag runs
+    // the source has the mouse: each move asks the control under the mouse DragOver (entering, moving,
+    // leaving), the release drops on it when it accepted, and the source's EndDrag names the control
+    // that took the drop (nullptr when none did).
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    // Not immediate: the drag starts once the mouse moved Threshold pixels (5 when negative).
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
 protected:
     // True when the new size is acceptable; may change it. Fires OnCanResize.
     virtual bool CanResize(int& NewWidth, int& NewHeight);
@@ -206,6 +228,10 @@ protected:
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    // Accept starts true when OnDragOver is assigned, which may change it.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
     // Draws the control on its Canvas (client coordinates); the default draws nothing.
     virtual void Paint() {}
     // The control's canvas, set up on the window image at the control's place (no device while the
@@ -229,6 +255,7 @@ private:
     friend class TWinControl;
     friend struct TControlPainter;
     friend struct TInputDispatch;
+    friend struct TDragging;
     void SetBoundsNoResize(int ALeft, int ATop, int AWidth, int AHeight);
 
     TWinControl* FParent = nullptr;
@@ -249,6 +276,7 @@ private:
     bool FShowHint = false;
     TCursor FCursor = crDefault;
     TPopupMenu* FPopupMenu = nullptr;
+    TDragMode FDragMode = dmManual;
     std::unique_ptr<TCanvas> FCanvas;
     // Anchor distances to the parent's right and bottom client edges, kept while the parent resizes.
     int FAnchorRight = 0;
@@ -398,6 +426,13 @@ TControl* MouseControl();
 void SetMouseControl(TControl* Control);
 // The mouse cursor's screen position: the point of the last mouse message a control took.
 TPoint GetCursorPos();
+// The topmost control at a screen point inside the top-level control Root (by hit test, window regions
+// included), or nullptr when none is there or it sits on a disabled parent; a disabled graphic control
+// lets the point through to its parent.
+TControl* ControlAtScreenPos(TControl* Root, const TPoint& Pos);
+// The same over all showing top-level windows, the last created first.
+TControl* FindDragTarget(const TPoint& Pos);
+
 // The control that captures the mouse, or nullptr.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);

@@ -10,25 +10,7 @@ TControl* RootOf(TControl* c) {
 // The control a real mouse event at the screen point would reach; nullptr when none or disabled.
 TControl* TargetAt(TControl* root, TPoint screen) {
     if (TControl* capture = GetCaptureControl()) return capture;
-    if (!root->Showing()) return nullptr;
-    TControl* c = root;
-    const TPoint rootPos{screen.X - root->Left(), screen.Y - root->Top()};
-    if (!c->HitTest(rootPos.X, rootPos.Y)) return nullptr;
-    for (;;) {
-        auto* win = dynamic_cast<TWinControl*>(c);
-        if (!win) break;
-        const TPoint local = win->ScreenToClient(screen);
-        if (!win->ClientRect().Contains(local)) break;
-        TControl* child = win->ControlAtPos(local, true);
-        if (!child) break;
-        // A disabled graphic control lets the click through to its parent.
-        if (!child->Enabled() && !dynamic_cast<TWinControl*>(child)) break;
-        c = child;
-    }
-    for (TControl* p = c; p; p = p->Parent()) {
-        if (!p->Enabled()) return nullptr;
-    }
-    return c;
+    return ControlAtScreenPos(root, screen);
 }
 
 void Deliver(TControl* origin, UINT msg, TShiftState shift, int x, int y) {

@@ -338,3 +338,54 @@ TEST(Controls, AFreedControlLeavesNoPixelsBehind) {
     Application->ProcessMessages();
     EXPECT_EQ(s.Pixel(15, 15), clWhite);
 }
+
+TEST(Controls, AnAutomaticDragDropsOnTheControlThatAccepts) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 300, 200);
+    auto* source = new TPanel(&form);
+    source->SetParent(&form);
+    source->SetBounds(10, 10, 50, 50);
+    source->SetDragMode(dmAutomatic);
+    auto* target = new TPanel(&form);
+    target->SetParent(&form);
+    target->SetBounds(100, 10, 50, 50);
+    auto* refusing = new TPanel(&form);
+    refusing->SetParent(&form);
+    refusing->SetBounds(200, 10, 50, 50);
+    form.Show();
+    std::vector<std::string> log;
+    int downs = 0;
+    source->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    target->OnDragOver = [&](TObject*, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+        log.push_back("over " + std::to_string(State) + " " + std::to_string(X) + "," + std::to_string(Y));
+        Accept = Source == source;
+    };
+    target->OnDragDrop = [&](TObject*, TObject* Source, int X, int Y) {
+        EXPECT_EQ(Source, source);
+        log.push_back("drop " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    refusing->OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& Accept) { Accept = false; };
+    TObject* endTarget = source;
+    source->OnEndDrag = [&](TObject*, TObject* Target, int, int) { endTarget = Target; };
+
+    SimulateMouseDown(source, mbLeft, {}, 5, 5);
+    EXPECT_TRUE(source->Dragging());
+    EXPECT_EQ(downs, 0);  // the press started the drag instead
+    SimulateMouseMove(source, TShiftState{ssLeft}, 100, 10);  // over the target at (10, 10)
+    SimulateMouseMove(source, TShiftState{ssLeft}, 102, 12);
+    SimulateMouseUp(source, mbLeft, {}, 102, 12);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(endTarget, target);
+    EXPECT_EQ(log, (std::vector<std::string>{"over 0 10,10", "over 2 12,12", "over 2 12,12", "drop 12,12"}));
+
+    // Dropped where nobody accepts: no drop, and the end names no target.
+    log.clear();
+    SimulateMouseDown(source, mbLeft, {}, 5, 5);
+    SimulateMouseMove(source, TShiftState{ssLeft}, 100, 10);
+    SimulateMouseMove(source, TShiftState{ssLeft}, 200, 10);
+    SimulateMouseUp(source, mbLeft, {}, 200, 10);
+    EXPECT_EQ(endTarget, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"over 0 10,10", "over 1 110,10"}));
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+}
