@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kPictureFilter =
     "All pictures (*.png;*.bmp;*.jpg;*.jpeg)|*.png;*.bmp;*.jpg;*.jpeg|PNG images (*.png)|*.png|"
     "Bitmaps (*.bmp)|*.bmp|JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg";
-constexpr int kPictureTemplateWidth = 180;
 
 // The pieces of a text between the separator characters.
 std::vector<std::string> Pieces(const std::string& text, char separator) {
@@ -132,7 +131,7 @@ bool TOpenDialog::DoCanClose() {
 
 TOpenPictureDialog::TOpenPictureDialog(TComponent* AOwner) : TOpenDialog(AOwner) {
     Filter = kPictureFilter;
-    TemplateWidth = kPictureTemplateWidth;
+    TemplateWidth = PictureTemplateWidth;
     FPreview = new TImage(this);
     FPreview->SetStretch(true);
     FPreview->SetProportional(true);

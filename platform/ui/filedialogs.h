@@ -118,6 +118,9 @@ protected:
     std::string DefaultTitle() const override { return "Save As"; }
 };
 
+// The room the picture dialogs leave right of their standard controls (their window template).
+constexpr int PictureTemplateWidth = 180;
+
 // The picture dialogs show the chosen picture beside the list.
 class TOpenPictureDialog : public TOpenDialog {
     QV_CLASS(TOpenPictureDialog, TOpenDialog)
