@@ -69,6 +69,8 @@ void TDescriptionPane::Show(TOpenDialog& Dialog) {
     const int left = window->StandardArea().Right - 3;
     DescriptionPanel->SetParent(window);
     DescriptionPanel->SetBounds(left, 31, std::max(window->ClientWidth() - 3 - left, 0), 346 - 31);
+    // The template's room stays at the right when a host sizes the window.
+    DescriptionPanel->SetAnchors({akTop, akRight});
 }
 
 void TDescriptionPane::SelectionChanged(const std::string& FileName) {

@@ -146,6 +146,8 @@ void TOpenPictureDialog::DoShow() {
         FPreview->SetParent(window);
         FPreview->SetBounds(area.Right + 4, 36, std::max(window->ClientWidth() - area.Right - 8, 0),
                             std::max(window->ClientHeight() - 110, 0));
+        // The template's room stays at the right when the window is sized.
+        FPreview->SetAnchors({akTop, akRight, akBottom});
         FPreview->Picture()->Assign(nullptr);
     }
     TOpenDialog::DoShow();
