@@ -1,6 +1,7 @@
 #include "framework/XqMeasIntfEx.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <mutex>
 
@@ -620,17 +621,11 @@ void TQvMSSink::PaintClassic(TCanvas* Canvas) {
     TBitmap bar;
     bar.SetPixelFormat(pf24bit);
     bar.SetSize(256, 1);
-    const TColor c = ColorToRGB(caption);
-    const TColor g = ColorToRGB(gradient);
+    // Without the gradient setting both colours are the same, so the strip is one colour.
+    const std::array<TColor, 256> strip = CaptionGradient(caption, gradient);
     uint32_t* row = bar.ScanLine(0);
     for (int i = 0; i < 256; ++i) {
-        TColor pixel = g;
-        if (SysGradientCaptions) {
-            const double e = i / 255.0;
-            auto mix = [e](int gc, int cc) { return RoundClamp(gc * e + cc * (1.0 - e), 0, 255, 0); };
-            pixel = RGB(mix(GetRValue(g), GetRValue(c)), mix(GetGValue(g), GetGValue(c)),
-                        mix(GetBValue(g), GetBValue(c)));
-        }
+        const TColor pixel = strip[static_cast<size_t>(i)];
         row[i] = 0xFF000000u | (static_cast<uint32_t>(GetRValue(pixel)) << 16) |
                  (static_cast<uint32_t>(GetGValue(pixel)) << 8) | static_cast<uint32_t>(GetBValue(pixel));
     }

@@ -1,26 +1,12 @@
 #include "toolkit/HVKDialogBackGroundPanel.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/forms.h"
-
-std::array<TColor, 256> CaptionGradient(TColor Caption, TColor Gradient) {
-    const TColor c = ColorToRGB(Caption);
-    const TColor g = ColorToRGB(Gradient);
-    auto mix = [](int gv, int cv, double t) {
-        return static_cast<int>(std::min<int64_t>(255, Round(gv * t + cv * (1 - t))));
-    };
-    std::array<TColor, 256> strip{};
-    for (int i = 0; i < 256; ++i) {
-        const double t = i / 255.0;
-        strip[static_cast<size_t>(i)] = RGB(mix(GetRValue(g), GetRValue(c), t), mix(GetGValue(g), GetGValue(c), t),
-                                            mix(GetBValue(g), GetBValue(c), t));
-    }
-    return strip;
-}
 
 THVKDialogBackGroundPanel::THVKDialogBackGroundPanel(TComponent* AOwner) : TCustomControl(AOwner) {
     ControlStyle.Include(csAcceptsControls);

@@ -2,7 +2,6 @@
 // The self-drawn frame of every borderless dialog: it fills the form, draws the window border and the
 // caption bar with the caption text and small icon buttons, moves the form when the caption is
 // dragged and, when allowed, resizes it from its edges and corners.
-#include <array>
 #include <string>
 
 #include "platform/stream/sets.h"
@@ -17,9 +16,6 @@ QV_ENUM_IDENTS(THVKBorderIcon, gbiClose, gbiMinimize, gbiMaximize, gbiCaptionize
 enum THVKResizingMethod {
     resiNone, resiUpperLeft, resiUpper, resiLowerLeft, resiLower, resiUpperRight, resiRight, resiLowerRight, resiLeft
 };
-
-// The 256 colours of the caption strip, from Caption at the left to Gradient at the right.
-std::array<TColor, 256> CaptionGradient(TColor Caption, TColor Gradient);
 
 class THVKDialogBackGroundPanel : public TCustomControl {
     QV_CLASS(THVKDialogBackGroundPanel, TCustomControl)

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 
 namespace {
 // The classic light-grey scheme, by system colour index.
@@ -133,4 +134,17 @@ TColor StringToColor(const std::string& text) {
     uint32_t bits = static_cast<uint32_t>(v);
     if (negative) bits = 0u - bits;
     return static_cast<TColor>(bits);
+}
+
+std::array<TColor, 256> CaptionGradient(TColor Caption, TColor Gradient) {
+    const TColor c = ColorToRGB(Caption);
+    const TColor g = ColorToRGB(Gradient);
+    std::array<TColor, 256> strip{};
+    for (int i = 0; i < 256; ++i) {
+        const double t = i / 255.0;
+        auto mix = [t](int gv, int cv) { return RoundClamp(gv * t + cv * (1 - t), 0, 255, 0); };
+        strip[static_cast<size_t>(i)] =
+            RGB(mix(GetRValue(g), GetRValue(c)), mix(GetGValue(g), GetGValue(c)), mix(GetBValue(g), GetBValue(c)));
+    }
+    return strip;
 }

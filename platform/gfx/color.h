@@ -1,5 +1,6 @@
 #pragma once
 // Colours: TColor is 0x00BBGGRR; a value with the high byte 0x80 names a system colour by its index.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -96,3 +97,7 @@ bool IdentToColor(const std::string& ident, TColor& color);
 std::string ColorToString(TColor color);
 // An identifier, a decimal or a "$" hexadecimal number; raises EConvertError otherwise.
 TColor StringToColor(const std::string& text);
+
+// The 256 colours of a caption strip that shades from Caption at the left to Gradient at the right:
+// colour i mixes each channel as min(255, round(g * t + c * (1 - t))) with t = i / 255.
+std::array<TColor, 256> CaptionGradient(TColor Caption, TColor Gradient);

@@ -51,3 +51,11 @@ TEST(Color, IdentifiersBothWays) {
     for (const char* bad : {"", "clFoo", "12x", "$", "$123456789", "99999999999"})
         EXPECT_THROW(StringToColor(bad), EConvertError) << bad;
 }
+
+TEST(CaptionGradient, RunsFromTheCaptionColourToTheGradientColour) {
+    const auto strip = CaptionGradient(RGB(0, 0, 128), RGB(16, 132, 208));
+    EXPECT_EQ(strip[0], RGB(0, 0, 128));
+    EXPECT_EQ(strip[255], RGB(16, 132, 208));
+    // 132 * 51 / 255 = 26.4 and 128 + 80 * 51 / 255 = 144
+    EXPECT_EQ(strip[51], RGB(3, 26, 144));
+}
