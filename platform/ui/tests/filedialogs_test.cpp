@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/classes.h"
+#include "platform/core/tests/unprivileged.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
@@ -199,18 +200,21 @@ TEST_F(FileDialogTest, SeveralQuotedNamesWithMultiSelect) {
 }
 
 TEST_F(FileDialogTest, AFolderWithoutAccessIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "access rights do not hold for the superuser";
-    fs::permissions(FDir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
-    TSaveDialog dialog(nullptr);
-    dialog.InitialDir = FDir.string();
-    FUser = [&](TFileDialogWindow& w) {
-        Type(w, "sub/x.rvx");
-        w.CancelButton->Click();
-    };
-    EXPECT_FALSE(dialog.Execute());
+    fs::permissions(FDir / "sub", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    fs::permissions(FDir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const bool refused = AsUnprivilegedUser([&] {
+        TSaveDialog dialog(nullptr);
+        dialog.InitialDir = FDir.string();
+        FUser = [&](TFileDialogWindow& w) {
+            Type(w, "sub/x.rvx");
+            w.CancelButton->Click();
+        };
+        return !dialog.Execute() && FWarnings.size() == 1 &&
+               FWarnings[0].find("Access is denied.") != std::string::npos && !fs::exists(FDir / "sub/x.rvx");
+    });
     fs::permissions(FDir / "sub", fs::perms::owner_all);
-    ASSERT_EQ(FWarnings.size(), 1u);
-    EXPECT_NE(FWarnings[0].find("Access is denied."), std::string::npos);
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(FileDialogTest, WithoutAResponderTheDialogIsCancelled) {
