@@ -1,0 +1,260 @@
+#include "unpacker/UnitMain.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/core/fileutils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/stdctrls.h"
+#include "platform/ui/timer.h"
+#include "unpacker/zipextract.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& name, const std::string& data) {
+    fs::create_directories(name.parent_path());
+    std::ofstream(name, std::ios::binary) << data;
+}
+
+// Every path below Dir, relative to it.
+std::set<std::string> Tree(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(e.path(), dir).string());
+    return names;
+}
+
+struct TEntry {
+    std::string Name;
+    std::string Data;
+    bool Deflate = false;
+    mode_t UnixMode = 0;  // 0: as libzip sets it
+};
+
+// An archive made with libzip, with whatever entry names the test needs.
+void MakeArchive(const fs::path& file, const std::vector<TEntry>& entries) {
+    int error = 0;
+    zip* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const TEntry& e : entries) {
+        zip_int64_t index;
+        if (!e.Name.empty() && e.Name.back() == '/') {
+            index = zip_dir_add(archive, e.Name.c_str(), 0);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, e.Data.data(), e.Data.size(), 0);
+            index = zip_file_add(archive, e.Name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), e.Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                     0);
+        }
+        ASSERT_GE(index, 0) << e.Name << ": " << zip_strerror(archive);
+        if (e.UnixMode)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(e.UnixMode) << 16);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+// Two folders in a temporary one: the program's folder with the package and the working folder.
+class Unbaler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Root = fs::temp_directory_path() / ("unbaler_test_" + std::to_string(::getpid()));
+        fs::remove_all(Root);
+        Program = Root / "program";
+        Work = Root / "work";
+        fs::create_directories(Program);
+        fs::create_directories(Work);
+        OldDir = GetCurrentDir();
+        SetCurrentDir(Work.string());
+        SetModalResponder([this](TCustomForm& Form) {
+            if (auto* box = dynamic_cast<TMessageForm*>(&Form)) Errors.push_back(box->Message()->Caption());
+        });
+    }
+    void TearDown() override {
+        SetModalResponder(nullptr);
+        SetCurrentDir(OldDir);
+        fs::remove_all(Root);
+    }
+
+    // Shows the window and lets its second pass: the work runs once.
+    std::unique_ptr<TFormMain> Run() {
+        std::unique_ptr<TFormMain> form(New<TFormMain>(nullptr));
+        form->ProgramDir = Program.string();
+        form->Show();
+        Application->ProcessMessages();
+        Application->AdvanceClock(1000);
+        Application->ProcessMessages();
+        Application->AdvanceClock(1000);
+        Application->ProcessMessages();
+        return form;
+    }
+
+    fs::path Root, Program, Work;
+    std::string OldDir;
+    std::vector<std::string> Errors;
+};
+
+}  // namespace
+
+TEST_F(Unbaler, TheWindowAsItShows) {
+    std::unique_ptr<TFormMain> form(New<TFormMain>(nullptr));
+    EXPECT_EQ(form->WindowClassName(), "TFormMain");
+    EXPECT_EQ(form->Caption(), "Unbaler");
+    EXPECT_EQ(form->BorderStyle(), bsNone);
+    EXPECT_EQ(form->FormStyle(), fsStayOnTop);
+    EXPECT_EQ(form->ClientWidth(), 312);
+    EXPECT_EQ(form->ClientHeight(), 55);
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_EQ(form->Timer1->Interval(), 1000u);
+    form->ProgramDir = Program.string();
+    form->Show();
+    EXPECT_TRUE(form->Timer1->Enabled());
+    fs::create_directories(QV_TEST_PICTURES);
+    EXPECT_TRUE(TakeScreenshot(form.get(), std::string(QV_TEST_PICTURES) + "/unbaler_window.png"));
+    Application->AdvanceClock(1000);
+    Application->ProcessMessages();
+    ASSERT_EQ(Errors.size(), 1u);  // no package: the error box, and the window stays
+    EXPECT_NE(Errors[0].find("Package.ZIP"), std::string::npos) << Errors[0];
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_TRUE(Tree(Work).empty());
+}
+
+TEST_F(Unbaler, ExtractsAnArchiveOfTheZipToolFlatIntoTheWorkingFolder) {
+    const fs::path source = Root / "source";
+    std::string text, noise;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i % 17) + " of a compressible text\n";
+    for (int i = 0; i < 5000; ++i) noise += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    WriteFile(source / "readme.txt", text);
+    WriteFile(source / "bin" / "driver.bin", noise);
+    WriteFile(source / "bin" / "deep" / "config.ini", "[A]\nx=1\n");
+    const std::string command = "cd '" + source.string() + "' && zip -q -r -n .bin '" +
+                                (Program / "Package.__P").string() + "' readme.txt bin";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    {
+        // The archive holds both kinds of entries and its folders.
+        int error = 0;
+        zip* archive = zip_open((Program / "Package.__P").c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(archive, nullptr);
+        std::set<int> methods;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+            zip_stat_t st;
+            zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+            if (st.size > 0) methods.insert(st.comp_method);
+        }
+        zip_discard(archive);
+        EXPECT_EQ(methods, (std::set<int>{ZIP_CM_STORE, ZIP_CM_DEFLATE}));
+    }
+    WriteFile(Work / "readme.txt", "an older copy that is replaced");
+
+    auto form = Run();
+    EXPECT_TRUE(Errors.empty()) << Errors[0];
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(Tree(Work), (std::set<std::string>{"readme.txt", "driver.bin", "config.ini"}));
+    EXPECT_EQ(ReadFile(Work / "readme.txt"), text);
+    EXPECT_EQ(ReadFile(Work / "driver.bin"), noise);
+    EXPECT_EQ(ReadFile(Work / "config.ini"), "[A]\nx=1\n");
+    EXPECT_EQ(Tree(Program), (std::set<std::string>{"Package.ZIP"}));
+}
+
+TEST_F(Unbaler, AnArchiveOfAnEarlierRunIsExtractedAgain) {
+    MakeArchive(Program / "Package.ZIP", {{"a.txt", "from the earlier run"}});
+    // A newer package cannot take the name of the old archive, which is the one extracted.
+    MakeArchive(Program / "Package.__P", {{"a.txt", "from the new package"}});
+    auto form = Run();
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(ReadFile(Work / "a.txt"), "from the earlier run");
+    EXPECT_EQ(Tree(Program), (std::set<std::string>{"Package.ZIP", "Package.__P"}));
+}
+
+TEST_F(Unbaler, EntryNamesNeverLeaveTheWorkingFolder) {
+    MakeArchive(Program / "Package.__P", {{"../evil.txt", "up", true},
+                                          {"a\\..\\b.txt", "back"},
+                                          {(Root / "absolute.txt").string(), "root"},
+                                          {"dir/", ""},
+                                          {"folder", "", false, S_IFDIR | 0755},
+                                          {"link.txt", "/etc/passwd", false, S_IFLNK | 0777},
+                                          {"x/.", "dot"},
+                                          {"x/..", "dots"}});
+    auto form = Run();
+    EXPECT_TRUE(Errors.empty()) << Errors[0];
+    EXPECT_EQ(Tree(Work), (std::set<std::string>{"evil.txt", "b.txt", "absolute.txt"}));
+    EXPECT_EQ(ReadFile(Work / "evil.txt"), "up");
+    EXPECT_EQ(ReadFile(Work / "b.txt"), "back");
+    EXPECT_EQ(Tree(Root), (std::set<std::string>{"program", "program/Package.ZIP", "work", "work/evil.txt",
+                                                 "work/b.txt", "work/absolute.txt"}));
+}
+
+TEST_F(Unbaler, ADamagedArchiveIsAnErrorAndWritesNothing) {
+    // The damage: a changed data byte (wrong checksum), sizes that promise more, an archive cut short.
+    enum TDamage { WrongData, WrongSize, CutShort };
+    for (TDamage damage : {WrongData, WrongSize, CutShort}) {
+        SCOPED_TRACE(damage);
+        fs::remove_all(Work);
+        fs::create_directories(Work);
+        fs::remove_all(Program);
+        fs::create_directories(Program);
+        Errors.clear();
+        const fs::path file = Program / "Package.__P";
+        MakeArchive(file, {{"first.txt", "a good first entry"}, {"second.txt", "the second entry's stored data"}});
+        std::string bytes = ReadFile(file);
+        if (damage == WrongData) {
+            bytes[bytes.find("stored data")] = 'S';
+        } else if (damage == WrongSize) {
+            // Both headers of the second entry claim five bytes more than it holds.
+            const size_t local = bytes.find("PK\3\4", 1);
+            const size_t central = bytes.find("PK\1\2", bytes.find("PK\1\2") + 1);
+            bytes[local + 22] = static_cast<char>(bytes[local + 22] + 5);
+            bytes[central + 24] = static_cast<char>(bytes[central + 24] + 5);
+        } else {
+            bytes.resize(bytes.size() / 2);
+        }
+        WriteFile(file, bytes);
+        auto form = Run();
+        ASSERT_EQ(Errors.size(), 1u);
+        EXPECT_NE(Errors[0].find("Package.ZIP"), std::string::npos) << Errors[0];
+        EXPECT_TRUE(form->Visible());
+        EXPECT_TRUE(Tree(Work).empty());
+    }
+}
+
+TEST(ZipEntryNames, OnlyTheFinalNameCounts) {
+    const struct {
+        const char* Entry;
+        const char* File;
+    } cases[] = {{"a.txt", "a.txt"},   {"sub/dir/a.txt", "a.txt"}, {"sub\\a.txt", "a.txt"}, {"../../a", "a"},
+                 {"C:\\x\\a.b", "a.b"}, {"dir/", ""},               {"dir\\", ""},           {".", ""},
+                 {"..", ""},            {"a/..", ""},               {"", ""},                {"a/.b", ".b"}};
+    for (const auto& c : cases) EXPECT_EQ(TZipExtractor::EntryFileName(c.Entry), c.File) << c.Entry;
+}
+
+TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
+    const fs::path program = Program / "unbaler";
+    fs::copy_file(QV_UNBALER_PROGRAM, program);
+    const std::string run = "cd '" + Work.string() + "' && '" + program.string() + "' 2>'" +
+                            (Root / "errors").string() + "'";
+    EXPECT_NE(std::system(run.c_str()), 0);  // no package yet
+    EXPECT_NE(ReadFile(Root / "errors").find("Package.ZIP"), std::string::npos);
+    EXPECT_TRUE(Tree(Work).empty());
+
+    MakeArchive(Program / "Package.__P", {{"data/values.csv", "1;2;3\n", true}});
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(ReadFile(Work / "values.csv"), "1;2;3\n");
+}

@@ -1,0 +1,169 @@
+#include "unpacker/zipextract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/fileutils.h"
+
+namespace {
+
+// Windows marks folders and links in the low attribute bits.
+constexpr zip_uint32_t DosDirectory = 0x10;
+constexpr zip_uint32_t DosReparsePoint = 0x400;
+
+// Folders and links carry no file of their own.
+bool IsFolderOrLink(zip* Archive, zip_uint64_t Index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(Archive, Index, 0, &system, &attributes) != 0) return false;
+    if (system == ZIP_OPSYS_UNIX) {
+        const mode_t mode = static_cast<mode_t>(attributes >> 16);
+        return S_ISLNK(mode) || S_ISDIR(mode);
+    }
+    if (system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_WINDOWS_NTFS)
+        return (attributes & (DosDirectory | DosReparsePoint)) != 0;
+    return false;
+}
+
+// A file written in full under a temporary name beside its destination.
+struct TPendingFile {
+    std::string TempName;
+    std::string FinalName;
+};
+
+void RemoveTemporaries(const std::vector<TPendingFile>& Files) {
+    for (const TPendingFile& f : Files) ::unlink(f.TempName.c_str());
+}
+
+mode_t FileCreationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Reads entry Index whole into a new temporary file of DestDir and checks its size and checksum.
+TPendingFile ExtractEntry(zip* Archive, const std::string& ArchiveName, zip_uint64_t Index,
+                          const std::string& EntryName, const std::string& DestDir, const std::string& FinalName) {
+    const std::string where = "\"" + EntryName + "\" of \"" + ArchiveName + "\"";
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(Archive, Index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC))
+        throw EZipError("Cannot read " + where + ": " + zip_strerror(Archive));
+    zip_file_t* file = zip_fopen_index(Archive, Index, 0);
+    if (!file) throw EZipError("Cannot read " + where + ": " + zip_strerror(Archive));
+
+    std::string temp = DestDir + ".unbaler-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        const std::string error = std::strerror(errno);
+        zip_fclose(file);
+        throw EZipError("Cannot write \"" + DestDir + FinalName + "\": " + error);
+    }
+    std::string failure;
+    zip_uint64_t total = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        if (n < 0) {
+            failure = "Cannot read " + where + ": " + zip_file_strerror(file);
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<zip_uint64_t>(n);
+        if (total > st.size) {
+            failure = "Cannot read " + where + ": the entry is longer than the archive says";
+            break;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+        for (zip_int64_t done = 0; done < n;) {
+            const ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                failure = "Cannot write \"" + DestDir + FinalName + "\": " + std::strerror(errno);
+                break;
+            }
+            done += w;
+        }
+        if (!failure.empty()) break;
+    }
+    zip_fclose(file);
+    if (failure.empty() && total != st.size)
+        failure = "Cannot read " + where + ": the entry is shorter than the archive says";
+    if (failure.empty() && crc != st.crc) failure = "Cannot read " + where + ": CRC error";
+    if (failure.empty() && ::fchmod(fd, FileCreationMode()) != 0)
+        failure = "Cannot write \"" + DestDir + FinalName + "\": " + std::strerror(errno);
+    if (::close(fd) != 0 && failure.empty())
+        failure = "Cannot write \"" + DestDir + FinalName + "\": " + std::strerror(errno);
+    if (!failure.empty()) {
+        ::unlink(temp.c_str());
+        throw EZipError(failure);
+    }
+    return TPendingFile{temp, DestDir + FinalName};
+}
+
+}  // namespace
+
+TZipExtractor::~TZipExtractor() { Close(); }
+
+void TZipExtractor::Open(const std::string& FileName) {
+    Close();
+    int error = 0;
+    zip* archive = zip_open(NormalizePathDelimiters(FileName).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, error);
+        const std::string text = zip_error_strerror(&e);
+        zip_error_fini(&e);
+        throw EZipError("Cannot open archive \"" + FileName + "\": " + text);
+    }
+    FArchive = archive;
+    FFileName = FileName;
+}
+
+void TZipExtractor::Close() {
+    if (FArchive) zip_discard(FArchive);
+    FArchive = nullptr;
+    FFileName.clear();
+}
+
+std::string TZipExtractor::EntryFileName(const std::string& EntryName) {
+    const size_t last = EntryName.find_last_of("/\\");
+    const std::string name = last == std::string::npos ? EntryName : EntryName.substr(last + 1);
+    return name == "." || name == ".." ? std::string() : name;
+}
+
+void TZipExtractor::ExtractFiles(const std::string& Mask, const std::string& DestDir) {
+    if (!FArchive) throw EZipError("No archive is open");
+    const std::string dest = IncludeTrailingPathDelimiter(NormalizePathDelimiters(DestDir));
+    std::vector<TPendingFile> pending;
+    try {
+        const zip_int64_t count = zip_get_num_entries(FArchive, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            const char* raw = zip_get_name(FArchive, index, ZIP_FL_ENC_GUESS);
+            if (!raw) throw EZipError("Cannot read \"" + FFileName + "\": " + zip_strerror(FArchive));
+            const std::string entryName = raw;
+            const std::string name = EntryFileName(entryName);
+            if (name.empty() || IsFolderOrLink(FArchive, index) || !MatchesMask(name, Mask)) continue;
+            pending.push_back(ExtractEntry(FArchive, FFileName, index, entryName, dest, name));
+        }
+        while (!pending.empty()) {
+            const TPendingFile& f = pending.front();
+            if (std::rename(f.TempName.c_str(), f.FinalName.c_str()) != 0)
+                throw EZipError("Cannot write \"" + f.FinalName + "\": " + std::strerror(errno));
+            pending.erase(pending.begin());
+        }
+    } catch (...) {
+        RemoveTemporaries(pending);
+        throw;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The unzip component of the unpacker over libzip: it opens a ZIP archive and extracts its files
+// without their stored paths. Entry names come from the archive, so only an entry's final name is
+// used, and entries that name no file (folders, links, empty, "." or "..") are skipped. Sizes and
+// checksums are checked; every file is written in full beside its destination first, so a damaged
+// archive leaves no partial file.
+#include <string>
+
+#include "platform/core/exception.h"
+
+QV_EXCEPTION(EZipError, Exception)
+
+struct zip;
+
+class TZipExtractor {
+public:
+    TZipExtractor() = default;
+    TZipExtractor(const TZipExtractor&) = delete;
+    TZipExtractor& operator=(const TZipExtractor&) = delete;
+    ~TZipExtractor();
+
+    // Raises EZipError when the file is missing or is no readable archive.
+    void Open(const std::string& FileName);
+    // Extracts every file entry whose final name matches Mask ("*.*" is everything) into DestDir,
+    // replacing files of the same name; entries of the same final name: the last one wins. Nothing
+    // is replaced unless every matching entry was read whole and checked. Raises EZipError.
+    void ExtractFiles(const std::string& Mask, const std::string& DestDir);
+    void Close();
+
+    // The file name of an entry in the destination folder, or "" for an entry that names no file.
+    static std::string EntryFileName(const std::string& EntryName);
+
+private:
+    zip* FArchive = nullptr;
+    std::string FFileName;
+};
