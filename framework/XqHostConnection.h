@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -110,6 +111,17 @@ private:
 };
 
 enum TQvDeviceExchangeMethod { sfmExchangeIfPossible, sfmNeverExchange, sfmAlwaysEchange };
+
+// A data-source object that a project text names: its class and the board it uses. The filters
+// list them from a project text and check them against the installed boards.
+class TQvSourceTriples : public TObject {
+    QV_CLASS(TQvSourceTriples, TObject)
+public:
+    TQvSourceTriples(std::string ASourceClass, std::string ADeviceName)
+        : SourceClass(std::move(ASourceClass)), DeviceName(std::move(ADeviceName)) {}
+    std::string SourceClass;
+    std::string DeviceName;
+};
 
 class TQvSourceFilterBase : public TObject {
     QV_CLASS(TQvSourceFilterBase, TObject)

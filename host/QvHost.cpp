@@ -13,6 +13,7 @@
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
+#include "platform/stream/textform.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menus.h"
 #include "toolkit/UQvPageControl.h"
@@ -156,6 +157,20 @@ std::string ReadWholeFile(const std::string& FileName) {
     text << in.rdbuf();
     return text.str();
 }
+// The project's own choice of how missing boards are handled; a text that does not parse is left
+// to the reading that follows, which names the line.
+TQvDeviceExchangeMethod DeviceExchangeMethodOf(const TStringList& Lines) {
+    try {
+        const TTextObject root = ParseTextObject(Lines.Text());
+        for (const TTextProperty& p : root.Properties) {
+            if (p.Name == "DeviceExchangeMethod" && p.Value.Type == vaInt && p.Value.Int >= sfmExchangeIfPossible &&
+                p.Value.Int <= sfmAlwaysEchange)
+                return static_cast<TQvDeviceExchangeMethod>(p.Value.Int);
+        }
+    } catch (const Exception&) {
+    }
+    return sfmExchangeIfPossible;
+}
 }  // namespace
 
 void LoadProject(TFormMain* Host, const std::string& FileName) {
@@ -163,7 +178,9 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
     lines.SetText(ReadWholeFile(FileName));
     if (SourceFilters) {
         bool handled = false;
-        SourceFilters->FilterSource(&lines, handled, sfmExchangeIfPossible);
+        SourceFilters->FilterSource(&lines, handled, DeviceExchangeMethodOf(lines));
+        if (handled)
+            throw EQvHostError(FileName + ": not opened: a data source names a board that is not installed");
     }
     TComponent* root = nullptr;
     try {

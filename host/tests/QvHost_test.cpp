@@ -1,5 +1,6 @@
 #include "host/QvHost.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
 #include "toolkit/UQVXReader.h"
@@ -258,4 +260,59 @@ TEST(HostProgram, ClassesAndResaveFromTheCommandLine) {
     WriteFile(dir.File("bad.qvx"), "object Worksheet: TQvPageControl\n  Left = 0\n");
     EXPECT_NE(run(program + " resave " + dir.File("bad.qvx") + " " + dir.File("x.qvx") + plugins + " 2>&1", out), 0);
     EXPECT_NE(out.find(dir.File("bad.qvx") + ": Line 1: "), std::string::npos) << out;
+}
+
+namespace {
+// A project whose analog-input panel names a board that no board file lists.
+std::string MissingBoardProject(int Method) {
+    return "object Worksheet: TQvPageControl\n"
+           "  DeviceExchangeMethod = " + std::to_string(Method) + "\n"
+           "  object Page1: TQvPanelTabPage\n"
+           "    object AD1: TQvRkADPanel\n"
+           "      QvDataSourcePropertiesEx = (\n"
+           "        '[QVDEVICESECTION]'\n"
+           "        'QvDeviceName=Missing-Board'\n"
+           "        '')\n"
+           "    end\n"
+           "  end\n"
+           "end\n";
+}
+}  // namespace
+
+TEST_F(HostFixture, AProjectNamingAMissingBoardIsOfferedTheExchangeOrRefused) {
+    ASSERT_NE(dlopen(QV_EXCHANGE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    TempDir dir;
+    WriteFile(dir.File("good.qvx"), TwoPanelProject);
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("good.qvx"));
+    TQvPageControl* before = host.Worksheet();
+    std::vector<std::string> shown;
+    SetModalResponder([&shown](TCustomForm& Form) {
+        // The exchange dialog is cancelled: nothing answers it.
+        auto* box = dynamic_cast<TMessageForm*>(&Form);
+        shown.push_back(box ? "box: " + box->Message()->Caption() : "dialog: " + Form.ClassName());
+    });
+    // By the project's method: refused with the missing board's name, or offered the exchange.
+    const struct {
+        int Method;
+        const char* Shown;
+    } cases[] = {{1, "box: "}, {0, "dialog: TFormQvDeviceExchangeFilter"}, {2, "dialog: TFormQvDeviceExchangeFilter"}};
+    for (const auto& c : cases) {
+        shown.clear();
+        WriteFile(dir.File("missing.qvx"), MissingBoardProject(c.Method));
+        try {
+            LoadProject(&host, dir.File("missing.qvx"));
+            ADD_FAILURE() << "method " << c.Method << ": opened";
+        } catch (const EQvHostError& e) {
+            EXPECT_EQ(e.Message(),
+                      dir.File("missing.qvx") + ": not opened: a data source names a board that is not installed");
+        }
+        ASSERT_EQ(shown.size(), 1u) << c.Method;
+        EXPECT_EQ(shown[0].substr(0, std::string(c.Shown).size()), c.Shown);
+        if (c.Method == 1) {
+            EXPECT_NE(shown[0].find("could not be found:Missing-Board\r\n"), std::string::npos);
+        }
+        EXPECT_EQ(host.Worksheet(), before);
+    }
+    SetModalResponder(nullptr);
 }

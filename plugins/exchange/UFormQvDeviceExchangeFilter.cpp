@@ -1,0 +1,101 @@
+#include "plugins/exchange/UFormQvDeviceExchangeFilter.h"
+
+#include "daq/xqTrellion.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/graphics.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/stdctrls.h"
+#include "platform/ui/valedit.h"
+#include "plugins/exchange/UQvDeviceExchangeFilter.h"
+
+TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : TForm(AOwner) {
+    SetName("FormQvDeviceExchangeFilter");
+    SetBorderStyle(bsNone);
+    SetPosition(poScreenCenter);
+    SetClientWidth(418);
+    SetClientHeight(426);
+    Font()->SetName("MS Sans Serif");
+    Font()->SetSize(8);
+    SetCaption("Data source assignment");
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+
+    DialogBackGroundPanel = New<TPanel>(this);
+    DialogBackGroundPanel->SetName("DialogBackGroundPanel");
+    DialogBackGroundPanel->SetParent(this);
+    DialogBackGroundPanel->SetAlign(alClient);
+    DialogBackGroundPanel->SetCaption("");
+
+    LTopText = New<TLabel>(this);
+    LTopText->SetName("LTopText");
+    LTopText->SetParent(DialogBackGroundPanel);
+    LTopText->SetAutoSize(false);
+    LTopText->SetAlign(alTop);
+    LTopText->SetHeight(45);
+    LTopText->SetWordWrap(true);
+    LTopText->SetTransparent(true);
+    LTopText->Font()->SetStyle(TFontStyles{fsBold});
+
+    LDescriptionText = New<TLabel>(this);
+    LDescriptionText->SetName("LDescriptionText");
+    LDescriptionText->SetParent(DialogBackGroundPanel);
+    LDescriptionText->SetAutoSize(false);
+    LDescriptionText->SetAlign(alTop);
+    LDescriptionText->SetTop(45);
+    LDescriptionText->SetHeight(40);
+    LDescriptionText->SetTransparent(true);
+
+    ValueListEditor1 = New<TValueListEditor>(this);
+    ValueListEditor1->SetName("ValueListEditor1");
+    ValueListEditor1->SetParent(DialogBackGroundPanel);
+    ValueListEditor1->SetBounds(8, 112, 401, 265);
+    ValueListEditor1->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+    ValueListEditor1->TitleCaptions()->Clear();
+    ValueListEditor1->TitleCaptions()->Add("Data source (old device)");
+    ValueListEditor1->TitleCaptions()->Add("New device");
+    ValueListEditor1->SetColWidths(0, 218);
+    ValueListEditor1->SetColWidths(1, 177);
+
+    OkButton = New<TButton>(this);
+    OkButton->SetName("OkButton");
+    OkButton->SetParent(DialogBackGroundPanel);
+    OkButton->SetCaption("Ok");
+    OkButton->SetBounds(32, 395, 140, 25);
+    OkButton->SetAnchors(TAnchors{akLeft, akBottom});
+    OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
+
+    CancelButton = New<TButton>(this);
+    CancelButton->SetName("CancelButton");
+    CancelButton->SetParent(DialogBackGroundPanel);
+    CancelButton->SetCaption("Cancel");
+    CancelButton->SetBounds(256, 395, 140, 25);
+    CancelButton->SetAnchors(TAnchors{akRight, akBottom});
+    CancelButton->OnClick = [this](TObject* Sender) { CancelButtonClick(Sender); };
+}
+
+void TFormQvDeviceExchangeFilter::FormShow(TObject*) {
+    if (!Entries) return;
+    for (int e = 0; e < Entries->Count(); ++e) {
+        const auto* entry = static_cast<const TDeviceListEntry*>((*Entries)[e]);
+        // The board the object names when it is offered, else the first one offered; with nothing
+        // offered at all the object keeps its board.
+        bool offered = entry->OldDevice == rsSampleSource;
+        for (int b = 0; b < Boards.Count() && !offered; ++b) offered = SameText(Boards[b], entry->OldDevice);
+        const std::string value = offered || Boards.Count() == 0 ? entry->OldDevice : Boards[0];
+        const int row = ValueListEditor1->InsertRow(entry->Description + " (" + entry->OldDevice + ")", value, true);
+        TItemProp* props = ValueListEditor1->ItemProps(row);
+        props->EditStyle = esPickList;
+        props->ReadOnly = true;
+        props->PickList()->Assign(Boards);
+    }
+}
+
+void TFormQvDeviceExchangeFilter::FormClose(TObject*, TCloseAction&) {
+    if (!Entries) return;
+    for (int e = 0; e < Entries->Count() && e + 1 < ValueListEditor1->RowCount(); ++e)
+        static_cast<TDeviceListEntry*>((*Entries)[e])->NewDevice = ValueListEditor1->Cells(1, e + 1);
+}
+
+void TFormQvDeviceExchangeFilter::OkButtonClick(TObject*) { SetModalResult(mrOk); }
+
+void TFormQvDeviceExchangeFilter::CancelButtonClick(TObject*) { SetModalResult(mrCancel); }
