@@ -1,12 +1,13 @@
 #pragma once
-// TValueListEditor: a two-column grid of keys and values under a title row. A value may offer a
-// pick list; a read-only pick list is changed only by choosing from it: a double click on the value
-// shows the next item of the list (after the last, the first again). A click selects a row.
+// TValueListEditor: a string grid of keys and values under a title row; the keys are fixed cells,
+// so a click selects a row's value. A value may offer a pick list; a read-only pick list is changed
+// only by choosing from it: a double click on the value shows the next item of the list (after the
+// last, the first again).
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ui/controls.h"
+#include "platform/ui/grids.h"
 
 class TStrings;
 class TStringList;
@@ -27,52 +28,26 @@ private:
     std::unique_ptr<TStringList> FPickList;
 };
 
-class TValueListEditor : public TCustomControl {
-    QV_CLASS(TValueListEditor, TCustomControl)
+class TValueListEditor : public TStringGrid {
+    QV_CLASS(TValueListEditor, TStringGrid)
 public:
     explicit TValueListEditor(TComponent* AOwner);
     ~TValueListEditor() override;
 
-    // The captions of the key and the value column.
-    TStrings* TitleCaptions() const;
-    int ColWidths(int Index) const;  // 0 outside the two columns
-    void SetColWidths(int Index, int Value);
-    int DefaultRowHeight() const { return FDefaultRowHeight; }
-
-    // The title row is row 0; the keys and values start at row 1.
-    int RowCount() const { return static_cast<int>(FRows.size()) + 1; }
-    // Adds a row at the end (Append) or before the current row; answers its row number.
+    // The captions of the key and the value column, in the title row.
+    void SetTitleCaptions(const std::string& Key, const std::string& Value);
+    // Adds a row at the end (Append) or before the current row; answers its row number. The rows of
+    // keys and values start at 1.
     int InsertRow(const std::string& KeyName, const std::string& Value, bool Append);
-    std::string Keys(int ARow) const;  // "" outside the rows
-    // Column 0 is the key, column 1 the value; row 0 the titles. "" outside the grid.
-    std::string Cells(int ACol, int ARow) const;
-    void SetCells(int ACol, int ARow, const std::string& Value);
-    // nullptr outside the rows.
+    std::string Keys(int ARow) const { return Cells(0, ARow); }
+    // nullptr outside the rows of keys and values.
     TItemProp* ItemProps(int ARow) const;
 
-    int Row() const { return FRow; }
-    void SetRow(int Value);  // a row below 1 or beyond the last is ignored
-
-    // A cell's rectangle in client coordinates, grid line excluded; empty outside the grid.
-    TRect CellRect(int ACol, int ARow) const;
-    // The cell at a client point; -1 for a point outside the cells.
-    void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
-
-    TNotifyEvent OnValueChange;
-
 protected:
-    void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // A current value that offers a pick list shows the list's button.
+    void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
 
 private:
-    struct TRow {
-        std::string Key;
-        std::string Value;
-        std::unique_ptr<TItemProp> Props;
-    };
-    std::unique_ptr<TStringList> FTitleCaptions;
-    int FColWidths[2] = {150, 150};
-    int FDefaultRowHeight = 18;
-    std::vector<TRow> FRows;
-    int FRow = 1;
+    std::vector<std::unique_ptr<TItemProp>> FItemProps;  // one per row of keys and values
 };

@@ -3,10 +3,11 @@
 #include "daq/xqTrellion.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/graphics.h"
-#include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/valedit.h"
 #include "plugins/exchange/UQvDeviceExchangeFilter.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/HVKTransparentControl.h"
 
 TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : TForm(AOwner) {
     SetName("FormQvDeviceExchangeFilter");
@@ -16,19 +17,20 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
     SetClientHeight(426);
     Font()->SetName("MS Sans Serif");
     Font()->SetSize(8);
-    SetCaption("Data source assignment");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
 
-    DialogBackGroundPanel = New<TPanel>(this);
-    DialogBackGroundPanel->SetName("DialogBackGroundPanel");
-    DialogBackGroundPanel->SetParent(this);
-    DialogBackGroundPanel->SetAlign(alClient);
-    DialogBackGroundPanel->SetCaption("");
+    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
+    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
+    HVKDialogBackGroundPanel1->SetParent(this);
+    HVKDialogBackGroundPanel1->SetAlign(alClient);
+    HVKDialogBackGroundPanel1->SetHasCaption(true);
+    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
+    HVKDialogBackGroundPanel1->SetCaption("Data source assignment");
 
     LTopText = New<TLabel>(this);
     LTopText->SetName("LTopText");
-    LTopText->SetParent(DialogBackGroundPanel);
+    LTopText->SetParent(HVKDialogBackGroundPanel1);
     LTopText->SetAutoSize(false);
     LTopText->SetAlign(alTop);
     LTopText->SetHeight(45);
@@ -38,7 +40,7 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
 
     LDescriptionText = New<TLabel>(this);
     LDescriptionText->SetName("LDescriptionText");
-    LDescriptionText->SetParent(DialogBackGroundPanel);
+    LDescriptionText->SetParent(HVKDialogBackGroundPanel1);
     LDescriptionText->SetAutoSize(false);
     LDescriptionText->SetAlign(alTop);
     LDescriptionText->SetTop(45);
@@ -47,26 +49,24 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
 
     ValueListEditor1 = New<TValueListEditor>(this);
     ValueListEditor1->SetName("ValueListEditor1");
-    ValueListEditor1->SetParent(DialogBackGroundPanel);
+    ValueListEditor1->SetParent(HVKDialogBackGroundPanel1);
     ValueListEditor1->SetBounds(8, 112, 401, 265);
     ValueListEditor1->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
-    ValueListEditor1->TitleCaptions()->Clear();
-    ValueListEditor1->TitleCaptions()->Add("Data source (old device)");
-    ValueListEditor1->TitleCaptions()->Add("New device");
+    ValueListEditor1->SetTitleCaptions("Data source (old device)", "New device");
     ValueListEditor1->SetColWidths(0, 218);
     ValueListEditor1->SetColWidths(1, 177);
 
-    OkButton = New<TButton>(this);
+    OkButton = New<THVKTransparentButton>(this);
     OkButton->SetName("OkButton");
-    OkButton->SetParent(DialogBackGroundPanel);
+    OkButton->SetParent(HVKDialogBackGroundPanel1);
     OkButton->SetCaption("Ok");
     OkButton->SetBounds(32, 395, 140, 25);
     OkButton->SetAnchors(TAnchors{akLeft, akBottom});
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
 
-    CancelButton = New<TButton>(this);
+    CancelButton = New<THVKTransparentButton>(this);
     CancelButton->SetName("CancelButton");
-    CancelButton->SetParent(DialogBackGroundPanel);
+    CancelButton->SetParent(HVKDialogBackGroundPanel1);
     CancelButton->SetCaption("Cancel");
     CancelButton->SetBounds(256, 395, 140, 25);
     CancelButton->SetAnchors(TAnchors{akRight, akBottom});
@@ -74,6 +74,7 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
 }
 
 void TFormQvDeviceExchangeFilter::FormShow(TObject*) {
+    HVKDialogBackGroundPanel1->Font()->SetColor(clWindowText);
     if (!Entries) return;
     for (int e = 0; e < Entries->Count(); ++e) {
         const auto* entry = static_cast<const TDeviceListEntry*>((*Entries)[e]);

@@ -5,10 +5,10 @@
 #include "platform/core/classes.h"
 #include "platform/ui/forms.h"
 
-class TButton;
+class THVKDialogBackGroundPanel;
+class THVKTransparentButton;
 class TLabel;
 class TObjectList;
-class TPanel;
 class TValueListEditor;
 
 class TFormQvDeviceExchangeFilter : public TForm {
@@ -19,12 +19,12 @@ public:
     TObjectList* Entries = nullptr;  // of TDeviceListEntry, not owned
     TStringList Boards;
 
-    TPanel* DialogBackGroundPanel;
+    THVKDialogBackGroundPanel* HVKDialogBackGroundPanel1;
     TLabel* LTopText;
     TLabel* LDescriptionText;
     TValueListEditor* ValueListEditor1;
-    TButton* OkButton;
-    TButton* CancelButton;
+    THVKTransparentButton* OkButton;
+    THVKTransparentButton* CancelButton;
 
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

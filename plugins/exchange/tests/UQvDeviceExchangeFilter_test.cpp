@@ -11,6 +11,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/valedit.h"
+#include "toolkit/HVKTransparentControl.h"
 #include "plugins/exchange/UFormQvDeviceExchangeFilter.h"
 
 using daqtest::TBoardFile;
@@ -60,6 +61,7 @@ std::unique_ptr<TStringList> Lines(const std::string& Text) {
 struct TDialogUser {
     std::vector<std::string> Picks;  // per row; "" keeps the offered board
     bool Ok = true;
+    std::string Picture;  // the dialog's picture after the picks, when named
 
     int Shown = 0;
     std::string TopText, DescriptionText;
@@ -88,6 +90,10 @@ struct TDialogUser {
             for (int i = 0; i < 10 && editor->Cells(1, row) != Picks[p]; ++i)
                 SimulateDoubleClick(editor, mbLeft, {}, x, y);
             EXPECT_EQ(editor->Cells(1, row), Picks[p]);
+        }
+        if (!Picture.empty()) {
+            std::filesystem::create_directories(QV_TEST_PICTURES);
+            EXPECT_TRUE(TakeScreenshot(&Form, std::string(QV_TEST_PICTURES) + "/" + Picture));
         }
         TButton* button = Ok ? Form.OkButton : Form.CancelButton;
         SimulateClick(button, mbLeft, {}, button->Width() / 2, button->Height() / 2);
@@ -275,6 +281,7 @@ TEST_F(Exchange, EachObjectKeepsItsOwnChoiceOfBoard) {
     const std::string later = Display("Scope1", "X.A/D0.Channel 0");
     auto lines = Lines(Project(ADPanel("AD1", "X", "One") + ADPanel("AD2", "X", "Two") + later));
     User.Picks = {"A", "B"};
+    User.Picture = "exchange_two_objects.png";
     bool handled = false;
     EXPECT_TRUE(Filter(*lines, handled, sfmExchangeIfPossible));
     EXPECT_EQ(User.Values, (std::vector<std::string>{"A", "A"}));  // a board unknown here: the first offered
