@@ -56,20 +56,18 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
     ValueListEditor1->SetColWidths(0, 218);
     ValueListEditor1->SetColWidths(1, 177);
 
-    OkButton = New<THVKTransparentButton>(this);
-    OkButton->SetName("OkButton");
-    OkButton->SetParent(HVKDialogBackGroundPanel1);
-    OkButton->SetCaption("Ok");
-    OkButton->SetBounds(32, 395, 140, 25);
-    OkButton->SetAnchors(TAnchors{akLeft, akBottom});
+    auto button = [this](const char* Name, const char* Caption, int Left, TAnchorKind Side) {
+        auto* b = New<THVKTransparentButton>(this);
+        b->SetName(Name);
+        b->SetParent(HVKDialogBackGroundPanel1);
+        b->SetCaption(Caption);
+        b->SetBounds(Left, 395, 140, 25);
+        b->SetAnchors(TAnchors{Side, akBottom});
+        return b;
+    };
+    OkButton = button("OkButton", "Ok", 32, akLeft);
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
-
-    CancelButton = New<THVKTransparentButton>(this);
-    CancelButton->SetName("CancelButton");
-    CancelButton->SetParent(HVKDialogBackGroundPanel1);
-    CancelButton->SetCaption("Cancel");
-    CancelButton->SetBounds(256, 395, 140, 25);
-    CancelButton->SetAnchors(TAnchors{akRight, akBottom});
+    CancelButton = button("CancelButton", "Cancel", 256, akRight);
     CancelButton->OnClick = [this](TObject* Sender) { CancelButtonClick(Sender); };
 }
 
