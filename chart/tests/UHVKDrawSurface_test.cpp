@@ -1067,9 +1067,14 @@ TEST(HVKLineMarkers, AProducerRefillsThePairWhileAPrintRuns) {
     });
     std::atomic<bool> stop{false};
     std::thread producer([&] {
+        // A producer refills a pair under both locks, so a redraw never sees a half-updated pair.
         for (uint32_t k = 0; !stop; ++k) {
+            xo.Lock();
+            yo.Lock();
             xo.SetDataArrayDouble(v.data(), 100 + k % 500);
             yo.SetDataArrayDouble(v.data(), 100 + k % 500);
+            yo.Unlock();
+            xo.Unlock();
         }
     });
     IsPrinting = true;
