@@ -29,6 +29,8 @@ TRkDataDouble AllocDataDouble(int32_t Count);
 // Frees the buffer and leaves the entry (none, 0).
 void FreeDataDouble(TRkDataDouble& Entry);
 void FreeDataDoubleArray(TRkDataDoubleArray& Entries);
+// Whether the entry holds at least one value.
+inline bool HasValues(const TRkDataDouble& Entry) { return Entry.Data && Entry.Count > 0; }
 
 // The header of one channel in one block.
 struct TRkShortdef {

@@ -58,8 +58,6 @@ long double SumOfSquares(const TRkDataDouble& Data) {
     return sum;
 }
 
-bool HasValues(const TRkDataDouble& Data) { return Data.Data && Data.Count > 0; }
-
 // Frees a one-value result however the receiver leaves.
 struct TValueRelease {
     TRkDataDouble& Value;
