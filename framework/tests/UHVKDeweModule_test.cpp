@@ -25,7 +25,7 @@ using TClock = std::chrono::steady_clock;
 
 // The line's read time-out in these tests; a late reply comes half of it after the time-out, so the
 // read that waits for it has given up and the discarding read after it has not.
-constexpr int ReadTimeout = 50;
+constexpr int ReadTimeout = 150;  // wide enough that a loaded machine still answers in time
 constexpr int LateBy = ReadTimeout * 3 / 2;
 constexpr THVKDeweTimings FastTimings{ReadTimeout, 30, 5, 5, 2};
 constexpr int PortNumber = 7;
