@@ -1,9 +1,14 @@
 #pragma once
-// The chart's bands: each band is a horizontal strip of the chart in which some of the chart's
-// curves are drawn over the band's grid and event overlay, with an optional time marker. A band
-// keeps its curves' y ranges and its grid in step with their y-axes and scrolls its curves by whole
-// pixels while strip-charting.
+// The chart control and its bands. The control stacks horizontal bands above one shared x-axis;
+// each band is a strip in which some of the chart's curves are drawn over the band's grid and event
+// overlay, with an optional time marker. A band keeps its curves' y ranges and its grid in step with
+// their y-axes and scrolls its curves by whole pixels while strip-charting. The control owns the
+// curves, y-axes, legend, two measurement cursors and the event list, lays them out, paints them
+// double-buffered, prints them, and zooms, pans and autoscales what they show.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +16,21 @@
 #include "platform/core/object.h"
 #include "platform/core/types.h"
 #include "platform/gfx/graphics.h"
+#include "platform/gfx/region.h"
+#include "platform/ui/extctrls.h"
 
+class TBitmap;
 class TCanvas;
+class TCriticalSection;
+class THVKCursorObject;
 class THVKDataObject;
+class THVKDataObjectsRVX;
 class THVKGrafyxEventOverlayBand;
 class THVKGrafyxEvents;
 class THVKGrid;
+class THVKLegend;
 class THVKSurface;
+class THVKXAxis;
 class THVKYAxis;
 
 // What the parts of a chart (bands, cursors) ask of the chart control that holds them. Curves,
@@ -86,6 +99,8 @@ public:
     // is freed they do nothing.
     TNotifyEvent HasChangedEvent() const;
     TNotifyEvent HasChangedYAxisEvent() const;
+    // The event is one of this band's two.
+    bool IsBandEvent(const TNotifyEvent& Event) const;
 
 private:
     THVKYAxis* AxisOf(const THVKSurface* Surface) const;
@@ -93,3 +108,258 @@ private:
     // Cleared by the destructor; the bound events reach the band through it.
     std::shared_ptr<THVKBand*> FSelf;
 };
+
+// The chart control. Data objects are shown by curves (surfaces) in bands; a surface names its data
+// objects by their numbers in the control and its y-axis by its number (-1: none). Out-of-range
+// numbers make an operation do nothing (or answer nil, -1 or False).
+class THVKGrafyxUI : public TCustomPanel, public THVKChartHost {
+    QV_CLASS(THVKGrafyxUI, TCustomPanel)
+public:
+    explicit THVKGrafyxUI(TComponent* AOwner);
+    ~THVKGrafyxUI() override;
+
+    std::array<std::unique_ptr<THVKCursorObject>, 2> FCursors;  // cursors 1 and 2
+    std::vector<std::unique_ptr<THVKBand>> FBands;              // top to bottom
+    std::vector<std::unique_ptr<THVKSurface>> FSurfaces;        // index = surface number
+    std::vector<std::unique_ptr<THVKYAxis>> FYAxes;             // index = y-axis number
+    std::vector<THVKDataObject*> FDataObjects;                  // see ClearAll for who frees them
+    TRect FBandArea;
+    float BandGap = 1.5f;  // text heights
+    bool FYAxisJoin = false;
+    bool FContentChanged = true;
+    std::unique_ptr<THVKLegend> FLegend;
+    std::unique_ptr<TCriticalSection> FLock;
+    float GapRight = 3.0f;  // text widths
+    float GapLeft = 3.0f;
+    float GapTop = 3.0f;  // text heights
+    float GapBottom = 3.0f;
+    bool ReduceFlicker = true;
+    TColor ColorShadow = clBtnShadow;
+    TColor ColorHighLight = clBtnHighlight;
+    THVKLegendAlignment LegendAlignment = hvklalBottom;
+    bool DrawYAxisAssignment = true;
+    TColor BandColor = clBtnFace;
+    TColor BandColorShadow = clBtnShadow;
+    TColor BandColorHighLight = clBtnHighlight;
+    TColor LegendColorShadow = clBtnShadow;
+    TColor LegendColorHighLight = clBtnHighlight;
+    TColor LegendColor = clBtnFace;
+    bool YAxisShowUnits = false;
+    bool YAxisShowValues = true;
+    bool YAxisShowUnitsInDataArea = false;
+    bool YAxisJoinIgnoreUnit = false;
+    bool EnablePaint = true;
+    float LegendGap = 0.5f;
+    bool AutoConfigYAxis = true;
+    bool AutoConfigXAxis = true;
+    int ActiveCursorIndex = 1;
+    TRect FZoomRect;
+    bool FZoomActive = false;  // cleared by callers to cancel a rubber band
+    int FZoomBand = 0;
+    bool FLayoutRunning = false;
+    bool YAxisUseEngineeringUnits = false;
+    bool XAxisUseEngineeringUnits = false;
+    bool ReduceFlickerForCursor = false;
+    bool AutoscaleOnlyForVisibleSurfaces = false;
+    bool IsStripcharting = false;
+    double StripchartXAxisWidth = 0.0;
+    bool FXAxisChanging = false;
+    bool FBitmapPaintEnabled = true;  // set by callers before they replay a file
+    bool YMinFixed = false;
+    TNotifyEvent OnPaintOverlay;
+    bool AutoscaleOnlyForVisibleRanges = false;
+    bool HideInvisibleSurfaces = false;
+    TNotifyEvent OnXAxisChanged;
+    bool FRedrawAll = true;  // set by callers to force a complete repaint
+    std::unique_ptr<TBitmap> FBitmap;
+    std::unique_ptr<THVKDataObjectsRVX> FRVXFile;
+    std::unique_ptr<THVKGrafyxEvents> FEvents;
+    // OnMouseEnter, OnMouseLeave and OnPaint are the control's own events of those names.
+
+    THVKXAxis* XAxis() const { return FXAxis.get(); }
+    // Takes the axis over and frees the old one; the current axis again only redraws.
+    void SetXAxis(THVKXAxis* Value);
+
+    // Published setters: store, then redraw completely.
+    void SetGapTop(float Value);
+    void SetGapBottom(float Value);
+    void SetGapLeft(float Value);
+    void SetGapRight(float Value);
+    void SetBandGap(float Value);
+    void SetBandColor(TColor Value);
+    void SetBandColorHighLight(TColor Value);
+    void SetBandColorShadow(TColor Value);
+    void SetColorHighLight(TColor Value);
+    void SetColorShadow(TColor Value);
+    void SetLegendColor(TColor Value);
+    void SetLegendColorHighLight(TColor Value);
+    void SetLegendColorShadow(TColor Value);
+    void SetDrawYAxisAssignment(bool Value);
+    void SetYAxisJoinIgnoreUnit(bool Value);
+    void SetXAxisUseEngineeringUnits(bool Value);
+    void SetYAxisUseEngineeringUnits(bool Value);
+    // Store only.
+    void SetIsStripcharting(bool Value) { IsStripcharting = Value; }
+    void SetStripchartXAxisWidth(double Value) { StripchartXAxisWidth = Value; }
+    void SetHideInvisibleSurfaces(bool Value) { HideInvisibleSurfaces = Value; }
+    // The legend's numbering base.
+    int LegendBase() const;
+    void SetLegendBase(int Value);
+
+    // Bands.
+    int BandCount() const { return static_cast<int>(FBands.size()); }
+    THVKBand* BandGet(int Index) const;
+    int BandCreate();
+    void BandDestroy(int Index);
+    void BandMove(int Index, int NewIndex);
+
+    // Surfaces.
+    int SurfaceCount() const override { return static_cast<int>(FSurfaces.size()); }
+    THVKSurface* SurfaceGet(int Index) const override;
+    int SurfaceCreate();
+    void SurfaceDestroy(int Index);
+    void SurfaceMoveToBand(int Surface, int Band);
+    void SurfaceAssignDataObjectYt(int Surface, int DataObject);
+    void SurfaceAssignDataObjectXY(int Surface, int XObject, int YObject);
+    void SurfaceAssignYAxis(int Surface, int YAxis);
+
+    // Y-axes.
+    int YAxisCount() const override { return static_cast<int>(FYAxes.size()); }
+    THVKYAxis* YAxisGet(int Index) const override;
+    int YAxisCreate();
+    void YAxisDestroy(int Index);
+    int YAxisCopy(int Index);
+    bool YAxisJoinGet() const { return FYAxisJoin; }
+    void YAxisJoinSet(bool Value);
+    int HelperGetYAxisUsageCount(int Axis) const;
+    void HelperDeleteYAxis(int Axis);
+    void HelperSubstituteYAxis(int OldAxis, int NewAxis);
+    int HelperFindSurfaceBand(const THVKSurface* Surface) const;
+    int HelperFindYAxisBand(const THVKYAxis* Axis) const;
+    void HelperJoinBandAxis(int Band);
+    void HelperUnjoinBandAxis(int Band);
+
+    // Data objects.
+    int DataObjectAdd(THVKDataObject* DataObject);
+    int DataObjectCount() const override { return static_cast<int>(FDataObjects.size()); }
+    THVKDataObject* DataObjectGet(int Index) const override;
+    void DataObjectDestroy(int Index);
+    // Raises what opening the file raises, leaving the control without data objects.
+    bool DataObjectsReadFromRVXFile(const std::string& FileName);
+    bool DataObjectsReadFromDSFFiles(const std::string& FileName) { return false; }
+    bool SettingLoadFromFile(const std::string& FileName) { return false; }
+    bool SettingSaveToFile(const std::string& FileName) { return false; }
+    void SettingShowDesigner() {}
+    void ClearAll();
+
+    // Legend and notifications.
+    THVKLegend* LegendGet() const { return FLegend.get(); }
+    void LegendAlignmentSet(THVKLegendAlignment Alignment);
+    void SetYAxisShowUnits(bool Value);
+    void SetYAxisShowValues(bool Value);
+    void SetYAxisShowUnitsInDataArea(bool Value);
+    void CompleteRedraw();
+    void HasChanged(TObject* Sender);
+    void DataHasChanged(TObject* Sender);
+    void XAxisHasChanged(TObject* Sender);
+    void BandSetGridScale(int Band, THVKGridScale GridScale);
+    void HelperRebuildLegend();
+
+    // Layout pass and default layouts.
+    void HelperFormatYAxis(TCanvas* Canvas);
+    void ReformatBands(const TRect& Area, int Gap);
+    void CalcBandPosition(const TRect& Area, int BandCount, int WeightSum, int& Bottom, int& Top, int Gap,
+                          int BandNumber) const;
+    void DoAutoConfigXAxis(THVKXAxis* Axis, double Min, double Max);
+    void DoAutoConfigYAxis(THVKYAxis* Axis, double Min, double Max);
+    void SettingCreateDefaultOneBandJoinedAxis();
+    void SettingCreateDefaultMultipleBands();
+    void SettingCreateDefaultOneBandOneAxis();
+
+    // Painting and printing.
+    void Paint() override;
+    virtual void DoPaint(TCanvas* Canvas);
+    void BandRedraw(int Band, TCanvas* Canvas);
+    void Redraw(const TRect& Rect);
+    // Raises what the layout or the painting raises, with the control restored.
+    void Print(TCanvas* Canvas, const TRect& Rect, bool BlackAndWhite);
+    TCanvas* GetFlickerCanvas() override;
+    void SetReduceFlicker(bool Value);
+
+    // Interaction and scaling.
+    void SetZoomRect1(const TPoint& Point);
+    void SetZoomRect2(const TPoint& Point);
+    void DoZoom();
+    void DoPan(const TPoint& FromPoint, const TPoint& ToPoint);
+    void UnZoom();
+    void PerformAutoscale();
+    THVKCursorObject* GetCursorObjects(int Index) const;
+    bool ConnectCursorToSurface(int Cursor, int Surface);
+    void SetActiveCursorIndex(int Index);
+    void ActivateCursor();
+    void CursorMouseMove(int X);
+    void CursorKeyPressed(uint16_t Key, TShiftState Shift);
+    void StripShiftXMax(double XMax);
+    void CMMouseEnter(TMessage& Message);
+    void CMMouseLeave(TMessage& Message);
+
+    // What the bands and cursors ask of the control.
+    THVKGrafyxEvents* GetEvents() const override { return FEvents.get(); }
+    bool GetYAxisJoinIgnoreUnit() const override { return YAxisJoinIgnoreUnit; }
+    // The layout canvas: the off-screen bitmap's when ReduceFlicker is set, else the control's.
+    TCanvas* GetDrawingCanvas() override;
+    void InvalidateChart() override { Invalidate(); }
+
+    void WndProc(TMessage& Message) override;
+
+private:
+    // Frees every band, surface and y-axis.
+    void ClearLayout();
+    // ReformatBands over the band area with the band gap of the control's own canvas.
+    void ReformatBandsOnControl();
+    // Runs Change (which stores the value) and redraws completely.
+    template <class T>
+    void StoreAndRedraw(T& Field, const T& Value);
+    // Binds a surface to its data objects; X -1 for a series.
+    void AssignData(int Surface, int XObject, int YObject);
+    // The data binding of a default layout for the object at Index: false when its x channel is not
+    // one of the x channels.
+    bool BindDefault(int Surface, int Index, const std::vector<int>& XChannels);
+    // The x range of a default layout.
+    void SetDefaultXRange(double XMin, double XMax);
+    // Zooms the y-axes of band B and the x-axis to the rectangle R (corners in order).
+    void ZoomBandTo(const THVKBand& B, const TRect& R);
+    // The band holding Point, -1 for none.
+    int BandAt(const TPoint& Point) const;
+    // The rubber band's band when it can be zoomed in; else cancels the rubber band.
+    THVKBand* ZoomableBand();
+    // The clip of Canvas: Rect, kept inside the part of the control the platform gave its own canvas
+    // for this paint; nullptr for no clip beyond that.
+    void SelectClip(TCanvas* Canvas, const TRect* Rect);
+    // The cursors that are shown, updated and drawn.
+    void DrawCursors(TCanvas* Canvas);
+    void DrawYAxisAssignments(TCanvas* Canvas);
+    void DoPaintFrames(TCanvas* Canvas, bool Print);
+    // The colour of a background or frame, white or black while printing or in black and white.
+    TColor Background(TColor Screen) const;
+    // The axis's range refitted to Lo .. Hi; false when it is left as it is.
+    bool RescaleAxis(THVKYAxis* Axis, double Lo, double Hi);
+    // The chart's link as bound to a data object's change event, and whether an event is it.
+    TNotifyEvent DataLink() const;
+    bool IsDataLink(const TNotifyEvent& Event) const;
+    void UnbindDataObject(THVKDataObject* Object);
+
+    std::unique_ptr<THVKXAxis> FXAxis;
+    // The control canvas of the paint under way and the clip the platform gave it.
+    TCanvas* FPaintCanvas = nullptr;
+    std::optional<TRegion> FSystemClip;
+    // Cleared by the destructor; the change events bound to data objects reach the chart through it.
+    std::shared_ptr<THVKGrafyxUI*> FSelf;
+};
+
+namespace UHVKGrafyxInterface {
+// The component palette page of the chart control.
+inline constexpr const char* PalettePage = "Morvath";
+// Puts the chart control on its palette page.
+void Register();
+}  // namespace UHVKGrafyxInterface

@@ -20,7 +20,8 @@ enum THVKDrawStyle { hvkdsLine, hvkdsSymbol, hvkdsBitmap };
 enum THVKConnectMarkerLineType { hvkMarkerLine, hvkMarkerSpline, hvkMarkerBSpline, hvkMarkerSplineAuto };
 enum THVKMarkerType { hvkCross, hvkStar };
 
-// The axes stream these by name.
+// The axes and the chart control stream these by name.
+QV_ENUM_IDENTS(THVKLegendAlignment, hvklalHide, hvklalTop, hvklalBottom, hvklalLeft, hvklalRight)
 QV_ENUM_IDENTS(THVKXAxisAlignment, xalTop, xalBottom)
 QV_ENUM_IDENTS(THVKAxisScale, axsLin, axsLog, axsDateTime, axsdB)
 QV_ENUM_IDENTS(THVKYAxisAlignment, yalLeft, yalRight)
