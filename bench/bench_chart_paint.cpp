@@ -1,0 +1,110 @@
+// The chart control as an oscilloscope uses it: 8 channels of 100,000 samples in one band of a
+// 1920 x 1080 window, painted on the raster device. Times a full paint, a paint with nothing
+// changed and a cursor move (the move and the paint it asks for), against a bare loop that finds the
+// per-column minima and maxima of one channel. Prints "name: value unit" lines and, last, the ratio
+// of the full paint to eight of those scans.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "chart/UHVKCursorObject.h"
+#include "chart/UHVKDataObjects.h"
+#include "chart/UHVKDrawSurface.h"
+#include "chart/UHVKGrafyxInterface.h"
+#include "platform/ui/application.h"
+#include "platform/ui/forms.h"
+
+namespace {
+
+constexpr int CChannels = 8;
+constexpr uint32_t CSamples = 100000;
+constexpr int CWidth = 1920;
+constexpr int CHeight = 1080;
+constexpr int CRuns = 15;
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+template <class F>
+double BestOf(F&& f) {
+    double best = 1e300;
+    for (int r = 0; r < CRuns; ++r) {
+        const double t0 = Seconds();
+        f(r);
+        best = std::min(best, Seconds() - t0);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    const TColor colors[CChannels] = {clRed, clBlue, clGreen, clMaroon, clNavy, clPurple, clTeal, clOlive};
+    std::vector<std::vector<double>> samples(CChannels, std::vector<double>(CSamples));
+    for (int c = 0; c < CChannels; ++c) {
+        for (uint32_t i = 0; i < CSamples; ++i) {
+            const double noise = static_cast<double>(((i + 7919u * c) * 2654435761u) >> 22) / 1024.0 - 0.5;
+            samples[c][i] = 4.0 * std::sin(i * 2e-4 * (c + 1) + c) + 0.3 * noise;
+        }
+    }
+
+    TForm form(nullptr);
+    form.SetClientWidth(CWidth);
+    form.SetClientHeight(CHeight);
+    auto* chart = New<THVKGrafyxUI>(&form);
+    chart->SetParent(&form);
+    chart->SetBounds(0, 0, CWidth, CHeight);
+    for (int c = 0; c < CChannels; ++c) {
+        auto* o = New<THVKDataObjectMemoryArray>(0.0, 1e-5, 0.0, 1.0, 0.0, -5.0, 5.0, "V",
+                                                 "channel " + std::to_string(c + 1), false, -1);
+        o->SetDataArrayDouble(samples[c].data(), CSamples);
+        o->LineColor = colors[c];
+        chart->DataObjectAdd(o);
+    }
+    chart->SettingCreateDefaultOneBandJoinedAxis();
+    chart->ConnectCursorToSurface(1, 0);
+    form.Show();
+    Application->ProcessMessages();
+
+    const TRect band = chart->BandGet(0)->BoundingRect;
+    const TRect all{0, 0, chart->Width(), chart->Height()};
+    const double full = BestOf([&](int) { chart->Redraw(all); });
+    const double unchanged = BestOf([&](int) { chart->Repaint(); });
+    const double cursor = BestOf([&](int r) {
+        chart->CursorMouseMove(band.Left + band.Width() / 4 + 3 * r);
+        chart->Update();
+    });
+
+    // The reference: the minimum and maximum of each column's samples of one channel, nothing else.
+    const int columns = band.Width();
+    std::vector<double> mins(columns), maxs(columns);
+    const std::vector<double>& d = samples[0];
+    const double bare = BestOf([&](int) {
+        for (int col = 0; col < columns; ++col) {
+            const uint32_t lo = uint32_t(uint64_t(col) * CSamples / columns);
+            const uint32_t hi = uint32_t(uint64_t(col + 1) * CSamples / columns);
+            double mn = d[lo], mx = mn;
+            for (uint32_t k = lo + 1; k < hi; ++k) {
+                const double v = d[k];
+                mn = v < mn ? v : mn;
+                mx = v > mx ? v : mx;
+            }
+            mins[col] = mn;
+            maxs[col] = mx;
+        }
+    });
+    double sink = 0;
+    for (int col = 0; col < columns; ++col) sink += mins[col] + maxs[col];
+
+    std::printf("full paint: %.3f ms\n", full * 1e3);
+    std::printf("unchanged paint: %.3f ms\n", unchanged * 1e3);
+    std::printf("cursor move: %.3f ms\n", cursor * 1e3);
+    std::printf("bare scan one channel: %.3f ms\n", bare * 1e3);
+    std::printf("cursor move per full paint: %.3f ratio\n", cursor / full);
+    std::printf("checksum: %.0f value\n", sink);
+    std::printf("ratio: %.3f\n", full / (CChannels * bare));
+    return 0;
+}
