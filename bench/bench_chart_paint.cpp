@@ -1,8 +1,8 @@
-// The chart control as an oscilloscope uses it: 8 channels of 100,000 samples in one band of a
-// 1920 x 1080 window, painted on the raster device. Times a full paint, a paint with nothing
-// changed and a cursor move (the move and the paint it asks for), against a bare loop that finds the
-// per-column minima and maxima of one channel. Prints "name: value unit" lines and, last, the ratio
-// of the full paint to eight of those scans.
+// The chart control as an oscilloscope uses it: 8 channels of 100,000 samples (sines of a few
+// periods with a little noise) in one band of a 1920 x 1080 window, painted on the raster device.
+// Times a full paint, a paint with nothing changed and a cursor move (the move and the paint it asks
+// for), against a bare loop that finds the per-column minima and maxima of one channel. Prints
+// "name: value unit" lines and, last, the ratio of the full paint to eight of those scans.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,11 +43,13 @@ double BestOf(F&& f) {
 
 int main() {
     const TColor colors[CChannels] = {clRed, clBlue, clGreen, clMaroon, clNavy, clPurple, clTeal, clOlive};
+    // Channel c shows c + 2 periods of a sine with a little noise, as a scope set to a few periods.
     std::vector<std::vector<double>> samples(CChannels, std::vector<double>(CSamples));
     for (int c = 0; c < CChannels; ++c) {
+        const double w = 2 * M_PI * (c + 2) / CSamples, amplitude = 4.5 - 0.4 * c;
         for (uint32_t i = 0; i < CSamples; ++i) {
             const double noise = static_cast<double>(((i + 7919u * c) * 2654435761u) >> 22) / 1024.0 - 0.5;
-            samples[c][i] = 4.0 * std::sin(i * 2e-4 * (c + 1) + c) + 0.3 * noise;
+            samples[c][i] = amplitude * std::sin(w * i + c) + 0.05 * noise;
         }
     }
 
@@ -78,11 +80,12 @@ int main() {
         chart->Update();
     });
 
-    // The reference: the minimum and maximum of each column's samples of one channel, nothing else.
+    // The reference: the minimum and maximum of each column's samples, nothing else, for each channel
+    // in turn (so the samples come from the same caches as in a paint); per channel.
     const int columns = band.Width();
     std::vector<double> mins(columns), maxs(columns);
-    const std::vector<double>& d = samples[0];
     const double bare = BestOf([&](int) {
+        for (const std::vector<double>& d : samples) {
         for (int col = 0; col < columns; ++col) {
             const uint32_t lo = uint32_t(uint64_t(col) * CSamples / columns);
             const uint32_t hi = uint32_t(uint64_t(col + 1) * CSamples / columns);
@@ -95,7 +98,8 @@ int main() {
             mins[col] = mn;
             maxs[col] = mx;
         }
-    });
+        }
+    }) / CChannels;
     double sink = 0;
     for (int col = 0; col < columns; ++col) sink += mins[col] + maxs[col];
 

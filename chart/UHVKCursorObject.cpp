@@ -1,5 +1,6 @@
 #include "chart/UHVKCursorObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -251,4 +252,17 @@ bool THVKCursorObject::IsHit(const TPoint& Point) const {
     if (!Visible) return false;
     const THVKSurface* s = BoundSurface();
     return s && LabelBox(*s, LastColumn).Contains(Point);
+}
+
+TRegion THVKCursorObject::DrawArea() const {
+    const THVKSurface* s = BoundSurface();
+    if (!Visible || !s) return TRegion();
+    const TRect& r = s->DrawRect;
+    const int x = s->XValToXKoo(CurrentXValue), y = s->YValToYKoo(CurrentRawY);
+    const int w = std::max(1, s->LineWidth) / 2 + 1;  // a wide pen is centred on the line
+    TRect label = LabelBox(*s, x);
+    label = TRect{label.Left - 1, label.Top - 1, label.Right + 1, label.Bottom + 1};
+    return TRegion(TRect{r.Left - w, y - w, r.Right + w, y + w + 1})
+        .Combine(TRegion(TRect{x - w, r.Top - w, x + w + 1, r.Bottom + w}), rgnOr)
+        .Combine(TRegion(label), rgnOr);
 }

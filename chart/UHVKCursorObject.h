@@ -9,6 +9,7 @@
 #include "platform/core/object.h"
 #include "platform/core/types.h"
 #include "platform/gfx/graphics.h"
+#include "platform/gfx/region.h"
 #include "platform/ui/controls.h"
 
 class TCanvas;
@@ -71,6 +72,9 @@ public:
     void KeyPressed(int Key, TShiftState Shift);
     void Draw(TCanvas* Canvas);
     bool IsHit(const TPoint& Point) const;
+    // What Draw covers at the current position (its two lines and its label), so that a move needs
+    // only that much repainted; empty while the cursor is not shown.
+    TRegion DrawArea() const;
 
 private:
     THVKSurface* BoundSurface() const;

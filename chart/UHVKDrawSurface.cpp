@@ -196,11 +196,29 @@ void ReduceColumns(Gatherer& points, const T* data, int first, int last, const C
         }
         const int j = lo;
         // Both comparisons of "if v < Min ... else if v > Max" as one branch-free scan: a value below
-        // Min is never above Max, and a column opened by NaN keeps it.
-        for (int k = open + 1; k <= j; ++k) {
-            double v = static_cast<double>(data[k]);
-            mn = v < mn ? v : mn;
-            mx = v > mx ? v : mx;
+        // Min is never above Max, and a column opened by NaN keeps it. Four running pairs, merged the
+        // same way, keep the comparisons independent of each other.
+        {
+            double mn4[4] = {mn, mn, mn, mn}, mx4[4] = {mx, mx, mx, mx};
+            int k = open + 1;
+            for (; k + 3 <= j; k += 4) {
+                for (int l = 0; l < 4; ++l) {
+                    const double v = static_cast<double>(data[k + l]);
+                    mn4[l] = v < mn4[l] ? v : mn4[l];
+                    mx4[l] = v > mx4[l] ? v : mx4[l];
+                }
+            }
+            for (; k <= j; ++k) {
+                const double v = static_cast<double>(data[k]);
+                mn4[0] = v < mn4[0] ? v : mn4[0];
+                mx4[0] = v > mx4[0] ? v : mx4[0];
+            }
+            for (int l = 1; l < 4; ++l) {
+                mn4[0] = mn4[l] < mn4[0] ? mn4[l] : mn4[0];
+                mx4[0] = mx4[l] > mx4[0] ? mx4[l] : mx4[0];
+            }
+            mn = mn4[0];
+            mx = mx4[0];
         }
         int rMin = row(mn), rMax = row(mx);
         if (start > mn) std::swap(rMin, rMax);

@@ -1267,6 +1267,11 @@ void THVKGrafyxUI::Paint() {
         }
     } clipScope{this};
     FPaintCanvas = canvas;
+    if (FPartialClip) {
+        TRegion part = *FPartialClip;
+        part.Offset(canvas->Origin().X, canvas->Origin().Y);
+        canvas->ExtSelectClipRgn(&part, rgnAnd);
+    }
     if (canvas->ClipRegion()) FSystemClip = *canvas->ClipRegion();
 
     if (ReduceFlicker) {
@@ -1315,6 +1320,9 @@ void THVKGrafyxUI::DoPaint(TCanvas* Canvas) {
     if (FRedrawAll) {
         SelectClip(bitmap, &r);
         SelectClip(Canvas, &r);
+        // The bands fill themselves below, so the fill leaves them out.
+        TSavedDC saved(Canvas);
+        for (auto& band : FBands) Canvas->ExcludeClipRect(band->BoundingRect);
         FillSolid(Canvas, IsPrinting ? r : ClientRect(), Background(Color()));
     } else {
         // Only the bands are repainted, within a clip that Redraw may have narrowed.
@@ -1385,7 +1393,8 @@ void THVKGrafyxUI::BandRedraw(int Band, TCanvas* Canvas) {
     if (!band) return;
     bool dirty = false;
     for (THVKSurface* s : band->Surfaces) dirty = s->GetChanged() || dirty;
-    if (dirty || !ReduceFlicker) {
+    // A complete redraw has cleared the band, so it is painted whether its curves changed or not.
+    if (dirty || !ReduceFlicker || FRedrawAll) {
         FillSolid(Canvas, band->BoundingRect, Background(BandColor));
         TSavedDC saved(Canvas);
         DrawBandContent(*band, Canvas);
@@ -1676,26 +1685,55 @@ void THVKGrafyxUI::ActivateCursor() {
     if (THVKCursorObject* c = GetCursorObjects(ActiveCursorIndex)) c->Active = true;
 }
 
-void THVKGrafyxUI::CursorMouseMove(int X) {
-    THVKCursorObject* c = GetCursorObjects(ActiveCursorIndex);
-    if (!c || c->SurfaceHandle == -1) return;
+void THVKGrafyxUI::InvalidateChart() {
+    if (FCursorMoving) {
+        FCursorInvalidated = true;
+        return;
+    }
+    Invalidate();
+}
+
+template <class Move>
+void THVKGrafyxUI::MoveCursor(THVKCursorObject& C, Move&& DoMove) {
     if (ReduceFlickerForCursor) {
+        // The cursor is painted into the bitmap, with everything else.
         FContentChanged = true;
         FRedrawAll = true;
         for (auto& s : FSurfaces) s->SetChanged(true);
+        DoMove();
+        return;
     }
-    c->MouseMove(X);
+    const TRegion before = C.DrawArea();
+    FCursorInvalidated = false;
+    {
+        TFlagScope moving(FCursorMoving);
+        DoMove();
+    }
+    if (!FCursorInvalidated) return;
+    // Only the cursor's old and new place change on the screen: the bitmap is copied there and the
+    // overlays drawn again, now, instead of the whole control at the next paint.
+    if (!Showing()) {
+        Invalidate();
+        return;
+    }
+    FPartialClip = before.Combine(C.DrawArea(), rgnOr);
+    struct TEnd {
+        std::optional<TRegion>& Clip;
+        ~TEnd() { Clip.reset(); }
+    } end{FPartialClip};
+    Paint();
+}
+
+void THVKGrafyxUI::CursorMouseMove(int X) {
+    THVKCursorObject* c = GetCursorObjects(ActiveCursorIndex);
+    if (!c || c->SurfaceHandle == -1) return;
+    MoveCursor(*c, [&] { c->MouseMove(X); });
 }
 
 void THVKGrafyxUI::CursorKeyPressed(uint16_t Key, TShiftState Shift) {
     THVKCursorObject* c = GetCursorObjects(ActiveCursorIndex);
     if (!c || c->SurfaceHandle == -1) return;
-    if (ReduceFlickerForCursor) {
-        FContentChanged = true;
-        FRedrawAll = true;
-        for (auto& s : FSurfaces) s->SetChanged(true);
-    }
-    c->KeyPressed(Key, Shift);
+    MoveCursor(*c, [&] { c->KeyPressed(Key, Shift); });
 }
 
 void THVKGrafyxUI::StripShiftXMax(double XMax) {

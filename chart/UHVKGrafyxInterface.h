@@ -308,7 +308,8 @@ public:
     bool GetYAxisJoinIgnoreUnit() const override { return YAxisJoinIgnoreUnit; }
     // The layout canvas: the off-screen bitmap's when ReduceFlicker is set, else the control's.
     TCanvas* GetDrawingCanvas() override;
-    void InvalidateChart() override { Invalidate(); }
+    // While a cursor moves, its own repaint takes the place of invalidating the whole control.
+    void InvalidateChart() override;
 
     void WndProc(TMessage& Message) override;
 
@@ -336,6 +337,9 @@ private:
     // The clip of Canvas: Rect, kept inside the part of the control the platform gave its own canvas
     // for this paint; nullptr for no clip beyond that.
     void SelectClip(TCanvas* Canvas, const TRect* Rect);
+    // Runs a move of cursor C and then repaints, at once, only where C stood and now stands.
+    template <class Move>
+    void MoveCursor(THVKCursorObject& C, Move&& DoMove);
     // The cursors that are shown, updated and drawn.
     void DrawCursors(TCanvas* Canvas);
     void DrawYAxisAssignments(TCanvas* Canvas);
@@ -350,6 +354,10 @@ private:
     void UnbindDataObject(THVKDataObject* Object);
 
     std::unique_ptr<THVKXAxis> FXAxis;
+    bool FCursorMoving = false;
+    bool FCursorInvalidated = false;
+    // Client area a paint is limited to (a cursor's repaint); none for what the platform asks.
+    std::optional<TRegion> FPartialClip;
     // The control canvas of the paint under way and the clip the platform gave it.
     TCanvas* FPaintCanvas = nullptr;
     std::optional<TRegion> FSystemClip;

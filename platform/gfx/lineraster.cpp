@@ -57,6 +57,7 @@ TLineRasterizer::TLineRasterizer(const TPixelBuffer& target, const TRegion* clip
     const DashPattern d = PatternOf(style);
     FDashMask = d.Mask;
     FDashLength = d.Length;
+    FSolidCopy = FVisible && FClipCount == 1 && FDashLength == 0 && mode == pmCopy;
 }
 
 void TLineRasterizer::Polyline(const TPoint* points, int count) {
@@ -108,6 +109,16 @@ void TLineRasterizer::Line(TPoint from, TPoint to) {
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const int64_t n = std::max(adx, ady);
     if (n == 0) return;
+    if (FSolidCopy && FClip->Contains(from) && FClip->Contains(to)) {
+        // The usual short segment of a curve: all of it inside, so it is stepped without clipping.
+        const int64_t stride = FTarget.Stride;
+        const bool xMajor = adx >= ady;
+        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
+        Run<false>(FTarget.Row(from.Y) + from.X, 0, n - 1, n, n, xMajor ? ady : adx, xMajor ? stepX : stepY,
+                   xMajor ? stepY : stepX, [c = FColor | 0xFF000000u](uint32_t& px) { px = c; });
+        FPhase += n;
+        return;
+    }
     if (FVisible) {
         const bool xMajor = adx >= ady;
         const int sa = xMajor ? Sign(dx) : Sign(dy);
@@ -142,9 +153,14 @@ void TLineRasterizer::Line(TPoint from, TPoint to) {
         for (size_t k = 0; k < FClipCount; ++k) {
             int64_t lo, hi;
             if (!stepsIn(FClip[k], lo, hi)) continue;
-            const __int128 num = static_cast<__int128>(2) * lo * m + n;
-            const int64_t q = static_cast<int64_t>(num / (2 * n));
-            const int64_t r = static_cast<int64_t>(num % (2 * n));
+            // The minor offset and remainder at step lo; a segment drawn from its start (the usual
+            // case) needs no division.
+            int64_t q = 0, r = n;
+            if (lo > 0) {
+                const __int128 num = static_cast<__int128>(2) * lo * m + n;
+                q = static_cast<int64_t>(num / (2 * n));
+                r = static_cast<int64_t>(num % (2 * n));
+            }
             const int64_t major = a0 + sa * lo, minor = b0 + sb * q;
             const int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
             uint32_t* p = FTarget.Row(static_cast<int>(y)) + x;

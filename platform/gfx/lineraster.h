@@ -38,5 +38,6 @@ private:
     bool FVisible = true;
     uint32_t FDashMask = 0;  // bit k set: pixel k of the pattern is drawn
     int FDashLength = 0;     // 0 for a solid pen
+    bool FSolidCopy = false;  // a solid pen in copy mode within one clip rectangle
     int64_t FPhase = 0;  // pixels stepped so far along the poly-line
 };

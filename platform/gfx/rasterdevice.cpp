@@ -227,6 +227,22 @@ void TRasterDevice::DrawImage(const TRect& dest, const TPixelBuffer& src, const 
     }
     const int64_t dw = dest.Width(), dh = dest.Height(), sw = sr.Width(), sh = sr.Height();
     const bool keyed = transparent != clNone;
+    if (mode == cmSrcCopy && !keyed && dw == sw && dh == sh) {
+        // A plain one-to-one copy (a window showing its off-screen picture) goes row by row.
+        const TRect inSource = OffsetRect(TRect{0, 0, source.Width, source.Height},
+                                          TPoint{dest.Left - sr.Left, dest.Top - sr.Top});
+        for (const TRect& c : ClipRects(state, TRect{0, 0, FWidth, FHeight})) {
+            const TRect area = IntersectRect(IntersectRect(c, dest), inSource);
+            const int dx = sr.Left - dest.Left;
+            for (int y = area.Top; y < area.Bottom; ++y) {
+                const uint32_t* srow = source.Row(y - dest.Top + sr.Top);
+                uint32_t* drow = target.Row(y);
+                for (int x = area.Left; x < area.Right; ++x) drow[x] = 0xFF000000u | srow[x + dx];
+            }
+        }
+        cairo_surface_mark_dirty(Surface());
+        return;
+    }
     const uint32_t key = keyed ? PixelOf(ColorToRGB(transparent)) : 0;
     const uint32_t pattern = PixelOf(ColorToRGB(state.Brush.Color));
     std::vector<int> columns;

@@ -380,6 +380,29 @@ TEST(Canvas, CopyRectWithinOneImageOverlapping) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(f.canvas.Pixels(x + 2, 0), RGB(x, 0, 0));
 }
 
+TEST(Canvas, DrawOneToOneKeepsToClipAndSource) {
+    TBitmap b;
+    b.SetSize(6, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) b.Canvas()->SetPixels(x, y, RGB(10 * x, 10 * y, 1));
+    }
+    Fixture f;
+    f.canvas.Brush()->SetColor(clLime);
+    f.canvas.FillRect(Rect(0, 0, 40, 40));
+    f.canvas.IntersectClipRect(Rect(0, 0, 7, 40));
+    f.canvas.Draw(3, 2, &b);
+    EXPECT_EQ(f.canvas.Pixels(3, 2), RGB(0, 0, 1));
+    EXPECT_EQ(f.canvas.Pixels(6, 5), RGB(30, 30, 1));
+    EXPECT_EQ(f.canvas.Pixels(7, 2), clLime);  // clipped
+    EXPECT_EQ(f.canvas.Pixels(3, 6), clLime);  // below the picture
+    f.canvas.SelectClipRgn(nullptr);
+    f.canvas.CopyRect(Rect(20, 20, 26, 24), b.Canvas(), Rect(-2, 1, 4, 5));  // partly outside the source
+    EXPECT_EQ(f.canvas.Pixels(21, 20), clLime);
+    EXPECT_EQ(f.canvas.Pixels(22, 20), RGB(0, 10, 1));
+    EXPECT_EQ(f.canvas.Pixels(25, 22), RGB(30, 30, 1));
+    EXPECT_EQ(f.canvas.Pixels(22, 23), clLime);
+}
+
 TEST(Canvas, ScrollDCMovesPixelsAndAnswersTheUncoveredStrip) {
     Fixture f;
     f.canvas.SetOrigin(Point(1, 0));
