@@ -1288,9 +1288,10 @@ void THVKGrafyxUI::Paint() {
         if (FContentChanged && FBitmapPaintEnabled) {
             DoPaint(bitmap);
             FContentChanged = false;
+            bitmap->SelectClipRgn(nullptr);  // DoPaint leaves the legend's
             if (ReduceFlickerForCursor) DrawCursors(bitmap);
         }
-        // A clip that Redraw or a strip-chart shift left narrows one paint only.
+        // A clip that DoPaint, Redraw or a strip-chart shift left narrows one paint only.
         bitmap->SelectClipRgn(nullptr);
         canvas->Draw(0, 0, FBitmap.get());
     } else {

@@ -1,8 +1,13 @@
 #pragma once
 // A chart control on a borderless form for the control's tests, with memory channels to show and
 // a data object that counts its pulls.
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
@@ -61,3 +66,26 @@ inline std::vector<double> Ramp(int Count, double From, double To) {
     for (int i = 0; i < Count; ++i) v[static_cast<size_t>(i)] = From + (To - From) * i / (Count > 1 ? Count - 1 : 1);
     return v;
 }
+
+// An RVX file of channels of Doubles (names, units, ranges, samples) in a folder of its own.
+struct TRVXFile {
+    std::string Folder = (std::filesystem::temp_directory_path() / ("grafyx-" + std::to_string(::getpid()))).string();
+    std::string Name = Folder + "/chart.rvx";
+    TRVXFile(const std::vector<std::string>& Names, const std::vector<std::string>& Units,
+             const std::vector<std::pair<double, double>>& Ranges, const std::vector<std::vector<double>>& Data,
+             double XStep) {
+        std::filesystem::create_directories(Folder);
+        THVKFileWriter w;
+        for (size_t c = 0; c < Names.size(); ++c) {
+            w.AddChannel(hvkDouble, false, -1, 1.0, 0.0, Ranges[c].first, Ranges[c].second, Units[c], Names[c], 0.0,
+                         XStep);
+        }
+        EXPECT_TRUE(w.OpenToWrite(Folder + "/chart"));
+        for (size_t c = 0; c < Data.size(); ++c) EXPECT_TRUE(w.AddData(int(c), Data[c].data(), int(Data[c].size())));
+        EXPECT_TRUE(w.CombineForRead(Name));
+    }
+    ~TRVXFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+};

@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <limits>
 
-#include <unistd.h>
-
 #include "chart/UHVKCursorObject.h"
 #include "chart/UHVKGrafyxUtils.h"
 #include "chart/tests/ChartControlFixture.h"
@@ -372,30 +370,9 @@ TEST(GrafyxUI, DestroyingADataObjectUnbindsItsCurves) {
     f.Chart->DataObjectDestroy(7);
 }
 
-namespace {
-// An RVX file of Count channels of Doubles in its own folder.
-struct TRVXFile {
-    std::string Folder = (std::filesystem::temp_directory_path() / ("grafyx-" + std::to_string(::getpid()))).string();
-    std::string Name = Folder + "/chart.rvx";
-    TRVXFile(const std::vector<std::string>& names, const std::vector<std::string>& units,
-             const std::vector<std::vector<double>>& data, double XStep) {
-        std::filesystem::create_directories(Folder);
-        THVKFileWriter w;
-        for (size_t c = 0; c < names.size(); ++c)
-            w.AddChannel(hvkDouble, false, -1, 1.0, 0.0, -10.0, 10.0, units[c], names[c], 0.0, XStep);
-        EXPECT_TRUE(w.OpenToWrite(Folder + "/chart"));
-        for (size_t c = 0; c < data.size(); ++c) EXPECT_TRUE(w.AddData(int(c), data[c].data(), int(data[c].size())));
-        EXPECT_TRUE(w.CombineForRead(Name));
-    }
-    ~TRVXFile() {
-        std::error_code ec;
-        std::filesystem::remove_all(Folder, ec);
-    }
-};
-}  // namespace
 
 TEST(GrafyxUI, AnRVXFileBelongsToItsContainer) {
-    TRVXFile file({"a", "b", "c"}, {"V", "V", "A"}, {{1, 2}, {3, 4}, {5, 6}}, 0.5);
+    TRVXFile file({"a", "b", "c"}, {"V", "V", "A"}, {{-10, 10}, {-10, 10}, {-10, 10}}, {{1, 2}, {3, 4}, {5, 6}}, 0.5);
     TChartFixture f;
     ASSERT_TRUE(f.Chart->DataObjectsReadFromRVXFile(file.Name));
     ASSERT_EQ(f.Chart->DataObjectCount(), 3);
