@@ -330,3 +330,19 @@ TEST(GrafyxPaint, AnRVXFileInTwoBandsAsPngAndPdf) {
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(Near(f, Point(column, v->YValToYKoo(voltage[250])), clBlue));  // the screen is as before
 }
+
+TEST(GrafyxPaint, AtDesignTimeAnEmptyChartShowsADemoCurve) {
+    TChartFixture f;
+    f.Chart->SetDesigning(true);
+    f.Show();
+    ASSERT_EQ(f.Chart->DataObjectCount(), 1);
+    const THVKDataObject* demo = f.Chart->DataObjectGet(0);
+    EXPECT_EQ(demo->Unit, "Volt");
+    EXPECT_EQ(demo->SampleCount, 100u);
+    EXPECT_TRUE(demo->OwnedByChart);
+    EXPECT_EQ(f.Chart->BandCount(), 1);
+    ASSERT_EQ(f.Chart->SurfaceCount(), 1);
+    EXPECT_EQ(f.Chart->YAxisGet(0)->Min, -1);
+    const THVKSurface* s = f.Chart->SurfaceGet(0);
+    EXPECT_TRUE(Near(f, Point(s->XValToXKoo(0.1 * 8), s->YValToYKoo(std::sin(0.2 * 8))), s->LineColor));
+}
