@@ -4,12 +4,12 @@
 // for), against a bare loop that finds the per-column minima and maxima of one channel. Prints
 // "name: value unit" lines and, last, the ratio of the full paint to eight of those scans.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "chart/UHVKCursorObject.h"
+#include "bench/bench_timing.h"
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
 #include "chart/UHVKGrafyxInterface.h"
@@ -17,28 +17,11 @@
 #include "platform/ui/forms.h"
 
 namespace {
-
 constexpr int CChannels = 8;
 constexpr uint32_t CSamples = 100000;
 constexpr int CWidth = 1920;
 constexpr int CHeight = 1080;
 constexpr int CRuns = 15;
-
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double BestOf(F&& f) {
-    double best = 1e300;
-    for (int r = 0; r < CRuns; ++r) {
-        const double t0 = Seconds();
-        f(r);
-        best = std::min(best, Seconds() - t0);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
@@ -73,9 +56,9 @@ int main() {
 
     const TRect band = chart->BandGet(0)->BoundingRect;
     const TRect all{0, 0, chart->Width(), chart->Height()};
-    const double full = BestOf([&](int) { chart->Redraw(all); });
-    const double unchanged = BestOf([&](int) { chart->Repaint(); });
-    const double cursor = BestOf([&](int r) {
+    const double full = BestOf(CRuns, [&] { chart->Redraw(all); });
+    const double unchanged = BestOf(CRuns, [&] { chart->Repaint(); });
+    const double cursor = BestOf(CRuns, [&](int r) {
         chart->CursorMouseMove(band.Left + band.Width() / 4 + 3 * r);
         chart->Update();
     });
@@ -83,25 +66,26 @@ int main() {
     // The reference: the minimum and maximum of each column's samples, nothing else, for each channel
     // in turn (so the samples come from the same caches as in a paint); per channel.
     const int columns = band.Width();
-    std::vector<double> mins(columns), maxs(columns);
-    const double bare = BestOf([&](int) {
-        for (const std::vector<double>& d : samples) {
-        for (int col = 0; col < columns; ++col) {
-            const uint32_t lo = uint32_t(uint64_t(col) * CSamples / columns);
-            const uint32_t hi = uint32_t(uint64_t(col + 1) * CSamples / columns);
-            double mn = d[lo], mx = mn;
-            for (uint32_t k = lo + 1; k < hi; ++k) {
-                const double v = d[k];
-                mn = v < mn ? v : mn;
-                mx = v > mx ? v : mx;
+    std::vector<double> mins(static_cast<size_t>(columns) * CChannels), maxs(mins.size());
+    const double bare = BestOf(CRuns, [&] {
+        for (int c = 0; c < CChannels; ++c) {
+            const std::vector<double>& d = samples[c];
+            for (int col = 0; col < columns; ++col) {
+                const uint32_t lo = uint32_t(uint64_t(col) * CSamples / columns);
+                const uint32_t hi = uint32_t(uint64_t(col + 1) * CSamples / columns);
+                double mn = d[lo], mx = mn;
+                for (uint32_t k = lo + 1; k < hi; ++k) {
+                    const double v = d[k];
+                    mn = v < mn ? v : mn;
+                    mx = v > mx ? v : mx;
+                }
+                mins[c * columns + col] = mn;
+                maxs[c * columns + col] = mx;
             }
-            mins[col] = mn;
-            maxs[col] = mx;
-        }
         }
     }) / CChannels;
     double sink = 0;
-    for (int col = 0; col < columns; ++col) sink += mins[col] + maxs[col];
+    for (size_t i = 0; i < mins.size(); ++i) sink += mins[i] + maxs[i];
 
     std::printf("full paint: %.3f ms\n", full * 1e3);
     std::printf("unchanged paint: %.3f ms\n", unchanged * 1e3);

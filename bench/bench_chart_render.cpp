@@ -3,13 +3,13 @@
 // symbols. Prints "name: value unit" lines and, last, the ratio of the Double redraw to the bare scan.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
 #include "platform/gfx/canvas.h"
@@ -57,21 +57,6 @@ public:
     void DrawImage(const TRect&, const TPixelBuffer&, const TRect&, TCopyMode, TColor, const TDrawState&) override {}
 };
 
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double BestOf(F&& f) {
-    double best = 1e300;
-    for (int r = 0; r < CRuns; ++r) {
-        double t0 = Seconds();
-        f();
-        best = std::min(best, Seconds() - t0);
-    }
-    return best;
-}
-
 void Bind(THVKSurface& s, THVKDataObject& obj) {
     s.OnNeedData = [&obj](TObject* sender, uint32_t a, uint32_t b, const void*& p, uint32_t& c, uint32_t& d, int& t,
                           bool& m) { obj.NeedData(sender, a, b, p, c, d, t, m); };
@@ -103,7 +88,7 @@ TRender Render(THVKDataObject& obj, Prepare&& prepare) {
     long before = GAllocations.load();
     s.Redraw(&canvas);
     TRender r{0, device.Points, GAllocations.load() - before};
-    r.Seconds = BestOf([&] { s.Redraw(&canvas); });
+    r.Seconds = BestOf(CRuns, [&] { s.Redraw(&canvas); });
     return r;
 }
 
@@ -132,7 +117,7 @@ int main() {
 
     // The reference: the minimum and maximum of each column's samples, nothing else.
     std::vector<double> mins(CColumns), maxs(CColumns);
-    double bare = BestOf([&] {
+    double bare = BestOf(CRuns, [&] {
         for (int c = 0; c < CColumns; ++c) {
             const uint32_t lo = uint32_t(uint64_t(c) * CSamples / CColumns);
             const uint32_t hi = uint32_t(uint64_t(c + 1) * CSamples / CColumns);

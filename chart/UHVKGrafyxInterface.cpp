@@ -821,31 +821,25 @@ void THVKGrafyxUI::LegendAlignmentSet(THVKLegendAlignment Alignment) {
     HelperFormatYAxis(GetDrawingCanvas());
 }
 
-void THVKGrafyxUI::SetYAxisShowUnits(bool Value) {
-    if (Value != YAxisShowUnits) {
-        YAxisShowUnits = Value;
-        for (auto& a : FYAxes) a->SetShowUnit(Value);
+void THVKGrafyxUI::SetYAxisFlag(bool& Field, bool Value, void (*Apply)(THVKYAxis&, bool)) {
+    if (Value != Field) {
+        Field = Value;
+        for (auto& a : FYAxes) Apply(*a, Value);
         HelperFormatYAxis(GetDrawingCanvas());
     }
     CompleteRedraw();
+}
+
+void THVKGrafyxUI::SetYAxisShowUnits(bool Value) {
+    SetYAxisFlag(YAxisShowUnits, Value, [](THVKYAxis& a, bool v) { a.SetShowUnit(v); });
 }
 
 void THVKGrafyxUI::SetYAxisShowValues(bool Value) {
-    if (Value != YAxisShowValues) {
-        YAxisShowValues = Value;
-        for (auto& a : FYAxes) a->SetShowValues(Value);
-        HelperFormatYAxis(GetDrawingCanvas());
-    }
-    CompleteRedraw();
+    SetYAxisFlag(YAxisShowValues, Value, [](THVKYAxis& a, bool v) { a.SetShowValues(v); });
 }
 
 void THVKGrafyxUI::SetYAxisShowUnitsInDataArea(bool Value) {
-    if (Value != YAxisShowUnitsInDataArea) {
-        YAxisShowUnitsInDataArea = Value;
-        for (auto& a : FYAxes) a->ShowUnitInDataArea = Value;
-        HelperFormatYAxis(GetDrawingCanvas());
-    }
-    CompleteRedraw();
+    SetYAxisFlag(YAxisShowUnitsInDataArea, Value, [](THVKYAxis& a, bool v) { a.ShowUnitInDataArea = v; });
 }
 
 void THVKGrafyxUI::CompleteRedraw() {

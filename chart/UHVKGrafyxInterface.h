@@ -318,7 +318,10 @@ private:
     void ClearLayout();
     // ReformatBands over the band area with the band gap of the control's own canvas.
     void ReformatBandsOnControl();
-    // Runs Change (which stores the value) and redraws completely.
+    // A y-axis display flag: a new value goes to every axis and lays the chart out again; always
+    // redraws completely.
+    void SetYAxisFlag(bool& Field, bool Value, void (*Apply)(THVKYAxis&, bool));
+    // Stores the value and redraws completely.
     template <class T>
     void StoreAndRedraw(T& Field, const T& Value);
     // Binds a surface to its data objects; X -1 for a series.
