@@ -1060,12 +1060,6 @@ bool THVKGrafyxUI::BindDefault(int Surface, int Index, const std::vector<int>& X
     return true;
 }
 
-void THVKGrafyxUI::SetDefaultXRange(double XMin, double XMax) {
-    FXAxis->SetMin(XMin);
-    FXAxis->SetMax(IsStripcharting ? XMin + StripchartXAxisWidth : XMax);
-    FXAxis->SetGap((FXAxis->Max - FXAxis->Min) / 5);
-}
-
 namespace {
 // The indexes of the x channels among the objects.
 std::vector<int> XChannelList(const std::vector<THVKDataObject*>& Objects) {
@@ -1087,109 +1081,110 @@ void XRange(const std::vector<THVKDataObject*>& Objects, bool All, double& XMin,
     }
 }
 
-bool AllXChannels(const std::vector<THVKDataObject*>& Objects) {
-    return std::all_of(Objects.begin(), Objects.end(), [](const THVKDataObject* o) { return o->IsXChannel; });
+// The range of a default layout's axis, with five gaps.
+void SetDefaultRange(THVKYAxis* Axis, double Min, double Max) {
+    Axis->SetMin(Min);
+    Axis->SetMax(Max);
+    Axis->SetGap((Axis->Max - Axis->Min) / 5);
 }
 }  // namespace
 
-void THVKGrafyxUI::SettingCreateDefaultOneBandJoinedAxis() {
-    TSectionLock lock(*FLock);
+bool THVKGrafyxUI::BeginDefaultLayout(bool OneBand) {
     ClearLayout();
-    FYAxisJoin = false;
-    BandCreate();
-    if (AllXChannels(FDataObjects)) return;
+    if (OneBand) {
+        FYAxisJoin = false;
+        BandCreate();
+    }
+    return !std::all_of(FDataObjects.begin(), FDataObjects.end(), [](const THVKDataObject* o) { return o->IsXChannel; });
+}
+
+template <class Place, class Finish>
+void THVKGrafyxUI::BuildDefaultCurves(Place&& PlaceCurve, Finish&& FinishCurve) {
     const std::vector<int> xChannels = XChannelList(FDataObjects);
-    double xMin, xMax;
-    XRange(FDataObjects, false, xMin, xMax);
     for (int i = 0; i < DataObjectCount(); ++i) {
         const THVKDataObject* o = FDataObjects[static_cast<size_t>(i)];
         if (o->IsXChannel || (HideInvisibleSurfaces && !o->Visible)) continue;
-        const int s = SurfaceCreate();
-        SurfaceMoveToBand(s, 0);
-        THVKSurface* surface = SurfaceGet(s);
-        surface->SetTransparentMode(false);
+        const int s = PlaceCurve(*o);
+        SurfaceGet(s)->SetTransparentMode(false);
         if (!BindDefault(s, i, xChannels)) {
             SurfaceDestroy(s);
-            break;
+            return;
         }
+        FinishCurve(s, *o);
+    }
+}
+
+void THVKGrafyxUI::EndDefaultLayout(bool Join, double XMin, double XMax) {
+    if (Join) YAxisJoinSet(true);
+    HelperFormatYAxis(GetDrawingCanvas());
+    FXAxis->SetMin(XMin);
+    FXAxis->SetMax(IsStripcharting ? XMin + StripchartXAxisWidth : XMax);
+    FXAxis->SetGap((FXAxis->Max - FXAxis->Min) / 5);
+}
+
+void THVKGrafyxUI::SettingCreateDefaultOneBandJoinedAxis() {
+    TSectionLock lock(*FLock);
+    if (!BeginDefaultLayout(true)) return;
+    double xMin, xMax;
+    XRange(FDataObjects, false, xMin, xMax);
+    auto inBandZero = [this](const THVKDataObject&) {
+        const int s = SurfaceCreate();
+        SurfaceMoveToBand(s, 0);
+        return s;
+    };
+    BuildDefaultCurves(inBandZero, [this](int s, const THVKDataObject&) {
+        const THVKSurface* surface = SurfaceGet(s);
         THVKYAxis* axis = YAxisGet(YAxisCreate());
-        axis->SetMin(surface->YMin);
-        axis->SetMax(surface->YMax);
-        axis->SetGap((axis->Max - axis->Min) / 5);
+        SetDefaultRange(axis, surface->YMin, surface->YMax);
         axis->SetYUnit(surface->YUnit);
         SurfaceAssignYAxis(s, YAxisCount() - 1);
-    }
-    YAxisJoinSet(true);
-    HelperFormatYAxis(GetDrawingCanvas());
-    SetDefaultXRange(xMin, xMax);
+    });
+    EndDefaultLayout(true, xMin, xMax);
 }
 
 void THVKGrafyxUI::SettingCreateDefaultMultipleBands() {
     TSectionLock lock(*FLock);
-    ClearLayout();
-    if (AllXChannels(FDataObjects)) return;
-    const std::vector<int> xChannels = XChannelList(FDataObjects);
+    if (!BeginDefaultLayout(false)) return;
     double xMin, xMax;
     XRange(FDataObjects, true, xMin, xMax);
-    for (int i = 0; i < DataObjectCount(); ++i) {
-        const THVKDataObject* o = FDataObjects[static_cast<size_t>(i)];
-        if (o->IsXChannel || (HideInvisibleSurfaces && !o->Visible)) continue;
+    int axis = -1;
+    auto inNewBand = [this, &axis](const THVKDataObject& o) {
         const int b = BandCreate();
         const int s = SurfaceCreate();
         SurfaceMoveToBand(s, b);
-        BandGet(b)->HeightWeight = o->BandWeight;
-        const int a = YAxisCreate();
-        SurfaceGet(s)->SetTransparentMode(false);
-        if (!BindDefault(s, i, xChannels)) {
-            SurfaceDestroy(s);
-            break;
-        }
-        THVKYAxis* axis = YAxisGet(a);
-        axis->SetMin(o->YMin);
-        axis->SetMax(o->YMax);
-        axis->SetGap((axis->Max - axis->Min) / 5);
-        axis->SetYUnit(SurfaceGet(s)->YUnit);
-        SurfaceAssignYAxis(s, a);
-    }
-    HelperFormatYAxis(GetDrawingCanvas());
-    SetDefaultXRange(xMin, xMax);
+        BandGet(b)->HeightWeight = o.BandWeight;
+        axis = YAxisCreate();
+        return s;
+    };
+    BuildDefaultCurves(inNewBand, [this, &axis](int s, const THVKDataObject& o) {
+        SetDefaultRange(YAxisGet(axis), o.YMin, o.YMax);
+        YAxisGet(axis)->SetYUnit(SurfaceGet(s)->YUnit);
+        SurfaceAssignYAxis(s, axis);
+    });
+    EndDefaultLayout(false, xMin, xMax);
 }
 
 void THVKGrafyxUI::SettingCreateDefaultOneBandOneAxis() {
     TSectionLock lock(*FLock);
-    ClearLayout();
-    FYAxisJoin = false;
-    BandCreate();
-    if (AllXChannels(FDataObjects)) return;
+    if (!BeginDefaultLayout(true)) return;
     double yMin = std::numeric_limits<double>::infinity(), yMax = -yMin;
     for (const THVKDataObject* o : FDataObjects) {
         if (o->IsXChannel) continue;
         yMin = std::min(yMin, o->YMin);
         yMax = std::max(yMax, o->YMax);
     }
-    const std::vector<int> xChannels = XChannelList(FDataObjects);
     double xMin, xMax;
     XRange(FDataObjects, true, xMin, xMax);
-    const int a = YAxisCreate();
-    THVKYAxis* axis = YAxisGet(a);
-    axis->SetMin(yMin);
-    axis->SetMax(yMax);
-    axis->SetGap((axis->Max - axis->Min) / 5);
-    for (int i = 0; i < DataObjectCount(); ++i) {
-        const THVKDataObject* o = FDataObjects[static_cast<size_t>(i)];
-        if (o->IsXChannel || (HideInvisibleSurfaces && !o->Visible)) continue;
-        const int s = SurfaceCreate();
-        SurfaceMoveToBand(s, 0);
-        SurfaceGet(s)->SetTransparentMode(false);
-        if (!BindDefault(s, i, xChannels)) {
-            SurfaceDestroy(s);
-            break;
-        }
-        SurfaceAssignYAxis(s, a);
-    }
-    YAxisJoinSet(true);
-    HelperFormatYAxis(GetDrawingCanvas());
-    SetDefaultXRange(xMin, xMax);
+    const int axis = YAxisCreate();
+    SetDefaultRange(YAxisGet(axis), yMin, yMax);
+    BuildDefaultCurves(
+        [this](const THVKDataObject&) {
+            const int s = SurfaceCreate();
+            SurfaceMoveToBand(s, 0);
+            return s;
+        },
+        [this, axis](int s, const THVKDataObject&) { SurfaceAssignYAxis(s, axis); });
+    EndDefaultLayout(true, xMin, xMax);
 }
 
 // Painting and printing ------------------------------------------------------------------------

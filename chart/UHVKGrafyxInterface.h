@@ -329,8 +329,16 @@ private:
     // The data binding of a default layout for the object at Index: false when its x channel is not
     // one of the x channels.
     bool BindDefault(int Surface, int Index, const std::vector<int>& XChannels);
-    // The x range of a default layout.
-    void SetDefaultXRange(double XMin, double XMax);
+    // A default layout starts without bands, curves and y-axes (with band 0 when OneBand); false when
+    // there is no object that is not an x channel, so no curve to build.
+    bool BeginDefaultLayout(bool OneBand);
+    // A curve for every data object that gets one, in list order: PlaceCurve(object) creates the
+    // surface where the layout wants it and answers its number, FinishCurve(surface, object) gives it
+    // its axis once the data are bound. An object whose x channel is none ends the building.
+    template <class Place, class Finish>
+    void BuildDefaultCurves(Place&& PlaceCurve, Finish&& FinishCurve);
+    // Joins equal axes when asked, lays the chart out and sets the x range.
+    void EndDefaultLayout(bool Join, double XMin, double XMax);
     // Zooms the y-axes of band B and the x-axis to the rectangle R (corners in order).
     void ZoomBandTo(const THVKBand& B, const TRect& R);
     // The band holding Point, -1 for none.
