@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/core/sysutils.h"
 
@@ -714,15 +715,22 @@ void VarArrayPut(Variant& value, const Variant& element, const std::vector<int>&
     array.Put(array.Offset(indices), element);
 }
 
-void* VarArrayLock(Variant& value) {
+// A lock changes no element, so a constant array can be locked for reading too.
+const void* VarArrayLock(const Variant& value) {
     TVarArray& array = TVariantAccess::Array(value);
     ++array.LockCount;
     return array.Data();
 }
 
-void VarArrayUnlock(Variant& value) {
+void* VarArrayLock(Variant& value) { return const_cast<void*>(VarArrayLock(std::as_const(value))); }
+
+void VarArrayUnlock(const Variant& value) {
     TVarArray& array = TVariantAccess::Array(value);
     if (array.LockCount == 0)
         throw EVariantError("Variant or safe array is not locked");
     --array.LockCount;
 }
+
+void VarArrayUnlock(Variant& value) { VarArrayUnlock(std::as_const(value)); }
+
+size_t VarArrayElementCount(const Variant& value) { return TVariantAccess::Array(value).Count; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/exception.h"
@@ -158,3 +159,24 @@ void VarArrayPut(Variant& value, const Variant& element, const std::vector<int>&
 // The element storage; stays valid until the matching unlock. Locks nest.
 void* VarArrayLock(Variant& value);
 void VarArrayUnlock(Variant& value);
+// The same for reading an array the caller may not change.
+const void* VarArrayLock(const Variant& value);
+void VarArrayUnlock(const Variant& value);
+// Elements of all dimensions together.
+size_t VarArrayElementCount(const Variant& value);
+
+// Holds an array locked for a scope: TVarArrayLock lock(array); lock.Data() is its element storage
+// (read-only for a constant array).
+template <class V>
+class TVarArrayLock {
+public:
+    explicit TVarArrayLock(V& value) : FValue(value), FData(VarArrayLock(value)) {}
+    ~TVarArrayLock() { VarArrayUnlock(FValue); }
+    TVarArrayLock(const TVarArrayLock&) = delete;
+    TVarArrayLock& operator=(const TVarArrayLock&) = delete;
+    auto Data() const { return FData; }
+
+private:
+    V& FValue;
+    decltype(VarArrayLock(std::declval<V&>())) FData;
+};

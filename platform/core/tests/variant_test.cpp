@@ -333,6 +333,20 @@ TEST(VariantArray, LocksNestAndALockedArrayIsNotReplaced) {
     EXPECT_EQ(VarType(a), varInteger);
 }
 
+TEST(VariantArray, AConstantArrayLocksForReading) {
+    Variant a = VarArrayCreate({0, 1, 1, 3}, varInteger);
+    EXPECT_EQ(VarArrayElementCount(a), 6u);
+    VarArrayPut(a, Variant(7), {1, 1});
+    const Variant& view = a;
+    {
+        TVarArrayLock lock(view);
+        EXPECT_EQ(static_cast<const int32_t*>(lock.Data())[1], 7);
+        EXPECT_THROW(a = Variant(1), EVariantArrayLockedError);
+    }
+    EXPECT_THROW(VarArrayUnlock(view), EVariantError);
+    EXPECT_EQ(VarArrayElementCount(VarArrayCreate({5, 4}, varByte)), 0u);
+}
+
 TEST(VariantArray, CopiesAreDeep) {
     Variant a = VarArrayCreate({0, 1}, varInteger);
     VarArrayPut(a, Variant(5), {0});
