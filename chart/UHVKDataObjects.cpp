@@ -7,16 +7,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
+#include <thread>
 
+#include "chart/UAkimaInterpol.h"
+#include "chart/UBSplineInterpol.h"
+#include "platform/core/classes.h"
 #include "platform/core/codepage.h"
+#include "platform/core/debugout.h"
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
 #include "platform/core/variant.h"
+#include "platform/ui/dialogs.h"
 
 static_assert(std::endian::native == std::endian::little, "RVX files are little-endian and read in place");
 
@@ -260,6 +270,68 @@ void ClipToSamples(uint32_t count, uint32_t needindexfrom, uint32_t needindexto,
     uint32_t last = count - 1;
     gotindexfrom = std::min(needindexfrom, last);
     gotindexto = std::min(needindexto, last);
+}
+
+void WriteChunkHeader(int fd, const TChunkHeader& h) {
+    unsigned char bytes[CChunkHeaderSize];
+    EncodeChunkHeader(h, bytes);
+    if (!WriteAll(fd, bytes, sizeof bytes)) RaiseFileError("Couldn't write to chunk: ", errno);
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+// Bytes to allocate for a read buffer of sampleBytes: a pull may start its samples a little into it.
+size_t ReadBufferBytes(size_t sampleBytes) { return (sampleBytes + 2 * CBufferAlign - 1) & ~(CBufferAlign - 1); }
+
+// The samples of a chunk in a file, and the buffer the file-backed kinds pull them into.
+struct TFileSamples {
+    int File;
+    int64_t Start;  // file offset of sample 0
+    uint32_t Count;
+    int ElementSize;
+    uint32_t Window;  // samples one pull answers at most
+    int DataType;
+    unsigned char* Buffer;  // ReadBufferBytes of a window
+};
+
+// One pull of a file-backed kind: the request clipped to the samples and to one window, read from
+// the file into the buffer. A failed read answers no data.
+void PullFromFile(const TFileSamples& f, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) {
+    havemoredata = false;
+    if (f.Count == 0) {
+        gotindexfrom = gotindexto = needindexfrom;
+        dataptr = nullptr;
+        return;
+    }
+    ClipToSamples(f.Count, needindexfrom, needindexto, gotindexfrom, gotindexto);
+    if (gotindexto < gotindexfrom) gotindexto = gotindexfrom;
+    if (gotindexto - gotindexfrom + 1 > f.Window) {
+        gotindexto = gotindexfrom + f.Window - 1;
+        havemoredata = true;
+    }
+    size_t bytes = static_cast<size_t>(gotindexto - gotindexfrom + 1) * static_cast<size_t>(f.ElementSize);
+    const int64_t at = f.Start + static_cast<int64_t>(gotindexfrom) * f.ElementSize;
+    // The samples go where the file's bytes sit within a cache line (as far as their own alignment
+    // allows): the kernel copies out of the page cache markedly faster when both sides line up.
+    const size_t lineUp = static_cast<size_t>(at) % CBufferAlign & ~static_cast<size_t>(f.ElementSize - 1);
+    unsigned char* buffer = f.Buffer + lineUp;
+    int64_t n = ReadAt(f.File, buffer, bytes, at);
+    if (n < 0) {
+        havemoredata = false;
+        dataptr = nullptr;
+        gotindexfrom = gotindexto = 0;
+        return;
+    }
+    // Samples the file no longer holds (it was cut after the open) are zero.
+    std::memset(buffer + n, 0, bytes - static_cast<size_t>(n));
+    dataptr = buffer;
+    mydatatype = f.DataType;
 }
 
 }  // namespace
@@ -590,12 +662,7 @@ void THVKDataObjectMemoryArrayNew::NeedData(TObject* Sender, uint32_t needindexf
 
 THVKChannelDescriptor::~THVKChannelDescriptor() { CloseFile(); }
 
-void THVKChannelDescriptor::CloseFile() {
-    if (ChannelFile >= 0) {
-        close(ChannelFile);
-        ChannelFile = -1;
-    }
-}
+void THVKChannelDescriptor::CloseFile() { CloseFd(ChannelFile); }
 
 THVKFileWriter::THVKFileWriter() = default;
 THVKFileWriter::~THVKFileWriter() = default;
@@ -638,9 +705,7 @@ bool THVKFileWriter::OpenToWrite(const std::string& BaseName) {
         h.YMax = ch.YMax;
         h.Unit = ch.Unit;
         h.Name = ch.Name;
-        unsigned char bytes[CChunkHeaderSize];
-        EncodeChunkHeader(h, bytes);
-        if (!WriteAll(ch.ChannelFile, bytes, sizeof bytes)) RaiseFileError("Couldn't write to chunk: ", errno);
+        WriteChunkHeader(ch.ChannelFile, h);
     }
     return true;
 }
@@ -653,13 +718,19 @@ bool THVKFileWriter::AddData(int Index, const void* Data, int Count) {
     return bytes == 0 || WriteAll(ch.ChannelFile, Data, bytes);
 }
 
-bool THVKFileWriter::CombineForRead(const std::string& FileName) {
+namespace {
+
+// Joins chunk files (each a chunk header followed by its samples) into the RVX file FileName: fills in
+// each header's size field, writes the file header and copies the files in order. Each file is closed
+// (its descriptor set to -1) once it has been copied, and Joined(i) runs after file i was copied whole.
+bool JoinChunkFiles(const std::vector<int*>& Files, const std::string& FileName,
+                    const std::function<void(size_t)>& Joined) {
     // Everything the format cannot hold is refused before anything is written: a chunk of 4 GB or
     // more, a joined file that would reach 4 GB.
     std::vector<int64_t> sizes;
     int64_t total = CFileHeaderSize;
-    for (auto& ch : FChannels) {
-        const int64_t size = ch->ChannelFile >= 0 ? std::max<int64_t>(FileSize(ch->ChannelFile), 0) : 0;
+    for (int* fd : Files) {
+        const int64_t size = *fd >= 0 ? std::max<int64_t>(FileSize(*fd), 0) : 0;
         if (size > CMaxFileSize) return false;
         sizes.push_back(size);
         total += size;
@@ -667,8 +738,8 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
     if (total > CMaxFileSize) return false;
 
     // A channel without its file, or whose header cannot be read whole, raises.
-    for (size_t i = 0; i < FChannels.size(); ++i) {
-        int fd = FChannels[i]->ChannelFile;
+    for (size_t i = 0; i < Files.size(); ++i) {
+        int fd = *Files[i];
         unsigned char header[CChunkHeaderSize];
         const int64_t n = ReadAt(fd, header, sizeof header, 0);
         if (n != CChunkHeaderSize) RaiseFileError("Couldn't read chunk: ", n < 0 ? errno : 0);
@@ -688,18 +759,26 @@ bool THVKFileWriter::CombineForRead(const std::string& FileName) {
     std::vector<unsigned char> block(CJoinBlock);
     bool ok = true;
     TWriteBehind toDisk(out, CFileHeaderSize);
-    for (size_t i = 0; i < FChannels.size(); ++i) {
-        THVKChannelDescriptor& ch = *FChannels[i];
+    for (size_t i = 0; i < Files.size(); ++i) {
         for (int64_t pos = 0; ok && pos < sizes[i];) {
             size_t want = static_cast<size_t>(std::min<int64_t>(CJoinBlock, sizes[i] - pos));
-            ok = ReadAt(ch.ChannelFile, block.data(), want, pos) == static_cast<int64_t>(want) &&
+            ok = ReadAt(*Files[i], block.data(), want, pos) == static_cast<int64_t>(want) &&
                  WriteAll(out, block.data(), want);
             pos += static_cast<int64_t>(want);
             toDisk.Appended(static_cast<int64_t>(want));
         }
-        ch.CloseFile();
+        CloseFd(*Files[i]);
+        if (ok && Joined) Joined(i);
     }
     return closer.Close() && ok;
+}
+
+}  // namespace
+
+bool THVKFileWriter::CombineForRead(const std::string& FileName) {
+    std::vector<int*> files;
+    for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
+    return JoinChunkFiles(files, FileName, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -871,15 +950,60 @@ THVKDataObject* THVKDataObjectsRVX::GetDataObject(uint32_t Index) const {
 
 void THVKDataObjectsRVX::AddClone(TObject* Obj) { FClones.emplace_back(Obj); }
 
-void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::string& Separator) {
+namespace {
+
+// Hands out the samples of a chunk one after the other. It keeps the window of its last pull and pulls
+// again only when a sample lies beyond it: the same samples as a pull of each single one, with one
+// read per window. A chunk with fewer samples repeats its last one.
+class TSampleCursor {
+public:
+    // The bytes of sample i of Obj, chunk number Chunk of its file; a failed pull raises the
+    // platform's input/output error.
+    const unsigned char* At(THVKDataObject& Obj, TObject* Sender, size_t Chunk, uint32_t i) {
+        const uint32_t index = std::min(i, Obj.SampleCount - 1);
+        if (!FData || index < FFrom || index > FTo) {
+            bool more = false;
+            FData = nullptr;
+            Obj.NeedData(Sender, index, Obj.SampleCount - 1, FData, FFrom, FTo, FType, more);
+            if (!FData || FFrom != index)
+                throw EInOutError("Cannot read chunk " + std::to_string(Chunk) + " of the data file");
+        }
+        return static_cast<const unsigned char*>(FData) + static_cast<size_t>(index - FFrom) * Obj.ElementSize;
+    }
+    // The element type code of the samples At handed out.
+    uint16_t Type() const { return static_cast<uint16_t>(FType); }
+
+private:
+    const void* FData = nullptr;
+    uint32_t FFrom = 1, FTo = 0;
+    int FType = 0;
+};
+
+// The files of the exports: created or emptied, written whole, closed; each failure raises the
+// platform's input/output error.
+int CreateExportFile(const std::string& FileName) {
     int fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw EInOutError("Cannot create file " + FileName + ": " + SystemErrorText(errno));
+    return fd;
+}
+
+void WriteExport(int fd, const void* data, size_t count, const std::string& FileName) {
+    if (!WriteAll(fd, data, count)) throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
+}
+
+void CloseExport(TFdCloser& closer, const std::string& FileName) {
+    if (!closer.Close()) throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
+}
+
+}  // namespace
+
+void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::string& Separator) {
+    int fd = CreateExportFile(FileName);
     TFdCloser closer(fd);
     std::string text;
     auto flush = [&](size_t atLeast) {
         if (text.size() < atLeast) return;
-        if (!WriteAll(fd, text.data(), text.size()))
-            throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
+        WriteExport(fd, text.data(), text.size(), FileName);
         text.clear();
     };
 
@@ -890,37 +1014,19 @@ void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::str
     for (THVKDataObjectRVX* chunk : FChunks) text += "\"" + chunk->Name + "\"" + Separator;
     text += "\r\n";
 
-    // Each chunk keeps the window of its last pull and pulls again only when the sample lies beyond it:
-    // the same samples as a pull of each single one, with one read per window.
-    struct TCursor {
-        const void* data = nullptr;
-        uint32_t from = 1, to = 0;
-        int type = 0;
-    };
-    std::vector<TCursor> cursors(FChunks.size());
+    std::vector<TSampleCursor> cursors(FChunks.size());
     const uint32_t rows = chunk0 ? chunk0->SampleCount : 0;
     for (uint32_t i = 0; i < rows; ++i) {
         if (timeColumn) text += FloatToStr(i * chunk0->XStep + chunk0->XStart) + Separator;
         for (size_t c = 0; c < FChunks.size(); ++c) {
-            THVKDataObjectRVX* chunk = FChunks[c];
-            TCursor& cur = cursors[c];
-            uint32_t index = std::min(i, chunk->SampleCount - 1);  // a shorter chunk repeats its last sample
-            if (!cur.data || index < cur.from || index > cur.to) {
-                bool more = false;
-                cur.data = nullptr;
-                chunk->NeedData(this, index, chunk->SampleCount - 1, cur.data, cur.from, cur.to, cur.type, more);
-                if (!cur.data || cur.from != index)
-                    throw EInOutError("Cannot read chunk " + std::to_string(c) + " of the data file");
-            }
-            const void* sample =
-                static_cast<const unsigned char*>(cur.data) + static_cast<size_t>(index - cur.from) * chunk->ElementSize;
-            text += FloatToStr(chunk->ConvertToDouble(sample, static_cast<uint16_t>(cur.type))) + Separator;
+            const unsigned char* sample = cursors[c].At(*FChunks[c], this, c, i);
+            text += FloatToStr(FChunks[c]->ConvertToDouble(sample, cursors[c].Type())) + Separator;
         }
         text += "\r\n";
         flush(1 << 20);
     }
     flush(0);
-    if (!closer.Close()) throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
+    CloseExport(closer, FileName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -996,9 +1102,7 @@ size_t THVKDataObjectRVX::BufferBytes() const {
     return static_cast<size_t>(std::min(FWindow, SampleCount)) * static_cast<size_t>(ElementSize);
 }
 
-size_t THVKDataObjectRVX::AllocBytes() const {
-    return (BufferBytes() + 2 * CBufferAlign - 1) & ~(CBufferAlign - 1);
-}
+size_t THVKDataObjectRVX::AllocBytes() const { return ReadBufferBytes(BufferBytes()); }
 
 THVKDataObjectRVX::THVKDataObjectRVX(const THVKDataObjectRVX* Source)
     : FChunkOffset(Source->FChunkOffset), FWindow(Source->FWindow), FBuffer(Source->FBuffer), FFile(Source->FFile) {
@@ -1025,33 +1129,689 @@ THVKDataObjectRVX::THVKDataObjectRVX(const THVKDataObjectRVX* Source)
 void THVKDataObjectRVX::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
                                  const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
                                  int& mydatatype, bool& havemoredata) {
-    havemoredata = false;
-    if (SampleCount == 0) {
-        gotindexfrom = gotindexto = needindexfrom;
-        dataptr = nullptr;
+    PullFromFile({FFile, FChunkOffset + CChunkHeaderSize, SampleCount, ElementSize, FWindow, DataType, FBuffer.get()},
+                 needindexfrom, needindexto, dataptr, gotindexfrom, gotindexto, mydatatype, havemoredata);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pexon export
+
+namespace {
+
+constexpr int CPexonChannels = 95;
+constexpr size_t CPexonHeaderSize = 36;
+constexpr size_t CPexonRecordSize = 72;
+constexpr size_t CPexonRowSize = 2 * CPexonChannels;
+constexpr uint32_t CPexonRowBlock = 1000;
+constexpr size_t CPexonMaxChunks = 65536;  // the header counts the channels after chunk 0 in 16 bits
+
+// The channels 60 to 74 carry raw 16-bit words: they are neither scanned nor scaled.
+bool IsPexonWordChannel(int k) { return k >= 60 && k <= 74; }
+
+// Seconds from 1 January 1970 00:00:00 to the date and time that end FileName: "dd-mm-yyyy_hh-mm-ss"
+// followed by five characters (a dot and a four-letter extension). False when the name has no such end.
+bool PexonRecordingTime(const std::string& FileName, int32_t& Seconds) {
+    constexpr size_t CDateLength = 19, CBehind = 5;
+    if (FileName.size() < CDateLength + CBehind) return false;
+    std::string text = FileName.substr(FileName.size() - CDateLength - CBehind, CDateLength);
+    std::replace(text.begin(), text.end(), '_', ' ');
+    TFormatSettings settings = FormatSettings;
+    settings.DateSeparator = '-';
+    settings.TimeSeparator = '-';
+    settings.ShortDateFormat = "dd-MM-yy";
+    settings.LongDateFormat = "dd-mm-yyyy hh-mm-ss";
+    settings.ShortTimeFormat = "hh-mm";
+    settings.LongTimeFormat = "hh-mm-ss";
+    const std::string epochText = std::string("01") + settings.DateSeparator + "01" + settings.DateSeparator + "1970 " +
+                                  "00" + settings.TimeSeparator + "00" + settings.TimeSeparator + "00";
+    TDateTime at = 0, epoch = 0;
+    if (!TryStrToDateTime(text, at, settings) || !TryStrToDateTime(epochText, epoch, settings)) return false;
+    Seconds = RoundClamp((at - epoch) * 3600 * 24, std::numeric_limits<int32_t>::min(),
+                         std::numeric_limits<int32_t>::max(), 0);
+    return true;
+}
+
+// Text cut to maxChars characters, one byte each, in a zero-filled field.
+void PutPexonText(unsigned char* at, const std::string& text, size_t maxChars) {
+    const std::string bytes = Utf8ToCp1252(text, maxChars);
+    std::memcpy(at, bytes.data(), bytes.size());
+}
+
+void PutPexonRecord(unsigned char* out, int k, const THVKDataObject* chunk, const TMinMaxYFakt& range) {
+    std::memset(out, 0, CPexonRecordSize);
+    if (chunk) {
+        PutPexonText(out, chunk->Name, 21);
+        PutPexonText(out + 21, chunk->Unit, 11);
+    }
+    const float factor = (range.Max - range.Min) / 65535.0f;
+    Put(out + 32, static_cast<uint16_t>(k));
+    Put(out + 36, factor);
+    Put(out + 40, factor * 32768.0f + range.Min);
+    Put(out + 44, range.Max);
+    Put(out + 48, range.Min);
+    Put(out + 62, static_cast<uint16_t>(IsPexonWordChannel(k) ? 0x2001 : 1));
+}
+
+}  // namespace
+
+int THVKDataObjectsRVX::ValueTo2erKomplement(float Value, const TMinMaxYFakt& MinMaxYFakt) {
+    // Limited so that the result stays an Integer; only its low 16 bits are stored.
+    return RoundClamp((static_cast<double>(Value) - MinMaxYFakt.Min) / MinMaxYFakt.Step,
+                      std::numeric_limits<int32_t>::min() + 32768, std::numeric_limits<int32_t>::max(), 32768) -
+           32768;
+}
+
+void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
+    // What the layout cannot hold is refused before the file is made.
+    if (FChunks.empty()) RaiseFileError("File contains no data");
+    if (FChunks.size() > CPexonMaxChunks) RaiseFileError("Too many chunks for the Pexon format");
+
+    int fd = CreateExportFile(FileName);
+    TFdCloser closer(fd);
+    int32_t seconds = 0;
+    if (!PexonRecordingTime(FileName, seconds)) {
+        ShowMessage("Do not change the file name! Date and time is needed!");
+        CloseExport(closer, FileName);
         return;
     }
-    ClipToSamples(SampleCount, needindexfrom, needindexto, gotindexfrom, gotindexto);
-    if (gotindexto < gotindexfrom) gotindexto = gotindexfrom;
-    if (gotindexto - gotindexfrom + 1 > FWindow) {
-        gotindexto = gotindexfrom + FWindow - 1;
-        havemoredata = true;
+
+    // Chunk k is channel k; a channel beyond the last chunk is written empty.
+    auto channel = [&](int k) -> THVKDataObjectRVX* {
+        return static_cast<size_t>(k) < FChunks.size() ? FChunks[k] : nullptr;
+    };
+    const THVKDataObjectRVX& chunk0 = *FChunks[0];
+    unsigned char header[CPexonHeaderSize] = {};
+    Put(header + 0, static_cast<uint16_t>(33));
+    Put(header + 2, static_cast<uint16_t>(1));
+    Put(header + 4, static_cast<uint16_t>(FChunks.size() - 1));
+    Put(header + 8, chunk0.SampleCount);
+    Put(header + 12, static_cast<float>(chunk0.XStep));
+    Put(header + 28, seconds);
+    WriteExport(fd, header, sizeof header, FileName);
+
+    std::vector<TSampleCursor> cursors(CPexonChannels + 1);
+    std::vector<TMinMaxYFakt> ranges(CPexonChannels + 1);
+    for (int k = 1; k <= CPexonChannels; ++k) {
+        TMinMaxYFakt& r = ranges[k];
+        THVKDataObjectRVX* chunk = channel(k);
+        if (!chunk || IsPexonWordChannel(k)) {
+            r.Min = 0.0f;
+            r.Max = 1.0f;
+        } else {
+            r.Min = 1e37f;
+            r.Max = -1e38f;
+            for (uint32_t i = 0; i < chunk->SampleCount; ++i) {
+                const double value = chunk->ConvertToDouble(cursors[k].At(*chunk, this, k, i), cursors[k].Type());
+                if (value < r.Min) r.Min = static_cast<float>(value);
+                if (value > r.Max) r.Max = static_cast<float>(value);
+            }
+            if (r.Min == r.Max) {
+                r.Min -= 1.0f;
+                r.Max += 1.0f;
+            }
+        }
+        r.Step = std::fabs(r.Max - r.Min) / 65535.0f;
     }
-    size_t bytes = static_cast<size_t>(gotindexto - gotindexfrom + 1) * static_cast<size_t>(ElementSize);
-    const int64_t at = FChunkOffset + CChunkHeaderSize + static_cast<int64_t>(gotindexfrom) * ElementSize;
-    // The samples go where the file's bytes sit within a cache line (as far as their own alignment
-    // allows): the kernel copies out of the page cache markedly faster when both sides line up.
-    const size_t lineUp = static_cast<size_t>(at) % CBufferAlign & ~static_cast<size_t>(ElementSize - 1);
-    unsigned char* buffer = FBuffer.get() + lineUp;
-    int64_t n = ReadAt(FFile, buffer, bytes, at);
-    if (n < 0) {
-        havemoredata = false;
+    std::vector<unsigned char> records(CPexonChannels * CPexonRecordSize);
+    for (int k = 1; k <= CPexonChannels; ++k)
+        PutPexonRecord(records.data() + (k - 1) * CPexonRecordSize, k, channel(k), ranges[k]);
+    WriteExport(fd, records.data(), records.size(), FileName);
+
+    std::vector<unsigned char> block(CPexonRowBlock * CPexonRowSize);
+    for (uint32_t row = 0; row < chunk0.SampleCount;) {
+        const uint32_t rows = std::min(CPexonRowBlock, chunk0.SampleCount - row);
+        std::fill(block.begin(), block.end(), 0);
+        for (uint32_t r = 0; r < rows; ++r, ++row) {
+            unsigned char* out = block.data() + r * CPexonRowSize;
+            for (int k = 1; k <= CPexonChannels; ++k, out += 2) {
+                THVKDataObjectRVX* chunk = channel(k);
+                if (!chunk) continue;
+                const unsigned char* sample = cursors[k].At(*chunk, this, k, row);
+                if (IsPexonWordChannel(k)) {
+                    // A one-byte sample gives its byte and a zero byte.
+                    out[0] = sample[0];
+                    out[1] = chunk->ElementSize >= 2 ? sample[1] : 0;
+                } else {
+                    const double value = chunk->ConvertToDouble(sample, cursors[k].Type());
+                    Put(out, static_cast<int16_t>(ValueTo2erKomplement(static_cast<float>(value), ranges[k])));
+                }
+            }
+        }
+        WriteExport(fd, block.data(), rows * CPexonRowSize, FileName);
+    }
+    CloseExport(closer, FileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectStripchart, THVKDataObjectsStripchart
+
+THVKDataObjectStripchart::THVKDataObjectStripchart(int ADataType, bool AIsXChannel, int AXChannelIndex,
+                                                   double AScale, double AOffset, double AYMin, double AYMax,
+                                                   const std::string& AUnit, const std::string& AName,
+                                                   double AXStart, double AXStep) {
+    Init(AXStart, AXStep, 0.0, AScale, AOffset, AYMin, AYMax, AUnit, AName, AIsXChannel, AXChannelIndex);
+    DataType = ADataType;
+    ElementSize = HVKElementSize(DataType);
+    if (ElementSize == 0) throw EZeroDivide("Division by zero");
+    FWindow = CWindowBytes / static_cast<uint32_t>(ElementSize);
+    FBuffer = NewBufferBlock(ReadBufferBytes(CWindowBytes));
+}
+
+THVKDataObjectStripchart::~THVKDataObjectStripchart() { CloseFile(); }
+
+void THVKDataObjectStripchart::CloseFile() { CloseFd(FFile); }
+
+bool THVKDataObjectStripchart::Append(const void* Data, int Count, bool Master) {
+    if (Count < 0) return false;
+    {
+        THVKDataObjectLock lock(*this);
+        InvalidateCache();
+    }
+    if (FFile < 0) return false;
+    if (Count == 0) return true;
+    const int64_t end = FileSize(FFile);
+    if (end < 0) return false;
+    const size_t bytes = static_cast<size_t>(Count) * static_cast<size_t>(ElementSize);
+    if (!WriteAll(FFile, Data, bytes, end)) {
+        // Part of a block would shift every later sample: the file goes back to its last whole block.
+        [[maybe_unused]] int r = ftruncate(FFile, end);
+        return false;
+    }
+    THVKDataObjectLock lock(*this);  // XEnd and the cache are read by those who draw the channel
+    XEnd += Count * XStep;
+    if (Master && IsConvertibleType(DataType))
+        XEnd = ConvertToDouble(static_cast<const unsigned char*>(Data) + bytes - ElementSize,
+                               static_cast<uint16_t>(DataType));
+    return true;
+}
+
+void THVKDataObjectStripchart::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
+                                        const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
+                                        int& mydatatype, bool& havemoredata) {
+    // A file shorter than its header (a header write that failed) holds no samples.
+    const int64_t size = FFile >= 0 ? FileSize(FFile) : -1;
+    SampleCount = size > CChunkHeaderSize
+                      ? static_cast<uint32_t>(std::min<int64_t>((size - CChunkHeaderSize) / ElementSize,
+                                                                std::numeric_limits<uint32_t>::max()))
+                      : 0;
+    PullFromFile({FFile, CChunkHeaderSize, SampleCount, ElementSize, FWindow, DataType, FBuffer.get()},
+                 needindexfrom, needindexto, dataptr, gotindexfrom, gotindexto, mydatatype, havemoredata);
+}
+
+// The recorder's lock. Only the thread that holds it can release it, so an EndUpdate without its
+// StartUpdate leaves another thread's block alone.
+class THVKDataObjectsStripchart::TUpdateLock {
+public:
+    void Enter() {
+        FLock.Enter();
+        if (FDepth++ == 0) FOwner = std::this_thread::get_id();
+    }
+    void Leave() {
+        if (FOwner.load() != std::this_thread::get_id()) return;
+        if (--FDepth == 0) FOwner = std::thread::id();
+        FLock.Leave();
+    }
+
+private:
+    TCriticalSection FLock;
+    std::atomic<std::thread::id> FOwner;
+    int FDepth = 0;  // only the owner touches it
+};
+
+THVKDataObjectsStripchart::THVKDataObjectsStripchart() : FLock(std::make_unique<TUpdateLock>()) {}
+
+THVKDataObjectsStripchart::~THVKDataObjectsStripchart() {
+    if (!FBaseName.empty()) {
+        // The channel files are deleted only once they are joined: until then each is a recording.
+        bool joined = false;
+        try {
+            joined = CombineForRead(ChangeFileExt(FBaseName, ".rvx"));
+        } catch (const std::exception& e) {
+            OutputDebugString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
+        }
+        for (auto& channel : FChannels) channel->CloseFile();
+        if (joined) DeleteSingleFiles(FBaseName);
+    }
+}
+
+bool THVKDataObjectsStripchart::AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale,
+                                           double Offset, double YMin, double YMax, const std::string& Unit,
+                                           const std::string& Name, double XStart, double XStep) {
+    FChannels.emplace_back(New<THVKDataObjectStripchart>(DataType, IsXChannel, XChannelIndex, Scale, Offset, YMin,
+                                                         YMax, Unit, Name, XStart, XStep));
+    if (IsXChannel) FMasterChannel = GetDataObjectCount() - 1;
+    return true;
+}
+
+bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
+    FCombineProgress = 0;
+    FBaseName = BaseName;
+    for (size_t i = 0; i < FChannels.size(); ++i) {
+        THVKDataObjectStripchart& ch = *FChannels[i];
+        ch.CloseFile();
+        ch.FFile = CreateAlwaysNew(BaseName + "#" + std::to_string(i));
+        if (ch.FFile < 0) {
+            FBaseName.clear();
+            return false;
+        }
+        WriteChunkHeader(ch.FFile, TChunkHeader{.Type = static_cast<uint16_t>(ch.DataType),
+                                                .XFlag = static_cast<int16_t>(ch.IsXChannel ? -1 : 0),
+                                                .XChannelIndex = ch.XChannelIndex,
+                                                .XStart = ch.XStart,
+                                                .XStep = ch.XStep,
+                                                .Scale = ch.Scale,
+                                                .Offset = ch.Offset,
+                                                .YMin = ch.YMin,
+                                                .YMax = ch.YMax,
+                                                .Unit = ch.Unit,
+                                                .Name = ch.Name});
+    }
+    return true;
+}
+
+bool THVKDataObjectsStripchart::AddData(int Index, const void* Data, int Count) {
+    if (Index < 0 || Index >= GetDataObjectCount() || Index > 255) return false;
+    return FChannels[Index]->Append(Data, Count, Index == FMasterChannel);
+}
+
+bool THVKDataObjectsStripchart::StartUpdate() {
+    FLock->Enter();
+    return true;
+}
+
+bool THVKDataObjectsStripchart::EndUpdate() {
+    FLock->Leave();
+    if (FMasterChannel >= 0) FEndTime = FChannels[FMasterChannel]->XEnd;
+    if (FOnNewData) FOnNewData(this);
+    return true;
+}
+
+bool THVKDataObjectsStripchart::CombineForRead(const std::string& FileName) {
+    FCombineProgress = 0;
+    if (FBaseName.empty()) return true;
+    std::vector<int*> files;
+    for (auto& channel : FChannels) files.push_back(&channel->FFile);
+    return JoinChunkFiles(files, FileName, [this](size_t i) {
+        FCombineProgress = static_cast<int>(i);
+        if (FOnNextCombineRead) FOnNextCombineRead(this);
+    });
+}
+
+void THVKDataObjectsStripchart::DeleteSingleFiles(const std::string& BaseName) {
+    for (size_t i = 0; i < FChannels.size(); ++i) DeleteFile(BaseName + "#" + std::to_string(i));
+}
+
+THVKDataObject* THVKDataObjectsStripchart::GetDataObject(uint32_t Index) const {
+    if (Index >= FChannels.size()) ListIndexError(static_cast<int>(std::min<uint32_t>(Index, INT32_MAX)));
+    return FChannels[Index].get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataObjectMemorySpline
+
+namespace {
+constexpr int CSplineSamples = 600;
+}  // namespace
+
+THVKDataObjectMemorySpline::THVKDataObjectMemorySpline(double XStart, double XStep, double XEnd, double Scale,
+                                                       double Offset, double YMin, double YMax,
+                                                       const std::string& Unit, const std::string& Name,
+                                                       bool IsXChannel, int XChannelIndex)
+    : FBSpline(New<THVKBSpline>()), FAkima(New<THVKAkimaSpline>()) {
+    Init(XStart, XStep, XEnd, Scale, Offset, YMin, YMax, Unit, Name, IsXChannel, XChannelIndex);
+}
+
+THVKDataObjectMemorySpline::~THVKDataObjectMemorySpline() = default;
+
+bool THVKDataObjectMemorySpline::AkimaInUse(int PointCount) const {
+    return SplineType == splAkima || (SplineType == splAuto && PointCount >= 5);
+}
+
+void THVKDataObjectMemorySpline::ConvertOle(const Variant& Value, std::vector<double>& Values) const {
+    if (!VarIsArray(Value)) return;
+    TVarArrayLock lock(Value);
+    const int type = VarType(Value) & varTypeMask;
+    Values.clear();
+    if (!IsConvertibleType(type)) return;
+    const size_t count = VarArrayElementCount(Value);
+    const auto* elements = static_cast<const unsigned char*>(lock.Data());
+    Values.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        Values.push_back(ConvertToDouble(elements + i * HVKElementSize(type), static_cast<uint16_t>(type)));
+}
+
+void THVKDataObjectMemorySpline::SetDataOle(const Variant& X, const Variant& Y) {
+    THVKDataObjectLock lock(*this);
+    InvalidateCache();
+    if (VarIsArray(X) && VarIsArray(Y)) {
+        const int points = static_cast<int>(VarArrayElementCount(X));
+        std::vector<double> x, y, samples;
+        ConvertOle(Y, y);
+        ConvertOle(X, x);
+        // The fit goes into a fresh spline, so one that raises leaves the current curve as it was.
+        double xmin = 0.0, xmax = 0.0;
+        if (AkimaInUse(points)) {
+            std::unique_ptr<THVKAkimaSpline> akima(New<THVKAkimaSpline>());
+            akima->CalcKoefficients(x, y);
+            akima->GetMinMax(xmin, xmax);
+            akima->GetYArray(xmin, xmax, CSplineSamples, samples);
+            FAkima = std::move(akima);
+            FAkimaFitted = true;
+        } else {
+            std::unique_ptr<THVKBSpline> bspline(New<THVKBSpline>());
+            bspline->CalcKoefficients(x, y);
+            bspline->GetMinMax(xmin, xmax);
+            bspline->GetYArray(CSplineSamples, samples);
+            FBSpline = std::move(bspline);
+        }
+        FSamples = std::move(samples);
+        FPointCount = points;
+        DataType = hvkDouble;
+        XStart = xmin;
+        XStep = (xmax - xmin) / CSplineSamples;
+        XEnd = xmax;
+        SampleCount = static_cast<uint32_t>(FSamples.size());
+    }
+    FireChange();
+}
+
+bool THVKDataObjectMemorySpline::GetYValue(double X, double& Y) {
+    THVKDataObjectLock lock(*this);
+    Y = 0.0;
+    double xmin = 0.0, xmax = 0.0;
+    if (AkimaInUse(FPointCount)) {
+        if (!FAkimaFitted) return false;
+        FAkima->GetMinMax(xmin, xmax);
+        if (!(xmin <= X && X <= xmax)) return false;
+        Y = FAkima->GetYValue(X);
+        return true;
+    }
+    FBSpline->GetMinMax(xmin, xmax);
+    if (FSamples.empty() || !(xmin <= X && X <= xmax)) return false;
+    // Points that all share one x answer the first sample there.
+    const int k = xmax > xmin ? TruncClamp((X - xmin) / ((xmax - xmin) / CSplineSamples), 0, CSplineSamples - 1, 0) : 0;
+    Y = FSamples[static_cast<size_t>(std::min<int>(k, static_cast<int>(FSamples.size()) - 1))];
+    return true;
+}
+
+void THVKDataObjectMemorySpline::NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto,
+                                          const void*& dataptr, uint32_t& gotindexfrom, uint32_t& gotindexto,
+                                          int& mydatatype, bool& havemoredata) {
+    havemoredata = false;
+    if (FSamples.empty()) {
         dataptr = nullptr;
         gotindexfrom = gotindexto = 0;
         return;
     }
-    // Samples the file no longer holds (it was cut after the open) are zero.
-    std::memset(buffer + n, 0, bytes - static_cast<size_t>(n));
-    dataptr = buffer;
-    mydatatype = DataType;
+    ClipToSamples(static_cast<uint32_t>(FSamples.size()), needindexfrom, needindexto, gotindexfrom, gotindexto);
+    dataptr = FSamples.data() + gotindexfrom;
+    mydatatype = hvkDouble;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THVKDataBin, THVKDataGroup
+
+namespace {
+
+const char* const SFailedToAddToGroup = "Failed to add object to group!";
+
+constexpr float CNoSplineValue = -1e12f;           // the maximum and minimum where no spline gives a value
+constexpr double CNoSplineMean = -999999999999.0;  // the mean there
+
+// The first of values, replaced by every later one that better prefers, held as a Single.
+template <class Better>
+double PickSplineValue(const std::vector<double>& values, Better better) {
+    if (values.empty()) return CNoSplineValue;
+    float picked = static_cast<float>(values[0]);
+    for (double v : values)
+        if (better(v, picked)) picked = static_cast<float>(v);
+    return picked;
+}
+
+float ElementAsSingle(const THVKDataObjectMemory& obj, int Index) {
+    return static_cast<float>(VarArrayGet(obj.Data(), {Index}).AsDouble());
+}
+
+}  // namespace
+
+float THVKDataBin::GetMin() const { return FValues.empty() ? 0.0f : *std::min_element(FValues.begin(), FValues.end()); }
+
+float THVKDataBin::GetMax() const { return FValues.empty() ? 0.0f : *std::max_element(FValues.begin(), FValues.end()); }
+
+float THVKDataBin::GetMean() const {
+    if (FValues.empty()) return 0.0f;
+    float sum = 0.0f;
+    for (float v : FValues) sum += v;
+    return sum / static_cast<float>(FValues.size());
+}
+
+THVKDataGroup::THVKDataGroup() = default;
+THVKDataGroup::~THVKDataGroup() = default;
+
+bool THVKDataGroup::AddDataObj(THVKDataObjectMemory* Obj) {
+    if (!Obj) return false;
+    try {
+        if (CheckIfSameType(Obj)) {
+            FMembers.push_back(Obj);
+            return true;
+        }
+        ShowMessage(SFailedToAddToGroup);
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool THVKDataGroup::CheckIfSameType(const THVKDataObject* Obj) const {
+    if (FMembers.empty()) return true;
+    const THVKDataObjectMemory& first = *FMembers[0];
+    return Obj && Obj->XStep == first.XStep && Obj->XStart == first.XStart && Obj->XEnd == first.XEnd;
+}
+
+void THVKDataGroup::RemoveDataObj(int Index) {
+    if (Index >= 0 && Index < static_cast<int>(FMembers.size())) FMembers.erase(FMembers.begin() + Index);
+}
+
+template <class Fold>
+float THVKDataGroup::FoldIndex(int Index, Fold&& fold) {
+    float value = 0.0f;
+    for (size_t m = 0; m < FMembers.size(); ++m) {
+        THVKDataObjectLock lock(*FMembers[m]);
+        const float element = ElementAsSingle(*FMembers[m], Index);
+        value = m == 0 ? element : fold(value, element);
+    }
+    return value;
+}
+
+float THVKDataGroup::GetMinValueOfIndex(int Index) {
+    return FoldIndex(Index, [](float a, float b) { return b < a ? b : a; });
+}
+
+float THVKDataGroup::GetMaxValueOfIndex(int Index) {
+    return FoldIndex(Index, [](float a, float b) { return b > a ? b : a; });
+}
+
+float THVKDataGroup::GetMeanValueOfIndex(int Index) {
+    if (FMembers.empty()) return 0.0f;
+    return FoldIndex(Index, [](float a, float b) { return a + b; }) / static_cast<float>(FMembers.size());
+}
+
+template <class ValueOf>
+THVKDataObjectMemory* THVKDataGroup::MakeCurve(const THVKDataObject& Template, double XStart, double XStep,
+                                               double XEnd, double Scale, double Offset, const std::string& Name,
+                                               int Count, ValueOf&& valueOf) {
+    std::unique_ptr<THVKDataObjectMemory> curve(New<THVKDataObjectMemory>(
+        XStart, XStep, XEnd, Scale, Offset, Template.YMin, Template.YMax, Template.Unit, Name, false,
+        Template.XChannelIndex));
+    Variant samples = VarArrayCreate({0, Count - 1}, varSingle);
+    {
+        TVarArrayLock lock(samples);
+        auto* elements = static_cast<float*>(lock.Data());
+        for (int i = 0; i < Count; ++i) elements[i] = valueOf(i);
+    }
+    curve->SetDataOle(samples);
+    return curve.release();
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetMeanCurve() {
+    if (FMembers.empty()) return nullptr;
+    const THVKDataObjectMemory& t = *FMembers[0];
+    return MakeCurve(t, t.XStart, t.XStep, t.XEnd, t.Scale, t.Offset, "mean value curve", static_cast<int>(t.SampleCount),
+                     [&](int i) { return GetMeanValueOfIndex(i); });
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetMinCurve() {
+    if (FMembers.empty()) return nullptr;
+    const THVKDataObjectMemory& t = *FMembers[0];
+    return MakeCurve(t, t.XStart, t.XStep, t.XEnd, t.Scale, t.Offset, "min. curve", static_cast<int>(t.SampleCount),
+                     [&](int i) { return GetMinValueOfIndex(i); });
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetMaxCurve() {
+    if (FMembers.empty()) return nullptr;
+    const THVKDataObjectMemory& t = *FMembers[0];
+    return MakeCurve(t, t.XStart, t.XStep, t.XEnd, t.Scale, t.Offset, "max. curve", static_cast<int>(t.SampleCount),
+                     [&](int i) { return GetMaxValueOfIndex(i); });
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetDifferenceCurve(THVKDataObjectMemory* A, THVKDataObjectMemory* B) {
+    if (!A || !B) return nullptr;
+    THVKDataObjectLock lockA(*A);
+    THVKDataObjectLock lockB(*B);
+    return MakeCurve(*A, A->XStart, A->XStep, A->XEnd, A->Scale, A->Offset, "diff. curve",
+                     static_cast<int>(A->SampleCount), [&](int i) {
+                         return static_cast<float>(VarArrayGet(A->Data(), {i}).AsDouble() -
+                                                   VarArrayGet(B->Data(), {i}).AsDouble());
+                     });
+}
+
+void THVKDataGroup::ClearAll() {
+    FMembers.clear();
+    FStatisticMarkers.clear();
+}
+
+int THVKDataGroup::AddMarkerData(float X, float Value) {
+    for (size_t i = 0; i < FStatisticMarkers.size(); ++i) {
+        if (FStatisticMarkers[i]->X() == X) {
+            FStatisticMarkers[i]->AddValue(Value);
+            return static_cast<int>(i);
+        }
+    }
+    FStatisticMarkers.emplace_back(New<THVKDataBin>(X));
+    FStatisticMarkers.back()->AddValue(Value);
+    return GetStatisticMarkerCount();
+}
+
+THVKDataBin* THVKDataGroup::GetStatisticMarker(int Index) const {
+    return Index >= 0 && Index < GetStatisticMarkerCount() ? FStatisticMarkers[Index].get() : nullptr;
+}
+
+int THVKDataGroup::CreateMarkerCurve(THVKSplineType SplineType, float XMin, float XMax, float YMin, float YMax) {
+    TMarkerCurveData curve;
+    curve.XMax = XMax;
+    curve.XMin = XMin;
+    curve.YMax = YMax;
+    curve.YMin = YMin;
+    curve.SplineType = SplineType;
+    FMarkerCurves.push_back(std::move(curve));
+    return static_cast<int>(FMarkerCurves.size()) - 1;
+}
+
+bool THVKDataGroup::AddMarkerToCurve(int Curve, float X, float Y) {
+    if (Curve < 0 || Curve >= static_cast<int>(FMarkerCurves.size())) return false;
+    FMarkerCurves[Curve].Points.push_back({X, Y});
+    MarkerCurvesChanged = true;
+    return true;
+}
+
+void THVKDataGroup::ClearMarkerCurves() {
+    FMarkerCurves.clear();
+    FSplineCurves.clear();
+}
+
+void THVKDataGroup::ProcessMarkerData() {
+    for (size_t i = 0; i < FMarkerCurves.size(); ++i) {
+        const TMarkerCurveData& c = FMarkerCurves[i];
+        if (c.Points.empty()) continue;
+        const int n = static_cast<int>(c.Points.size());
+        Variant xs = VarArrayCreate({0, n - 1}, varSingle);
+        Variant ys = VarArrayCreate({0, n - 1}, varSingle);
+        {
+            TVarArrayLock lockX(xs), lockY(ys);
+            auto* x = static_cast<float*>(lockX.Data());
+            auto* y = static_cast<float*>(lockY.Data());
+            for (int k = 0; k < n; ++k) {
+                x[k] = c.Points[k].x;
+                y[k] = c.Points[k].y;
+            }
+        }
+        std::unique_ptr<THVKDataObjectMemorySpline> spline(New<THVKDataObjectMemorySpline>(
+            c.XMin, (c.XMax - c.XMin) / CSplineSamples, c.XMax, 1.0, 0.0, c.YMin, c.YMax, "",
+            "spline" + std::to_string(i), false, -1));
+        spline->SplineType = c.SplineType;
+        spline->SetDataOle(xs, ys);
+        FSplineCurves.push_back(std::move(spline));
+    }
+    MarkerCurvesChanged = false;
+}
+
+std::vector<double> THVKDataGroup::SplineValuesAt(double X) {
+    std::vector<double> values;
+    for (auto& spline : FSplineCurves) {
+        double y = 0.0;
+        if (spline->GetYValue(X, y)) values.push_back(y);
+    }
+    return values;
+}
+
+double THVKDataGroup::GetMaxSplineValueOfPosX(float X) {
+    return PickSplineValue(SplineValuesAt(X), [](double v, float picked) { return v > picked; });
+}
+
+double THVKDataGroup::GetMinSplineValueOfPosX(float X) {
+    return PickSplineValue(SplineValuesAt(X), [](double v, float picked) { return v < picked; });
+}
+
+double THVKDataGroup::GetMeanSplineValueOfPosX(float X) {
+    const std::vector<double> values = SplineValuesAt(X);
+    if (values.empty()) return CNoSplineMean;
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+bool THVKDataGroup::GetXMinXmaxOfSplines(float& XMin, float& XMax) const {
+    XMin = XMax = 0.0f;
+    for (size_t i = 0; i < FSplineCurves.size(); ++i) {
+        const float start = static_cast<float>(FSplineCurves[i]->XStart);
+        const float end = static_cast<float>(FSplineCurves[i]->XEnd);
+        if (i == 0 || start < XMin) XMin = start;
+        if (i == 0 || end > XMax) XMax = end;
+    }
+    return true;
+}
+
+template <class Statistic>
+THVKDataObjectMemory* THVKDataGroup::MakeSplineCurve(const std::string& Name, Statistic&& statistic) {
+    if (FSplineCurves.empty()) return nullptr;
+    float xmin = 0.0f, xmax = 0.0f;
+    GetXMinXmaxOfSplines(xmin, xmax);
+    const float step = (xmax - xmin) / static_cast<float>(CSplineSamples);
+    float x = xmin;  // grows by step after each sample, in Single arithmetic
+    return MakeCurve(*FSplineCurves[0], xmin, step, xmax, 1.0, 0.0, Name, CSplineSamples, [&](int) {
+        const float value = static_cast<float>(statistic(x));
+        x += step;
+        return value;
+    });
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetMaxSplineCurve() {
+    return MakeSplineCurve("max. spline curve", [&](float x) { return GetMaxSplineValueOfPosX(x); });
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetMinSplineCurve() {
+    return MakeSplineCurve("min. spline curve", [&](float x) { return GetMinSplineValueOfPosX(x); });
+}
+
+THVKDataObjectMemory* THVKDataGroup::GetMeanSplineCurve() {
+    return MakeSplineCurve("mean spline curve", [&](float x) { return GetMeanSplineValueOfPosX(x); });
 }

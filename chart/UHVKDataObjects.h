@@ -117,6 +117,8 @@ public:
     void SetDataOle(const Variant& Value);
     void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
                   uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+    // The stored variant array (Empty before the first SetDataOle); read it under the object's lock.
+    const Variant& Data() const { return *FData; }
 
 private:
     void UnlockArray();
@@ -244,6 +246,13 @@ private:
 class THVKDataObjectRVX;
 class TRVXAsideReader;
 
+// The range of one channel of the Pexon export.
+struct TMinMaxYFakt {
+    float Min = 0.0f;
+    float Max = 0.0f;
+    float Step = 0.0f;  // |Max - Min| / 65535: one step of the 16-bit code
+};
+
 // An open RVX file presented as one data object per chunk.
 class THVKDataObjectsRVX : public TObject {
     QV_CLASS(THVKDataObjectsRVX, TObject)
@@ -255,6 +264,11 @@ public:
     THVKDataObject* GetDataObject(uint32_t Index) const;
     void AddClone(TObject* Obj);
     void DumpToAscii(const std::string& FileName, const std::string& Separator);
+    // Writes chunks 1 to 95 in the fixed layout of the Pexon format; the recording time comes from the
+    // end of FileName ("..._dd-mm-yyyy_hh-mm-ss.ext").
+    void DumpToPexon(const std::string& FileName);
+    // The 16-bit code of Value in its channel's range: Round((Value - Min) / Step) - 32768.
+    static int ValueTo2erKomplement(float Value, const TMinMaxYFakt& MinMaxYFakt);
     int FileHandle() const { return FFile; }
 
 private:
@@ -299,4 +313,219 @@ private:
     // Shared with clones, so whichever of them lives longest frees it.
     std::shared_ptr<unsigned char[]> FBuffer;
     int FFile = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Strip-chart recorder
+
+class THVKDataObjectsStripchart;
+
+// One channel of a recording: appends its samples to a file of its own (a chunk header and the
+// samples) and reads them back from there, so a chart can draw the recording while it grows.
+class THVKDataObjectStripchart : public THVKDataObject {
+    QV_CLASS(THVKDataObjectStripchart, THVKDataObject)
+public:
+    THVKDataObjectStripchart(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset,
+                             double YMin, double YMax, const std::string& Unit, const std::string& Name,
+                             double XStart, double XStep);
+    ~THVKDataObjectStripchart() override;
+
+    // SampleCount is taken anew from the file's size on every call.
+    void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+
+    int FileHandle() const { return FFile; }
+
+private:
+    friend class THVKDataObjectsStripchart;
+
+    // Appends Count samples; the master channel's XEnd becomes its last sample.
+    bool Append(const void* Data, int Count, bool Master);
+    void CloseFile();
+
+    int FFile = -1;
+    uint32_t FWindow = 0;
+    std::shared_ptr<unsigned char[]> FBuffer;
+};
+
+// Records channels of any length to disk while they are shown; joins them into one RVX file when it
+// is destroyed.
+class THVKDataObjectsStripchart : public TObject {
+    QV_CLASS(THVKDataObjectsStripchart, TObject)
+public:
+    THVKDataObjectsStripchart();
+    // Joins the channel files into the base name with the extension ".rvx" and deletes them, but only
+    // when the join succeeded: otherwise each stays a recording of its own.
+    ~THVKDataObjectsStripchart() override;
+
+    bool AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset, double YMin,
+                    double YMax, const std::string& Unit, const std::string& Name, double XStart, double XStep);
+    bool OpenToWrite(const std::string& BaseName);
+    bool AddData(int Index, const void* Data, int Count);
+    // Bracket one block of AddData calls.
+    bool StartUpdate();
+    bool EndUpdate();
+    bool CombineForRead(const std::string& FileName);
+    void DeleteSingleFiles(const std::string& BaseName);
+    THVKDataObject* GetDataObject(uint32_t Index) const;
+    int GetDataObjectCount() const { return static_cast<int>(FChannels.size()); }
+    void SetEndTime(double Value) { FEndTime = Value; }
+    void SetOnNewData(TNotifyEvent Value) { FOnNewData = std::move(Value); }
+    void SetOnNextCombineRead(TNotifyEvent Value) { FOnNextCombineRead = std::move(Value); }
+
+    double EndTime() const { return FEndTime; }
+    // The index of the channel joined last, for OnNextCombineRead.
+    int CombineProgress() const { return FCombineProgress; }
+
+private:
+    class TUpdateLock;
+
+    std::unique_ptr<TUpdateLock> FLock;
+    std::vector<std::unique_ptr<THVKDataObjectStripchart>> FChannels;
+    std::string FBaseName;
+    double FEndTime = 0.0;
+    TNotifyEvent FOnNewData;
+    TNotifyEvent FOnNextCombineRead;
+    int FCombineProgress = 0;
+    int FMasterChannel = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Spline data object
+
+class THVKAkimaSpline;
+class THVKBSpline;
+
+enum THVKSplineType { splAkima, splB, splAuto };
+
+// A smooth curve of 600 samples through a few (x, y) points: an Akima spline (five points or more) or
+// a B-spline, fitted and sampled.
+class THVKDataObjectMemorySpline : public THVKDataObject {
+    QV_CLASS(THVKDataObjectMemorySpline, THVKDataObject)
+public:
+    THVKDataObjectMemorySpline(double XStart, double XStep, double XEnd, double Scale, double Offset, double YMin,
+                               double YMax, const std::string& Unit, const std::string& Name, bool IsXChannel,
+                               int XChannelIndex);
+    ~THVKDataObjectMemorySpline() override;
+
+    // Which spline is fitted; set it before SetDataOle. splAuto: Akima from five points on.
+    THVKSplineType SplineType = splAuto;
+
+    // Fits and samples the curve through the points (X[i], Y[i]), both taken through Scale and Offset.
+    // A fit that fails raises and leaves the previous curve as it was.
+    void SetDataOle(const Variant& X, const Variant& Y);
+    // The physical values of a variant array of SmallInt, Integer, Single or Double elements (empty for
+    // other elements); Values is left alone when Value is no array.
+    void ConvertOle(const Variant& Value, std::vector<double>& Values) const;
+    // The curve at X; False with Y = 0 outside the points' x range.
+    bool GetYValue(double X, double& Y);
+    void NeedData(TObject* Sender, uint32_t needindexfrom, uint32_t needindexto, const void*& dataptr,
+                  uint32_t& gotindexfrom, uint32_t& gotindexto, int& mydatatype, bool& havemoredata) override;
+
+private:
+    bool AkimaInUse(int PointCount) const;
+
+    std::unique_ptr<THVKBSpline> FBSpline;
+    std::unique_ptr<THVKAkimaSpline> FAkima;
+    std::vector<double> FSamples;
+    int FPointCount = 0;
+    bool FAkimaFitted = false;  // the Akima spline holds points
+};
+
+// ---------------------------------------------------------------------------------------------
+// Data group and statistic bins
+
+struct TMarkerPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// The points of one marker curve and the range they are given in.
+struct TMarkerCurveData {
+    std::vector<TMarkerPoint> Points;
+    float XMax = 0.0f;
+    float XMin = 0.0f;
+    float YMax = 0.0f;
+    float YMin = 0.0f;
+    THVKSplineType SplineType = splAuto;
+};
+
+// Values gathered at one x position.
+class THVKDataBin : public TObject {
+    QV_CLASS(THVKDataBin, TObject)
+public:
+    explicit THVKDataBin(float X) : FX(X) {}
+
+    void AddValue(float Value) { FValues.push_back(Value); }
+    // Over the values; 0 when there are none.
+    float GetMin() const;
+    float GetMax() const;
+    float GetMean() const;
+    float X() const { return FX; }
+
+private:
+    std::vector<float> FValues;
+    float FX;
+};
+
+// Curves of equal x layout and the statistics curves derived from them; statistic markers sorted into
+// bins by x; marker curves turned into splines and their statistics. Every curve it returns is the
+// caller's.
+class THVKDataGroup : public TObject {
+    QV_CLASS(THVKDataGroup, TObject)
+public:
+    THVKDataGroup();
+    ~THVKDataGroup() override;
+
+    bool MarkerCurvesChanged = false;  // set by AddMarkerToCurve, cleared by ProcessMarkerData
+
+    // The group does not own its members: they must outlive it or be removed first.
+    bool AddDataObj(THVKDataObjectMemory* Obj);
+    bool CheckIfSameType(const THVKDataObject* Obj) const;
+    void RemoveDataObj(int Index);
+    float GetMinValueOfIndex(int Index);
+    float GetMaxValueOfIndex(int Index);
+    float GetMeanValueOfIndex(int Index);
+    THVKDataObjectMemory* GetMeanCurve();
+    THVKDataObjectMemory* GetMinCurve();
+    THVKDataObjectMemory* GetMaxCurve();
+    THVKDataObjectMemory* GetDifferenceCurve(THVKDataObjectMemory* A, THVKDataObjectMemory* B);
+    void ClearAll();
+
+    int AddMarkerData(float X, float Value);
+    int GetStatisticMarkerCount() const { return static_cast<int>(FStatisticMarkers.size()); }
+    THVKDataBin* GetStatisticMarker(int Index) const;
+
+    int CreateMarkerCurve(THVKSplineType SplineType, float XMin, float XMax, float YMin, float YMax);
+    bool AddMarkerToCurve(int Curve, float X, float Y);
+    void ClearMarkerCurves();
+    void ProcessMarkerData();
+    double GetMaxSplineValueOfPosX(float X);
+    double GetMinSplineValueOfPosX(float X);
+    double GetMeanSplineValueOfPosX(float X);
+    bool GetXMinXmaxOfSplines(float& XMin, float& XMax) const;
+    THVKDataObjectMemory* GetMaxSplineCurve();
+    THVKDataObjectMemory* GetMinSplineCurve();
+    THVKDataObjectMemory* GetMeanSplineCurve();
+
+private:
+    // Element Index of every member's samples, folded by Fold from the first member's on.
+    template <class Fold>
+    float FoldIndex(int Index, Fold&& fold);
+    // A curve of Count Singles, element i = valueOf(i) asked in order, with these x values, scaling and
+    // name and the y range, unit and x channel of Template.
+    template <class ValueOf>
+    THVKDataObjectMemory* MakeCurve(const THVKDataObject& Template, double XStart, double XStep, double XEnd,
+                                    double Scale, double Offset, const std::string& Name, int Count,
+                                    ValueOf&& valueOf);
+    // The values of the spline curves that give one at X, in order.
+    std::vector<double> SplineValuesAt(double X);
+    // A curve of 600 Singles over the splines' x range: element k = Statistic(x).
+    template <class Statistic>
+    THVKDataObjectMemory* MakeSplineCurve(const std::string& Name, Statistic&& statistic);
+
+    std::vector<TMarkerCurveData> FMarkerCurves;
+    std::vector<std::unique_ptr<THVKDataObjectMemorySpline>> FSplineCurves;
+    std::vector<std::unique_ptr<THVKDataBin>> FStatisticMarkers;
+    std::vector<THVKDataObjectMemory*> FMembers;
 };

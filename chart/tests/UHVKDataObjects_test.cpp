@@ -19,9 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/UAkimaInterpol.h"
+#include "chart/UBSplineInterpol.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/core/variant.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/stdctrls.h"
 
 namespace fs = std::filesystem;
 
@@ -943,4 +947,479 @@ TEST(HVKDataObjects, AProducerThreadRefillsWhileStatisticsRun) {
     }
     stop = true;
     producer.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strip-chart recorder
+
+namespace {
+
+// A recorder with a Double time channel (x, seconds) and a Double y channel.
+void AddTimeAndY(THVKDataObjectsStripchart& rec) {
+    ASSERT_TRUE(rec.AddChannel(hvkDouble, true, -1, 1, 0, 0, 100, "s", "time", 0, 0.001));
+    ASSERT_TRUE(rec.AddChannel(hvkDouble, false, 0, 1, 0, -10, 10, "V", "y", 0, 0.001));
+}
+
+bool HashFilesIn(const std::string& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find('#') != std::string::npos) return true;
+    return false;
+}
+
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+TEST(HVKStripchart, RecordsWhileItIsReadAndJoinsWhenDestroyed) {
+    TempDir dir;
+    std::vector<int> progress;
+    {
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        rec.SetOnNextCombineRead([&](TObject* s) { progress.push_back(static_cast<THVKDataObjectsStripchart*>(s)->CombineProgress()); });
+        ASSERT_TRUE(rec.OpenToWrite(dir / "run"));
+        std::vector<double> t = Ramp(100, 0.0, 0.001), y = Ramp(100, 5.0);
+        ASSERT_TRUE(rec.StartUpdate());
+        ASSERT_TRUE(rec.AddData(0, t.data(), 100));
+        ASSERT_TRUE(rec.AddData(1, y.data(), 100));
+        ASSERT_TRUE(rec.EndUpdate());
+        EXPECT_DOUBLE_EQ(rec.GetDataObject(1)->XEnd, 0.1);
+        EXPECT_EQ(rec.EndTime(), t[99]);
+
+        THVKDataObject& ch = *rec.GetDataObject(1);
+        TPull p = Pull(ch, 0, 1000);
+        EXPECT_EQ(ch.SampleCount, 100u);
+        EXPECT_EQ(p.to, 99u);
+        EXPECT_EQ(static_cast<const double*>(p.data)[99], 104.0);
+        rec.AddData(1, y.data(), 3);
+        p = Pull(ch, 100, 102);  // sees what was appended since
+        EXPECT_EQ(ch.SampleCount, 103u);
+        EXPECT_EQ(static_cast<const double*>(p.data)[2], 7.0);
+        double mn, mx;
+        ASSERT_TRUE(ch.GetMinMax(mn, mx));
+        EXPECT_EQ(mx, 104.0);
+        EXPECT_THROW(rec.GetDataObject(2), EListError);
+    }
+    EXPECT_EQ(progress, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(HashFilesIn(dir / "."));
+    THVKDataObjectsRVX reader(dir / "run.rvx");
+    ASSERT_EQ(reader.GetDataObjectCount(), 2);
+    EXPECT_EQ(reader.GetDataObject(0)->SampleCount, 100u);
+    EXPECT_EQ(reader.GetDataObject(1)->SampleCount, 103u);
+    EXPECT_EQ(reader.GetDataObject(1)->Name, "y");
+    EXPECT_DOUBLE_EQ(reader.GetDataObject(0)->XEnd, 0.099);
+}
+
+TEST(HVKStripchart, TheLastXChannelAddedIsTheMaster) {
+    TempDir dir;
+    THVKDataObjectsStripchart rec;
+    AddTimeAndY(rec);
+    rec.AddChannel(hvkSingle, true, -1, 2, 1, 0, 1, "", "x2", 0, 1);
+    ASSERT_TRUE(rec.OpenToWrite(dir / "m.dat"));
+    double t = 9;
+    float x = 3;
+    rec.AddData(0, &t, 1);
+    rec.AddData(2, &x, 1);
+    rec.EndUpdate();
+    EXPECT_EQ(rec.EndTime(), 7.0);  // Offset + Scale x the last sample of the second x channel
+    EXPECT_DOUBLE_EQ(rec.GetDataObject(0)->XEnd, 0.001);
+    rec.SetEndTime(1.5);
+    EXPECT_EQ(rec.EndTime(), 1.5);
+}
+
+TEST(HVKStripchart, AddDataRefusals) {
+    TempDir dir;
+    THVKDataObjectsStripchart rec;
+    AddTimeAndY(rec);
+    double d[3] = {1, 2, 3};
+    EXPECT_FALSE(rec.AddData(0, d, 1));  // no file yet
+    ASSERT_TRUE(rec.OpenToWrite(dir / "r"));
+    for (int i = 0; i < 300; ++i) rec.AddChannel(hvkDouble, false, 0, 1, 0, 0, 1, "", "", 0, 1);
+    EXPECT_FALSE(rec.AddData(256, d, 1));
+    EXPECT_FALSE(rec.AddData(-1, d, 1));
+    EXPECT_FALSE(rec.AddData(1000, d, 1));
+    ASSERT_TRUE(rec.AddData(0, d, 3));
+    rec.EndUpdate();
+    const double xend = rec.GetDataObject(0)->XEnd;
+    EXPECT_TRUE(rec.AddData(0, d, 0));
+    EXPECT_FALSE(rec.AddData(0, d, -5));
+    rec.EndUpdate();
+    EXPECT_EQ(rec.GetDataObject(0)->XEnd, xend);
+    EXPECT_EQ(rec.EndTime(), 3.0);
+    EXPECT_EQ(fs::file_size(dir / "r#0"), 112u + 24u);
+    {
+        std::vector<double> many = Ramp(1000);
+        TFileSizeLimit limit(112 + 24 + 100);  // a short write is undone, whole samples stay
+        EXPECT_FALSE(rec.AddData(0, many.data(), 1000));
+    }
+    EXPECT_EQ(fs::file_size(dir / "r#0"), 112u + 24u);
+}
+
+TEST(HVKStripchart, AFailedJoinKeepsTheChannelFiles) {
+    TempDir dir;
+    {
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        ASSERT_TRUE(rec.OpenToWrite(dir / "keep"));
+        double d = 1;
+        rec.AddData(0, &d, 1);
+        rec.AddData(1, &d, 1);
+        fs::create_directory(dir / "keep.rvx");  // the joined file cannot be created
+    }
+    EXPECT_TRUE(fs::exists(dir / "keep#0"));
+    EXPECT_TRUE(fs::exists(dir / "keep#1"));
+    const std::string chunk = ReadFile(dir / "keep#1");  // a whole chunk, its size field filled in
+    EXPECT_EQ(chunk.substr(0, 4), "HVKD");
+    EXPECT_EQ(At<uint32_t>(chunk, 4), chunk.size());
+    EXPECT_EQ(At<double>(chunk, 112), 1.0);
+}
+
+TEST(HVKStripchart, WithoutRecordingNothingIsLeft) {
+    TempDir dir;
+    {
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        EXPECT_TRUE(rec.CombineForRead(dir / "none.rvx"));  // nothing recorded, nothing to do
+    }
+    {
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        EXPECT_FALSE(rec.OpenToWrite(dir / "missing/run"));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "."));
+    EXPECT_THROW(THVKDataObjectsStripchart().AddChannel(99, false, -1, 1, 0, 0, 1, "", "", 0, 1), EZeroDivide);
+}
+
+TEST(HVKStripchart, AChannelFileShorterThanItsHeaderHoldsNothing) {
+    TempDir dir;
+    THVKDataObjectsStripchart rec;
+    AddTimeAndY(rec);
+    ASSERT_TRUE(rec.OpenToWrite(dir / "cut"));
+    auto& ch = *static_cast<THVKDataObjectStripchart*>(rec.GetDataObject(1));
+    ASSERT_EQ(ftruncate(ch.FileHandle(), 50), 0);
+    TPull p = Pull(ch, 0, 10);
+    EXPECT_EQ(p.data, nullptr);
+    EXPECT_FALSE(p.more);
+    EXPECT_EQ(ch.SampleCount, 0u);
+}
+
+TEST(HVKStripchart, EndUpdateReleasesOnlyItsOwnLock) {
+    THVKDataObjectsStripchart rec;
+    int fired = 0;
+    rec.SetOnNewData([&](TObject*) { ++fired; });
+    EXPECT_TRUE(rec.EndUpdate());
+    EXPECT_EQ(fired, 1);
+    std::thread other([&] {
+        EXPECT_TRUE(rec.StartUpdate());
+        EXPECT_TRUE(rec.EndUpdate());
+    });
+    other.join();
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(rec.StartUpdate());  // the lock is free again
+    EXPECT_TRUE(rec.EndUpdate());
+}
+
+TEST(HVKStripchart, TenMillionSamplesKeepMemoryFlat) {
+    TempDir dir;
+    THVKDataObjectsStripchart rec;
+    rec.AddChannel(hvkSingle, false, -1, 1, 0, 0, 1, "", "long", 0, 1);
+    ASSERT_TRUE(rec.OpenToWrite(dir / "long"));
+    THVKDataObject& ch = *rec.GetDataObject(0);
+    std::vector<float> block(1000);
+    size_t before = 0;
+    for (int b = 0; b < 10000; ++b) {
+        for (int i = 0; i < 1000; ++i) block[i] = static_cast<float>(b * 1000 + i);
+        rec.StartUpdate();
+        ASSERT_TRUE(rec.AddData(0, block.data(), 1000));
+        rec.EndUpdate();
+        ch.Lock();
+        TPull p = Pull(ch, UINT32_MAX, UINT32_MAX);
+        ASSERT_EQ(p.to, uint32_t(b * 1000 + 999));
+        ASSERT_EQ(*static_cast<const float*>(p.data), block[999]);
+        ch.Unlock();
+        if (b == 10) before = ResidentBytes();
+    }
+    EXPECT_EQ(ch.SampleCount, 10000000u);
+    EXPECT_LT(ResidentBytes(), before + (8u << 20));  // the 40 MB recording stays on disk
+    TPull p = Pull(ch, 0, UINT32_MAX);  // windows of 256 KB
+    EXPECT_EQ(p.to, 65535u);
+    EXPECT_TRUE(p.more);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spline data object
+
+namespace {
+
+Variant Singles(const std::vector<double>& values) {
+    Variant a = VarArrayCreate({0, static_cast<int>(values.size()) - 1}, varSingle);
+    for (size_t i = 0; i < values.size(); ++i) VarArrayPut(a, Variant(static_cast<float>(values[i])), {int(i)});
+    return a;
+}
+
+std::unique_ptr<THVKDataObjectMemorySpline> NewSpline(THVKSplineType type, double scale = 1, double offset = 0) {
+    std::unique_ptr<THVKDataObjectMemorySpline> s(
+        New<THVKDataObjectMemorySpline>(0, 1, 0, scale, offset, 0, 1, "", "s", false, -1));
+    s->SplineType = type;
+    return s;
+}
+
+std::vector<double> SamplesOf(THVKDataObject& obj) {
+    TPull p = Pull(obj, 0, UINT32_MAX);
+    if (!p.data) return {};
+    const double* d = static_cast<const double*>(p.data);
+    return std::vector<double>(d, d + p.to + 1);
+}
+
+}  // namespace
+
+TEST(HVKSpline, AutoChoosesTheBSplineBelowFivePoints) {
+    const std::vector<double> x4 = {0, 1, 2, 3}, y4 = {0, 2, 1, 3};
+    const std::vector<double> x5 = {0, 1, 2, 3, 4}, y5 = {0, 2, 1, 3, 2};
+    auto s = NewSpline(splAuto);
+    s->SetDataOle(Singles(x4), Singles(y4));
+    THVKBSpline b;
+    b.CalcKoefficients(x4, y4);
+    THVKDynArrayDouble expected;
+    b.GetYArray(600, expected);
+    EXPECT_EQ(SamplesOf(*s), expected);
+    s->SetDataOle(Singles(x5), Singles(y5));
+    THVKAkimaSpline a;
+    a.CalcKoefficients(x5, y5);
+    a.GetYArray(0, 4, 600, expected);
+    EXPECT_EQ(SamplesOf(*s), expected);
+    double y;
+    EXPECT_TRUE(s->GetYValue(2.5, y));
+    EXPECT_EQ(y, a.GetYValue(2.5));
+}
+
+TEST(HVKSpline, AkimaCurveOverItsPoints) {
+    auto s = NewSpline(splAkima);
+    int changes = 0;
+    s->OnChange = [&](TObject*) { ++changes; };
+    s->SetDataOle(Singles({0, 1, 2, 3, 4, 6}), Singles({0, 1, 4, 9, 16, 36}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(s->XStart, 0.0);
+    EXPECT_DOUBLE_EQ(s->XStep, 0.01);
+    EXPECT_EQ(s->XEnd, 6.0);
+    EXPECT_EQ(s->SampleCount, 600u);
+    EXPECT_EQ(s->DataType, hvkDouble);
+    TPull p = Pull(*s, 599, 1000);
+    EXPECT_EQ(p.from, 599u);
+    EXPECT_EQ(p.to, 599u);
+    EXPECT_EQ(p.type, hvkDouble);
+    double y = 5;
+    EXPECT_FALSE(s->GetYValue(6.5, y));
+    EXPECT_EQ(y, 0.0);
+    EXPECT_TRUE(s->GetYValue(3, y));
+    EXPECT_DOUBLE_EQ(y, 9.0);
+}
+
+TEST(HVKSpline, BSplineValuesComeFromTheSamples) {
+    auto s = NewSpline(splB, 2, 1);  // x and y both go through Scale and Offset
+    s->SetDataOle(Singles({0, 1, 2}), Singles({0, 3, 1}));
+    EXPECT_EQ(s->XStart, 1.0);
+    EXPECT_EQ(s->XEnd, 5.0);
+    const std::vector<double> samples = SamplesOf(*s);
+    ASSERT_EQ(samples.size(), 600u);
+    EXPECT_DOUBLE_EQ(samples[0], 1.0);
+    double y;
+    EXPECT_TRUE(s->GetYValue(5, y));
+    EXPECT_EQ(y, samples[599]);
+    EXPECT_TRUE(s->GetYValue(3, y));
+    EXPECT_EQ(y, samples[300]);
+    EXPECT_FALSE(s->GetYValue(0.5, y));
+
+    auto same = NewSpline(splB);  // all points at one x
+    same->SetDataOle(Singles({2, 2}), Singles({1, 3}));
+    EXPECT_TRUE(same->GetYValue(2, y));
+    EXPECT_EQ(y, SamplesOf(*same)[0]);
+    EXPECT_FALSE(same->GetYValue(2.5, y));
+}
+
+TEST(HVKSpline, AFailedFitKeepsTheCurve) {
+    auto s = NewSpline(splAkima);
+    double y = 1;
+    EXPECT_FALSE(s->GetYValue(1, y));  // no points yet
+    EXPECT_EQ(y, 0.0);
+    EXPECT_THROW(s->SetDataOle(Singles({0, 1, 2, 3}), Singles({0, 1, 2, 3})), EHVKAkima);
+    EXPECT_EQ(s->SampleCount, 0u);
+    EXPECT_EQ(Pull(*s, 0, 10).data, nullptr);
+
+    s->SetDataOle(Singles({0, 1, 2, 3, 4, 6}), Singles({1, 1, 1, 1, 1, 1}));
+    const std::vector<double> before = SamplesOf(*s);
+    EXPECT_THROW(s->SetDataOle(Singles({0, 1, 2, 3}), Singles({0, 1, 2, 3})), EHVKAkima);
+    EXPECT_THROW(s->SetDataOle(Singles({0, 1, 1, 3, 4}), Singles({0, 1, 2, 3, 4})), EHVKAkima);
+    EXPECT_EQ(s->SampleCount, 600u);
+    EXPECT_EQ(s->XEnd, 6.0);
+    EXPECT_EQ(SamplesOf(*s), before);
+    std::thread([&] { EXPECT_TRUE(s->GetYValue(5, y)); }).join();  // the failed fits released the lock
+
+    s->SetDataOle(Variant(1), Singles({1}));  // no arrays: only the change event
+    EXPECT_EQ(SamplesOf(*s), before);
+    std::vector<double> values = {7};
+    s->ConvertOle(Variant(1), values);
+    EXPECT_EQ(values, std::vector<double>{7});
+    s->ConvertOle(VarArrayCreate({0, 1}, varByte), values);
+    EXPECT_TRUE(values.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data group and statistic bins
+
+namespace {
+
+struct ResponderScope {
+    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
+    ~ResponderScope() { SetModalResponder(nullptr); }
+};
+
+std::unique_ptr<THVKDataObjectMemory> Member(const std::vector<double>& values, double xstep = 0.5) {
+    std::unique_ptr<THVKDataObjectMemory> m(New<THVKDataObjectMemory>(1, xstep, 0, 2, 3, -1, 1, "V", "m", false, 4));
+    m->SetDataOle(Singles(values));
+    return m;
+}
+
+std::vector<double> SinglesOf(THVKDataObject& obj) {
+    TPull p = Pull(obj, 0, UINT32_MAX);
+    const float* d = static_cast<const float*>(p.data);
+    return std::vector<double>(d, d + p.to + 1);
+}
+
+}  // namespace
+
+TEST(HVKDataGroup, PointByPointStatistics) {
+    THVKDataGroup g;
+    EXPECT_EQ(g.GetMinValueOfIndex(0), 0.0f);
+    EXPECT_EQ(g.GetMeanValueOfIndex(0), 0.0f);
+    EXPECT_EQ(g.GetMeanCurve(), nullptr);
+    auto a = Member({1, 10}), b = Member({5, 20}), c = Member({3, 0});
+    for (auto* m : {a.get(), b.get(), c.get()}) ASSERT_TRUE(g.AddDataObj(m));
+    EXPECT_EQ(g.GetMinValueOfIndex(0), 1.0f);
+    EXPECT_EQ(g.GetMaxValueOfIndex(0), 5.0f);
+    EXPECT_EQ(g.GetMeanValueOfIndex(0), 3.0f);
+
+    struct {
+        THVKDataObjectMemory* curve;
+        const char* name;
+        std::vector<double> values;
+    } curves[] = {{g.GetMinCurve(), "min. curve", {1, 0}},
+                  {g.GetMaxCurve(), "max. curve", {5, 20}},
+                  {g.GetMeanCurve(), "mean value curve", {3, 10}},
+                  {g.GetDifferenceCurve(b.get(), a.get()), "diff. curve", {4, 10}}};
+    for (auto& c : curves) {
+        std::unique_ptr<THVKDataObjectMemory> owned(c.curve);
+        EXPECT_EQ(owned->Name, c.name);
+        EXPECT_EQ(SinglesOf(*owned), c.values);
+        EXPECT_EQ(owned->DataType, varSingle);
+        EXPECT_EQ(owned->XStart, 1.0);
+        EXPECT_EQ(owned->XEnd, 1.5);
+        EXPECT_EQ(owned->Scale, 2.0);
+        EXPECT_EQ(owned->Offset, 3.0);
+        EXPECT_EQ(owned->Unit, "V");
+        EXPECT_EQ(owned->XChannelIndex, 4);
+        EXPECT_FALSE(owned->IsXChannel);
+    }
+
+    auto shorter = Member({1});
+    shorter->XEnd = a->XEnd;  // the same x layout, fewer samples
+    ASSERT_TRUE(g.AddDataObj(shorter.get()));
+    EXPECT_THROW(g.GetMaxValueOfIndex(1), EVariantBadIndexError);
+    g.RemoveDataObj(3);
+    EXPECT_EQ(g.GetMaxValueOfIndex(1), 20.0f);
+    g.ClearAll();
+    EXPECT_EQ(g.GetMaxCurve(), nullptr);
+}
+
+TEST(HVKDataGroup, AMismatchedCurveIsRefusedWithAMessage) {
+    std::string message;
+    ResponderScope scope([&](TCustomForm& f) { message = dynamic_cast<TMessageForm&>(f).Message()->Caption(); });
+    THVKDataGroup g;
+    auto a = Member({1}), other = Member({1}, 0.25);
+    EXPECT_TRUE(g.AddDataObj(other.get()));  // the first always fits
+    g.ClearAll();
+    EXPECT_TRUE(g.AddDataObj(a.get()));
+    EXPECT_TRUE(message.empty());
+    EXPECT_FALSE(g.AddDataObj(other.get()));
+    EXPECT_EQ(message, "Failed to add object to group!");
+    EXPECT_FALSE(g.AddDataObj(nullptr));
+    EXPECT_EQ(g.GetMeanValueOfIndex(0), 1.0f);  // still the one member
+}
+
+TEST(HVKDataGroup, StatisticMarkersGoIntoBinsByX) {
+    THVKDataGroup g;
+    EXPECT_EQ(g.AddMarkerData(2.0f, 7.0f), 1);
+    EXPECT_EQ(g.AddMarkerData(2.0f, 9.0f), 0);
+    EXPECT_EQ(g.AddMarkerData(3.0f, 1.0f), 2);
+    ASSERT_EQ(g.GetStatisticMarkerCount(), 2);
+    THVKDataBin* bin = g.GetStatisticMarker(0);
+    EXPECT_EQ(bin->GetMin(), 7.0f);
+    EXPECT_EQ(bin->GetMax(), 9.0f);
+    EXPECT_EQ(bin->GetMean(), 8.0f);
+    EXPECT_EQ(g.GetStatisticMarker(2), nullptr);
+    EXPECT_EQ(g.GetStatisticMarker(-1), nullptr);
+    THVKDataBin empty(1.0f);
+    EXPECT_EQ(empty.GetMin(), 0.0f);
+    EXPECT_EQ(empty.GetMax(), 0.0f);
+    EXPECT_EQ(empty.GetMean(), 0.0f);
+}
+
+TEST(HVKDataGroup, MarkerCurvesAndTheirSplineStatistics) {
+    THVKDataGroup g;
+    EXPECT_EQ(g.GetMaxSplineValueOfPosX(1), -999999995904.0);
+    EXPECT_EQ(g.GetMinSplineValueOfPosX(1), -999999995904.0);
+    EXPECT_EQ(g.GetMeanSplineValueOfPosX(1), -999999999999.0);
+    EXPECT_EQ(g.GetMaxSplineCurve(), nullptr);
+    float xmin = 1, xmax = 1;
+    EXPECT_TRUE(g.GetXMinXmaxOfSplines(xmin, xmax));
+    EXPECT_EQ(xmin, 0.0f);
+    EXPECT_EQ(xmax, 0.0f);
+
+    const int low = g.CreateMarkerCurve(splAkima, 0, 6, 0, 10);
+    const int high = g.CreateMarkerCurve(splAkima, 0, 6, 0, 10);
+    g.CreateMarkerCurve(splB, 0, 1, 0, 1);  // stays without points
+    EXPECT_FALSE(g.AddMarkerToCurve(3, 0, 0));
+    EXPECT_FALSE(g.MarkerCurvesChanged);
+    for (float x : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f}) {
+        ASSERT_TRUE(g.AddMarkerToCurve(low, x, 1));
+        ASSERT_TRUE(g.AddMarkerToCurve(high, x / 2, 3));  // spans 0 to 3 only
+    }
+    EXPECT_TRUE(g.MarkerCurvesChanged);
+    g.ProcessMarkerData();
+    EXPECT_FALSE(g.MarkerCurvesChanged);
+    EXPECT_TRUE(g.GetXMinXmaxOfSplines(xmin, xmax));
+    EXPECT_EQ(xmin, 0.0f);
+    EXPECT_EQ(xmax, 6.0f);
+    EXPECT_DOUBLE_EQ(g.GetMaxSplineValueOfPosX(2), 3.0);
+    EXPECT_DOUBLE_EQ(g.GetMinSplineValueOfPosX(2), 1.0);
+    EXPECT_DOUBLE_EQ(g.GetMeanSplineValueOfPosX(2), 2.0);
+    EXPECT_DOUBLE_EQ(g.GetMeanSplineValueOfPosX(5), 1.0);  // only the first reaches x = 5
+
+    struct {
+        THVKDataObjectMemory* curve;
+        const char* name;
+        double at1, at5;
+    } curves[] = {{g.GetMaxSplineCurve(), "max. spline curve", 3, 1},
+                  {g.GetMinSplineCurve(), "min. spline curve", 1, 1},
+                  {g.GetMeanSplineCurve(), "mean spline curve", 2, 1}};
+    for (auto& c : curves) {
+        std::unique_ptr<THVKDataObjectMemory> owned(c.curve);
+        EXPECT_EQ(owned->Name, c.name);
+        EXPECT_EQ(owned->SampleCount, 600u);
+        EXPECT_EQ(owned->XStart, 0.0);
+        EXPECT_FLOAT_EQ(owned->XStep, 0.01f);
+        EXPECT_NEAR(owned->XEnd, 5.99, 1e-5);
+        EXPECT_EQ(owned->YMax, 10.0);
+        const std::vector<double> v = SinglesOf(*owned);
+        EXPECT_FLOAT_EQ(v[100], c.at1);
+        EXPECT_FLOAT_EQ(v[500], c.at5);
+    }
+    g.ClearMarkerCurves();
+    EXPECT_EQ(g.GetMeanSplineCurve(), nullptr);
+    EXPECT_FALSE(g.AddMarkerToCurve(0, 1, 1));
 }
