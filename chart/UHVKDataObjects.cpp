@@ -1241,7 +1241,8 @@ void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
             r.Min = 1e37f;
             r.Max = -1e38f;
             for (uint32_t i = 0; i < chunk->SampleCount; ++i) {
-                const double value = chunk->ConvertToDouble(cursors[k].At(*chunk, this, k, i), cursors[k].Type());
+                const unsigned char* sample = cursors[k].At(*chunk, this, k, i);
+                const double value = chunk->ConvertToDouble(sample, cursors[k].Type());
                 if (value < r.Min) r.Min = static_cast<float>(value);
                 if (value > r.Max) r.Max = static_cast<float>(value);
             }

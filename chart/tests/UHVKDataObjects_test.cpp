@@ -15,12 +15,14 @@
 #include <fstream>
 #include <sstream>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/core/variant.h"
@@ -1422,4 +1424,274 @@ TEST(HVKDataGroup, MarkerCurvesAndTheirSplineStatistics) {
     g.ClearMarkerCurves();
     EXPECT_EQ(g.GetMeanSplineCurve(), nullptr);
     EXPECT_FALSE(g.AddMarkerToCurve(0, 1, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pexon export
+
+namespace {
+
+// A reader of the Pexon layout on its own: a 36-byte header, 95 records of 72 bytes, rows of 95
+// little-endian 16-bit values.
+struct TPexonRecord {
+    std::string Name, Unit;
+    uint16_t Number = 0, Kind = 0;
+    float Factor = 0, Offset = 0, Max = 0, Min = 0;
+    bool ZeroGaps = false;  // the bytes the layout leaves zero are zero
+};
+
+struct TPexonFile {
+    uint16_t Magic = 0, Version = 0, Channels = 0;
+    uint32_t Rows = 0;
+    float Step = 0;
+    int32_t Seconds = 0;
+    bool ZeroGaps = false;
+    std::vector<TPexonRecord> Records;
+    std::string Bytes;
+
+    explicit TPexonFile(const std::string& file) : Bytes(ReadFile(file)) {
+        auto zero = [&](size_t from, size_t n) { return Bytes.substr(from, n) == std::string(n, '\0'); };
+        Magic = At<uint16_t>(Bytes, 0);
+        Version = At<uint16_t>(Bytes, 2);
+        Channels = At<uint16_t>(Bytes, 4);
+        Rows = At<uint32_t>(Bytes, 8);
+        Step = At<float>(Bytes, 12);
+        Seconds = At<int32_t>(Bytes, 28);
+        ZeroGaps = zero(6, 2) && zero(16, 12) && zero(32, 4);
+        for (size_t k = 0; k < 95; ++k) {
+            const size_t r = 36 + 72 * k;
+            TPexonRecord rec;
+            rec.Name = Bytes.substr(r, 21).c_str();
+            rec.Unit = Bytes.substr(r + 21, 11).c_str();
+            rec.Number = At<uint16_t>(Bytes, r + 32);
+            rec.Factor = At<float>(Bytes, r + 36);
+            rec.Offset = At<float>(Bytes, r + 40);
+            rec.Max = At<float>(Bytes, r + 44);
+            rec.Min = At<float>(Bytes, r + 48);
+            rec.Kind = At<uint16_t>(Bytes, r + 62);
+            rec.ZeroGaps = zero(r + 34, 2) && zero(r + 52, 10) && zero(r + 64, 8);
+            Records.push_back(rec);
+        }
+    }
+    // Channel k (1 .. 95) of row i.
+    int16_t Sample(uint32_t i, int k) const { return At<int16_t>(Bytes, 36 + 95 * 72 + size_t(i) * 190 + size_t(k - 1) * 2); }
+    // What the layout says a physical value is written as.
+    int16_t CodeOf(double value, int k) const {
+        const TPexonRecord& r = Records[k - 1];
+        const float step = std::fabs(r.Max - r.Min) / 65535.0f;
+        return static_cast<int16_t>(static_cast<int>(std::nearbyint((double(float(value)) - r.Min) / step)) - 32768);
+    }
+};
+
+// The seconds from 1970 to a date and time, without time zones.
+int32_t UnixSeconds(int y, unsigned m, unsigned d, int h, int min, int s) {
+    using namespace std::chrono;
+    return static_cast<int32_t>((sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s})
+                                    .time_since_epoch()
+                                    .count());
+}
+
+struct PexonMessage {
+    std::string Text;
+    ResponderScope Scope{[this](TCustomForm& f) { Text = dynamic_cast<TMessageForm&>(f).Message()->Caption(); }};
+};
+
+// chunk 0 a Double time channel of rows samples, then channels of Doubles.
+void WriteForPexon(const std::string& file, uint32_t rows, const std::vector<std::vector<double>>& channels) {
+    std::vector<std::vector<double>> all = {Ramp(int(rows), 0.0, 0.002)};
+    all.insert(all.end(), channels.begin(), channels.end());
+    WriteDoubles(file, all, true);
+}
+
+}  // namespace
+
+TEST(HVKPexon, TheLayoutOfA2500RowExample) {
+    TempDir dir;
+    const uint32_t rows = 2500;
+    THVKFileWriter w;
+    w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 5, "s", "Time", 0, 0.002);
+    std::vector<std::vector<double>> doubles(96);
+    std::vector<std::vector<int16_t>> words(96);
+    for (int k = 1; k <= 95; ++k) {
+        const std::string name = k == 3 ? "a name longer than twenty-one" : "ch" + std::to_string(k);
+        const std::string unit = k == 3 ? "a long unit text" : "V";
+        if (k >= 60 && k <= 74) {
+            w.AddChannel(hvkSmallInt, false, 0, 1, 0, 0, 1, unit, name, 0, 0.002);
+            for (uint32_t i = 0; i < rows; ++i) words[k].push_back(static_cast<int16_t>(k * 1000 + i * 37));
+        } else {
+            w.AddChannel(hvkDouble, false, 0, 0.5, 1, -10, 10, unit, name, 0, 0.002);
+            const uint32_t n = k == 95 ? 100 : rows;  // a shorter channel repeats its last sample
+            for (uint32_t i = 0; i < n; ++i)
+                doubles[k].push_back(k == 1 ? 3.0 : k == 2 ? double(i) : k * std::sin(i * 0.01 * k));
+        }
+    }
+    ASSERT_TRUE(w.OpenToWrite(dir / "p"));
+    std::vector<double> t = Ramp(int(rows), 0.0, 0.002);
+    w.AddData(0, t.data(), int(rows));
+    for (int k = 1; k <= 95; ++k)
+        ASSERT_TRUE(k >= 60 && k <= 74 ? w.AddData(k, words[k].data(), int(rows))
+                                       : w.AddData(k, doubles[k].data(), int(doubles[k].size())));
+    ASSERT_TRUE(w.CombineForRead(dir / "p.rvx"));
+
+    const std::string out = dir / "export_24-12-2003_18-30-07.pexn";
+    {
+        THVKDataObjectsRVX reader(dir / "p.rvx");
+        reader.DumpToPexon(out);
+    }
+    ASSERT_EQ(fs::file_size(out), 481876u);
+    TPexonFile pex(out);
+    EXPECT_EQ(pex.Magic, 33);
+    EXPECT_EQ(pex.Version, 1);
+    EXPECT_EQ(pex.Channels, 95);
+    EXPECT_EQ(pex.Rows, rows);
+    EXPECT_EQ(pex.Step, 0.002f);
+    EXPECT_EQ(pex.Seconds, UnixSeconds(2003, 12, 24, 18, 30, 7));
+    EXPECT_TRUE(pex.ZeroGaps);
+
+    for (int k = 1; k <= 95; ++k) {
+        const TPexonRecord& r = pex.Records[k - 1];
+        const bool word = k >= 60 && k <= 74;
+        EXPECT_EQ(r.Number, k);
+        EXPECT_EQ(r.Kind, word ? 0x2001 : 1);
+        EXPECT_TRUE(r.ZeroGaps) << k;
+        EXPECT_FLOAT_EQ(r.Factor, (r.Max - r.Min) / 65535.0f);
+        EXPECT_FLOAT_EQ(r.Offset, r.Factor * 32768.0f + r.Min);
+        if (word) {
+            EXPECT_EQ(r.Min, 0.0f);
+            EXPECT_EQ(r.Max, 1.0f);
+        }
+        for (uint32_t i = 0; i < rows; ++i) {
+            if (word) {
+                ASSERT_EQ(pex.Sample(i, k), words[k][i]) << k << " " << i;
+            } else {
+                const double raw = doubles[k][std::min<size_t>(i, doubles[k].size() - 1)];
+                ASSERT_EQ(pex.Sample(i, k), pex.CodeOf(1 + 0.5 * raw, k)) << k << " " << i;
+            }
+        }
+    }
+    EXPECT_EQ(pex.Records[0].Name, "ch1");
+    EXPECT_EQ(pex.Records[0].Min, 1.5f);  // all samples 2.5: the range is widened by 1 each way
+    EXPECT_EQ(pex.Records[0].Max, 3.5f);
+    EXPECT_EQ(pex.Records[2].Name, "a name longer than tw");
+    EXPECT_EQ(pex.Records[2].Unit, "a long unit");
+    EXPECT_EQ(pex.Records[1].Min, 1.0f);
+    EXPECT_EQ(pex.Records[1].Max, 1250.5f);
+    EXPECT_EQ(pex.Sample(0, 2), -32768);  // the minimum
+    EXPECT_EQ(pex.Sample(rows - 1, 2), 32767);  // the maximum
+}
+
+TEST(HVKPexon, FewerChunksGiveEmptyChannels) {
+    TempDir dir;
+    WriteForPexon(dir / "s.rvx", 10, {Ramp(10, 1), Ramp(10, -1, -1)});
+    THVKDataObjectsRVX reader(dir / "s.rvx");
+    const std::string out = dir / "small_01-01-1970_00-00-10.pexn";
+    reader.DumpToPexon(out);
+    EXPECT_EQ(fs::file_size(out), 36u + 95 * 72 + 10 * 190);
+    TPexonFile pex(out);
+    EXPECT_EQ(pex.Channels, 2);
+    EXPECT_EQ(pex.Seconds, 10);
+    EXPECT_EQ(pex.Records[1].Name, "ch2");
+    for (int k = 3; k <= 95; ++k) {
+        const TPexonRecord& r = pex.Records[k - 1];
+        EXPECT_EQ(r.Name, "");
+        EXPECT_EQ(r.Unit, "");
+        EXPECT_EQ(r.Number, k);
+        EXPECT_EQ(r.Min, 0.0f);
+        EXPECT_EQ(r.Max, 1.0f);
+        EXPECT_EQ(r.Kind, k >= 60 && k <= 74 ? 0x2001 : 1);
+        for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(pex.Sample(i, k), 0);
+    }
+    EXPECT_EQ(pex.Sample(9, 1), 32767);
+    EXPECT_EQ(pex.Sample(9, 2), -32768);
+}
+
+TEST(HVKPexon, ANameWithoutDateAndTimeGivesAnEmptyFile) {
+    TempDir dir;
+    WriteForPexon(dir / "d.rvx", 3, {Ramp(3)});
+    THVKDataObjectsRVX reader(dir / "d.rvx");
+    const std::string folder = GetCurrentDir();
+    for (const std::string name : {dir / "recording_without_a_date.pxn", std::string("a.pxn"),
+                                   dir / "bad_32-12-2003_18-30-00.pexn"}) {
+        PexonMessage message;
+        ASSERT_TRUE(SetCurrentDir(dir / "."));
+        reader.DumpToPexon(name);
+        ASSERT_TRUE(SetCurrentDir(folder));
+        EXPECT_EQ(message.Text, "Do not change the file name! Date and time is needed!");
+        const std::string made = name[0] == '/' ? name : dir / name;
+        EXPECT_EQ(fs::file_size(made), 0u) << name;
+    }
+    EXPECT_EQ(FormatSettings.DateSeparator, '/');  // the global formats are untouched
+}
+
+TEST(HVKPexon, RefusesWhatTheLayoutCannotHold) {
+    TempDir dir;
+    WriteFile(dir / "empty.rvx", std::string("HVKH\x01\0\0\0", 8));
+    THVKDataObjectsRVX empty(dir / "empty.rvx");
+    const std::string out = dir / "x_24-12-2003_18-30-00.pexn";
+    try {
+        empty.DumpToPexon(out);
+        FAIL();
+    } catch (const EHVKFileMap& e) {
+        EXPECT_EQ(e.Message(), "File contains no data");
+    }
+    EXPECT_FALSE(fs::exists(out));
+
+    // 65,537 chunks: more than the header's 16-bit count of channels after chunk 0 holds.
+    std::string bytes("HVKH\x01\0\0\0", 8);
+    std::string chunk(113, '\0');
+    std::memcpy(chunk.data(), "HVKD", 4);
+    PutAt<uint32_t>(chunk, 4, 113);
+    PutAt<uint16_t>(chunk, 8, hvkByte);
+    for (int i = 0; i < 65537; ++i) bytes += chunk;
+    WriteFile(dir / "many.rvx", bytes);
+    THVKDataObjectsRVX many(dir / "many.rvx");
+    ASSERT_EQ(many.GetDataObjectCount(), 65537);
+    EXPECT_THROW(many.DumpToPexon(out), EHVKFileMap);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(HVKPexon, WordChannelsCopyTheirRawBytes) {
+    TempDir dir;
+    THVKFileWriter w;
+    w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "", "t", 0, 1);
+    for (int k = 1; k <= 60; ++k) w.AddChannel(k == 60 ? hvkByte : hvkDouble, false, 0, 1, 0, 0, 1, "", "", 0, 1);
+    ASSERT_TRUE(w.OpenToWrite(dir / "b"));
+    std::vector<double> t = Ramp(3);
+    for (int k = 0; k < 60; ++k) w.AddData(k, t.data(), 3);
+    const uint8_t byte = 0x7F;
+    w.AddData(60, &byte, 1);
+    ASSERT_TRUE(w.CombineForRead(dir / "b.rvx"));
+    THVKDataObjectsRVX reader(dir / "b.rvx");
+    const std::string out = dir / "b_24-12-2003_18-30-00.pexn";
+    reader.DumpToPexon(out);
+    const std::string bytes = ReadFile(out);
+    for (size_t row = 0; row < 3; ++row) {
+        const size_t at = 36 + 95 * 72 + row * 190 + 59 * 2;
+        EXPECT_EQ(uint8_t(bytes[at]), 0x7F);  // the sample's byte and a zero byte
+        EXPECT_EQ(bytes[at + 1], '\0');
+    }
+}
+
+TEST(HVKPexon, AReadFaultRaises) {
+    TempDir dir;
+    WriteForPexon(dir / "f.rvx", 5, {Ramp(5)});
+    THVKDataObjectsRVX reader(dir / "f.rvx");
+    const std::string folderName = dir / ".";
+    int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(dup2(folder, reader.FileHandle()), 0);
+    close(folder);
+    const int before = OpenFileCount();
+    EXPECT_THROW(reader.DumpToPexon(dir / "f_24-12-2003_18-30-00.pexn"), EInOutError);
+    EXPECT_EQ(OpenFileCount(), before);
+}
+
+TEST(HVKPexon, CodesOfValues) {
+    const TMinMaxYFakt range{0.0f, 65535.0f, 1.0f};
+    struct {
+        float value;
+        int code;
+    } cases[] = {{0, -32768}, {65535, 32767}, {32768.5f, 0}, {70000, 37232}, {-1e30f, INT32_MIN}, {1e30f, INT32_MAX - 32768},
+                 {std::nanf(""), 0}};
+    for (auto c : cases) EXPECT_EQ(THVKDataObjectsRVX::ValueTo2erKomplement(c.value, range), c.code) << c.value;
 }
