@@ -119,6 +119,15 @@ private:
     sighandler_t FOldHandler;
 };
 
+// The reader's descriptor then names a folder, so every read fails.
+void FailEveryRead(THVKDataObjectsRVX& reader, const TempDir& dir) {
+    const std::string folderName = dir / ".";
+    int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_GE(dup2(folder, reader.FileHandle()), 0);
+    close(folder);
+}
+
 std::vector<double> Ramp(int n, double start = 0.0, double step = 1.0) {
     std::vector<double> v(n);
     for (int i = 0; i < n; ++i) v[i] = start + i * step;
@@ -910,12 +919,7 @@ TEST(HVKRVX, ReadFaultDuringTheTextExport) {
     TempDir dir;
     WriteDoubles(dir / "f.rvx", {Ramp(10)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
-    // The reader's descriptor now names a folder, so every read fails.
-    const std::string folderName = dir / ".";
-    int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    ASSERT_GE(dup2(folder, reader.FileHandle()), 0);
-    close(folder);
+    FailEveryRead(reader, dir);
     const int before = OpenFileCount();
     EXPECT_THROW(reader.DumpToAscii(dir / "f.txt", "\t"), EInOutError);
     EXPECT_EQ(OpenFileCount(), before);
@@ -1676,11 +1680,7 @@ TEST(HVKPexon, AReadFaultRaises) {
     TempDir dir;
     WriteForPexon(dir / "f.rvx", 5, {Ramp(5)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
-    const std::string folderName = dir / ".";
-    int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    ASSERT_GE(dup2(folder, reader.FileHandle()), 0);
-    close(folder);
+    FailEveryRead(reader, dir);
     const int before = OpenFileCount();
     EXPECT_THROW(reader.DumpToPexon(dir / "f_24-12-2003_18-30-00.pexn"), EInOutError);
     EXPECT_EQ(OpenFileCount(), before);
