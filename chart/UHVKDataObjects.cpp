@@ -19,9 +19,9 @@
 
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
+#include "chart/UHVKGrafyxUtils.h"
 #include "platform/core/classes.h"
 #include "platform/core/codepage.h"
-#include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
@@ -1368,7 +1368,7 @@ THVKDataObjectsStripchart::~THVKDataObjectsStripchart() {
         try {
             joined = CombineForRead(ChangeFileExt(FBaseName, ".rvx"));
         } catch (const std::exception& e) {
-            OutputDebugString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
+            GrafyxDebugOutputString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
         }
         for (auto& channel : FChannels) channel->CloseFile();
         if (joined) DeleteSingleFiles(FBaseName);

@@ -22,6 +22,7 @@
 
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
+#include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/unprivileged.h"
@@ -1083,6 +1084,19 @@ TEST(HVKStripchart, AFailedJoinKeepsTheChannelFiles) {
     EXPECT_EQ(chunk.substr(0, 4), "HVKD");
     EXPECT_EQ(At<uint32_t>(chunk, 4), chunk.size());
     EXPECT_EQ(At<double>(chunk, 112), 1.0);
+
+    std::string debug;
+    SetDebugOutputListener([&](const std::string& text) { debug += text; });
+    {
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        ASSERT_TRUE(rec.OpenToWrite(dir / "late"));
+        rec.AddChannel(hvkDouble, false, 0, 1, 0, 0, 1, "", "", 0, 1);  // has no file: the join raises
+    }
+    SetDebugOutputListener(nullptr);
+    EXPECT_EQ(debug.rfind("Strip chart recording not joined: Couldn't read chunk: ", 0), 0u) << debug;
+    EXPECT_TRUE(fs::exists(dir / "late#0"));
+    EXPECT_TRUE(fs::exists(dir / "late#1"));
 }
 
 TEST(HVKStripchart, WithoutRecordingNothingIsLeft) {
