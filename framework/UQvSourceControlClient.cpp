@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/UFRkPropSourceControlClient.h"
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
@@ -39,46 +40,15 @@ int ConnectionCode(const TQvControlSourcePropListItem& Item) {
 
 bool IsFloatCode(int Code) { return Code == CodeSingle || Code == CodeDouble; }
 
-// A value in the form of Code; a value that does not convert counts as 0 (or its text), so that
-// saving a project never fails on one connection.
-bool ValueAsBoolean(const Variant& Value) {
-    try {
-        return Value.AsBoolean();
-    } catch (const Exception&) {
-        return false;
-    }
-}
-double ValueAsDouble(const Variant& Value) {
-    try {
-        return Value.AsDouble();
-    } catch (const Exception&) {
-        return 0.0;
-    }
-}
-int ValueAsInteger(const Variant& Value) {
-    try {
-        return Value.AsInteger();
-    } catch (const Exception&) {
-        return 0;
-    }
-}
-std::string ValueAsText(const Variant& Value) {
-    try {
-        return VarToStr(Value);
-    } catch (const Exception&) {
-        return "";
-    }
-}
-
 void WriteIniValue(TQvPropIniFile& Ini, const std::string& Key, int Code, const Variant& Value) {
     if (Code == CodeString) {
-        Ini.WriteString(SectionListitems, Key, ValueAsText(Value));
+        Ini.WriteString(SectionListitems, Key, QvVarAsText(Value));
     } else if (Code == CodeBoolean) {
-        Ini.WriteBool(SectionListitems, Key, ValueAsBoolean(Value));
+        Ini.WriteBool(SectionListitems, Key, QvVarAsBoolean(Value));
     } else if (IsFloatCode(Code)) {
-        Ini.WriteFloat(SectionListitems, Key, ValueAsDouble(Value));
+        Ini.WriteFloat(SectionListitems, Key, QvVarAsDouble(Value));
     } else {
-        Ini.WriteInteger(SectionListitems, Key, ValueAsInteger(Value));
+        Ini.WriteInteger(SectionListitems, Key, QvVarAsInteger(Value));
     }
 }
 
@@ -91,13 +61,13 @@ Variant ReadIniValue(const TQvPropIniFile& Ini, const std::string& Key, int Code
 
 void WriteStreamValue(TWriter& Writer, int Code, const Variant& Value) {
     if (Code == CodeString) {
-        Writer.WriteString(ValueAsText(Value));
+        Writer.WriteString(QvVarAsText(Value));
     } else if (Code == CodeBoolean) {
-        Writer.WriteBoolean(ValueAsBoolean(Value));
+        Writer.WriteBoolean(QvVarAsBoolean(Value));
     } else if (IsFloatCode(Code)) {
-        Writer.WriteFloat(ValueAsDouble(Value));
+        Writer.WriteFloat(QvVarAsDouble(Value));
     } else {
-        Writer.WriteInteger(ValueAsInteger(Value));
+        Writer.WriteInteger(QvVarAsInteger(Value));
     }
 }
 
@@ -118,6 +88,38 @@ TComponent* OwnedAt(const TComponent* Root, uintptr_t Address) {
     return nullptr;
 }
 }  // namespace
+
+bool QvVarAsBoolean(const Variant& Value) {
+    try {
+        return Value.AsBoolean();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+double QvVarAsDouble(const Variant& Value) {
+    try {
+        return Value.AsDouble();
+    } catch (const Exception&) {
+        return 0.0;
+    }
+}
+
+int QvVarAsInteger(const Variant& Value) {
+    try {
+        return Value.AsInteger();
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+std::string QvVarAsText(const Variant& Value) {
+    try {
+        return VarToStr(Value);
+    } catch (const Exception&) {
+        return "";
+    }
+}
 
 TComponent* QvLiveComponentAt(intptr_t Address) {
     if (Address <= 0 || !Screen) return nullptr;
@@ -169,6 +171,12 @@ bool TQvSourceControlClient::RemoveConnection(TQvControlSourcePropListItem* Item
 }
 
 std::string TQvSourceControlClient::GetDescription(TClass) { return rsSourceControlClient; }
+
+void TQvSourceControlClient::CallSetup() {
+    const std::unique_ptr<TQvSourceControlPropertyPage> page(New<TQvSourceControlPropertyPage>(this));
+    page->Client = this;
+    if (page->ShowModal() == mrOk) SetPanelChanged(false);
+}
 
 bool TQvSourceControlClient::CanClientHandle(TQvControlSourcePropListItem*, uint32_t, const std::string&) {
     return false;

@@ -74,6 +74,8 @@ public:
     virtual void InitContol() {}
 
     void DefineProperties(TFiler* Filer) override;
+    // Shows the connection page modally; OK marks the panel as unchanged.
+    void CallSetup() override;
     static std::string GetDescription(TClass Self);
     void LoadFinished() override;
     void InitializeAfterPaste() override;
@@ -110,6 +112,12 @@ private:
 
     std::unique_ptr<TObjectList> FConnections;
 };
+
+// A value's conversions that never raise: false, 0 or an empty text where it does not convert.
+bool QvVarAsBoolean(const Variant& Value);
+double QvVarAsDouble(const Variant& Value);
+int QvVarAsInteger(const Variant& Value);
+std::string QvVarAsText(const Variant& Value);
 
 // The live component at Address among the screen's forms and everything they own, or nullptr when
 // there is none (the address is compared, never followed): for object references that come as

@@ -12,6 +12,7 @@
 #include "framework/XqControlSource.h"
 #include "platform/gfx/color.h"
 #include "platform/os/resources.h"
+#include "toolkit/HVKTransparentTypes.h"
 
 class TBitmap;
 class TCanvas;
@@ -22,18 +23,6 @@ class TXqMeasureSourceEx;
 using TNotifySelected = std::function<void(TObject* Sender, TShiftState Shift)>;
 using TNotifyPanelMove = std::function<void(TObject* Sender, int x, int y, int deltax, int deltay)>;
 using TNotifyPanelChanged = std::function<void(bool Changed)>;
-
-enum THVKResizingMethod {
-    resiNone,
-    resiUpperLeft,
-    resiUpper,
-    resiLowerLeft,
-    resiLower,
-    resiUpperRight,
-    resiRight,
-    resiLowerRight,
-    resiLeft
-};
 
 enum TQvMeasureSourceNeeds { qvmsnNoChannels, qvmsnSingleChannel, qvmsnDualChannel, qvmsnChannelList };
 

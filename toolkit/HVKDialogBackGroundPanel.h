@@ -7,15 +7,11 @@
 #include "platform/stream/sets.h"
 #include "platform/stream/typinfo.h"
 #include "platform/ui/controls.h"
+#include "toolkit/HVKTransparentTypes.h"
 
 enum THVKBorderIcon { gbiClose, gbiMinimize, gbiMaximize, gbiCaptionize };
 using THVKBorderIcons = TSet<THVKBorderIcon>;
 QV_ENUM_IDENTS(THVKBorderIcon, gbiClose, gbiMinimize, gbiMaximize, gbiCaptionize)
-
-// The resize zone under the mouse.
-enum THVKResizingMethod {
-    resiNone, resiUpperLeft, resiUpper, resiLowerLeft, resiLower, resiUpperRight, resiRight, resiLowerRight, resiLeft
-};
 
 class THVKDialogBackGroundPanel : public TCustomControl {
     QV_CLASS(THVKDialogBackGroundPanel, TCustomControl)

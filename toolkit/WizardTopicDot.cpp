@@ -52,6 +52,8 @@ void TWizardTopicDotLabel::SetText(const std::string& Value) {
     SetHint(Value);
 }
 
+int TWizardTopicDotLabel::LineHeight() const { return ScreenTextExtent(Font(), "Xy").cy; }
+
 std::string TWizardTopicDotLabel::FitText(TCanvas& Canvas, const std::string& Text, const TRect& Area,
                                           unsigned Format) {
     auto height = [&](const std::string& s) {

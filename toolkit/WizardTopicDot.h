@@ -17,6 +17,8 @@ public:
     // Setting the caption sets the hint to the same text.
     void SetText(const std::string& Value) override;
     std::string GetCaption() const { return Caption(); }
+    // The height of one line of its font: a label lower than that shows no text.
+    int LineHeight() const;
 
     // Text as it fits into Area (whole lines) with the DrawText Format: unchanged when it fits, else cut
     // at a word (or character) and ended with "...".

@@ -62,3 +62,33 @@ TEST(WizardTopicDotTest, PaintsTheBulletAtItsPlace) {
     EXPECT_EQ(form.WindowImage()->GetPixel(origin.X + 3, origin.Y + 6), RGB(0x00, 0x66, 0xCC));
     EXPECT_EQ(form.WindowImage()->GetPixel(origin.X + 0, origin.Y + 3), ColorToRGB(form.Color()));
 }
+
+TEST(WizardTopicDotTest, ALabelOfOneLineHeightShowsItsCaption) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    form.SetColor(clWhite);
+    auto* label = new TWizardTopicDotLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("Topic");
+    label->SetBounds(10, 10, 100, label->LineHeight());
+    form.Show();
+    Application->ProcessMessages();
+    const TPoint origin{form.ClientOffset().X + 10, form.ClientOffset().Y + 10};
+    int inked = 0;
+    for (int y = 0; y < label->Height(); ++y) {
+        for (int x = label->TextIndent(); x < label->Width(); ++x) {
+            if (form.WindowImage()->GetPixel(origin.X + x, origin.Y + y) != RGB(255, 255, 255)) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 20);
+    // One pixel lower there is no whole line, and no text.
+    label->SetHeight(label->LineHeight() - 1);
+    Application->ProcessMessages();
+    inked = 0;
+    for (int y = 0; y < label->Height(); ++y) {
+        for (int x = label->TextIndent(); x < label->Width(); ++x) {
+            if (form.WindowImage()->GetPixel(origin.X + x, origin.Y + y) != RGB(255, 255, 255)) ++inked;
+        }
+    }
+    EXPECT_EQ(inked, 0);
+}
