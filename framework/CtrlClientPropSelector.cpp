@@ -25,25 +25,15 @@ TCtrlClientPropSelector::TCtrlClientPropSelector(TComponent* AOwner) : TCustomPa
     ItemLabel = topic("ItemLabel", 16, "Available items");
     SequenceLabel = topic("SequenceLabel", 256, "Item sequence");
 
-    TLayout layout{};
+    TLayout layout;
     layout.AvailableTree = Bounds(32, 32, 153, 212);
     layout.AddButton = Bounds(192, 48, 65, 25);
     layout.RemoveButton = Bounds(192, 72, 65, 25);
     layout.SelectedTree = Bounds(272, 32, 139, 64);
     layout.UpButton = Bounds(272, 103, 65, 25);
     layout.DownButton = Bounds(343, 103, 65, 25);
-    layout.LabelX[vrActual] = 203;
-    layout.LabelX[vrActive] = 203;
-    layout.LabelX[vrPassive] = 202;
-    layout.RowY[vrActual] = 152;
-    layout.RowY[vrActive] = 184;
-    layout.RowY[vrPassive] = 216;
-    layout.ValueX = 282;
-    layout.ValueWidth = 129;
-    layout.EditHeight = 21;
     layout.PanelHeight = 17;
     layout.ComboTopOffset = -1;
-    layout.ComboHeight = 21;
     BuildControls(this, this, layout);
     AvaiblePropTreeView->OnDblClick = [this](TObject* Sender) { AddPropToActiveListButtonClick(Sender); };
     for (TValueRow row : {vrActual, vrActive, vrPassive}) {

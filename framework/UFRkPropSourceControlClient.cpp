@@ -60,25 +60,13 @@ TQvSourceControlPropertyPage::TQvSourceControlPropertyPage(TComponent* AOwner) :
     PGCMain->SetAlign(alClient);
     TSControlSource = PGCMain->AddPage(rsControlSource);
 
-    TLayout layout{};
+    TLayout layout;
     layout.AvailableTree = Bounds(8, 8, 169, 236);
     layout.AddButton = Bounds(184, 48, 65, 25);
     layout.RemoveButton = Bounds(184, 72, 65, 25);
     layout.SelectedTree = Bounds(256, 24, 145, 73);
     layout.UpButton = Bounds(256, 103, 65, 25);
     layout.DownButton = Bounds(344, 103, 65, 25);
-    layout.LabelX[vrActual] = 203;
-    layout.LabelX[vrActive] = 203;
-    layout.LabelX[vrPassive] = 202;
-    layout.RowY[vrActual] = 152;
-    layout.RowY[vrActive] = 184;
-    layout.RowY[vrPassive] = 216;
-    layout.ValueX = 282;
-    layout.ValueWidth = 129;
-    layout.EditHeight = 21;
-    layout.PanelHeight = 21;
-    layout.ComboTopOffset = 0;
-    layout.ComboHeight = 21;
     BuildControls(this, TSControlSource, layout);
     ItemUpButton->SetTabStop(false);
     ItemDownButton->SetTabStop(false);

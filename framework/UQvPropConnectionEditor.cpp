@@ -48,7 +48,7 @@ int ItemIndexOf(const Variant& Value) {
 }
 
 TQvControlSourcePropListItem* NewCandidate(const TXqControlSource& Panel) {
-    auto* item = new TQvControlSourcePropListItem;
+    auto* item = New<TQvControlSourcePropListItem>();
     item->FPanelName = Panel.Name();
     item->PanelDescription = Panel.ObjectDescription();
     return item;
@@ -281,7 +281,7 @@ TQvControlSourcePropListItem* TQvPropConnectionEditor::SelectedConnection() cons
 void TQvPropConnectionEditor::AddPropToActiveListButtonClick(TObject*) {
     TQvControlSourcePropListItem* available = ItemOf(AvaiblePropTreeView->Selected());
     if (!FClient || !available) return;
-    auto item = std::make_unique<TQvControlSourcePropListItem>();
+    std::unique_ptr<TQvControlSourcePropListItem> item(New<TQvControlSourcePropListItem>());
     item->FPanelName = available->FPanelName;
     item->PanelDescription = available->PanelDescription;
     item->FPropertyName = available->FPropertyName;

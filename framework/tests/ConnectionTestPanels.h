@@ -138,7 +138,7 @@ struct TEdWorksheet {
 
 inline TQvControlSourcePropListItem* NewConnection(const std::string& Panel, const std::string& Property,
                                                     Variant Active = Variant(), Variant Passive = Variant()) {
-    auto* item = new TQvControlSourcePropListItem;
+    auto* item = New<TQvControlSourcePropListItem>();
     item->FPanelName = Panel;
     item->FPropertyName = Property;
     item->FActiveValue = std::move(Active);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -187,4 +188,70 @@ TEST(ConnectionSelector, DiffersFromThePageInEnumerationUnitsAndRefusedTexts) {
     EXPECT_NO_THROW(SimulateKeyDown(s->ActiveValueSmartEdit, VK_TAB, {}));
     EXPECT_EQ(s->ActiveValueSmartEdit->Text(), "3");
     EXPECT_EQ(w.Client->Connection(1)->FActiveValue.AsInteger(), 3);
+}
+
+TEST(ConnectionSelector, TheFirstConnectionAsksTheCandidatesAndEditsGoIntoIt) {
+    TSelectorPage p;
+    TCtrlClientPropSelector* s = p.Selector;
+    TEdWorksheet<> w;
+    p.Form.Show();
+    s->SetTheComponent(w.Client);
+    // Without connections nothing is selected and the candidates are not asked for themselves.
+    EXPECT_EQ(s->AvaiblePropTreeView->Selected(), nullptr);
+    ASSERT_FALSE(w.Client->AskedWith.empty());
+    EXPECT_TRUE(std::none_of(w.Client->AskedWith.begin(), w.Client->AskedWith.end(), [](bool b) { return b; }));
+
+    w.Client->AskedWith.clear();
+    ChooseProperty(s->AvaiblePropTreeView, "Lamp", "Pulse count");
+    SimulateClick(s->AddPropToActiveListButton, mbLeft, {}, 5, 5);
+    ASSERT_EQ(w.Client->ConnectionCount(), 1);
+    // The list was built again with the first connection: every candidate asked for itself.
+    ASSERT_GT(w.Client->AskedWith.size(), 2u);
+    EXPECT_TRUE(std::all_of(w.Client->AskedWith.begin(), w.Client->AskedWith.end(), [](bool b) { return b; }));
+    EXPECT_FALSE(s->FirstConnection());
+    ASSERT_NE(s->AvaiblePropTreeView->Selected(), nullptr);
+    EXPECT_EQ(s->AvaiblePropTreeView->Selected()->Text(), "Pulse count");
+    EXPECT_EQ(s->EditedConnection(), w.Client->Connection(0));
+
+    s->ActiveValueSmartEdit->SetFocus();
+    s->ActiveValueSmartEdit->SelectAll();
+    SimulateTyping(s->ActiveValueSmartEdit, "42");
+    SimulateKeyDown(s->ActiveValueSmartEdit, VK_TAB, {});
+    EXPECT_EQ(w.Client->Connection(0)->FActiveValue.AsInteger(), 42);
+
+    // A second connection leaves the candidates as they are.
+    w.Client->AskedWith.clear();
+    ChooseProperty(s->AvaiblePropTreeView, "Lamp", "Operating mode");
+    SimulateClick(s->AddPropToActiveListButton, mbLeft, {}, 5, 5);
+    EXPECT_EQ(w.Client->ConnectionCount(), 2);
+    EXPECT_EQ(w.Client->AskedWith.size(), 2u);  // the add and the value editors
+}
+
+TEST(ConnectionSelector, InPanelLevelModeEachPanelIsOneEntry) {
+    TSelectorPage p;
+    TCtrlClientPropSelector* s = p.Selector;
+    TEdWorksheet<> w;
+    w.Client->PanelLevelMode = true;
+    w.Client->Handles.insert(0);  // a whole panel is asked without a type
+    p.Form.Show();
+    s->SetTheComponent(w.Client);
+    ASSERT_EQ(TreeTexts(s->AvaiblePropTreeView), (std::vector<std::string>{"Heater", "Lamp", "Switch"}));
+    EXPECT_EQ(TQvPropConnectionEditor::ItemOf(NodeNamed(s->AvaiblePropTreeView, "Lamp"))->FPanelName, "Lamp1");
+
+    ClickNode(s->AvaiblePropTreeView, NodeNamed(s->AvaiblePropTreeView, "Lamp"));
+    SimulateClick(s->AddPropToActiveListButton, mbLeft, {}, 5, 5);
+    ASSERT_EQ(w.Client->ConnectionCount(), 1);
+    EXPECT_EQ(w.Client->Connection(0)->FPanelName, "Lamp1");
+    EXPECT_EQ(w.Client->Connection(0)->FPropertyName, "");
+    EXPECT_EQ(TreeTexts(s->SelectedPropTreeView), (std::vector<std::string>{"Lamp"}));
+    EXPECT_EQ(TQvPropConnectionEditor::ItemOf(s->SelectedPropTreeView->Selected()), w.Client->Connection(0));
+    ASSERT_NE(s->AvaiblePropTreeView->Selected(), nullptr);
+    EXPECT_EQ(s->AvaiblePropTreeView->Selected()->Text(), "Lamp");
+    // A whole panel has no value to edit.
+    EXPECT_EQ(s->EditedConnection(), nullptr);
+    EXPECT_TRUE(ValueControlsAtDefaults(s));
+
+    SimulateClick(s->RemovePropFromActiveListButton, mbLeft, {}, 5, 5);
+    EXPECT_EQ(w.Client->ConnectionCount(), 0);
+    EXPECT_EQ(s->SelectedPropTreeView->Items()->Count(), 0);
 }

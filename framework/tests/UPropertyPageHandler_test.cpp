@@ -19,32 +19,31 @@ using namespace conntest;
 
 namespace {
 
-// A sink that keeps its source and counts how often it is given one.
-class TPageSink : public TQvMSSink {
+// The source a test sink was given, and how often.
+struct TGivenSource {
+    TXqMeasureSourceEx* Source = nullptr;
+    int Assigned = 0;
+    void Give(TXqMeasureSourceEx* Value) {
+        Source = Value;
+        ++Assigned;
+    }
+};
+
+class TPageSink : public TQvMSSink, public TGivenSource {
     QV_CLASS(TPageSink, TQvMSSink)
 public:
     using TQvMSSink::TQvMSSink;
     TXqMeasureSourceEx* GetMeasureSource() override { return Source; }
-    void SetMeasureSource(TXqMeasureSourceEx* Value) override {
-        Source = Value;
-        ++Assigned;
-    }
-    TXqMeasureSourceEx* Source = nullptr;
-    int Assigned = 0;
+    void SetMeasureSource(TXqMeasureSourceEx* Value) override { Give(Value); }
 };
 
 // A panel that is a source and a sink, as the channel selector is.
-class TSelfSink : public TXqMeasureSourceEx {
+class TSelfSink : public TXqMeasureSourceEx, public TGivenSource {
     QV_CLASS(TSelfSink, TXqMeasureSourceEx)
 public:
     using TXqMeasureSourceEx::TXqMeasureSourceEx;
     TXqMeasureSourceEx* GetMeasureSource() override { return Source; }
-    void SetMeasureSource(TXqMeasureSourceEx* Value) override {
-        Source = Value;
-        ++Assigned;
-    }
-    TXqMeasureSourceEx* Source = nullptr;
-    int Assigned = 0;
+    void SetMeasureSource(TXqMeasureSourceEx* Value) override { Give(Value); }
 };
 
 TXqMeasureSourceEx* AddSource(TForm& Form, const char* Name, const char* Description, std::vector<std::string> Channels) {
@@ -137,6 +136,10 @@ TEST(PropertyPageHandler, PlacesItsControlsAboveTheTreeAndShowsTheSinksChannels)
     EXPECT_EQ(f.Entries(), (std::vector<std::string>{"Analog input*", "Analog input"}));
     EXPECT_EQ(f.Handler->Source(), f.AD2);
     EXPECT_EQ(f.Tree->ItemList().size(), 1u);
+    // So it is after the list was dropped down.
+    f.List()->SetDroppedDown(true);
+    f.List()->SetDroppedDown(false);
+    EXPECT_EQ(f.Entries(), (std::vector<std::string>{"Analog input*", "Analog input"}));
 
     f.Handler->SetMeasureSource(f.AD1);
     EXPECT_EQ(f.Tree->MaximalActiveChannel(), 3);

@@ -67,28 +67,25 @@ TEST(WizardTopicDotTest, ALabelOfOneLineHeightShowsItsCaption) {
     TForm form(nullptr);
     form.SetBounds(0, 0, 200, 100);
     form.SetColor(clWhite);
-    auto* label = new TWizardTopicDotLabel(&form);
+    auto* label = New<TWizardTopicDotLabel>(&form);
     label->SetParent(&form);
     label->SetCaption("Topic");
     label->SetBounds(10, 10, 100, label->LineHeight());
     form.Show();
-    Application->ProcessMessages();
     const TPoint origin{form.ClientOffset().X + 10, form.ClientOffset().Y + 10};
-    int inked = 0;
-    for (int y = 0; y < label->Height(); ++y) {
-        for (int x = label->TextIndent(); x < label->Width(); ++x) {
-            if (form.WindowImage()->GetPixel(origin.X + x, origin.Y + y) != RGB(255, 255, 255)) ++inked;
+    // The pixels of the text area that are not background.
+    auto inked = [&] {
+        Application->ProcessMessages();
+        int count = 0;
+        for (int y = 0; y < label->Height(); ++y) {
+            for (int x = label->TextIndent(); x < label->Width(); ++x) {
+                if (form.WindowImage()->GetPixel(origin.X + x, origin.Y + y) != RGB(255, 255, 255)) ++count;
+            }
         }
-    }
-    EXPECT_GT(inked, 20);
+        return count;
+    };
+    EXPECT_GT(inked(), 20);
     // One pixel lower there is no whole line, and no text.
     label->SetHeight(label->LineHeight() - 1);
-    Application->ProcessMessages();
-    inked = 0;
-    for (int y = 0; y < label->Height(); ++y) {
-        for (int x = label->TextIndent(); x < label->Width(); ++x) {
-            if (form.WindowImage()->GetPixel(origin.X + x, origin.Y + y) != RGB(255, 255, 255)) ++inked;
-        }
-    }
-    EXPECT_EQ(inked, 0);
+    EXPECT_EQ(inked(), 0);
 }
