@@ -83,6 +83,7 @@ struct TSettings {
     bool TriggeredScan = false;
     uint32_t ListSize = 1;
     std::vector<TListEntry> List;  // as deep as the channel list
+    std::vector<uint32_t> Outputs;  // per channel: the value a digital output holds
 };
 
 // What one acquisition samples, fixed at its start.
@@ -114,6 +115,7 @@ struct TSubsystem {
     bool AbortRequested = false;
     std::thread Worker;
     std::condition_variable Wake;
+    std::chrono::steady_clock::time_point Opened = std::chrono::steady_clock::now();
 };
 
 struct TBoard {
@@ -183,6 +185,7 @@ TSettings InitialSettings(const TSubsystemSpec& spec) {
     s.ChannelRanges.assign(ChannelCount(spec), s.Range);
     s.Filters.assign(ChannelCount(spec), spec.Filters.empty() ? 0.0 : spec.Filters.front());
     s.List.resize(Depth(spec));
+    s.Outputs.assign(ChannelCount(spec), 0);
     return s;
 }
 
@@ -334,22 +337,24 @@ void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
     }
 }
 
+// What a channel is sampled with: its signal, the gain (1 without programmable gain) and its range.
+TRun::TEntry MakeEntry(const TSubsystem& s, uint32_t Channel, double Gain) {
+    const TSettings& st = s.Settings;
+    TRun::TEntry r;
+    r.Signal = s.Spec.SignalOf(Channel);
+    r.Gain = s.Spec.Has(QZSSC_SUP_PROGRAMGAIN) ? Gain : 1.0;
+    const bool perChannel = s.Spec.Has(QZSSC_SUP_RANGEPERCHANNEL);
+    r.Range = perChannel && Channel < st.ChannelRanges.size() ? st.ChannelRanges[Channel] : st.Range;
+    return r;
+}
+
 TRun MakeRun(const TSubsystem& s) {
     const TSettings& st = s.Settings;
     TRun run;
     run.Clock = st.Clock;
     run.TwosComplement = st.Encoding == QZ_ENC_2SCOMP;
     run.Bits = st.Resolution;
-    const bool perChannel = s.Spec.Has(QZSSC_SUP_RANGEPERCHANNEL);
-    const bool gains = s.Spec.Has(QZSSC_SUP_PROGRAMGAIN);
-    for (uint32_t i = 0; i < st.ListSize; ++i) {
-        const TListEntry& e = st.List[i];
-        TRun::TEntry r;
-        r.Signal = s.Spec.SignalOf(e.Channel);
-        r.Gain = gains ? e.Gain : 1.0;
-        r.Range = perChannel && e.Channel < st.ChannelRanges.size() ? st.ChannelRanges[e.Channel] : st.Range;
-        run.Entries.push_back(r);
-    }
+    for (uint32_t i = 0; i < st.ListSize; ++i) run.Entries.push_back(MakeEntry(s, st.List[i].Channel, st.List[i].Gain));
     return run;
 }
 
@@ -922,6 +927,40 @@ ECODE qzDaAbort(HDASS Subsystem) {
     return QZNOERROR;
 }
 
+ECODE qzDaGetSingleValue(HDASS Subsystem, int32_t& Value, uint32_t Channel, double Gain) {
+    QZ_FAIL_POINT_CALL(Subsystem, Channel, 0, Gain);
+    return Change(Subsystem, [&](TSubsystem& s, TSettings& st, const TSubsystemSpec& spec) {
+        if (spec.Type != QZSS_AD) return QZNOTSUPPORTED;
+        if (!spec.Has(QZSSC_SUP_SINGLEVALUE)) return QZNOSINGLEVALUE;
+        if (st.DataFlow != QZ_DF_SINGLEVALUE) return QZWRONGDATAFLOW;
+        if (Channel >= ChannelCount(spec)) return QZBADCHANNEL;
+        if (!std::isfinite(Gain)) return QZBADGAIN;
+        if (Gain == 0.0) Gain = 1.0;
+        if (spec.Has(QZSSC_SUP_PROGRAMGAIN) && !InList(spec.Gains, Gain)) return QZBADGAIN;
+        TRun run;
+        run.TwosComplement = st.Encoding == QZ_ENC_2SCOMP;
+        run.Bits = st.Resolution;
+        const TRun::TEntry entry = MakeEntry(s, Channel, Gain);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.Opened).count();
+        Value = static_cast<int32_t>(Code(run, entry, entry.Signal.Value(seconds)));
+        return QZNOERROR;
+    });
+}
+
+ECODE qzDaPutSingleValue(HDASS Subsystem, int32_t Value, uint32_t Channel, double Gain) {
+    QZ_FAIL_POINT_CALL(Subsystem, Channel, Value, Gain);
+    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+        if (spec.Type != QZSS_DOUT) return QZNOTSUPPORTED;
+        if (!spec.Has(QZSSC_SUP_SINGLEVALUE)) return QZNOSINGLEVALUE;
+        if (st.DataFlow != QZ_DF_SINGLEVALUE) return QZWRONGDATAFLOW;
+        if (Channel >= st.Outputs.size()) return QZBADCHANNEL;
+        const uint32_t bits = static_cast<uint32_t>(Value);
+        if (st.Resolution < 32 && bits >> st.Resolution != 0) return QZBADOUTPUTVALUE;
+        st.Outputs[Channel] = bits;
+        return QZNOERROR;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Controls for tests
 
@@ -955,4 +994,5 @@ void AcqSimReset() {
     }
     acqsim::FreeAllBuffers();
     AcqSimClearFailures();
+    AcqSimRecordCalls(false);
 }

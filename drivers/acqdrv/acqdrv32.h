@@ -15,10 +15,14 @@
 //   Resolutions=12 16            ; resolutions in bits (default 12)
 //   Filters=10 1000              ; cut-off frequencies (default none)
 //   Signal.3=square 5 2.5 0.5    ; the signal at channel 3 in volts: sine|square f amplitude [offset], or dc value
+//   [Demo-16:DOUT0]              ; a digital-output subsystem
+//   QZSSC_NUMCHANNELS=2          ; two ports
+//   Resolutions=8                ; of 8 bits each
 //
 // Numbers are written with ".". A capability that is not given has the value of a plain 16-channel
-// board (see the board file reader); every channel without a Signal key carries a sine of
-// (channel + 1) Hz and 1 V amplitude.
+// analog-input subsystem, or of a digital-output subsystem of one 8-bit port that supports single
+// values (see the board file reader); the other types start without capabilities. Every channel
+// without a Signal key carries a sine of (channel + 1) Hz and 1 V amplitude.
 //
 // Every function answers a status; 0 is QZNOERROR. Order of use: enumerate, open board and
 // subsystem, read capabilities, set and configure, queue buffers, register a window, start; per
@@ -30,6 +34,10 @@
 // filled side with QZMSG_BUFFERDONE; a stop ends after the buffer being filled and posts
 // QZMSG_QUEUESTOPPED; when a sample is due and no buffer is queued the acquisition ends with
 // QZMSG_OVERRUN while filled buffers wait to be fetched, else with QZMSG_QUEUEDONE.
+//
+// Single values (data flow QZ_DF_SINGLEVALUE, configured, on a subsystem that supports them): an
+// analog input answers the code of its signal at the time since the subsystem was opened; a
+// digital output takes a value of its resolution's bits and keeps it.
 #include <cstdint>
 #include <string>
 
@@ -425,6 +433,12 @@ ECODE qzDaSetWndHandle(HDASS Subsystem, HWND Window, LPARAM Context);
 ECODE qzDaStart(HDASS Subsystem);
 ECODE qzDaStop(HDASS Subsystem);
 ECODE qzDaAbort(HDASS Subsystem);
+
+// One value. The gain must be one of the board's gains when it has programmable gain; 0, or a board
+// without programmable gain, reads at gain 1. For two's complement the code is signed.
+ECODE qzDaGetSingleValue(HDASS Subsystem, int32_t& Value, uint32_t Channel, double Gain);
+// Outputs a value on a digital output (its bits as an unsigned number); the gain is not used.
+ECODE qzDaPutSingleValue(HDASS Subsystem, int32_t Value, uint32_t Channel, double Gain);
 
 // The text of a status, cut to Size - 1 characters; an unknown status gives "Unknown error".
 ECODE qzDaGetErrorString(ECODE Status, char* Buffer, uint32_t Size);

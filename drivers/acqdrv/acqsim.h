@@ -1,6 +1,7 @@
 #pragma once
-// Controls of the simulated boards, for tests: failures on demand, a look at a subsystem's buffer
-// queue and at what the driver holds, and a reset to the state after loading.
+// Controls of the simulated boards, for tests: failures on demand, a record of the calls received,
+// a look at a subsystem's buffer queue and at what the driver holds, and a reset to the state after
+// loading.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,22 @@ extern const char* const BoardFileVariable;
 // and do nothing else; a Count below 0 makes every call fail until the failures are cleared.
 void AcqSimFailCall(const std::string& Function, ECODE Status, int Count = 1);
 void AcqSimClearFailures();
+
+// A call the driver received. The single-value calls also give their subsystem, channel and gain,
+// and qzDaPutSingleValue the value written; for the other calls these stay 0.
+struct TAcqSimCall {
+    std::string Function;
+    uint32_t Subsystem = 0;
+    uint32_t Channel = 0;
+    int64_t Value = 0;
+    double Gain = 0.0;
+};
+// Switching the record on starts it empty; it is off after loading and after a reset. Calls that
+// an asked-for failure answers are recorded as well.
+void AcqSimRecordCalls(bool On);
+std::vector<TAcqSimCall> AcqSimCalls();
+// The recorded calls of one function, in order.
+std::vector<TAcqSimCall> AcqSimCallsOf(const std::string& Function);
 
 struct TAcqSimQueue {
     uint32_t Queued = 0;  // waiting to be filled, the one being filled included
@@ -31,6 +48,6 @@ uint32_t AcqSimOpenBoardCount();
 uint32_t AcqSimOpenSubsystemCount();
 uint32_t AcqSimBufferCount();  // buffers allocated and not freed
 
-// Aborts every acquisition, releases every subsystem, closes every board, frees every buffer and
-// clears the failures.
+// Aborts every acquisition, releases every subsystem, closes every board, frees every buffer,
+// clears the failures and ends the record.
 void AcqSimReset();

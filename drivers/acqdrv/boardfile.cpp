@@ -99,11 +99,20 @@ bool ParseSubsystemName(const std::string& text, TQzSS& Type, uint32_t& Element)
     return false;
 }
 
-// A plain 16-channel analog-input subsystem; the other types start without capabilities.
+// A plain 16-channel analog-input subsystem, or a digital output of one 8-bit port; the other types
+// start without capabilities.
 TSubsystemSpec DefaultSpec(TQzSS Type, uint32_t Element) {
     TSubsystemSpec s;
     s.Type = Type;
     s.Element = Element;
+    if (Type == QZSS_DOUT) {
+        s.Caps[QZSSC_MAXSECHANS] = 1;
+        s.Caps[QZSSC_NUMCHANNELS] = 1;
+        s.Caps[QZSSC_SUP_SINGLEVALUE] = 1;
+        s.Resolutions = {8};
+        s.Caps[QZSSC_NUMRESOLUTIONS] = 1;
+        return s;
+    }
     if (Type != QZSS_AD) return s;
     s.Caps[QZSSC_MAXSECHANS] = 16;
     s.Caps[QZSSC_MAXDICHANS] = 8;

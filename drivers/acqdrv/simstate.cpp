@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "drivers/acqdrv/acqsim.h"
 
@@ -16,6 +17,8 @@ struct TFailure {
 struct TFailures {
     std::mutex Lock;
     std::map<std::string, TFailure> ByFunction;
+    bool Recording = false;
+    std::vector<TAcqSimCall> Calls;
 };
 
 TFailures& Failures() {
@@ -41,13 +44,35 @@ void AcqSimClearFailures() {
     f.ByFunction.clear();
 }
 
-namespace acqsim {
-
-ECODE TakeFailure(const char* Function) {
+void AcqSimRecordCalls(bool On) {
     auto& f = Failures();
     std::lock_guard<std::mutex> g(f.Lock);
+    f.Recording = On;
+    f.Calls.clear();
+}
+
+std::vector<TAcqSimCall> AcqSimCalls() {
+    auto& f = Failures();
+    std::lock_guard<std::mutex> g(f.Lock);
+    return f.Calls;
+}
+
+std::vector<TAcqSimCall> AcqSimCallsOf(const std::string& Function) {
+    std::vector<TAcqSimCall> calls = AcqSimCalls();
+    std::erase_if(calls, [&](const TAcqSimCall& c) { return c.Function != Function; });
+    return calls;
+}
+
+namespace acqsim {
+
+ECODE TakeFailure(const char* Function) { return TakeFailure(TAcqSimCall{Function}); }
+
+ECODE TakeFailure(const TAcqSimCall& Call) {
+    auto& f = Failures();
+    std::lock_guard<std::mutex> g(f.Lock);
+    if (f.Recording) f.Calls.push_back(Call);
     if (f.ByFunction.empty()) return QZNOERROR;
-    auto it = f.ByFunction.find(Function);
+    auto it = f.ByFunction.find(Call.Function);
     if (it == f.ByFunction.end()) return QZNOERROR;
     const ECODE status = it->second.Status;
     if (it->second.Count > 0 && --it->second.Count == 0) f.ByFunction.erase(it);

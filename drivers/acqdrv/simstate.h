@@ -3,11 +3,14 @@
 #include <cstdint>
 
 #include "drivers/acqdrv/acqdrv32.h"
+#include "drivers/acqdrv/acqsim.h"
 
 namespace acqsim {
 
-// The status a test asked the named function to answer next, or QZNOERROR.
+// Records the call when the record is on; then the status a test asked the function to answer
+// next, or QZNOERROR.
 ECODE TakeFailure(const char* Function);
+ECODE TakeFailure(const TAcqSimCall& Call);
 
 // A buffer as the driver fills it. The memory stays where it is until the buffer is freed, which
 // cannot happen while a subsystem holds it.
@@ -31,4 +34,11 @@ void FreeAllBuffers();
     do {                                                         \
         if (const ECODE injected = acqsim::TakeFailure(__func__)) \
             return injected;                                     \
+    } while (false)
+
+// The same for a single-value call, recorded with its subsystem, channel, value and gain.
+#define QZ_FAIL_POINT_CALL(subsystem, channel, value, gain)                                         \
+    do {                                                                                            \
+        if (const ECODE injected = acqsim::TakeFailure(TAcqSimCall{__func__, subsystem, channel, value, gain})) \
+            return injected;                                                                        \
     } while (false)

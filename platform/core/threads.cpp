@@ -246,3 +246,30 @@ void TThread::Synchronize(const std::function<void()>& method) {
     if (request.Error)
         std::rethrow_exception(request.Error);
 }
+
+// ---------------------------------------------------------------------------------------------------
+
+TList* TThreadList::LockList() {
+    FLock.Enter();
+    return &FList;
+}
+
+void TThreadList::UnlockList() { FLock.Leave(); }
+
+void TThreadList::Add(void* Item) {
+    LockList();
+    if (FList.IndexOf(Item) < 0) FList.Add(Item);
+    UnlockList();
+}
+
+void TThreadList::Remove(void* Item) {
+    LockList();
+    FList.Remove(Item);
+    UnlockList();
+}
+
+void TThreadList::Clear() {
+    LockList();
+    FList.Clear();
+    UnlockList();
+}

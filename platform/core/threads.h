@@ -1,5 +1,6 @@
 #pragma once
-// Threads and their synchronisation objects: TThread, TEvent and the re-entrant TCriticalSection.
+// Threads and their synchronisation objects: TThread, TEvent, the re-entrant TCriticalSection and
+// the locked list TThreadList.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/classes.h"
 #include "platform/core/object.h"
 #include "platform/core/types.h"
 
@@ -30,6 +32,22 @@ public:
 
 private:
     std::recursive_mutex FMutex;
+};
+
+// A list of pointers behind a lock: LockList takes the lock and answers the list, UnlockList gives
+// the lock back; the thread holding it may take it again. Add, Remove and Clear lock for themselves.
+class TThreadList : public TObject {
+    QV_CLASS(TThreadList, TObject)
+public:
+    TList* LockList();
+    void UnlockList();
+    void Add(void* Item);  // an item already in the list is not added twice
+    void Remove(void* Item);
+    void Clear();
+
+private:
+    TCriticalSection FLock;
+    TList FList;
 };
 
 // An event that is either manual-reset (stays signalled until ResetEvent) or auto-reset (one

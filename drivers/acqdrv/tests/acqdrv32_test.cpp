@@ -309,3 +309,56 @@ TEST_F(Driver, AQueuedBufferCannotBeFreed) {
     EXPECT_EQ(qzDmCallocBuffer(0, 0, 10, 3, b), QZDMBADWIDTH);
     EXPECT_EQ(qzDmCallocBuffer(0, 0, 0, 2, b), QZDMBADSIZE);
 }
+
+TEST_F(Driver, SingleValuesReadTheSignalAndWriteTheOutputs) {
+    UseBoardFile("[Board:Sim]\nDriver=SIMDRV\nDOUT=2\n[Sim:AD0]\nGains=1 2\nSignal.3=dc 2.5\nQZSSC_SUP_2SCOMP=1\n"
+                 "[Sim:DOUT0]\nQZSSC_NUMCHANNELS=2\nResolutions=12\n[Sim:DOUT1]\nQZSSC_SUP_SINGLEVALUE=0\n");
+    ASSERT_EQ(qzDaInitialize("Sim", Board), QZNOERROR);
+    HDASS ad = 0, out = 0, bare = 0;
+    ASSERT_EQ(qzDaGetDASS(Board, QZSS_AD, 0, ad), QZNOERROR);
+    ASSERT_EQ(qzDaGetDASS(Board, QZSS_DOUT, 0, out), QZNOERROR);
+    ASSERT_EQ(qzDaGetDASS(Board, QZSS_DOUT, 1, bare), QZNOERROR);
+    AcqSimRecordCalls(true);
+    int32_t code = 0;
+    EXPECT_EQ(qzDaGetSingleValue(ad, code, 3, 1.0), QZWRONGDATAFLOW);
+    ASSERT_EQ(qzDaSetDataFlow(ad, QZ_DF_SINGLEVALUE), QZNOERROR);
+    // 2.5 V of -10 .. 10 V at 12 bits; at gain 2 it reads as 5 V; gain 0 reads at gain 1.
+    const std::pair<double, int32_t> reads[] = {{1.0, 2560}, {2.0, 3072}, {0.0, 2560}};
+    for (const auto& [gain, expected] : reads) {
+        EXPECT_EQ(qzDaGetSingleValue(ad, code, 3, gain), QZNOERROR);
+        EXPECT_EQ(code, expected) << gain;
+    }
+    EXPECT_EQ(qzDaGetSingleValue(ad, code, 3, 4.0), QZBADGAIN);
+    EXPECT_EQ(qzDaGetSingleValue(ad, code, 16, 1.0), QZBADCHANNEL);
+    ASSERT_EQ(qzDaSetEncoding(ad, QZ_ENC_2SCOMP), QZNOERROR);
+    EXPECT_EQ(qzDaGetSingleValue(ad, code, 3, 1.0), QZNOERROR);
+    EXPECT_EQ(code, 512);  // a quarter of the positive half
+
+    EXPECT_EQ(qzDaPutSingleValue(out, 4095, 1, 1.0), QZNOERROR);
+    EXPECT_EQ(qzDaPutSingleValue(out, 4096, 1, 1.0), QZBADOUTPUTVALUE);
+    EXPECT_EQ(qzDaPutSingleValue(out, -1, 0, 1.0), QZBADOUTPUTVALUE);
+    EXPECT_EQ(qzDaPutSingleValue(out, 1, 2, 1.0), QZBADCHANNEL);
+    EXPECT_EQ(qzDaPutSingleValue(ad, 1, 0, 1.0), QZNOTSUPPORTED);
+    EXPECT_EQ(qzDaSetDataFlow(bare, QZ_DF_SINGLEVALUE), QZBADDATAFLOW);
+    EXPECT_EQ(qzDaPutSingleValue(bare, 1, 0, 1.0), QZNOSINGLEVALUE);
+    uint32_t bits = 0;
+    EXPECT_EQ(qzDaGetResolution(out, bits), QZNOERROR);
+    EXPECT_EQ(bits, 12u);
+
+    const auto puts = AcqSimCallsOf("qzDaPutSingleValue");
+    ASSERT_EQ(puts.size(), 6u);
+    EXPECT_EQ(puts[0].Subsystem, out);
+    EXPECT_EQ(puts[0].Channel, 1u);
+    EXPECT_EQ(puts[0].Value, 4095);
+    EXPECT_EQ(puts[2].Value, -1);
+    const auto gets = AcqSimCallsOf("qzDaGetSingleValue");
+    ASSERT_EQ(gets.size(), 7u);
+    EXPECT_EQ(gets[2].Gain, 2.0);
+    EXPECT_EQ(gets[5].Channel, 16u);
+    EXPECT_EQ(AcqSimCalls()[1].Function, "qzDaSetDataFlow");
+    AcqSimReset();
+    EXPECT_TRUE(AcqSimCalls().empty());
+    uint32_t n = 0;
+    qzDmGetValidSamples(1, n);
+    EXPECT_TRUE(AcqSimCalls().empty());  // the record ended with the reset
+}

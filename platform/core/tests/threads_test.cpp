@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "platform/core/exception.h"
 
@@ -236,6 +238,26 @@ TEST(TThread, DestroyingARunningThreadStopsIt) {
         std::this_thread::sleep_for(1ms);
     thread.reset();  // must return: the thread sees Terminated
     SUCCEED();
+}
+
+TEST(TThreadList, ThreadsAddUnderTheLockAndAnItemIsListedOnce) {
+    TThreadList list;
+    std::vector<int> items(200);
+    auto addHalf = [&](int from) {
+        for (int i = from; i < from + 100; ++i) list.Add(&items[static_cast<size_t>(i)]);
+    };
+    std::thread other(addHalf, 100);
+    addHalf(0);
+    other.join();
+    list.Add(&items[0]);
+    TList* locked = list.LockList();
+    EXPECT_EQ(locked->Count(), 200);
+    list.Remove(&items[0]);  // the holder may take the lock again
+    EXPECT_EQ(locked->Count(), 199);
+    list.UnlockList();
+    list.Clear();
+    EXPECT_EQ(list.LockList()->Count(), 0);
+    list.UnlockList();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/exception.h"
 #include "platform/stream/component.h"
+#include "platform/stream/componentref.h"
 
 namespace {
 // Records every notification it receives and keeps one reference that free notification clears.
@@ -172,4 +174,20 @@ TEST(Palette, PagesKeepTheirOrderAndTheClassesCanBeCreatedByName) {
     EXPECT_EQ(page[1], TPaletteItem::StaticClass());
     EXPECT_EQ(GetClass("TWatcher"), TWatcher::StaticClass());
     EXPECT_TRUE(PaletteClasses("No such page").empty());
+}
+
+TEST(ComponentReference, ReadsNullOnceTheComponentIsFreed) {
+    auto first = std::make_unique<TComponent>(nullptr);
+    auto second = std::make_unique<TComponent>(nullptr);
+    TComponentReference ref(first.get());
+    EXPECT_EQ(ref.Get(), first.get());
+    ref.Set(second.get());
+    first.reset();  // no longer referenced: nothing changes
+    EXPECT_EQ(ref.Get(), second.get());
+    second.reset();
+    EXPECT_EQ(ref.Get(), nullptr);
+    {
+        auto third = std::make_unique<TComponent>(nullptr);
+        TComponentReference shortLived(third.get());
+    }  // the reference goes first: the component is freed later without touching it
 }
