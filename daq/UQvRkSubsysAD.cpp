@@ -26,6 +26,9 @@ const char* const rsAbortError = "ERROR: while abort sampling!";
 // The highest channel number a channel-gain list may name.
 constexpr uint32_t MaxListChannel = 128;
 
+// The message that asks the module to read its single values.
+constexpr UINT WM_READSINGLEVALUES = 1224;
+
 constexpr int32_t Result(bool ok) { return ok ? 0 : E_FAIL; }
 
 struct TTriggerChoice {
@@ -58,6 +61,37 @@ int TriggerIndexOfCode(uint32_t Code) {
 }
 
 double Pow2(uint32_t Bits) { return std::ldexp(1.0, static_cast<int>(std::min<uint32_t>(Bits, 64))); }
+
+// What a single value is read from: the subsystem and how its codes are encoded.
+struct TSingleValueSource {
+    uint32_t Subsystem = 0;
+    bool SingleFlow = false;
+    uint32_t Bits = 0;
+    bool TwosComplement = false;
+    bool RangePerChannel = false;
+
+    float Read(uint32_t Channel, double Gain, double Scale, double Offset) const {
+        double volts = 0.0;
+        if (SingleFlow && Subsystem != 0) {
+            int32_t raw = 0;
+            CheckError(qzDaGetSingleValue(Subsystem, raw, Channel, Gain));
+            double high = 0.0, low = 0.0;
+            if (RangePerChannel)
+                qzDaGetChannelRange(Subsystem, Channel, high, low);
+            else
+                qzDaGetRange(Subsystem, high, low);
+            if (Gain != 0.0) {
+                low /= Gain;
+                high /= Gain;
+            }
+            const uint32_t bits = std::min<uint32_t>(Bits, 32);
+            uint64_t code = static_cast<uint32_t>(raw);
+            if (TwosComplement && bits > 0) code = (code ^ (uint64_t{1} << (bits - 1))) & ((uint64_t{1} << bits) - 1);
+            volts = low + (high - low) / Pow2(bits) * static_cast<double>(code);
+        }
+        return ToSingle(Offset + Scale * volts);
+    }
+};
 
 }  // namespace
 
@@ -142,6 +176,19 @@ Variant FalseTrueList() { return VarArrayOfTexts({"False", "True"}); }
 
 Variant DioPositionList() { return VarArrayOfTexts({"high and low", "low byte", "high byte", "unknown"}); }
 
+int32_t SyncModeProperty(TQvSynchonizerMode Current, bool get, bool enumList, Variant& value,
+                         const std::function<void(TQvSynchonizerMode)>& Set) {
+    if (get) {
+        value = enumList ? VarArrayOfTexts({"Wait for data", "Triggered acquisition", "Auto refresh"})
+                         : Variant(static_cast<int>(Current));
+        return 0;
+    }
+    const int mode = value.AsInteger();
+    if (mode < smWaitForData || mode > smAutoRefresh) return E_FAIL;
+    Set(static_cast<TQvSynchonizerMode>(mode));
+    return 0;
+}
+
 bool VariantIsTrue(const Variant& Value) {
     if (VarIsStr(Value)) return SameText(Value.AsString(), "True");
     return Value.AsDouble() != 0.0;
@@ -150,7 +197,10 @@ bool VariantIsTrue(const Variant& Value) {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t UniqueNo, int32_t Element) {
+TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t UniqueNo, int32_t Element,
+                             bool SingleValue)
+    : FSingleValue(SingleValue),
+      FReadout(std::make_unique<TQvRkReadout>([this](const std::string& Text) { ReadFailed(Text); })) {
     DeliversData = true;
     SubSystemType = rksusAd;
     FBoardName = Name;
@@ -172,10 +222,20 @@ TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t U
         GetSSCaps(SubsystemHandle, lines, QZENUM_RESOLUTIONS);
         for (int i = 0; i < lines.Count(); ++i)
             FResolutions.push_back(static_cast<uint32_t>(std::max<int64_t>(0, Round(StrToFloat(lines[i])))));
+        if (SingleValue) {
+            FBufferSize = 256;
+            FClock = 1.0;
+            FDataFlow = dafSingleValue;
+            FSyncMode = smAutoRefresh;
+            CheckError(qzDaSetDataFlow(SubsystemHandle, QZ_DF_SINGLEVALUE));
+            CheckError(qzDaConfig(SubsystemHandle));
+        }
         qzDaSetChannelListSize(SubsystemHandle, 1);
         qzDaSetChannelListEntry(SubsystemHandle, 0, 0);
         FActionList =
-            VarArrayOfTexts({"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"});
+            SingleValue
+                ? VarArrayOfTexts({"No A/D action", "Start A/D", "Stop A/D", "Get data"})
+                : VarArrayOfTexts({"No A/D action", "start A/D sampling", "stop A/D sampling", "abort A/D sampling"});
         if (FCaps[QZSSC_NUMFILTERS] != 0) {
             GetSSCaps(SubsystemHandle, lines, QZENUM_FILTERS);
             std::vector<std::string> filters;
@@ -187,13 +247,25 @@ TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t U
                           int32_t (TQvRkSubsysAD::*handler)(TXqPropertyItem*, bool, bool, Variant&)) {
             RegisterModuleProperty(*this, key, description, type, std::bind(handler, this, _1, _2, _3, _4));
         };
+        auto regCutOff = [this] {
+            if (FCaps[QZSSC_NUMFILTERS] != 0 && VarIsArray(FFilterList))
+                AddProperty("Cut off filter frequency", "CutOffInputFilter", xqvtEnumeration, FFilterList,
+                            std::bind(&TQvRkSubsysAD::CSRCutOffFilter, this, _1, _2, _3, _4));
+        };
         reg("A/D Actions", "A/D Actions", xqvtEnumeration, &TQvRkSubsysAD::OnAction);
         reg("ChannelType", "Channel type", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelType);
+        if (SingleValue) {
+            regCutOff();
+            reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelRange);
+            reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysAD::CSRResolution);
+            reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysAD::CSREncoding);
+            reg("SyncMode", "Synchronize mode", xqvtEnumeration, &TQvRkSubsysAD::CSRSyncMode);
+            reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysAD::CSRClockFrequencyReal);
+            return;
+        }
         reg("BufferCount", "Buffer count", xqvtInteger, &TQvRkSubsysAD::CSRBufferCount);
         reg("BufferSize", "Buffer size", xqvtInteger, &TQvRkSubsysAD::CSRBufferSize);
-        if (FCaps[QZSSC_NUMFILTERS] != 0 && VarIsArray(FFilterList))
-            AddProperty("Cut off filter frequency", "CutOffInputFilter", xqvtEnumeration, FFilterList,
-                        std::bind(&TQvRkSubsysAD::CSRCutOffFilter, this, _1, _2, _3, _4));
+        regCutOff();
         reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelRange);
         reg("ClockFrequency", "Clock Frequency (sum)", xqvtEnumeration, &TQvRkSubsysAD::CSRClockFrequency);
         reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysAD::CSRClockFrequencyReal);
@@ -219,6 +291,7 @@ TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t U
 }
 
 TQvRkSubsysAD::~TQvRkSubsysAD() {
+    FReadout->Stop();
     if (SubsystemHandle != 0) {
         qzDaAbort(SubsystemHandle);
         try {
@@ -267,13 +340,31 @@ int32_t TQvRkSubsysAD::OnAction(TXqPropertyItem*, bool get, bool enumList, Varia
     int action = 0;
     if (VarIsStr(value)) {
         const std::string text = value.AsString();
-        action = text == "StartSampling" ? 1 : text == "StopSampling" ? 2 : text == "ActionAbort" ? 3 : 0;
+        if (FSingleValue)
+            action = text == "Start A/D" ? 1 : text == "Stop A/D" ? 2 : text == "Get data" ? 3 : 0;
+        else
+            action = text == "StartSampling" ? 1 : text == "StopSampling" ? 2 : text == "ActionAbort" ? 3 : 0;
     } else {
         action = value.AsInteger();
     }
-    if (action == 1) ActionStartSampling();
-    if (action == 2 && Sampling) ActionStopSampling();
-    if (action == 3 && Sampling) ActionAbort();
+    if (FSingleValue) {
+        if (action == 1) ActionStartSampling();
+        if (action == 2) StopADSingle();
+        if (action == 3) {
+            if (FSyncMode == smWaitForData) {
+                ReadSingleValueData();
+                DoSendData();
+            } else if (FSyncMode == smTriggeredAcquisition) {
+                DoOnReadoutTimer();
+            } else if (!IsRunning()) {
+                ActionStartSampling();
+            }
+        }
+    } else {
+        if (action == 1) ActionStartSampling();
+        if (action == 2 && Sampling) ActionStopSampling();
+        if (action == 3 && Sampling) ActionAbort();
+    }
     FLastAction = action;
     return 0;
 }
@@ -415,13 +506,18 @@ int32_t TQvRkSubsysAD::CSRChannelRange(TXqPropertyItem*, bool get, bool enumList
 }
 
 double TQvRkSubsysAD::GetClockFrequency() {
-    if (FClock < 60.0 && !AllowSlowContinuous) return FClock;
+    if (FSingleValue || (FClock < 60.0 && !AllowSlowContinuous)) return FClock;
     double clock = FClock;
     qzDaGetClockFrequency(SubsystemHandle, clock);
     return clock;
 }
 
 bool TQvRkSubsysAD::SetClockFrequency(double Value) {
+    if (FSingleValue) {
+        StopADSingle();
+        FClock = Value;
+        return true;
+    }
     return Restarting([&] {
         FClock = Value;
         if (Value >= 60.0 || AllowSlowContinuous) return qzDaSetClockFrequency(SubsystemHandle, Value) == QZNOERROR;
@@ -776,6 +872,10 @@ int32_t TQvRkSubsysAD::CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool, Vari
     return 0;
 }
 
+int32_t TQvRkSubsysAD::CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    return SyncModeProperty(FSyncMode, get, enumList, value, [this](TQvSynchonizerMode m) { SetSynchonizerMode(m); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Channel-gain list and channel descriptions
 
@@ -935,6 +1035,7 @@ void TQvRkSubsysAD::CreateItemDefinitions(uint32_t& FirstChannelNo) {
     std::vector<TXqMSExChannelInformation*> old;
     for (const auto& k : kept) old.push_back(k.get());
     KeepChannelSettings(*this, old, true);
+    if (FSingleValue) FReadout->SetValues(SingleValueHeaders(GetChannelCount(), FFirstChannelNo, FClock, 0, 0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -945,7 +1046,7 @@ bool TQvRkSubsysAD::IsRunning() { return qzDaConfig(SubsystemHandle) == QZALREAD
 void TQvRkSubsysAD::InstallWnd() {
     if (WndInstalled) return;
     if (!FWnd) FWnd = AllocateHWnd([this](TMessage& m) { WndProc(m); });
-    CheckError(qzDaSetWndHandle(SubsystemHandle, FWnd, static_cast<LPARAM>(UniqueNo)));
+    CheckError(qzDaSetWndHandle(SubsystemHandle, FWnd, FRun));
     WndInstalled = true;
 }
 
@@ -992,6 +1093,7 @@ void TQvRkSubsysAD::QueueBuffers(uint32_t BytesPerSample) {
 
 void TQvRkSubsysAD::ActionStartSampling() {
     if (IsRunning()) return;
+    FReadout->Stop();  // a read-out that still runs ends before the new start
     FStartTime = Now();
     BlockCounter = 0;
     LimitRetriggerFrequency();
@@ -1005,14 +1107,22 @@ void TQvRkSubsysAD::ActionStartSampling() {
     }
     // Codes up to 16 bits fit two bytes.
     DrainBuffers(false);
-    QueueBuffers(FResolution > 16 ? 4 : 2);
+    if (!FSingleValue) QueueBuffers(FResolution > 16 ? 4 : 2);
     try {
         CheckError(qzDaConfig(SubsystemHandle));
-        // Below 60 Hz the board is read value by value instead; that read-out is not part of the
-        // continuous acquisition, so such a start fails here.
-        if (FClock < 60.0 && !AllowSlowContinuous) return StartFailed();
-        CheckError(qzDaSetDataFlow(SubsystemHandle, QZ_DF_CONTINUOUS));
-        CheckError(qzDaGetClockFrequency(SubsystemHandle, FClock));
+    } catch (const EQvRkTrellion&) {
+        return StartFailed();
+    }
+    if (FSingleValue) return StartSingleValue();
+    // Below 60 Hz the board is read value by value instead.
+    FPolling = FClock < 60.0 && !AllowSlowContinuous;
+    try {
+        if (FPolling) {
+            CheckError(qzDaSetDataFlow(SubsystemHandle, QZ_DF_SINGLEVALUE));
+        } else {
+            CheckError(qzDaSetDataFlow(SubsystemHandle, QZ_DF_CONTINUOUS));
+            CheckError(qzDaGetClockFrequency(SubsystemHandle, FClock));
+        }
         try {
             CheckError(qzDaConfig(SubsystemHandle));
         } catch (const EQvRkTrellion&) {
@@ -1020,16 +1130,132 @@ void TQvRkSubsysAD::ActionStartSampling() {
             FStarted = false;
             throw;
         }
-        CheckError(qzDaStart(SubsystemHandle));
+        FRun = static_cast<LPARAM>(NewRunId());
+        if (WndInstalled) CheckError(qzDaSetWndHandle(SubsystemHandle, FWnd, FRun));
+        if (!FPolling) CheckError(qzDaStart(SubsystemHandle));
     } catch (const EQvRkTrellion&) {
         return StartFailed();
     }
+    if (FPolling) return StartSingleValue();
     FStarted = true;
     if (FOnStarted) FOnStarted(this);
     Sampling = true;
 }
 
+void TQvRkSubsysAD::StartSingleValue() {
+    FReadout->SetValues(SingleValueHeaders(GetChannelCount(), FFirstChannelNo, FClock, 0, BlockCounter));
+    CheckError(qzDaSetDataFlow(SubsystemHandle, QZ_DF_SINGLEVALUE));
+    FDataFlow = dafSingleValue;
+    FStarted = true;
+    // Without a synchronizer mode of its own, a slow continuous start reads and sends at the clock.
+    const TQvSynchonizerMode mode = FSingleValue ? FSyncMode : smAutoRefresh;
+    if (mode != smWaitForData) {
+        FReadout->StartWorker();
+        Sampling = true;
+        try {
+            ReadSingleValueData();
+        } catch (...) {
+            FReadout->Stop();
+            Sampling = false;
+            FStarted = false;
+            throw;
+        }
+        if (mode == smAutoRefresh) FReadout->StartTimer(FClock, [this](TObject*) { DoOnReadoutTimer(); });
+    }
+    Sampling = true;
+    if (FOnStarted) FOnStarted(this);
+}
+
+TQvRkSingleValueReader TQvRkSubsysAD::MakeReader() {
+    struct TChannelRead {
+        uint32_t Channel;
+        double Gain;
+        double Scale;
+        double Offset;
+    };
+    AnalyzeCGL();
+    std::vector<TChannelRead> channels;
+    for (uint32_t k = 0; k <= MaxListChannel; ++k) {
+        if (FEntryCounts[k] == 0) continue;
+        // A channel without a description of its own (the list changed since they were made) reads
+        // unscaled at gain 1.
+        TChannelRead c{k, 1.0, 1.0, 0.0};
+        const int j = static_cast<int>(channels.size());
+        if (j < GetChannelListCount()) {
+            const TXqMSExChannelInformation& d = *GetChannelList(j);
+            c = TChannelRead{k, static_cast<double>(d.Gain), d.Scale, d.Offset};
+        }
+        channels.push_back(c);
+    }
+    const TSingleValueSource source{SubsystemHandle, FDataFlow == dafSingleValue, FResolution, FEncoding == 1,
+                                    FCaps[QZSSC_SUP_RANGEPERCHANNEL] != 0};
+    return [channels, source, first = FFirstChannelNo, clock = FClock, counter = BlockCounter](
+               TRkShortdefs& Headers, TRkDataDoubleArraySingleValue& Values) {
+        if (channels.empty()) return false;
+        Headers = SingleValueHeaders(static_cast<int32_t>(channels.size()), first, clock, CurrentFileTime(), counter);
+        Values.clear();
+        for (const TChannelRead& c : channels) Values.push_back(source.Read(c.Channel, c.Gain, c.Scale, c.Offset));
+        return true;
+    };
+}
+
+float TQvRkSubsysAD::GetSingleValue(int32_t Channel, double Gain, double Scale, double Offset) {
+    const TSingleValueSource source{SubsystemHandle, FDataFlow == dafSingleValue, FResolution, FEncoding == 1,
+                                    FCaps[QZSSC_SUP_RANGEPERCHANNEL] != 0};
+    return source.Read(static_cast<uint32_t>(Channel), Gain, Scale, Offset);
+}
+
+void TQvRkSubsysAD::ReadSingleValueData() {
+    if (!Sampling) return;
+    FReadout->SetReader(MakeReader());
+    FReadout->ReadNow();
+}
+
+void TQvRkSubsysAD::DoSendData() {
+    if (Sampling) SendSingleValues(*this, *FReadout, FStartTime);
+}
+
+void TQvRkSubsysAD::DoOnReadoutTimer() {
+    if (!FReadout->HasWorker()) return;
+    DoSendData();
+    FReadout->SetReader(MakeReader());
+    FReadout->Wake();
+}
+
+void TQvRkSubsysAD::StopADSingle() {
+    FStarted = false;
+    FReadout->Stop();
+    Sampling = false;
+    if (FOnQueueDone) FOnQueueDone(this);
+}
+
+void TQvRkSubsysAD::SetSynchonizerMode(TQvSynchonizerMode Mode) {
+    if (!FSingleValue) return;
+    if (IsRunning()) {
+        StopADSingle();
+        FSyncMode = Mode;
+        ActionStartSampling();
+    } else {
+        FSyncMode = Mode;
+    }
+}
+
+void TQvRkSubsysAD::ReadFailed(const std::string& Text) {
+    if (OnError) OnError(this, Text);
+    StopADSingle();
+}
+
 void TQvRkSubsysAD::ActionStopSampling() {
+    if (FPolling || FSingleValue) {
+        try {
+            if (FReadout->Stop() && FOnQueueDone) FOnQueueDone(this);
+        } catch (const Exception&) {
+        }
+        FStarted = false;
+        Sampling = false;
+        if (FOnStopped) FOnStopped(this);
+        return;
+    }
     if (qzDaStop(SubsystemHandle) != QZNOERROR) {
         if (OnError) OnError(this, rsStopError);
         return;
@@ -1040,6 +1266,11 @@ void TQvRkSubsysAD::ActionStopSampling() {
 }
 
 void TQvRkSubsysAD::ActionAbort() {
+    if (FPolling || FSingleValue) {
+        FReadout->Stop();
+        Sampling = false;
+        return;
+    }
     if (qzDaAbort(SubsystemHandle) != QZNOERROR) {
         if (OnError && FStarted) OnError(this, rsAbortError);
         return;
@@ -1190,6 +1421,9 @@ void TQvRkSubsysAD::TakeBuffer() {
 }
 
 void TQvRkSubsysAD::WndProc(TMessage& Message) {
+    // A message the driver posted for an earlier run (a stop that came in after a new start) is
+    // not this run's.
+    if (Message.Msg >= QZMSG_BUFFERFILLED && Message.Msg <= QZMSG_IOCOMPLETE && Message.LParam != FRun) return;
     switch (Message.Msg) {
         case QZMSG_BUFFERFILLED:
         case QZMSG_BUFFERREUSED:
@@ -1211,6 +1445,9 @@ void TQvRkSubsysAD::WndProc(TMessage& Message) {
         case QZMSG_QUEUESTOPPED:
             Sampling = false;
             if (FOnQueueStopped) FOnQueueStopped(this);
+            break;
+        case WM_READSINGLEVALUES:
+            ReadSingleValueData();
             break;
         default:
             break;

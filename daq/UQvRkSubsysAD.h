@@ -2,16 +2,19 @@
 // The analog-input module of a board: it opens one analog-input subsystem, offers its settings as
 // keyed module properties, keeps the channel-gain list and the channel descriptions made from it,
 // and runs continuous acquisition, turning each filled driver buffer into a block of volts with
-// one header per channel and a time channel.
+// one header per channel and a time channel, or single-value read-out, one value per channel.
 //
 // Also the pieces the simulated module shares with it: the channel-gain text, block headers and
 // time channels, the rebuild of channel descriptions and the registration of module properties.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "daq/UQvRkReadout.h"
 #include "daq/xqTrellion.h"
 #include "framework/UQvRkModule.h"
 #include "platform/ui/messages.h"
@@ -37,9 +40,17 @@ void KeepChannelSettings(TQvRkModule& Module, const std::vector<TXqMSExChannelIn
 void RegisterModuleProperty(TQvRkModule& Module, const std::string& Key, const std::string& Description,
                             uint16_t VarType, TXqPropertyGetSet Handler);
 
+// How single values are delivered: a block on each "Get data", values read on a worker each time
+// "Get data" asks for the next, or values read and sent on a timer at the clock.
+enum TQvSynchonizerMode : uint8_t { smWaitForData, smTriggeredAcquisition, smAutoRefresh };
+
 // Texts shared by the analog-input modules.
 Variant FalseTrueList();
 Variant DioPositionList();
+// The "SyncMode" property around the module's mode: a read answers it, a write of one of the modes
+// goes to Set, any other value fails.
+int32_t SyncModeProperty(TQvSynchonizerMode Current, bool get, bool enumList, Variant& value,
+                         const std::function<void(TQvSynchonizerMode)>& Set);
 
 // A written value as a switch: "True" (any case) for a text, else a number other than 0.
 bool VariantIsTrue(const Variant& Value);
@@ -47,9 +58,11 @@ bool VariantIsTrue(const Variant& Value);
 class TQvRkSubsysAD : public TQvRkModule {
     QV_CLASS(TQvRkSubsysAD, TQvRkModule)
 public:
-    // The continuous form. Raises EQvRkTrellion when the subsystem cannot be opened or its lists
-    // cannot be read; nothing stays open then.
-    TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t UniqueNo, int32_t Element);
+    // The continuous form, or with SingleValue the single-value form. Raises EQvRkTrellion when the
+    // subsystem cannot be opened or its lists cannot be read, and in the single-value form when it
+    // cannot be set to single values; nothing stays open then.
+    TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t UniqueNo, int32_t Element,
+                  bool SingleValue = false);
     ~TQvRkSubsysAD() override;
 
     uint32_t SubsystemHandle = 0;
@@ -98,6 +111,22 @@ public:
 
     HWND WindowHandle() const { return FWnd; }
 
+    // Single-value read-out.
+    bool SingleValue() const { return FSingleValue; }
+    // One value in volts of the channel at the gain, scaled; 0 volts unless the subsystem reads single
+    // values. A failed read raises EQvRkTrellion.
+    float GetSingleValue(int32_t Channel, double Gain, double Scale, double Offset);
+    // Reads every active channel (on the worker, and at once on the user-interface thread here);
+    // nothing unless the read-out runs.
+    void ReadSingleValueData();
+    void DoSendData();        // the last values as a block
+    void DoOnReadoutTimer();  // send, then the worker reads the next values
+    void StopADSingle();
+    void SetSynchonizerMode(TQvSynchonizerMode Mode);  // single-value form only
+    TQvSynchonizerMode SynchonizerMode() const { return FSyncMode; }
+    TQvDataFlow DataFlow() const { return FDataFlow; }
+    const TQvRkReadout& Readout() const { return *FReadout; }
+
 private:
     struct TConvertEntry {
         int32_t Channel = 0;
@@ -128,6 +157,7 @@ private:
     int32_t CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     // A number the driver keeps: read from it, written with the restart rule.
     int32_t DriverNumber(ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get, bool enumList,
                          Variant& value);
@@ -153,6 +183,12 @@ private:
     // One driver buffer: taken, converted and given back to the queue, also when conversion fails.
     void TakeBuffer();
     void WndProc(TMessage& Message);
+    // The read-out after the start's configuration: in the single-value form per the synchronizer
+    // mode, in place of a continuous start below 60 Hz at the clock.
+    void StartSingleValue();
+    // What the worker reads with: the active channels as they stand, with their descriptions.
+    TQvRkSingleValueReader MakeReader();
+    void ReadFailed(const std::string& Text);
 
     std::string FBoardName;
     uint32_t FBoard = 0;
@@ -184,4 +220,12 @@ private:
     TNotifyEvent FOnQueueStopped;
     TNotifyEvent FOnBufferOverrun;
     TNotifyEvent FOnBufferDone;
+    bool FSingleValue = false;
+    TQvDataFlow FDataFlow = dafDefault;
+    TQvSynchonizerMode FSyncMode = smWaitForData;
+    bool FPolling = false;
+    // Names the current run in the driver's messages, so that a late message of an earlier run is
+    // not taken for one of this run.
+    LPARAM FRun = 0;
+    std::unique_ptr<TQvRkReadout> FReadout;
 };

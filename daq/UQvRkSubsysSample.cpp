@@ -312,6 +312,11 @@ const float SampleRates[] = {50000, 20000, 10000, 5000, 2000, 1000, 500, 200, 15
 constexpr int32_t MaxChannelSlot = 32;
 constexpr int32_t MaxGeneratorChannels = 32;
 
+// The first value of the channel at that position in the next generated block, scaled.
+float GeneratorValue(TQvZmFunctionGenerator& Generator, int32_t ChannelIndex, double Scale, double Offset) {
+    return ToSingle(Generator.GetData(ChannelIndex) * Scale + Offset);
+}
+
 Variant SampleTriggerList() {
     return VarArrayOfTexts({"Software", "External digital", "Positive threshold", "Negative threshold", "Analog event",
                             "Digital event", "Timer event", "Extra1", "Extra2", "Extra3", "Extra4"});
@@ -319,10 +324,15 @@ Variant SampleTriggerList() {
 
 }  // namespace
 
-TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t UniqueNo) {
+TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t UniqueNo, bool SingleValue)
+    : FSingleValue(SingleValue), FReadout(std::make_unique<TQvRkReadout>([this](const std::string& Text) {
+          if (OnError) OnError(this, Text);
+          StopADSingle();
+      })) {
+    if (SingleValue) FSyncMode = smAutoRefresh;
     FGenerator = New<TQvZmFunctionGenerator>(nullptr);
     FGenerator->OnData = [this](TObject* Sender, TRkDataDoubleArray& Data) { ConvertBuffer(Sender, Data); };
-    SetClockFrequency(1000.0);
+    SetClockFrequency(SingleValue ? 1.0 : 1000.0);
     FDigitalInEntry = -1;
     DeliversData = true;
     SubSystemType = rksusAd;
@@ -338,8 +348,9 @@ TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t 
     FResolutions = {12};
     SetChannelListSize(1);
     SetChannelListEntry(0, 0, 1.0, 0.0, 0);
-    FActionList = VarArrayOfTexts({"None", "start A/D sampling", "start sine", "start sawtooth", "start square",
-                                   "stop A/D sampling", "abort A/D sampling"});
+    FActionList = SingleValue ? VarArrayOfTexts({"None", "Start A/D", "Stop A/D", "Get data"})
+                              : VarArrayOfTexts({"None", "start A/D sampling", "start sine", "start sawtooth",
+                                                 "start square", "stop A/D sampling", "abort A/D sampling"});
 
     auto reg = [this](const char* key, const char* description, uint16_t type,
                       int32_t (TQvRkSubsysSample::*handler)(TXqPropertyItem*, bool, bool, Variant&)) {
@@ -347,6 +358,15 @@ TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t 
     };
     reg("A/D Actions", "A/D Actions", xqvtEnumeration, &TQvRkSubsysSample::OnAction);
     reg("ChannelType", "Channel type", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelType);
+    if (SingleValue) {
+        reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelRange);
+        reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysSample::CSRResolution);
+        reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysSample::CSREncoding);
+        reg("SyncMode", "Synchronize mode", xqvtEnumeration, &TQvRkSubsysSample::CSRSyncMode);
+        reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysSample::CSRClockFrequencyReal);
+        SetBufferSize(1);
+        return;
+    }
     reg("BufferCount", "Buffer count", xqvtInteger, &TQvRkSubsysSample::CSRBufferCount);
     reg("BufferSize", "Buffer size", xqvtInteger, &TQvRkSubsysSample::CSRBufferSize);
     reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelRange);
@@ -369,7 +389,7 @@ TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t 
 }
 
 TQvRkSubsysSample::~TQvRkSubsysSample() {
-    StopSampling();
+    StopSampling(false);
     delete FGenerator;
 }
 
@@ -499,6 +519,7 @@ void TQvRkSubsysSample::CreateItemDefinitions(uint32_t& FirstChannelNo) {
     std::vector<TXqMSExChannelInformation*> old;
     for (const auto& k : kept) old.push_back(k.get());
     KeepChannelSettings(*this, old, false);
+    if (FSingleValue) FReadout->SetValues(SingleValueHeaders(UsedChannelCount(), FFirstChannelNo, FClock, 0, 0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,7 +555,9 @@ void TQvRkSubsysSample::SetClockFrequency(double Value) {
     if (running) FGenerator->Stop();
     FClock = Value;
     if (FClock > 0.0) FGenerator->SetTimerInterval(TimerIntervalMs(FBufferSize / FClock * 1000.0));
-    if (running) FGenerator->start();
+    FReadout->SetTimerInterval(FClock);
+    // Single values are read on demand: the generator's own blocks never run then.
+    if (running && !FSingleValue) FGenerator->start();
 }
 
 int32_t TQvRkSubsysSample::CSRChannelType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -704,6 +727,10 @@ int32_t TQvRkSubsysSample::CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool, 
     return 0;
 }
 
+int32_t TQvRkSubsysSample::CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    return SyncModeProperty(FSyncMode, get, enumList, value, [this](TQvSynchonizerMode m) { SetSynchonizerMode(m); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Actions and blocks
 
@@ -716,11 +743,28 @@ int32_t TQvRkSubsysSample::OnAction(TXqPropertyItem*, bool get, bool enumList, V
     if (VarIsStr(value)) {
         static const char* const texts[] = {"StartSampling", "Startsine",    "Startsawtooth",
                                             "Startsquare",   "StopSampling", "ActionAbort"};
+        static const char* const singleTexts[] = {"Start A/D", "Stop A/D", "Get data"};
         const std::string text = value.AsString();
-        for (int i = 0; i < 6; ++i)
-            if (text == texts[i]) action = i + 1;
+        const int count = FSingleValue ? 3 : 6;
+        for (int i = 0; i < count; ++i)
+            if (text == (FSingleValue ? singleTexts : texts)[i]) action = i + 1;
     } else {
         action = value.AsInteger();
+    }
+    if (FSingleValue) {
+        if (action == 1) ActionStartSampling();
+        if (action == 2) StopADSingle();
+        if (action == 3) {
+            ActionStartSampling();  // nothing while reading
+            if (FSyncMode == smWaitForData) {
+                ReadSingleValueData();
+                DoSendData();
+            } else if (FSyncMode == smTriggeredAcquisition) {
+                DoOnReadoutTimer();
+            }
+        }
+        FLastAction = action;
+        return 0;
     }
     switch (action) {
         case 1:
@@ -796,18 +840,89 @@ void TQvRkSubsysSample::StartSampling() {
         FGenerator->SetWaveForm(pattern[i % 6].first);
         FGenerator->SetNoiseLevel(pattern[i % 6].second);
     }
-    for (int j = 0; j < GetChannelListCount() && j < channels; ++j) {
-        FGenerator->SetChannel(j);
-        FGenerator->SetAmplitude(GetChannelList(j)->Scale);
-        FGenerator->SetOffset(GetChannelList(j)->Offset);
+    if (FSingleValue) {
+        if (FSyncMode != smWaitForData) {
+            FReadout->SetReader(MakeReader());
+            FReadout->StartWorker();
+        }
+        if (FSyncMode == smAutoRefresh) FReadout->StartTimer(FClock, [this](TObject*) { DoOnReadoutTimer(); });
+        FStarted = true;
+    } else {
+        for (int j = 0; j < GetChannelListCount() && j < channels; ++j) {
+            FGenerator->SetChannel(j);
+            FGenerator->SetAmplitude(GetChannelList(j)->Scale);
+            FGenerator->SetOffset(GetChannelList(j)->Offset);
+        }
+        FGenerator->start();
     }
-    FGenerator->start();
     Sampling = true;
 }
 
-void TQvRkSubsysSample::StopSampling() {
+void TQvRkSubsysSample::StopSampling(bool Notify) {
+    if (FReadout->Stop() && Notify && FOnQueueDone) FOnQueueDone(this);
     FGenerator->Stop();
     Sampling = false;
+}
+
+TQvRkSingleValueReader TQvRkSubsysSample::MakeReader() {
+    // A used channel without a description of its own (the list changed since they were made) reads
+    // unscaled.
+    std::vector<std::pair<double, double>> scaling;
+    for (int j = 0; j < UsedChannelCount(); ++j) {
+        if (j < GetChannelListCount())
+            scaling.emplace_back(GetChannelList(j)->Scale, GetChannelList(j)->Offset);
+        else
+            scaling.emplace_back(1.0, 0.0);
+    }
+    return [generator = FGenerator, scaling, first = FFirstChannelNo, clock = FClock, counter = BlockCounter](
+               TRkShortdefs& Headers, TRkDataDoubleArraySingleValue& Values) {
+        if (scaling.empty()) return false;
+        Headers = SingleValueHeaders(static_cast<int32_t>(scaling.size()), first, clock, CurrentFileTime(), counter);
+        Values.clear();
+        for (size_t j = 0; j < scaling.size(); ++j)
+            Values.push_back(
+                GeneratorValue(*generator, static_cast<int32_t>(j), scaling[j].first, scaling[j].second));
+        return true;
+    };
+}
+
+void TQvRkSubsysSample::ReadSingleValueData() {
+    if (!Sampling) return;
+    FReadout->SetReader(MakeReader());
+    FReadout->ReadNow();
+}
+
+float TQvRkSubsysSample::GetSingleValue(int32_t ChannelIndex, double, double Scale, double Offset) {
+    return GeneratorValue(*FGenerator, ChannelIndex, Scale, Offset);
+}
+
+void TQvRkSubsysSample::DoSendData() {
+    if (Sampling) SendSingleValues(*this, *FReadout, FStartTime);
+}
+
+void TQvRkSubsysSample::DoOnReadoutTimer() {
+    if (!FReadout->HasWorker()) return;
+    DoSendData();
+    FReadout->SetReader(MakeReader());
+    FReadout->Wake();
+}
+
+void TQvRkSubsysSample::StopADSingle() {
+    FStarted = false;
+    FGenerator->Stop();
+    FReadout->Stop();
+    Sampling = false;
+    if (FOnQueueDone) FOnQueueDone(this);
+}
+
+void TQvRkSubsysSample::SetSynchonizerMode(TQvSynchonizerMode Mode) {
+    if (!FStarted) {
+        FSyncMode = Mode;
+        return;
+    }
+    StopADSingle();
+    FSyncMode = Mode;
+    ActionStartSampling();
 }
 
 void TQvRkSubsysSample::ActionStopSampling() {

@@ -1,16 +1,19 @@
 #pragma once
 // The simulated board "SampleSource": an analog-input module with the keys, channel-gain list,
 // events and data callback of a board's module, whose samples come from a function generator
-// ticking on a multimedia timer.
+// ticking on a multimedia timer, or in its single-value form are single values of the generator.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "daq/UQvRkReadout.h"
+#include "daq/UQvRkSubsysAD.h"
 #include "framework/UQvRkModule.h"
 #include "platform/stream/component.h"
 #include "platform/stream/typinfo.h"
@@ -149,8 +152,8 @@ PUBLISHED(TQvZmFunctionGenerator, TComponent,
 class TQvRkSubsysSample : public TQvRkModule {
     QV_CLASS(TQvRkSubsysSample, TQvRkModule)
 public:
-    // The continuous form; the driver handle is not used.
-    TQvRkSubsysSample(const std::string& Name, uint32_t Driver, int32_t UniqueNo);
+    // The continuous form, or with SingleValue the single-value form; the driver handle is not used.
+    TQvRkSubsysSample(const std::string& Name, uint32_t Driver, int32_t UniqueNo, bool SingleValue = false);
     ~TQvRkSubsysSample() override;
 
     void CreateItemDefinitions(uint32_t& FirstChannelNo) override;
@@ -192,6 +195,20 @@ public:
     void ConvertBuffer(TObject* Sender, TRkDataDoubleArray& Data);
     TQvZmFunctionGenerator* Generator() const { return FGenerator; }
 
+    // Single-value reading.
+    bool SingleValue() const { return FSingleValue; }
+    // Reads one value per used channel (on the worker, and at once on the user-interface thread
+    // here); nothing unless reading runs.
+    void ReadSingleValueData();
+    // The first value of the next generated block of the channel at that position, scaled.
+    float GetSingleValue(int32_t ChannelIndex, double Gain, double Scale, double Offset);
+    void DoSendData();        // the last values as a block
+    void DoOnReadoutTimer();  // send, then the worker reads the next values
+    void StopADSingle();
+    void SetSynchonizerMode(TQvSynchonizerMode Mode);
+    TQvSynchonizerMode SynchonizerMode() const { return FSyncMode; }
+    const TQvRkReadout& Readout() const { return *FReadout; }
+
 private:
     struct TEntry {
         int32_t Channel = 0;
@@ -218,13 +235,16 @@ private:
     int32_t CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
 
     bool SetBufferSize(int32_t Value);
     bool SetBufferCount(int32_t Value);
     void SetClockFrequency(double Value);
     void PrepareConvert();
     void StartSampling();
-    void StopSampling();
+    // Ends generation and reading; with Notify the end of a worker is told through OnQueueDone.
+    void StopSampling(bool Notify = true);
+    TQvRkSingleValueReader MakeReader();
     int UsedChannelCount() const;
     double BlockDuration() const { return FBufferSize / FClock; }
 
@@ -258,4 +278,7 @@ private:
     Variant FActionList;
     int32_t FLastAction = 0;
     double FStartTime = 0.0;
+    bool FSingleValue = false;
+    TQvSynchonizerMode FSyncMode = smWaitForData;
+    std::unique_ptr<TQvRkReadout> FReadout;
 };
