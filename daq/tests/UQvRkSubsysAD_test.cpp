@@ -23,20 +23,28 @@ namespace {
 
 class SubsysAD : public ::testing::Test {
 protected:
+    void SetUp() override { SetMMTimerService(&Timers); }
     void TearDown() override {
         Module.reset();
         AcqSimReset();
         File.reset();
+        SetMMTimerService(nullptr);
     }
     // A board "Sim" (driver SIMDRV) whose analog-input subsystem has these keys, and a module on it.
-    TQvRkSubsysAD& Make(const std::string& keys = "") {
+    TQvRkSubsysAD& Make(const std::string& keys = "", bool SingleValue = false) {
         Module.reset();
         AcqSimReset();
         File.reset();
         File = std::make_unique<TBoardFile>("[Board:Sim]\nDriver=SIMDRV\n[Sim:AD0]\n" + keys);
         EXPECT_EQ(qzDaInitialize("Sim", Board), QZNOERROR);
-        Module.reset(New<TQvRkSubsysAD>("Sim", Board, 1, 0));
+        Module.reset(New<TQvRkSubsysAD>("Sim", Board, 1, 0, SingleValue));
         return *Module;
+    }
+    static void Define(TQvRkSubsysAD& m, uint32_t first = 0) { m.CreateItemDefinitions(first); }
+    static std::vector<uint32_t> ReadChannels() {
+        std::vector<uint32_t> channels;
+        for (const auto& c : AcqSimCallsOf("qzDaGetSingleValue")) channels.push_back(c.Channel);
+        return channels;
     }
     static int32_t WriteCGL(TQvRkSubsysAD& m, const std::vector<std::string>& texts) {
         Variant v = VarArrayOfTexts(texts);
@@ -66,6 +74,7 @@ protected:
         return q;
     }
 
+    TManualTimerService Timers;
     std::unique_ptr<TBoardFile> File;
     HDEV Board = 0;
     std::unique_ptr<TQvRkSubsysAD> Module;
@@ -626,16 +635,12 @@ TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {
     EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: while start sampling!", "ERROR: while stop sampling!",
                                                 "ERROR: while abort sampling!"}));
 
-    // Below 60 Hz without slow continuous acquisition there is no continuous start.
-    errors.clear();
-    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
-    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
-    EXPECT_FALSE(m.Sampling);
-    EXPECT_EQ(errors, std::vector<std::string>{"ERROR: while start sampling!"});
+    // With slow continuous acquisition a clock below 60 Hz still runs continuously.
     m.AllowSlowContinuous = true;
     ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
     ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.IsRunning());
 }
 
 TEST_F(SubsysAD, ASettingWhileRunningRestartsTheAcquisition) {
@@ -731,4 +736,312 @@ TEST_F(SubsysAD, StartsAndStopsAHundredTimesWithASlowReceiver) {
 #ifdef QV_ALLOCATED_BYTES
     EXPECT_LT(QV_ALLOCATED_BYTES(), settled + 64 * 1024);
 #endif
+}
+
+TEST_F(SubsysAD, AStopOfTheRunBeforeDoesNotEndTheNextRun) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(Write(m, "BufferSize", 200), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 20000.0), 0);
+    m.InstallWnd();
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    int stopped = 0;
+    m.SetOnQueueStopped([&](TObject*) { ++stopped; });
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 2; }));
+    ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+    // The driver ends and posts its stop; the next start comes before that message is handled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (Queue().Running && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(Queue().Running);
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    blocks.clear();
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 3; }));
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(blocks[0].Headers[0].BlockCounter, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single-value read-out
+
+TEST_F(SubsysAD, TheSingleValueFormRegistersItsOwnKeys) {
+    TQvRkSubsysAD& m = Make("Filters=10 1000\n", true);
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{"A/D Actions", "ChannelType", "CutOffInputFilter", "ChannelRange",
+                                                 "Resolution", "Encoding", "SyncMode", "ClockFrequencyReal"}));
+    EXPECT_EQ(Texts(Item(m, "A/D Actions")->Items),
+              (std::vector<std::string>{"No A/D action", "Start A/D", "Stop A/D", "Get data"}));
+    EXPECT_EQ(Texts(Item(m, "SyncMode")->Items),
+              (std::vector<std::string>{"Wait for data", "Triggered acquisition", "Auto refresh"}));
+    EXPECT_EQ(Item(m, "SyncMode")->Description, "Synchronize mode");
+    EXPECT_EQ(Read(m, "SyncMode").AsInteger(), 2);
+    EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 1.0);
+    EXPECT_EQ(m.DataFlow(), dafSingleValue);
+    uint32_t flow = 0;
+    qzDaGetDataFlow(m.SubsystemHandle, flow);
+    EXPECT_EQ(flow, QZ_DF_SINGLEVALUE);
+    for (int refused : {-1, 3}) EXPECT_EQ(Write(m, "SyncMode", refused), E_FAIL);
+    EXPECT_EQ(Read(m, "SyncMode").AsInteger(), 2);
+    EXPECT_EQ(Make().DataFlow(), dafDefault);
+
+    // A subsystem that cannot be set to single values raises and leaves nothing open.
+    struct TCase {
+        const char* Keys;
+        const char* Failing;
+        const char* Text;
+    };
+    const TCase cases[] = {{"QZSSC_SUP_SINGLEVALUE=0\n", "", "Data flow not supported"},
+                           {"", "qzDaSetDataFlow", "Internal driver error"},
+                           {"", "qzDaConfig", "Internal driver error"}};
+    for (const auto& c : cases) {
+        Module.reset();
+        AcqSimReset();
+        File.reset();
+        File = std::make_unique<TBoardFile>(std::string("[Board:Sim]\nDriver=SIMDRV\n[Sim:AD0]\n") + c.Keys);
+        ASSERT_EQ(qzDaInitialize("Sim", Board), QZNOERROR);
+        if (*c.Failing) AcqSimFailCall(c.Failing, QZINTERNAL);
+        try {
+            std::unique_ptr<TQvRkSubsysAD> single(New<TQvRkSubsysAD>("Sim", Board, 1, 0, true));
+            ADD_FAILURE() << c.Text;
+        } catch (const EQvRkTrellion& e) {
+            EXPECT_EQ(e.Message(), c.Text);
+        }
+        EXPECT_EQ(AcqSimOpenSubsystemCount(), 0u) << c.Text;
+    }
+}
+
+TEST_F(SubsysAD, WaitForDataReadsAndSendsOnEachGetData) {
+    TQvRkSubsysAD& m = Make("Gains=1 2\nSignal.0=dc 2.5\nSignal.2=dc -5\nSignal.5=dc 1\n", true);
+    ASSERT_EQ(WriteCGL(m, {"2 1 false", "0 1 false"}), 0);
+    Define(m, 10);
+    m.GetChannelList(0)->Gain = 2;  // channel 0
+    m.GetChannelList(1)->ScaleY1 = 1.0;  // channel 2: scale 2, offset 1
+    m.GetChannelList(1)->ScaleY2 = 3.0;
+    ASSERT_EQ(Write(m, "SyncMode", 0), 0);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    AcqSimRecordCalls(true);
+    ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);  // not started: nothing
+    ASSERT_EQ(Write(m, "A/D Actions", "Start A/D"), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(blocks.empty());
+    EXPECT_TRUE(ReadChannels().empty());  // values are read when asked for
+    ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);
+    EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 3);
+    ASSERT_EQ(blocks.size(), 1u);
+    const TBlock& b = blocks[0];
+    ASSERT_EQ(b.Headers.size(), 2u);
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_EQ(b.Headers[j].Channel, 10 + j);
+        EXPECT_EQ(b.Headers[j].XEnd, 1.0);
+        EXPECT_EQ(b.Headers[j].Kind, 192);
+        EXPECT_EQ(b.Headers[j].BlockCounter, 0);
+        EXPECT_GT(b.Headers[j].TimeStamp, 0);
+    }
+    EXPECT_EQ(b.Data, (std::vector<std::vector<double>>{{2.5}, {-9.0}}));  // codes of exact volts
+    ASSERT_EQ(b.Time.size(), 1u);
+    EXPECT_GE(b.Time[0], 0.0);
+    EXPECT_LT(b.Time[0], 10.0);
+    const auto reads = AcqSimCallsOf("qzDaGetSingleValue");
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].Subsystem, m.SubsystemHandle);
+    EXPECT_EQ(ReadChannels(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(reads[0].Gain, 2.0);
+    EXPECT_EQ(reads[1].Gain, 0.0);  // a gain never read from the list
+
+    // More channels than descriptions: the one without reads at gain 1, unscaled.
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "2 1 false", "5 1 false"}), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 3), 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].Data.size(), 3u);
+    EXPECT_EQ(blocks[1].Headers.size(), 3u);
+    EXPECT_NEAR(blocks[1].Data[2][0], 1.0, 20.0 / 4096);
+    EXPECT_EQ(AcqSimCallsOf("qzDaGetSingleValue").back().Gain, 1.0);
+    // Message 1224 to the module's window reads as well.
+    m.InstallWnd();
+    SendMessage(m.WindowHandle(), 1224, 0, 0);
+    EXPECT_EQ(ReadChannels().size(), 8u);
+    ASSERT_EQ(Write(m, "A/D Actions", "Stop A/D"), 0);
+    EXPECT_FALSE(m.Sampling);
+    SendMessage(m.WindowHandle(), 1224, 0, 0);
+    EXPECT_EQ(ReadChannels().size(), 8u);
+}
+
+TEST_F(SubsysAD, SingleValuesInTwosComplementAndWithoutSingleValueFlow) {
+    TQvRkSubsysAD& m = Make("QZSSC_SUP_2SCOMP=1\nResolutions=16\nSignal.0=dc -10\nSignal.1=dc 0\n", true);
+    ASSERT_EQ(Write(m, "Encoding", 1), 0);
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false"}), 0);
+    Define(m);
+    ASSERT_EQ(Write(m, "SyncMode", 0), 0);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 3), 0);
+    ASSERT_EQ(blocks.size(), 1u);
+    // The lowest code reads as the low end, code 0 as mid-range.
+    EXPECT_EQ(blocks[0].Data, (std::vector<std::vector<double>>{{-10.0}, {0.0}}));
+    EXPECT_EQ(m.GetSingleValue(1, 1.0, 3.0, 0.5), 0.5f);
+
+    // A continuous module reads no single values: 0 volts, and the driver is not asked.
+    TQvRkSubsysAD& continuous = Make("Signal.0=dc 4\n");
+    AcqSimRecordCalls(true);
+    EXPECT_EQ(continuous.GetSingleValue(0, 1.0, 3.0, 0.5), 0.5f);
+    EXPECT_TRUE(ReadChannels().empty());
+}
+
+TEST_F(SubsysAD, AutoRefreshReadsOnTheWorkerAndSendsOnTheTimer) {
+    TQvRkSubsysAD& m = Make("Signal.0=dc 1\nSignal.1=dc 2\n", true);
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false"}), 0);
+    Define(m);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    std::vector<std::string> events;
+    m.SetOnStarted([&](TObject*) { events.push_back("started"); });
+    m.SetOnQueueDone([&](TObject*) { events.push_back("queue done"); });
+    AcqSimRecordCalls(true);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 4.0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", "Start A/D"), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.Readout().HasWorker());
+    EXPECT_EQ(Timers.Delay(), 250u);
+    EXPECT_EQ(ReadChannels(), (std::vector<uint32_t>{0, 1}));  // read once at the start
+    for (size_t tick = 1; tick <= 3; ++tick) {
+        const int reads = m.Readout().Reads();
+        Timers.Tick();  // sends the last values and wakes the worker for the next ones
+        ASSERT_EQ(blocks.size(), tick);
+        ASSERT_EQ(blocks.back().Data.size(), 2u);
+        EXPECT_NEAR(blocks.back().Data[0][0], 1.0, 20.0 / 4096);
+        EXPECT_NEAR(blocks.back().Data[1][0], 2.0, 20.0 / 4096);
+        EXPECT_DOUBLE_EQ(blocks.back().Headers[1].XEnd, 0.25);
+        ASSERT_TRUE(PumpUntil([&] { return m.Readout().Reads() > reads; }));
+    }
+    EXPECT_EQ(ReadChannels(), (std::vector<uint32_t>{0, 1, 0, 1, 0, 1, 0, 1}));
+    // A clock write stops the read-out; at 2000 Hz the timer runs at its 5 ms minimum.
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 2000.0), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    EXPECT_EQ(Timers.Delay(), 5u);
+    // "Get data" while reading starts again, ending the earlier worker first.
+    ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);
+    EXPECT_EQ(Timers.Events.size(), 1u);
+    // Stopping twice is harmless.
+    m.StopADSingle();
+    m.StopADSingle();
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    // Each clock write stops the read-out, the first one too.
+    EXPECT_EQ(events, (std::vector<std::string>{"queue done", "started", "queue done", "started", "started",
+                                                "queue done", "queue done"}));
+}
+
+TEST_F(SubsysAD, TriggeredAcquisitionSendsAndReadsOnEachGetData) {
+    TQvRkSubsysAD& m = Make("Signal.3=dc -2\n", true);
+    ASSERT_EQ(WriteCGL(m, {"3 1 false"}), 0);
+    Define(m);
+    ASSERT_EQ(Write(m, "SyncMode", 1), 0);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    AcqSimRecordCalls(true);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    EXPECT_TRUE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    for (size_t n = 1; n <= 2; ++n) {
+        const int reads = m.Readout().Reads();
+        ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);
+        ASSERT_EQ(blocks.size(), n);
+        EXPECT_NEAR(blocks.back().Data[0][0], -2.0, 20.0 / 4096);
+        ASSERT_TRUE(PumpUntil([&] { return m.Readout().Reads() > reads; }));
+    }
+    EXPECT_EQ(ReadChannels(), (std::vector<uint32_t>{3, 3, 3}));
+}
+
+TEST_F(SubsysAD, AReadThatFailsOnTheWorkerEndsTheReadoutOnce) {
+    TQvRkSubsysAD& m = Make("", true);
+    Define(m);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    std::vector<std::string> errors;
+    m.OnError = [&](TObject*, const std::string& text) { errors.push_back(text); };
+    int done = 0;
+    m.SetOnQueueDone([&](TObject*) { ++done; });
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    AcqSimFailCall("qzDaGetSingleValue", QZINTERNAL, -1);
+    Timers.Tick();  // sends the values read at the start; the worker's next read fails
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
+    Application->ProcessMessages();
+    EXPECT_EQ(errors, std::vector<std::string>{"Internal driver error"});
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    Timers.Tick();
+    EXPECT_EQ(blocks.size(), 1u);
+    // A read that fails at the start raises to the one who started, and nothing goes on reading.
+    EXPECT_THROW(Write(m, "A/D Actions", 1), EQvRkTrellion);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(SubsysAD, AutoRefreshAtAFastClockWhileTheChannelListChanges) {
+    SetMMTimerService(nullptr);  // the real timer
+    TQvRkSubsysAD& m = Make("Signal.0=dc 1\nSignal.1=dc 2\nSignal.2=dc 3\n", true);
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "2 1 false"}), 0);
+    Define(m);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 200.0), 0);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        PumpUntil([] { return false; }, 50);
+        ASSERT_EQ(WriteCGL(m, round % 2 ? std::vector<std::string>{"0 1 false", "1 1 false", "2 1 false"}
+                                        : std::vector<std::string>{"1 1 false"}),
+                  0);
+    }
+    ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
+    EXPECT_GT(blocks.size(), 50u);
+    for (const TBlock& b : blocks) {
+        ASSERT_TRUE(b.Data.size() == 1 || b.Data.size() == 3);
+        ASSERT_EQ(b.Headers.size(), b.Data.size());
+        for (const auto& d : b.Data) ASSERT_EQ(d.size(), 1u);
+        ASSERT_EQ(b.Time.size(), 1u);
+    }
+}
+
+TEST_F(SubsysAD, AContinuousStartBelowSixtyHertzReadsValueByValue) {
+    TQvRkSubsysAD& m = Make("Signal.0=dc 3\n");
+    m.InstallWnd();
+    Define(m);
+    std::vector<TBlock> blocks;
+    m.OnData = Collect(blocks);
+    std::vector<std::string> events;
+    m.SetOnStarted([&](TObject*) { events.push_back("started"); });
+    m.SetOnStopped([&](TObject*) { events.push_back("stopped"); });
+    m.SetOnQueueDone([&](TObject*) { events.push_back("queue done"); });
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_FALSE(m.IsRunning());
+    EXPECT_EQ(m.DataFlow(), dafSingleValue);
+    EXPECT_EQ(Timers.Delay(), 100u);
+    Timers.Tick();
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_EQ(blocks[0].Headers.size(), 1u);
+    EXPECT_DOUBLE_EQ(blocks[0].Headers[0].XEnd, 0.1);
+    EXPECT_NEAR(blocks[0].Data[0][0], 3.0, 20.0 / 4096);
+    ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_TRUE(Timers.Events.empty());
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "queue done", "stopped"}));
+    // At 60 Hz and above the same start runs continuously.
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    EXPECT_TRUE(m.IsRunning());
+    EXPECT_FALSE(m.Readout().HasWorker());
 }
