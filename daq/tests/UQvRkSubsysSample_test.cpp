@@ -210,6 +210,25 @@ protected:
         uint32_t next = 0;
         Module->CreateItemDefinitions(next);
     }
+    // The single-value form in place of the continuous one; its noise has no effect.
+    TQvRkSubsysSample& MakeSingle() {
+        Module.reset(New<TQvRkSubsysSample>("SampleSource", 1111, 1, true));
+        Module->OnData = Collect(BlocksSeen);
+        Module->Generator()->SetRandomSource([] { return 0.5; });
+        return *Module;
+    }
+    // The events of the module, by name.
+    std::vector<std::string> Events;
+    void RecordEvents() {
+        Module->SetOnStarted([this](TObject*) { Events.push_back("started"); });
+        Module->SetOnQueueDone([this](TObject*) { Events.push_back("queue done"); });
+    }
+    // Ticks the read-out timer and waits until the worker has read the next values.
+    void TickAndRead() {
+        const int reads = Module->Readout().Reads();
+        Timers.Tick();
+        ASSERT_TRUE(PumpUntil([&] { return Module->Readout().Reads() > reads; }));
+    }
 
     TManualTimerService Timers;
     std::unique_ptr<TQvRkSubsysSample> Module;
@@ -478,4 +497,145 @@ TEST_F(SubsysSample, KeysAndFixedAnswers) {
     ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     Timers.Tick();
     EXPECT_TRUE(BlocksSeen.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Single-value reading
+
+namespace {
+
+// Sample k (from 1) of the generator's sine of 10 Hz at 256 samples per second, amplitude 5.
+double Sine10(int k) { return 5.0 * std::sin(2 * Pi * 10 * k / 256.0); }
+
+}  // namespace
+
+TEST_F(SubsysSample, TheSingleValueFormRegistersItsOwnKeys) {
+    TQvRkSubsysSample& m = MakeSingle();
+    EXPECT_EQ(Keys(m), (std::vector<std::string>{"A/D Actions", "ChannelType", "ChannelRange", "Resolution",
+                                                 "Encoding", "SyncMode", "ClockFrequencyReal"}));
+    EXPECT_EQ(Texts(Item(m, "A/D Actions")->Items),
+              (std::vector<std::string>{"None", "Start A/D", "Stop A/D", "Get data"}));
+    EXPECT_EQ(Texts(Item(m, "SyncMode")->Items),
+              (std::vector<std::string>{"Wait for data", "Triggered acquisition", "Auto refresh"}));
+    EXPECT_EQ(Read(m, "SyncMode").AsInteger(), 2);
+    EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 1.0);
+    EXPECT_EQ(m.Generator()->GetTimerInterval(), 1000);  // a buffer of one sample at 1 Hz
+    for (double refused : {0.0, -1.0}) EXPECT_EQ(Write(m, "ClockFrequencyReal", refused), E_FAIL);
+    EXPECT_EQ(Write(m, "SyncMode", 3), E_FAIL);
+}
+
+TEST_F(SubsysSample, WaitForDataGivesTheNextGeneratedValueOnEachGetData) {
+    TQvRkSubsysSample& m = MakeSingle();
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+    Define();
+    ASSERT_EQ(Write(m, "SyncMode", 0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);  // starts, reads and sends at once
+    EXPECT_TRUE(m.Sampling);
+    ASSERT_EQ(BlocksSeen.size(), 1u);
+    ASSERT_EQ(BlocksSeen[0].Headers.size(), 1u);
+    EXPECT_EQ(BlocksSeen[0].Headers[0].XEnd, 1.0);
+    EXPECT_EQ(BlocksSeen[0].Headers[0].Kind, 192);
+    ASSERT_EQ(BlocksSeen[0].Data, (std::vector<std::vector<double>>{{static_cast<float>(Sine10(1))}}));
+    EXPECT_EQ(BlocksSeen[0].Time.size(), 1u);
+    ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);
+    ASSERT_EQ(BlocksSeen.size(), 2u);
+    EXPECT_NEAR(BlocksSeen[1].Data[0][0], Sine10(257), 1e-5);  // one block of the generator later
+    EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 3);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    EXPECT_FALSE(m.Generator()->Running());
+}
+
+TEST_F(SubsysSample, AutoRefreshSendsWhatThePreviousWakeUpRead) {
+    TQvRkSubsysSample& m = MakeSingle();
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+    Define();
+    RecordEvents();
+    ASSERT_EQ(Write(m, "A/D Actions", "Start A/D"), 0);
+    EXPECT_TRUE(m.Readout().HasWorker());
+    EXPECT_EQ(Timers.Delay(), 1000u);
+    EXPECT_FALSE(m.Generator()->Running());
+    TickAndRead();
+    ASSERT_EQ(BlocksSeen.size(), 1u);
+    EXPECT_EQ(BlocksSeen[0].Data, std::vector<std::vector<double>>{{0.0}});  // nothing read yet
+    for (int wake = 0; wake < 2; ++wake) {
+        TickAndRead();
+        const TBlock& b = BlocksSeen.back();
+        ASSERT_EQ(b.Data.size(), 1u);
+        ASSERT_EQ(b.Headers.size(), 1u);
+        EXPECT_NEAR(b.Data[0][0], Sine10(1 + 256 * wake), 1e-5) << wake;
+    }
+    ASSERT_EQ(Write(m, "A/D Actions", "Stop A/D"), 0);
+    EXPECT_FALSE(m.Sampling);
+    Timers.Tick();
+    EXPECT_EQ(BlocksSeen.size(), 3u);
+    EXPECT_TRUE(Timers.Events.empty());
+    EXPECT_EQ(Events, (std::vector<std::string>{"started", "queue done"}));
+}
+
+TEST_F(SubsysSample, TheSyncModeWrittenWhileReadingStartsAgainInThatMode) {
+    TQvRkSubsysSample& m = MakeSingle();
+    RecordEvents();
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_EQ(Write(m, "SyncMode", 0), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    ASSERT_EQ(Write(m, "SyncMode", 1), 0);
+    EXPECT_TRUE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
+    ASSERT_EQ(Write(m, "SyncMode", 2), 0);  // stopped: only stored
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_EQ(Read(m, "SyncMode").AsInteger(), 2);
+    EXPECT_EQ(Events, (std::vector<std::string>{"started", "queue done", "started", "queue done", "started",
+                                                "queue done"}));
+}
+
+TEST_F(SubsysSample, AClockWrittenWhileReadingOnlyMovesTheReadoutTimer) {
+    TQvRkSubsysSample& m = MakeSingle();
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+    Define();
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 2.0), 0);
+    EXPECT_EQ(Timers.Delay(), 500u);
+    EXPECT_FALSE(m.Generator()->Running());
+    EXPECT_EQ(Timers.Events.size(), 1u);
+    TickAndRead();
+    TickAndRead();
+    ASSERT_EQ(BlocksSeen.size(), 2u);
+    for (const TBlock& b : BlocksSeen) {
+        ASSERT_EQ(b.Data.size(), 1u);
+        EXPECT_EQ(b.Data[0].size(), 1u);
+    }
+    EXPECT_DOUBLE_EQ(BlocksSeen[1].Headers[0].XEnd, 0.5);  // read at the new clock
+}
+
+TEST_F(SubsysSample, AutoRefreshAt200HzWhileTheGeneratorChanges) {
+    SetMMTimerService(nullptr);  // the real timer
+    TQvRkSubsysSample& m = MakeSingle();
+    ASSERT_EQ(WriteCGL({"0 1 false", "1 1 false", "2 1 false"}), 0);
+    Define();
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 200.0), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    TQvZmFunctionGenerator& g = *m.Generator();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        g.SetChannels(round % 2 ? 3 : 2);
+        for (int c = 0; c < g.Channels(); ++c) {
+            g.SetChannel(c);
+            g.SetFrequency(5.0 + round % 7 + c);
+        }
+        PumpUntil([] { return false; }, 2);
+    }
+    ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
+    EXPECT_GT(BlocksSeen.size(), 50u);
+    for (const TBlock& b : BlocksSeen) {
+        ASSERT_EQ(b.Data.size(), 3u);
+        ASSERT_EQ(b.Headers.size(), 3u);
+        for (const auto& d : b.Data) {
+            ASSERT_EQ(d.size(), 1u);
+            ASSERT_TRUE(std::isfinite(d[0]));
+        }
+    }
 }
