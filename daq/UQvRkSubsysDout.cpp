@@ -141,14 +141,13 @@ TQvRkSubsysDout::TQvRkSubsysDout(TComponent* Owner, const std::string& BoardName
                                : VarArrayOfTexts({"Output data", "Start", "Stop"});
     RegisterModuleProperty(*this, "Dout Actions", earlierOwner ? "Dig. out Actions" : "Actions", xqvtEnumeration,
                            std::bind(&TQvRkSubsysDout::OnAction, this, _1, _2, _3, _4));
-    const std::string described = earlierOwner ? FKeyPrefix : "";
     const int bits = GetResolution() ? BitPropertyCount(FResolution) : 0;
     // Every bit that has a property is in the mask, so each reads 0 or 1 and follows the value.
     if (bits > FBitmask.Size()) FBitmask.SetSize(bits);
     RegisterOutputProperties(
-        FKeyPrefix, described + "Wait for Action", described + (earlierOwner ? "Digital output channel" : "Output channel"),
-        described + (earlierOwner ? "Digital output value" : "Output value"),
-        [&](int n) { return described + "Bit" + IntToStr(n); }, bits);
+        FKeyPrefix, "Wait for Action", earlierOwner ? "Digital output channel" : "Output channel",
+        earlierOwner ? "Digital output value" : "Output value",
+        [&](int n) { return FKeyPrefix + "Bit" + IntToStr(n); }, bits);
 }
 
 TQvRkSubsysDout::~TQvRkSubsysDout() { Release(); }
