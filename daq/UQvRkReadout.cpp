@@ -65,15 +65,11 @@ void TQvRkReadout::SetReader(TQvRkSingleValueReader Reader) {
     FReader = std::move(Reader);
 }
 
-void TQvRkReadout::ReadNow() {
-    TQvRkSingleValueReader reader;
-    {
-        std::lock_guard<std::mutex> g(FLock);
-        reader = FReader;
-    }
+void TQvRkReadout::ReadNow(TQvRkSingleValueReader Reader) {
+    SetReader(Reader);
     TRkShortdefs headers;
     TRkDataDoubleArraySingleValue values;
-    if (!reader || !reader(headers, values)) return;
+    if (!Reader || !Reader(headers, values)) return;
     {
         std::lock_guard<std::mutex> g(FLock);
         FHeaders = std::move(headers);
@@ -112,6 +108,14 @@ void TQvRkReadout::SetTimerInterval(double Clock) {
 
 void TQvRkReadout::Wake() {
     if (FWorker) FWorker->Event().SetEvent();
+}
+
+void TQvRkReadout::SendAndWake(TQvRkModule& Module, double StartTime,
+                               const std::function<TQvRkSingleValueReader()>& MakeReader) {
+    if (!FWorker) return;
+    if (Module.Sampling) SendSingleValues(Module, *this, StartTime);
+    SetReader(MakeReader());
+    Wake();
 }
 
 bool TQvRkReadout::Stop() {

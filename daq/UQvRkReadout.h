@@ -39,10 +39,14 @@ public:
 
     // Replaces the last values (zeros of the headers' count when Values is empty).
     void SetValues(const TRkShortdefs& Headers, TRkDataDoubleArraySingleValue Values = {});
-    // The reader of the worker from its next read on, and of ReadNow.
+    // The reader of the worker from its next read on.
     void SetReader(TQvRkSingleValueReader Reader);
-    // Reads on the calling thread and keeps the values; a failed read raises to the caller.
-    void ReadNow();
+    // Reads with the reader on the calling thread and keeps the values; the worker reads with it from
+    // then on. A failed read raises to the caller.
+    void ReadNow(TQvRkSingleValueReader Reader);
+    // While there is a worker: the module's last values are sent (while it samples), and the worker
+    // reads the next ones with the reader made now.
+    void SendAndWake(TQvRkModule& Module, double StartTime, const std::function<TQvRkSingleValueReader()>& MakeReader);
 
     // Makes the worker, which reads each time it is woken (an earlier one is ended first).
     void StartWorker();

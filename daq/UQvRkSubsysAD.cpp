@@ -1206,9 +1206,7 @@ float TQvRkSubsysAD::GetSingleValue(int32_t Channel, double Gain, double Scale, 
 }
 
 void TQvRkSubsysAD::ReadSingleValueData() {
-    if (!Sampling) return;
-    FReadout->SetReader(MakeReader());
-    FReadout->ReadNow();
+    if (Sampling) FReadout->ReadNow(MakeReader());
 }
 
 void TQvRkSubsysAD::DoSendData() {
@@ -1216,10 +1214,7 @@ void TQvRkSubsysAD::DoSendData() {
 }
 
 void TQvRkSubsysAD::DoOnReadoutTimer() {
-    if (!FReadout->HasWorker()) return;
-    DoSendData();
-    FReadout->SetReader(MakeReader());
-    FReadout->Wake();
+    FReadout->SendAndWake(*this, FStartTime, [this] { return MakeReader(); });
 }
 
 void TQvRkSubsysAD::StopADSingle() {

@@ -887,9 +887,7 @@ TQvRkSingleValueReader TQvRkSubsysSample::MakeReader() {
 }
 
 void TQvRkSubsysSample::ReadSingleValueData() {
-    if (!Sampling) return;
-    FReadout->SetReader(MakeReader());
-    FReadout->ReadNow();
+    if (Sampling) FReadout->ReadNow(MakeReader());
 }
 
 float TQvRkSubsysSample::GetSingleValue(int32_t ChannelIndex, double, double Scale, double Offset) {
@@ -901,10 +899,7 @@ void TQvRkSubsysSample::DoSendData() {
 }
 
 void TQvRkSubsysSample::DoOnReadoutTimer() {
-    if (!FReadout->HasWorker()) return;
-    DoSendData();
-    FReadout->SetReader(MakeReader());
-    FReadout->Wake();
+    FReadout->SendAndWake(*this, FStartTime, [this] { return MakeReader(); });
 }
 
 void TQvRkSubsysSample::StopADSingle() {

@@ -41,6 +41,15 @@ protected:
         return *Module;
     }
     static void Define(TQvRkSubsysAD& m, uint32_t first = 0) { m.CreateItemDefinitions(first); }
+    // A module that makes a 200-sample block every 10 ms once started, its blocks kept in Blocks.
+    TQvRkSubsysAD& MakeFast(std::vector<TBlock>& Blocks) {
+        TQvRkSubsysAD& m = Make();
+        EXPECT_EQ(Write(m, "BufferSize", 200), 0);
+        EXPECT_EQ(Write(m, "ClockFrequencyReal", 20000.0), 0);
+        m.InstallWnd();
+        m.OnData = Collect(Blocks);
+        return m;
+    }
     static std::vector<uint32_t> ReadChannels() {
         std::vector<uint32_t> channels;
         for (const auto& c : AcqSimCallsOf("qzDaGetSingleValue")) channels.push_back(c.Channel);
@@ -644,12 +653,8 @@ TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {
 }
 
 TEST_F(SubsysAD, ASettingWhileRunningRestartsTheAcquisition) {
-    TQvRkSubsysAD& m = Make();
-    ASSERT_EQ(Write(m, "BufferSize", 200), 0);
-    ASSERT_EQ(Write(m, "ClockFrequencyReal", 20000.0), 0);
-    m.InstallWnd();
     std::vector<TBlock> blocks;
-    m.OnData = Collect(blocks);
+    TQvRkSubsysAD& m = MakeFast(blocks);
     ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 3; }));
     ASSERT_EQ(Write(m, "BufferSize", 400), 0);
@@ -739,12 +744,8 @@ TEST_F(SubsysAD, StartsAndStopsAHundredTimesWithASlowReceiver) {
 }
 
 TEST_F(SubsysAD, AStopOfTheRunBeforeDoesNotEndTheNextRun) {
-    TQvRkSubsysAD& m = Make();
-    ASSERT_EQ(Write(m, "BufferSize", 200), 0);
-    ASSERT_EQ(Write(m, "ClockFrequencyReal", 20000.0), 0);
-    m.InstallWnd();
     std::vector<TBlock> blocks;
-    m.OnData = Collect(blocks);
+    TQvRkSubsysAD& m = MakeFast(blocks);
     int stopped = 0;
     m.SetOnQueueStopped([&](TObject*) { ++stopped; });
     ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
