@@ -189,6 +189,14 @@ int32_t SyncModeProperty(TQvSynchonizerMode Current, bool get, bool enumList, Va
     return 0;
 }
 
+int ActionNumber(const Variant& Value, const std::vector<std::pair<std::string, int>>& Texts) {
+    if (!VarIsStr(Value)) return Value.AsInteger();
+    const std::string text = Value.AsString();
+    for (const auto& [name, number] : Texts)
+        if (text == name) return number;
+    return 0;
+}
+
 bool VariantIsTrue(const Variant& Value) {
     if (VarIsStr(Value)) return SameText(Value.AsString(), "True");
     return Value.AsDouble() != 0.0;
@@ -337,16 +345,8 @@ int32_t TQvRkSubsysAD::OnAction(TXqPropertyItem*, bool get, bool enumList, Varia
         value = enumList ? FActionList : Variant(FLastAction);
         return 0;
     }
-    int action = 0;
-    if (VarIsStr(value)) {
-        const std::string text = value.AsString();
-        if (FSingleValue)
-            action = text == "Start A/D" ? 1 : text == "Stop A/D" ? 2 : text == "Get data" ? 3 : 0;
-        else
-            action = text == "StartSampling" ? 1 : text == "StopSampling" ? 2 : text == "ActionAbort" ? 3 : 0;
-    } else {
-        action = value.AsInteger();
-    }
+    const int action = FSingleValue ? ActionNumber(value, {{"Start A/D", 1}, {"Stop A/D", 2}, {"Get data", 3}})
+                                    : ActionNumber(value, {{"StartSampling", 1}, {"StopSampling", 2}, {"ActionAbort", 3}});
     if (FSingleValue) {
         if (action == 1) ActionStartSampling();
         if (action == 2) StopADSingle();
@@ -1226,7 +1226,9 @@ void TQvRkSubsysAD::StopADSingle() {
 
 void TQvRkSubsysAD::SetSynchonizerMode(TQvSynchonizerMode Mode) {
     if (!FSingleValue) return;
-    if (IsRunning()) {
+    // The driver does not count a single-value read-out as running, so the read-out's own started
+    // flag says so as well: a new mode takes effect at once.
+    if (IsRunning() || FStarted) {
         StopADSingle();
         FSyncMode = Mode;
         ActionStartSampling();

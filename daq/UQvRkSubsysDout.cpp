@@ -193,13 +193,7 @@ int32_t TQvRkSubsysDout::OnAction(TXqPropertyItem*, bool get, bool enumList, Var
         value = enumList ? FActionList : Variant(FLastAction);
         return 0;
     }
-    int action = 0;
-    if (VarIsStr(value)) {
-        const std::string text = value.AsString();
-        action = text == "Start dig. output" || text == "Start" ? 1 : text == "Stop dig. output" || text == "Stop" ? 2 : 0;
-    } else {
-        action = value.AsInteger();
-    }
+    const int action = ActionNumber(value, {{"Start dig. output", 1}, {"Start", 1}, {"Stop dig. output", 2}, {"Stop", 2}});
     if (action == 0) SetDigitalValue();
     if (action == 1) StartDigitalOut();
     if (action == 2) StopDigitalOut();

@@ -739,18 +739,10 @@ int32_t TQvRkSubsysSample::OnAction(TXqPropertyItem*, bool get, bool enumList, V
         value = enumList ? FActionList : Variant(FLastAction);
         return 0;
     }
-    int action = 0;
-    if (VarIsStr(value)) {
-        static const char* const texts[] = {"StartSampling", "Startsine",    "Startsawtooth",
-                                            "Startsquare",   "StopSampling", "ActionAbort"};
-        static const char* const singleTexts[] = {"Start A/D", "Stop A/D", "Get data"};
-        const std::string text = value.AsString();
-        const int count = FSingleValue ? 3 : 6;
-        for (int i = 0; i < count; ++i)
-            if (text == (FSingleValue ? singleTexts : texts)[i]) action = i + 1;
-    } else {
-        action = value.AsInteger();
-    }
+    const int action =
+        FSingleValue ? ActionNumber(value, {{"Start A/D", 1}, {"Stop A/D", 2}, {"Get data", 3}})
+                     : ActionNumber(value, {{"StartSampling", 1}, {"Startsine", 2}, {"Startsawtooth", 3},
+                                            {"Startsquare", 4}, {"StopSampling", 5}, {"ActionAbort", 6}});
     if (FSingleValue) {
         if (action == 1) ActionStartSampling();
         if (action == 2) StopADSingle();

@@ -957,6 +957,15 @@ TEST_F(SubsysAD, TriggeredAcquisitionSendsAndReadsOnEachGetData) {
         ASSERT_TRUE(PumpUntil([&] { return m.Readout().Reads() > reads; }));
     }
     EXPECT_EQ(ReadChannels(), (std::vector<uint32_t>{3, 3, 3}));
+    // A new mode while reading restarts the read-out in that mode.
+    ASSERT_EQ(Write(m, "SyncMode", 2), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.Readout().HasWorker());
+    EXPECT_EQ(Timers.Events.size(), 1u);
+    ASSERT_EQ(Write(m, "SyncMode", 0), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
 }
 
 TEST_F(SubsysAD, AReadThatFailsOnTheWorkerEndsTheReadoutOnce) {
