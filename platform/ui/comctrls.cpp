@@ -396,6 +396,65 @@ void TTrackBar::Paint() {
     c->FillRect(thumb);
 }
 
+// TUpDown
+
+TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 17, 21); }
+
+void TUpDown::SetMin(int Value) {
+    FMin = Value;
+    if (FMax < FMin) FMax = FMin;
+    SetPosition(FPosition);
+}
+
+void TUpDown::SetMax(int Value) {
+    FMax = Value;
+    if (FMin > FMax) FMin = FMax;
+    SetPosition(FPosition);
+}
+
+void TUpDown::SetPosition(int Value) { FPosition = std::clamp(Value, FMin, FMax); }
+
+void TUpDown::Press(TUDBtnType Button) {
+    const TUpDownDirection direction = Button == btNext ? updUp : updDown;
+    const int64_t step = Button == btNext ? Increment : -static_cast<int64_t>(Increment);
+    int64_t next = FPosition + step;
+    if (next > FMax) next = Wrap ? FMin : FMax;
+    if (next < FMin) next = Wrap ? FMax : FMin;
+    bool allow = true;
+    if (OnChangingEx) OnChangingEx(this, allow, static_cast<int>(next), direction);
+    if (!allow) return;
+    FPosition = static_cast<int>(next);
+    if (OnClick) OnClick(this, Button);
+}
+
+void TUpDown::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) Press(Y < ClientHeight() / 2 ? btNext : btPrev);
+}
+
+void TUpDown::Paint() {
+    TCanvas* c = ControlCanvas();
+    const int half = ClientHeight() / 2;
+    const TRect halves[2] = {TRect{0, 0, ClientWidth(), half}, TRect{0, half, ClientWidth(), ClientHeight()}};
+    for (int i = 0; i < 2; ++i) {
+        TRect r = halves[i];
+        Frame3D(c, r, clBtnHighlight, cl3DDkShadow, 1);
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(clBtnFace);
+        c->FillRect(r);
+        // A small triangle pointing away from the middle.
+        const int cx = (halves[i].Left + halves[i].Right) / 2;
+        const int cy = (halves[i].Top + halves[i].Bottom) / 2;
+        const int dir = i == 0 ? -1 : 1;
+        c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
+        for (int row = 0; row < 3; ++row) {
+            const int y = cy + dir * (1 - row);
+            c->MoveTo(cx - row, y);
+            c->LineTo(cx + row + 1, y);
+        }
+    }
+}
+
 // TToolBar
 
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {

@@ -1,5 +1,5 @@
 #pragma once
-// TPageControl with its TTabSheet pages, TTrackBar and TToolBar.
+// TPageControl with its TTabSheet pages, TTrackBar, TUpDown and TToolBar.
 //
 // TPageControl with its TTabSheet pages. Only the active page shows. A user's change of page (a click
 // on a tab, SelectNextPage) asks OnChanging first, which may refuse, then calls Change, which fires
@@ -128,6 +128,47 @@ private:
     int FPosition = 0;
     TTickStyle FTickStyle = tsAuto;
     int FFrequency = 1;
+};
+
+enum TUpDownDirection { updNone, updUp, updDown };
+enum TUDBtnType { btNext, btPrev };
+QV_ENUM_IDENTS(TUpDownDirection, updNone, updUp, updDown)
+QV_ENUM_IDENTS(TUDBtnType, btNext, btPrev)
+
+using TUDChangingEventEx =
+    std::function<void(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction)>;
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+
+// A pair of arrow buttons, up above down. A press on the upper one steps Position up by Increment, on
+// the lower one down: OnChangingEx is asked first with the new position and the direction (also at an
+// end of the range) and may refuse; then Position moves, past an end to the other end with Wrap, else
+// held at the end, and OnClick follows with the button.
+class TUpDown : public TWinControl {
+    QV_CLASS(TUpDown, TWinControl)
+public:
+    explicit TUpDown(TComponent* AOwner);
+    int Min() const { return FMin; }
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    int Position() const { return FPosition; }
+    // Limited to Min..Max; fires nothing.
+    void SetPosition(int Value);
+    int Increment = 1;
+    bool Wrap = false;
+    // What a press on one of the buttons does.
+    void Press(TUDBtnType Button);
+    TUDChangingEventEx OnChangingEx;
+    TUDClickEvent OnClick;
+
+protected:
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
 };
 
 // A strip for tool buttons, aligned to the top of its parent.

@@ -54,6 +54,12 @@ void SetModalResponder(TModalResponder Responder_) { Responder() = std::move(Res
 
 const TModalResponder& ModalResponder() { return Responder(); }
 
+TModalResponderScope::TModalResponderScope(TModalResponder Responder_) : FPrevious(std::move(Responder())) {
+    Responder() = std::move(Responder_);
+}
+
+TModalResponderScope::~TModalResponderScope() { Responder() = std::move(FPrevious); }
+
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     SetVisible(false);
     SetParentFont(false);

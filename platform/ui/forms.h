@@ -181,6 +181,18 @@ using TModalResponder = std::function<void(TCustomForm& Form)>;
 void SetModalResponder(TModalResponder Responder);
 const TModalResponder& ModalResponder();
 
+// Answers every modal run with Responder while it lives; then the responder before it answers again.
+class TModalResponderScope {
+public:
+    explicit TModalResponderScope(TModalResponder Responder);
+    ~TModalResponderScope();
+    TModalResponderScope(const TModalResponderScope&) = delete;
+    TModalResponderScope& operator=(const TModalResponderScope&) = delete;
+
+private:
+    TModalResponder FPrevious;
+};
+
 // Paints what is pending and writes the window's image (or the control's part of it) as PNG.
 // False when the control is on no showing window or the file cannot be written.
 bool TakeScreenshot(TControl* Window, const std::string& FileName);

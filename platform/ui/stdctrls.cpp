@@ -47,6 +47,21 @@ TRect MarkBox(const TControl* c, bool left) {
     return Bounds(l, top, size, size);
 }
 
+// A check box's sunken box with its tick (grey when grayed).
+void DrawCheckMark(TCanvas* c, const TRect& box, TCheckBoxState state, bool enabled) {
+    TRect inner = SunkenField(c, box, enabled ? clWindow : clBtnFace);
+    if (state == cbUnchecked) return;
+    c->Pen()->SetColor(state == cbGrayed ? clGrayText : clWindowText);
+    c->Pen()->SetWidth(1);
+    for (int d = 0; d < 3; ++d) {
+        c->MoveTo(inner.Left + 1, inner.Top + 3 + d);
+        c->LineTo(inner.Left + 3, inner.Top + 5 + d);
+        c->LineTo(inner.Left + 8, inner.Top + d);
+    }
+}
+
+constexpr int kCheckSize = 13;
+
 }  // namespace
 
 void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
@@ -409,16 +424,7 @@ void TCheckBox::Paint() {
     TCanvas* c = ControlCanvas();
     const bool boxLeft = Alignment == taRightJustify;
     TRect box = MarkBox(this, boxLeft);
-    TRect inner = SunkenField(c, box, Enabled() ? clWindow : clBtnFace);
-    if (FState != cbUnchecked) {
-        c->Pen()->SetColor(FState == cbGrayed ? clGrayText : clWindowText);
-        c->Pen()->SetWidth(1);
-        for (int d = 0; d < 3; ++d) {
-            c->MoveTo(inner.Left + 1, inner.Top + 3 + d);
-            c->LineTo(inner.Left + 3, inner.Top + 5 + d);
-            c->LineTo(inner.Left + 8, inner.Top + d);
-        }
-    }
+    DrawCheckMark(c, box, FState, Enabled());
     UseFont(c, Font());
     TRect text = boxLeft ? TRect{box.Right + 4, 0, ClientWidth(), ClientHeight()}
                          : TRect{0, 0, box.Left - 4, ClientHeight()};
@@ -724,13 +730,15 @@ void TComboBox::DoExit() {
 // TListBox
 
 TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), FItems(std::make_unique<TStringList>()) {
-    FItems->OnChange = [this](TObject*) {
-        if (FItemIndex >= FItems->Count()) FItemIndex = -1;
-        Invalidate();
-    };
+    FItems->OnChange = [this](TObject*) { ItemsChanged(); };
     SetTabStop(true);
     SetColor(clWindow);
     SetBounds(0, 0, 121, 97);
+}
+
+void TListBox::ItemsChanged() {
+    if (FItemIndex >= FItems->Count()) FItemIndex = -1;
+    Invalidate();
 }
 
 TListBox::~TListBox() { FItems->OnChange = nullptr; }
@@ -791,16 +799,66 @@ void TListBox::Paint() {
     UseFont(c, Font());
     const int h = ItemHeight();
     for (int i = FTopIndex, y = r.Top; i < FItems->Count() && y < r.Bottom; ++i, y += h) {
-        const TRect item{r.Left, y, r.Right, y + h};
-        if (i == FItemIndex) {
-            Fill(c, item, clHighlight);
-            c->Font()->SetColor(clHighlightText);
-        } else {
-            c->Font()->SetColor(Font()->Color());
-        }
-        DrawControlText(c, FItems->Strings(i), TRect{item.Left + 2, item.Top, item.Right, item.Bottom}, taLeftJustify,
-                        tlCenter, false, Enabled());
+        DrawItem(c, i, TRect{r.Left, y, r.Right, y + h});
     }
+}
+
+void TListBox::DrawItem(TCanvas* Canvas, int Index, const TRect& Rect) {
+    if (Index == FItemIndex) {
+        Fill(Canvas, Rect, clHighlight);
+        Canvas->Font()->SetColor(clHighlightText);
+    } else {
+        Canvas->Font()->SetColor(Font()->Color());
+    }
+    DrawControlText(Canvas, FItems->Strings(Index), TRect{Rect.Left + 2, Rect.Top, Rect.Right, Rect.Bottom},
+                    taLeftJustify, tlCenter, false, Enabled());
+}
+
+// TCheckListBox
+
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TListBox(AOwner) {}
+
+bool TCheckListBox::Checked(int Index) const {
+    return Index >= 0 && Index < Items()->Count() && Index < static_cast<int>(FChecked.size()) && FChecked[Index];
+}
+
+void TCheckListBox::SetChecked(int Index, bool Value) {
+    if (Index < 0 || Index >= Items()->Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Checked(Index) == Value) return;
+    if (Index >= static_cast<int>(FChecked.size())) FChecked.resize(Items()->Count(), false);
+    FChecked[Index] = Value;
+    Invalidate();
+}
+
+void TCheckListBox::ToggleByUser(int Index) {
+    SetChecked(Index, !Checked(Index));
+    if (OnClickCheck) OnClickCheck(this);
+}
+
+void TCheckListBox::ItemsChanged() {
+    if (static_cast<int>(FChecked.size()) > Items()->Count()) FChecked.resize(Items()->Count());
+    TListBox::ItemsChanged();
+}
+
+void TCheckListBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const int i = ItemAtPos(TPoint{X, Y});
+    TListBox::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft && i >= 0 && X < 2 + kCheckSize + 2) ToggleByUser(i);
+}
+
+void TCheckListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (Key == VK_SPACE && ItemIndex() >= 0) {
+        ToggleByUser(ItemIndex());
+        return;
+    }
+    TListBox::KeyDown(Key, Shift);
+}
+
+void TCheckListBox::DrawItem(TCanvas* Canvas, int Index, const TRect& Rect) {
+    const TRect box = Bounds(Rect.Left + 1, Rect.Top + (Rect.Height() - kCheckSize) / 2, kCheckSize, kCheckSize);
+    DrawCheckMark(Canvas, box, Checked(Index) ? cbChecked : cbUnchecked, Enabled());
+    UseFont(Canvas, Font());
+    TListBox::DrawItem(Canvas, Index, TRect{box.Right + 2, Rect.Top, Rect.Right, Rect.Bottom});
 }
 
 // TScrollBar

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/forms.h"
@@ -279,6 +280,10 @@ public:
 
 protected:
     void Paint() override;
+    // Runs after every change of the items.
+    virtual void ItemsChanged();
+    // Draws one item (its text, highlighted when selected) in Rect.
+    virtual void DrawItem(TCanvas* Canvas, int Index, const TRect& Rect);
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
@@ -286,6 +291,29 @@ private:
     std::unique_ptr<TStringList> FItems;
     int FItemIndex = -1;
     int FTopIndex = 0;
+};
+
+// A list box with a check box before each item. The ticks belong to item positions; an item added
+// at the end starts unticked. A click on an item's box, or Space on the selected item, toggles its tick and
+// fires OnClickCheck; setting Checked in code fires nothing.
+class TCheckListBox : public TListBox {
+    QV_CLASS(TCheckListBox, TListBox)
+public:
+    explicit TCheckListBox(TComponent* AOwner);
+    bool Checked(int Index) const;  // false outside the items
+    // Raises EListError outside the items.
+    void SetChecked(int Index, bool Value);
+    TNotifyEvent OnClickCheck;
+
+protected:
+    void ItemsChanged() override;
+    void DrawItem(TCanvas* Canvas, int Index, const TRect& Rect) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    void ToggleByUser(int Index);
+    std::vector<bool> FChecked;
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };

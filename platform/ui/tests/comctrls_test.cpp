@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/stream/filer.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
@@ -132,4 +135,35 @@ TEST(ToolBar, IsAStripAlongTheTop) {
     bar->SetParent(&form);
     EXPECT_EQ(bar->Align(), alTop);
     EXPECT_EQ(bar->BoundsRect(), Bounds(0, 0, form.ClientWidth(), 29));
+}
+
+TEST(UpDown, AsksBeforeEachStepAndWrapsPastTheEnds) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* ud = new TUpDown(&form);
+    ud->SetParent(&form);
+    ud->SetMax(2);
+    form.Show();
+    std::vector<std::pair<int, TUpDownDirection>> asked;
+    std::vector<TUDBtnType> clicked;
+    bool allow = true;
+    ud->OnChangingEx = [&](TObject*, bool& a, int next, TUpDownDirection d) {
+        asked.emplace_back(next, d);
+        a = allow;
+    };
+    ud->OnClick = [&](TObject*, TUDBtnType b) { clicked.push_back(b); };
+    SimulateClick(ud, mbLeft, TShiftState{}, 5, ud->Height() - 3);  // lower button at Min: held there
+    EXPECT_EQ(ud->Position(), 0);
+    ud->Wrap = true;
+    SimulateClick(ud, mbLeft, TShiftState{}, 5, ud->Height() - 3);
+    EXPECT_EQ(ud->Position(), 2);
+    SimulateClick(ud, mbLeft, TShiftState{}, 5, 2);
+    EXPECT_EQ(ud->Position(), 0);
+    allow = false;
+    ud->Press(btNext);
+    EXPECT_EQ(ud->Position(), 0);
+    const std::vector<std::pair<int, TUpDownDirection>> expected = {
+        {0, updDown}, {2, updDown}, {0, updUp}, {1, updUp}};
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(clicked, (std::vector<TUDBtnType>{btPrev, btPrev, btNext}));
 }

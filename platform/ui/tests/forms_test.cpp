@@ -33,6 +33,24 @@ TEST(Forms, ShowModalWithoutResponderEndsAtOnceWithCancel) {
     EXPECT_EQ(log, (std::vector<std::string>{"create", "show", "close", "show", "close"}));
 }
 
+TEST(Forms, AResponderScopeGivesTheRunsBackToTheResponderBeforeIt) {
+    TForm form(nullptr);
+    std::vector<int> answeredBy;
+    TModalResponderScope outer([&](TCustomForm& f) {
+        answeredBy.push_back(1);
+        f.SetModalResult(mrOk);
+    });
+    {
+        TModalResponderScope inner([&](TCustomForm& f) {
+            answeredBy.push_back(2);
+            f.SetModalResult(mrYes);
+        });
+        EXPECT_EQ(form.ShowModal(), mrYes);
+    }
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(answeredBy, (std::vector<int>{2, 1}));
+}
+
 TEST(Forms, TheResponderSeesTheFormChangesItAndClicksAButton) {
     TForm form(nullptr);
     auto* edit = new TEdit(&form);

@@ -142,6 +142,34 @@ TEST(StdCtrls, ListBoxSelectsTheClickedItem) {
     EXPECT_EQ(l->ItemIndex(), -1);
 }
 
+TEST(StdCtrls, CheckListBoxTogglesByBoxClickAndSpaceOnly) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* l = Put<TCheckListBox>(&form);
+    l->SetBounds(0, 0, 120, 100);
+    for (const char* s : {"a", "b", "c"}) l->Items()->Add(s);
+    form.Show();
+    int checks = 0;
+    l->OnClickCheck = [&](TObject*) { ++checks; };
+    const int row1 = 2 + l->ItemHeight() + l->ItemHeight() / 2;
+    SimulateClick(l, mbLeft, TShiftState{}, 6, row1);  // on the box
+    EXPECT_TRUE(l->Checked(1));
+    SimulateClick(l, mbLeft, TShiftState{}, 60, row1);  // on the text: selects only
+    EXPECT_TRUE(l->Checked(1));
+    EXPECT_EQ(l->ItemIndex(), 1);
+    SimulateKeyDown(l, VK_SPACE, TShiftState{});
+    EXPECT_FALSE(l->Checked(1));
+    EXPECT_EQ(checks, 2);
+    l->SetChecked(2, true);
+    EXPECT_EQ(checks, 2);
+    EXPECT_FALSE(l->Checked(3));
+    EXPECT_THROW(l->SetChecked(3, true), EListError);
+    // A tick does not outlive its item.
+    l->Items()->Delete(2);
+    l->Items()->Add("d");
+    EXPECT_FALSE(l->Checked(2));
+}
+
 TEST(StdCtrls, ScrollBarLimitsItsPosition) {
     TForm form(nullptr);
     auto* s = Put<TScrollBar>(&form);
