@@ -34,6 +34,8 @@ public:
     // 1, 2, 3 ...; never reused within the life of the source.
     uint32_t GetNewChannelHandle();
     int32_t ChannelHandleCounter() const { return FChannelHandleCounter; }
+    // A source whose module numbered channels itself continues the count after them.
+    void SetChannelHandleCounter(int32_t Value) { FChannelHandleCounter = Value; }
     // Every attached link re-resolves its channels, in attach order.
     void ChannelChangeUpdate();
 

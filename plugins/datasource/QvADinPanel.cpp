@@ -1,0 +1,893 @@
+#include "plugins/datasource/QvADinPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "daq/UQvRkSubsysAD.h"
+#include "daq/UQvRkSubsysSample.h"
+#include "daq/xqTrellion.h"
+#include "framework/UQvMSSink.h"
+#include "platform/core/classes.h"
+#include "platform/core/fileutils.h"
+#include "platform/core/inifiles.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/stream/filer.h"
+#include "toolkit/UQvPropIniFile.h"
+
+using namespace std::placeholders;
+
+const char* const rsAnalogInput = "Analog Input";
+const char* const rsNoDeviceSelected = "No device selected";
+const char* const rsDigitalInputCombined = "Digital input combined ";
+const char* const rsDigitalInput = "Digital input ";
+const char* const rsBit = "Bit ";
+
+namespace {
+
+const char* const rsActions = "Actions";
+const char* const rsRangeMin = "Range min";
+const char* const rsRangeMax = "Range max";
+const char* const rsScale = "Scale";
+const char* const rsOffset = "Offset";
+const char* const rsUnit = "Unit";
+const char* const rsColor = "Color";
+const char* const rsGain = "Gain";
+const char* const rsSamplingStarted = "Sampling Started";
+const char* const rsSamplingStopped = "Sampling Stopped";
+const char* const rsBufferOverrun = "Buffer Overrun";
+const char* const rsBufferDone = "Buffer Done";
+const char* const rsQueueDone = "Queue Done";
+const char* const rsQueueStopped = "Queue Stopped";
+const char* const rsSubsystemInUse = "Analog input subsystem already in use for ";
+
+const char* const SectionDevice = "QVDEVICESECTION";
+const char* const SectionDigitalInputs = "DigtalInputChannels";
+const char* const ClientBitmapName = "TQvRkADPanel_CLIENT";
+const char* const IconName = "TQvRkADPanel";
+
+// The handles the simulated board stands in for a driver's.
+constexpr uint32_t SampleSourceHandle = 1111;
+
+const TXqMSChannelFlags AnalogFlags{msexArrayData, msexADChannel};
+const TXqMSChannelFlags DigitalFlags{msexArrayData, msexDIGINData};
+
+TResourceModule AcqpaneResources() {
+    static const TResourceModule module = ResourceModule("acqpane");
+    return module;
+}
+
+// The pictures of the plug-in: the panel's face in design mode and the class icon.
+std::vector<uint8_t> DrawPicture(int Width, int Height) {
+    TBitmap image;
+    image.SetPixelFormat(pf24bit);
+    image.SetSize(Width, Height);
+    TCanvas* c = image.Canvas();
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(0, 0, Width, Height));
+    c->Brush()->SetColor(clBlack);
+    c->FillRect(Rect(2, 2, Width - 2, Height - 2));
+    c->Pen()->SetColor(clLime);
+    const int mid = Height / 2;
+    c->MoveTo(4, mid);
+    for (int x = 4; x < Width - 4; x += 2) {
+        const double phase = 6.283185307179586 * (x - 4) / std::max(1, Width - 8) * 2.0;
+        c->LineTo(x, mid - RoundClamp(std::sin(phase) * (mid - 4), -mid, mid, 0));
+    }
+    return image.SaveToBytes();
+}
+
+const bool Registered = [] {
+    RegisterResource(AcqpaneResources(), RT_BITMAP, ClientBitmapName, DrawPicture(80, 46));
+    RegisterResource(AcqpaneResources(), RT_BITMAP, IconName, DrawPicture(32, 32));
+    RegisterQvPanels<TQvRkADPanel>();
+    return true;
+}();
+
+// A stored count: below 0 counts as 0, and no count goes beyond the lines that could describe it.
+int StoredCount(const TQvPropIniFile& Ini, const std::string& Section, const std::string& Key, int LineCount) {
+    return std::clamp(Ini.ReadInteger(Section, Key, 0), 0, LineCount);
+}
+
+bool HasTwoDots(const std::string& Name) { return std::count(Name.begin(), Name.end(), '.') >= 2; }
+
+// The 32 low bits of a code; no code (0) for a value that has none.
+uint32_t LowWord(double Code) {
+    if (!(std::fabs(Code) < 9.2e18)) return 0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(Code)));
+}
+
+// A code shifted right by Shift bits as a 64-bit pattern; a value without a code stays as it is.
+double ShiftedCode(double Code, int Shift) {
+    if (Shift == 0 || !(std::fabs(Code) < 9.2e18)) return Code;
+    return static_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(Code)) >> Shift);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TQvRkADPanel::TQvRkADPanel(TComponent* AOwner)
+    : TXqMeasureSourceEx(AOwner), FClockFrequencies(std::make_unique<TStringList>()) {
+    VisibleAtRunTime = false;
+    Resizable = false;
+    SetControlSourceCapabilities({xqcscSupportsProperties});
+    SetWindowMinSize(TPoint{82, 68});
+    TBitmap* bitmap = nullptr;
+    if (GetBitmapFromResource(AcqpaneResources(), ClientBitmapName, bitmap)) {
+        FClientBitmap.reset(bitmap);
+        SetPanelSize(FClientBitmap->Width() + 2, FClientBitmap->Height() + 22);
+    } else {
+        SetPanelSize(82, 70);
+    }
+    SetVersion("2003.1");
+}
+
+TQvRkADPanel::~TQvRkADPanel() { ClearSubsystem(); }
+
+void TQvRkADPanel::ClearSubsystem() {
+    FModule.reset();
+    if (FBoardOpen) qzDaTerminate(FDriverHandle);
+    FBoardOpen = false;
+    FDriverHandle = 0;
+}
+
+bool TQvRkADPanel::CanResize(int& NewWidth, int& NewHeight) {
+    return FSizing && TXqMeasureSourceEx::CanResize(NewWidth, NewHeight);
+}
+
+void TQvRkADPanel::SetPanelSize(int Width, int Height) {
+    FSizing = true;
+    try {
+        SetBounds(Left(), Top(), Width, Height);
+    } catch (...) {
+        FSizing = false;
+        throw;
+    }
+    FSizing = false;
+}
+
+void TQvRkADPanel::Paint() {
+    TXqMeasureSourceEx::Paint();
+    if (DesignMode() && FClientBitmap) Canvas()->Draw(1, 11, FClientBitmap.get());
+}
+
+void TQvRkADPanel::Loaded() {
+    TXqMeasureSourceEx::Loaded();
+    DoRegisterUpdate();
+}
+
+void TQvRkADPanel::LoadFinished() { EventFireAllPropertiesUpdated(); }
+
+std::string TQvRkADPanel::GetDescription(TClass) { return rsAnalogInput; }
+
+bool TQvRkADPanel::GetClassIcon(TClass, TBitmap*& Bitmap) {
+    return GetBitmapFromResource(AcqpaneResources(), IconName, Bitmap);
+}
+
+std::string TQvRkADPanel::GetDependencies(TClass Self) {
+    return "Acqpane.bpl," + TXqMeasureSourceEx::GetDependencies(Self) + ",Daqhub.bpl,dio.ini";
+}
+
+void TQvRkADPanel::DefineProperties(TFiler* Filer) {
+    TXqMeasureSourceEx::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "QvDataSourcePropertiesEx", [this](TReader& r) { ReadPropertiesEx(r); },
+        [this](TWriter& w) { WritePropertiesEx(w); }, true);
+}
+
+bool TQvRkADPanel::IsSampleSource() const { return FBoardName == rsSampleSource; }
+
+std::string TQvRkADPanel::PrefixName() const { return FBoardName + ".A/D" + IntToStr(FSubsystemNumber) + "."; }
+
+std::string TQvRkADPanel::PrefixOrigin() const {
+    if (!IsSampleSource()) return PrefixName();
+    return FBoardName + GetPostfixStringFromName(Name()) + ".A/D" + IntToStr(FSubsystemNumber) + ".";
+}
+
+int TQvRkADPanel::OrigNameToChannel(const std::string& Origin) const {
+    for (int i = 0; i < GetChannelListCount(); ++i)
+        if (GetChannelList(i)->OrigName == Origin) return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module
+
+TXqPropertyItem* TQvRkADPanel::ModuleItem(const std::string& Key) const {
+    if (!FModule) return nullptr;
+    for (const auto& item : FModule->GetProperties())
+        if (item->Name == Key) return item.get();
+    return nullptr;
+}
+
+int32_t TQvRkADPanel::ModuleCGL(bool get, Variant& value) {
+    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) return board->CSRCGL(nullptr, get, false, value);
+    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()))
+        return sample->CSRCGL(nullptr, get, false, value);
+    return E_FAIL;
+}
+
+Variant TQvRkADPanel::GainTexts() {
+    Variant texts = VarArrayOfTexts({"1"});
+    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->CSRChannelGain(nullptr, true, false, texts);
+    return texts;
+}
+
+void TQvRkADPanel::PrepareBoardConversion() {
+    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->PrepareConvert();
+}
+
+void TQvRkADPanel::BindNotifications() {
+    auto bind = [this](auto& m) {
+        m.SetOnBufferOverrun([this](TObject* s) { DoOnBufferOverrun(s); });
+        m.SetOnBufferDone([this](TObject* s) { DoOnBufferDone(s); });
+        m.SetOnQueueStopped([this](TObject* s) { DoOnQueueStopped(s); });
+        m.SetOnQueueDone([this](TObject* s) { DoOnQueueDone(s); });
+        m.SetOnStarted([this](TObject* s) { DoOnStarted(s); });
+        m.SetOnStopped([this](TObject* s) { DoOnStopped(s); });
+    };
+    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) bind(*board);
+    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get())) bind(*sample);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void TQvRkADPanel::DoRegisterUpdate() {
+    ClearProperties();
+    EventClear();
+    FActionItems = VarArrayOfTexts({"None", "Start", "Stop", "Abort"});
+    RegisterProperty(rsActions, "Actions", std::bind(&TQvRkADPanel::OnAction, this, _1, _2, _3, _4), xqvtEnumeration,
+                     FActionItems, 0);
+    if (FModule) {
+        FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
+        for (const auto& item : FModule->GetProperties()) {
+            if (item->Name == "A/D Actions") continue;
+            if (item->VarType == xqvtEnumeration)
+                RegisterProperty(item->Description, item->Name, item->GetSet, xqvtEnumeration, item->Items, 0);
+            else
+                RegisterProperty(item->Description, item->Name, item->GetSet, item->VarType, item->UnitText, false,
+                                 0.0, 0.0, 0);
+        }
+        const bool board = dynamic_cast<TQvRkSubsysAD*>(FModule.get()) != nullptr;
+        EventAdd(evadStarted, xqecUserEvent, "ADStarted", rsSamplingStarted);
+        EventAdd(evadStopped, xqecUserEvent, "ADStopped", rsSamplingStopped);
+        EventAdd(evadBufferOverrun, xqecUserEvent, "ADBufferOverrun", rsBufferOverrun);
+        if (board) EventAdd(evadBufferDone, xqecUserEvent, "ADBufferDone", rsBufferDone);
+        EventAdd(evadQueueDone, xqecUserEvent, "ADQueueDone", rsQueueDone);
+        EventAdd(evadQueueStopped, xqecUserEvent, "ADQueueStopped", rsQueueStopped);
+        BindNotifications();
+        DoItemsChanged(this);
+    }
+    const Variant gains = GainTexts();
+    for (int i = 0; i < GetChannelListCount(); ++i) {
+        const uint32_t index = static_cast<uint32_t>(i);
+        const std::string n = IntToStr(i);
+        const std::string d = "Ch" + n + ".";
+        auto handler = [this](int32_t (TQvRkADPanel::*h)(TXqPropertyItem*, bool, bool, Variant&)) {
+            return std::bind(h, this, _1, _2, _3, _4);
+        };
+        RegisterProperty(d + rsRangeMin, n + ".MinRange", handler(&TQvRkADPanel::OnMinRange), xqvtDouble, "", false,
+                         0.0, 0.0, index);
+        RegisterProperty(d + rsRangeMax, n + ".MaxRange", handler(&TQvRkADPanel::OnMaxRange), xqvtDouble, "", false,
+                         0.0, 0.0, index);
+        RegisterProperty(d + rsScale, n + ".Scale", handler(&TQvRkADPanel::OnScale), xqvtDouble, "", false, 0.0, 0.0,
+                         index);
+        RegisterProperty(d + rsOffset, n + ".Offset", handler(&TQvRkADPanel::OnOffset), xqvtDouble, "", false, 0.0,
+                         0.0, index);
+        RegisterProperty(d + rsUnit, n + ".Unit", handler(&TQvRkADPanel::OnUnit), xqvtString, "", false, 0.0, 0.0,
+                         index);
+        RegisterProperty(d + rsColor, n + ".Color", handler(&TQvRkADPanel::OnColor), xqvtInteger, "TColor", false,
+                         0.0, 0.0, index);
+        RegisterProperty(d + rsGain, n + ".Gain", handler(&TQvRkADPanel::OnGain), xqvtEnumeration, gains, index);
+    }
+    UpdatedProperties();
+}
+
+void TQvRkADPanel::DoItemsChanged(TObject*) {
+    if (FModule) CopySubSysChannelListToPanelChannelList();
+    EventFireAllPropertiesUpdated();
+}
+
+void TQvRkADPanel::DoRefreshNeeded(TObject*) { EventFireAllPropertiesUpdated(); }
+
+void TQvRkADPanel::CopySubSysChannelListToPanelChannelList() {
+    ChannelListClear();
+    for (size_t i = 0; i < FChannelTable.size(); ++i) {
+        const TQvZmChannelInfo& r = FChannelTable[i];
+        ChannelListAdd(r.Origin, r.Name, r.Unit, r.Min, r.Max, r.Flags, r.Color, r.ScalFromX, r.ScalFromY, r.ScalToX,
+                       r.ScalToY, r.AutoRange, {}, r.IsBitChannel ? xqvtDigitalSplit : xqvtNone, 0, r.ChannelPos,
+                       r.BitNumber, static_cast<uint32_t>(i));
+    }
+    for (int i = 0; i < GetChannelListCount(); ++i) {
+        TXqMSExChannelInformation& c = *GetChannelList(i);
+        c.Handle = static_cast<uint32_t>(OrigNameToChannel(c.OrigName));
+    }
+    ChannelChangeUpdate();
+}
+
+void TQvRkADPanel::SearchAndUpdateChannel(const TXqMSExChannelInformation& Info) {
+    if (!Info.Flags.Contains(msexADChannel) && !Info.Flags.Contains(msexDIGINData)) return;
+    const auto row = std::find_if(FChannelTable.begin(), FChannelTable.end(),
+                                  [&](const TQvZmChannelInfo& r) { return r.Origin == Info.OrigName; });
+    if (row == FChannelTable.end()) return;
+    row->Name = Info.Name;
+    row->Unit = Info.Unit;
+    row->Min = Info.Min;
+    row->Max = Info.Max;
+    row->ScalFromX = Info.ScaleX1;
+    row->ScalFromY = Info.ScaleX2;
+    row->ScalToX = Info.ScaleY1;
+    row->ScalToY = Info.ScaleY2;
+    row->Color = Info.Color;
+    row->AutoRange = Info.AutoRange;
+    const int index = static_cast<int>(row - FChannelTable.begin());
+    // Bit channels have no channel of the module; a row beyond the module's channels has none either.
+    if (Info.Operation != xqvtDigitalSplit && FModule && index < FModule->GetChannelListCount()) {
+        TXqMSExChannelInformation& m = *FModule->GetChannelList(index);
+        m.OrigName = Info.OrigName;
+        m.Name = Info.Name;
+        m.Unit = Info.Unit;
+        m.Min = Info.Min;
+        m.Max = Info.Max;
+        m.ScaleX1 = Info.ScaleX1;
+        m.ScaleX2 = Info.ScaleX2;
+        m.ScaleY1 = Info.ScaleY1;
+        m.ScaleY2 = Info.ScaleY2;
+        m.Color = Info.Color;
+        m.Flags = Info.Flags;
+        m.Input1 = Info.Input1;
+        m.Input2 = Info.Input2;
+        m.AutoRange = Info.AutoRange;
+    }
+    CopySubSysChannelListToPanelChannelList();
+}
+
+void TQvRkADPanel::ReadDIOBoardData() {
+    FNrOfDigitalInputChannels = 0;
+    FDIOPosition = 3;
+    const std::string path = ExecutableDir() + "Dio.ini";
+    if (!FileExists(path)) {
+        FReadDigitalInput = false;
+        return;
+    }
+    TStringList names, drivers;
+    names.SetCaseSensitive(true);
+    GetBoards(names, drivers);
+    const int board = FBoardName.empty() || FDriverHandle == 0 ? -1 : names.IndexOf(FBoardName);
+    const std::string section = board >= 0 && board < drivers.Count() ? UpperCase(drivers[board]) : std::string();
+    const TIniFile dio(path);
+    TStringList sections;
+    dio.ReadSections(sections);
+    // A section counts without keys as well: its keys then take their defaults.
+    if (board < 0 || section.empty() || sections.IndexOf(section) < 0) {
+        FReadDigitalInput = false;
+        return;
+    }
+    FNrOfDigitalInputChannels = dio.ReadInteger(section, "DIN", -1);
+    FDIOPosition = dio.ReadInteger(section, "Position", -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property handlers
+
+bool TQvRkADPanel::ChannelInRange(int Index) const { return Index >= 0 && Index < GetChannelListCount(); }
+
+TXqMSExChannelInformation* TQvRkADPanel::HandlerChannel(const TXqPropertyItem* Item) {
+    const int64_t index = Item ? static_cast<int64_t>(Item->Index) : -1;
+    if (index > std::numeric_limits<int32_t>::max() || !ChannelInRange(static_cast<int>(index))) return nullptr;
+    return GetChannelList(static_cast<int>(index));
+}
+
+int32_t TQvRkADPanel::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (!FModule) return E_FAIL;
+    if (get) {
+        value = enumList ? FActionItems : Variant(FStoredAction);
+        return 0;
+    }
+    int action = 0;
+    if (VarIsStr(value)) {
+        const std::string text = value.AsString();
+        action = text == "StartSampling" ? 1 : text == "StopSampling" ? 2 : text == "ActionAbort" ? 3 : 0;
+    } else {
+        action = value.AsInteger();
+    }
+    TXqPropertyItem* item = ModuleItem("A/D Actions");
+    if (!item) return E_FAIL;
+    // The simulated module numbers its stop and abort after its three extra starts.
+    const bool sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()) != nullptr;
+    Variant code = sample && action == 2 ? 5 : sample && action == 3 ? 6 : action;
+    item->GetSet(item, false, false, code);
+    FStoredAction = action;
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnMinRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    if (get) {
+        value = c->Min;
+        return 0;
+    }
+    c->Min = value.AsDouble();
+    SearchAndUpdateChannel(*c);
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnMaxRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    if (get) {
+        value = c->Max;
+        return 0;
+    }
+    c->Max = value.AsDouble();
+    SearchAndUpdateChannel(*c);
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnScale(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    const bool twoPoints = c->ScaleX1 != c->ScaleX2;
+    if (get) {
+        if (twoPoints) c->Scale = (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1);
+        value = c->Scale;
+        return 0;
+    }
+    const double s = value.AsDouble();
+    if (twoPoints) c->Offset = c->ScaleY2 - (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1) * c->ScaleX2;
+    c->ScaleX1 = 0.0;
+    c->ScaleX2 = 1.0;
+    c->ScaleY1 = c->Offset;
+    c->Scale = s;
+    c->ScaleY2 = c->Offset + s;
+    SearchAndUpdateChannel(*c);
+    PrepareBoardConversion();
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnOffset(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    if (get) {
+        c->Offset = c->ScaleY1;
+        value = c->Offset;
+        return 0;
+    }
+    const double o = value.AsDouble();
+    if (c->ScaleX1 != c->ScaleX2) c->Scale = (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1);
+    c->ScaleX1 = 0.0;
+    c->ScaleX2 = 1.0;
+    c->Offset = o;
+    c->ScaleY1 = o;
+    c->ScaleY2 = o + c->Scale;
+    SearchAndUpdateChannel(*c);
+    PrepareBoardConversion();
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnUnit(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    if (get) {
+        value = c->Unit;
+        return 0;
+    }
+    c->Unit = value.AsString();
+    SearchAndUpdateChannel(*c);
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnColor(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    if (get) {
+        value = static_cast<int>(c->Color);
+        return 0;
+    }
+    c->Color = value.AsInteger();
+    SearchAndUpdateChannel(*c);
+    return 0;
+}
+
+int32_t TQvRkADPanel::OnGain(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return E_FAIL;
+    auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get());
+    if (!board) {
+        if (get) value = 0;
+        return 0;
+    }
+    const int index = static_cast<int>(Item->Index);
+    Variant list;
+    board->CSRCGL(nullptr, true, false, list);
+    std::vector<std::string> entries = VarArrayTexts(list);
+    const std::vector<std::string> gains = VarArrayTexts(GainTexts());
+    if (get) {
+        double gain = 1.0;
+        if (index < static_cast<int>(entries.size())) {
+            uint32_t channel = 0;
+            int32_t inhibit = 0;
+            try {
+                TQvRkSubsysAD::ConvStrToCgl(entries[static_cast<size_t>(index)], channel, inhibit, gain);
+            } catch (const Exception&) {
+                gain = 1.0;
+            }
+        }
+        const auto found = std::find(gains.begin(), gains.end(), FloatToStr(gain));
+        value = found == gains.end() ? 0 : static_cast<int>(found - gains.begin());
+        return 0;
+    }
+    int n = value.AsInteger();
+    if (n < 0) ListIndexError(n);
+    if (n >= static_cast<int>(gains.size())) n = 0;
+    if (gains.empty() || index >= static_cast<int>(entries.size())) return E_FAIL;
+    const std::string& gain = gains[static_cast<size_t>(n)];
+    Variant stop("StopSampling");
+    OnAction(nullptr, false, false, stop);
+    entries[static_cast<size_t>(index)] = IntToStr(c->Input1) + " " + gain + " false";
+    Variant changed = VarArrayOfTexts(entries);
+    return board->CSRCGL(nullptr, false, false, changed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Persistence
+
+void TQvRkADPanel::WritePropertiesEx(TWriter& Writer) {
+    TQvPropIniFile ini;
+    {
+        const TFormatSettingsGuard dot('.');
+        ini.WriteString(SectionDevice, "QvDeviceName", FBoardName == rsNoDeviceSelected ? std::string() : FBoardName);
+        if (FModule) WriteModuleSettings(ini);
+    }
+    TStringList lines;
+    ini.WriteToStringlist(&lines);
+    Writer.WriteListBegin();
+    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
+    Writer.WriteListEnd();
+}
+
+void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
+    Ini.WriteBool(SectionDevice, "ReadDigitalInput", FReadDigitalInput);
+    Ini.WriteInteger(SectionDevice, "SubdeviceNumber", FSubsystemNumber);
+    for (const auto& item : FModule->GetProperties()) {
+        Variant value;
+        item->GetSet(item.get(), true, false, value);
+        if (VarIsArray(value)) {
+            const int low = VarArrayLowBound(value, 1);
+            const int count = static_cast<int>(VarArrayElementCount(value));
+            Ini.WriteInteger(SectionDevice, item->Name + ".Count", count);
+            for (int i = 0; i < count; ++i)
+                Ini.WriteString(SectionDevice, item->Name + "." + IntToStr(i), VarToStr(VarArrayGet(value, {low + i})));
+        } else {
+            Ini.WriteString(SectionDevice, item->Name, VarToStr(value));
+        }
+    }
+    Variant cgl;
+    if (ModuleCGL(true, cgl) == 0 && VarIsArray(cgl)) {
+        const std::vector<std::string> entries = VarArrayTexts(cgl);
+        const int count = GetChannelListCount() == 0 ? 0 : static_cast<int>(entries.size());
+        Ini.WriteInteger(SectionDevice, "CGL.Count", count);
+        for (int i = 0; i < count; ++i) Ini.WriteString(SectionDevice, "CGL." + IntToStr(i), entries[static_cast<size_t>(i)]);
+    }
+    int k = 0, j = 0;
+    for (const TQvZmChannelInfo& r : FChannelTable) {
+        const std::string section = r.IsBitChannel ? "BitChannel." + IntToStr(j++) : "Channel." + IntToStr(k++);
+        Ini.WriteString(section, "Name", r.Name);
+        Ini.WriteString(section, "Unit", r.Unit);
+        Ini.WriteFloat(section, "Min", r.Min);
+        Ini.WriteFloat(section, "Max", r.Max);
+        Ini.WriteInteger(section, "Color", r.Color);
+        Ini.WriteFloat(section, "ScalFromX", r.ScalFromX);
+        Ini.WriteFloat(section, "ScalFromY", r.ScalFromY);
+        Ini.WriteFloat(section, "ScalToX", r.ScalToX);
+        Ini.WriteFloat(section, "ScalToY", r.ScalToY);
+        Ini.WriteBool(section, "AutoRange", r.AutoRange);
+        Ini.WriteInteger(section, "ChannelPos", r.IsBitChannel ? r.BitNumber : r.ChannelPos);
+    }
+    Ini.WriteInteger(SectionDigitalInputs, "ChannelCount", j);
+}
+
+void TQvRkADPanel::ReadPropertiesEx(TReader& Reader) {
+    TStringList lines;
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
+    Reader.ReadListEnd();
+    try {
+        const TFormatSettingsGuard dot('.');
+        const TQvPropIniFile ini(&lines);
+        ReadSettings(ini, lines.Count());
+    } catch (...) {
+        SetPanelSize(82, 68);
+        throw;
+    }
+    SetPanelSize(82, 68);
+}
+
+void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
+    FBoardName = Ini.ReadString(SectionDevice, "QvDeviceName", "");
+    const int n = StoredCount(Ini, SectionDevice, "CGL.Count", LineCount);
+    const int m = StoredCount(Ini, SectionDigitalInputs, "ChannelCount", LineCount);
+    FChannelTable.assign(static_cast<size_t>(n + m), TQvZmChannelInfo{});
+    CreateModule(Ini);
+    if (FModule) {
+        FModule->InstallWnd();
+        FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
+        FModule->OnError = [this](TObject* s, const std::string& e) { DoOnError(s, e); };
+        FModule->OnChangedItems = [this](TObject* s) { DoItemsChanged(s); };
+        FModule->OnRefreshNeeded = [this](TObject* s) { DoRefreshNeeded(s); };
+        RestoreModuleProperties(Ini, LineCount);
+        if (IsSampleSource()) {
+            FRangeMin = -10.0;
+            FRangeMax = 10.0;
+        } else {
+            CheckError(qzDaGetRange(FSubsystemHandle, FRangeMax, FRangeMin));
+        }
+        uint32_t counter = static_cast<uint32_t>(ChannelHandleCounter());
+        if (n > 0) {
+            std::vector<std::string> texts;
+            for (int i = 0; i < n; ++i) texts.push_back(Ini.ReadString(SectionDevice, "CGL." + IntToStr(i), "0 1 false"));
+            if (TXqPropertyItem* digitalIn = ModuleItem("ReadDigitalIn")) {
+                Variant off = 0;
+                digitalIn->GetSet(digitalIn, false, false, off);
+            }
+            Variant list = VarArrayOfTexts(texts);
+            if (ModuleCGL(false, list) == 0) {
+                FModule->CreateItemDefinitions(counter);
+                SetChannelHandleCounter(static_cast<int32_t>(counter));
+            }
+        }
+        uint32_t again = static_cast<uint32_t>(ChannelHandleCounter());
+        FModule->CreateItemDefinitions(again);
+        ReadChannelSections(Ini, n);
+    }
+    ReadBitChannelSections(Ini, n, m);
+    if (FModule) {
+        FClockFrequencies->Clear();
+        if (TXqPropertyItem* clock = ModuleItem("ClockFrequency")) {
+            Variant items;
+            clock->GetSet(clock, true, true, items);
+            for (const std::string& text : VarArrayTexts(items)) FClockFrequencies->Add(text);
+        }
+        ReadDIOBoardData();
+        CopySubSysChannelListToPanelChannelList();
+        DoRegisterUpdate();
+    }
+}
+
+void TQvRkADPanel::CreateModule(const TQvPropIniFile& Ini) {
+    ClearSubsystem();
+    if (IsSampleSource()) {
+        FSubsystemNumber = 0;
+        FModule.reset(New<TQvRkSubsysSample>(FBoardName, SampleSourceHandle, 0));
+        FResolution = 12;
+        FDriverHandle = FSubsystemHandle = SampleSourceHandle;
+        FReadDigitalInput = false;
+        return;
+    }
+    HDEV board = 0;
+    if (qzDaInitialize(FBoardName, board) != QZNOERROR) return;
+    FDriverHandle = board;
+    FBoardOpen = true;
+    FReadDigitalInput = Ini.ReadBool(SectionDevice, "ReadDigitalInput", false);
+    FSubsystemNumber = Ini.ReadInteger(SectionDevice, "SubdeviceNumber", 0);
+    TQvRkSubsysAD* module = nullptr;
+    try {
+        module = New<TQvRkSubsysAD>(FBoardName, FDriverHandle, 0, FSubsystemNumber);
+    } catch (const Exception&) {
+        ClearSubsystem();
+        throw EQvRkTrellion(1, rsSubsystemInUse + FBoardName);
+    }
+    FModule.reset(module);
+    module->AllowSlowContinuous = true;
+    FSubsystemHandle = module->SubsystemHandle;
+    uint32_t bits = 0;
+    qzDaGetResolution(FSubsystemHandle, bits);
+    FResolution = static_cast<int32_t>(bits);
+}
+
+void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount) {
+    for (const auto& item : FModule->GetProperties()) {
+        Variant current;
+        item->GetSet(item.get(), true, false, current);
+        if (VarIsArray(current)) {
+            const int c = StoredCount(Ini, SectionDevice, item->Name + ".Count", LineCount);
+            if (c < 1) continue;
+            Variant values = VarArrayCreate({0, c - 1}, varInteger);
+            for (int i = 0; i < c; ++i)
+                VarArrayPut(values, Ini.ReadInteger(SectionDevice, item->Name + "." + IntToStr(i), 0), {i});
+            item->GetSet(item.get(), false, false, values);
+            continue;
+        }
+        // One setting the module refuses does not keep the others from being restored.
+        try {
+            Variant value;
+            if (item->Name == "A/D Actions" || item->Name == "Actions") {
+                value = 0;
+            } else {
+                const Variant text = Ini.ReadString(SectionDevice, item->Name, VarToStr(current));
+                value = item->VarType == xqvtEnumeration ? Variant(VarAsType(text, varInteger))
+                                                         : HVKVarAsType(text, item->VarType);
+            }
+            item->GetSet(item.get(), false, false, value);
+        } catch (...) {
+        }
+    }
+}
+
+void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
+    uint32_t maxChannels = 0, differential = 0;
+    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->GetMaxChannels(maxChannels, differential);
+    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get())) sample->GetMaxChannels(maxChannels, differential);
+    const int digitalIn = static_cast<int>(maxChannels);
+    for (int k = 0; k < Rows; ++k) {
+        const std::string section = "Channel." + IntToStr(k);
+        TQvZmChannelInfo r;
+        r.ChannelPos = Ini.ReadInteger(section, "ChannelPos", 0);
+        r.Name = Ini.ReadString(section, "Name", "");
+        if (!HasTwoDots(r.Name)) r.Name = PrefixName() + "Channel " + IntToStr(r.ChannelPos);
+        r.Unit = Ini.ReadString(section, "Unit", "");
+        r.Color = Ini.ReadInteger(section, "Color", 0);
+        if (r.ChannelPos < digitalIn) {
+            r.Origin = PrefixOrigin() + "Ch " + IntToStr(r.ChannelPos);
+        } else if (r.ChannelPos == digitalIn) {
+            r.Origin = PrefixOrigin() + rsDigitalInputCombined;
+        } else {
+            const int half = r.ChannelPos - digitalIn - 1;
+            r.Origin = FBoardName + ".CTR " + IntToStr(half / 2) + (half % 2 == 0 ? ".Low" : ".High");
+        }
+        r.Min = Ini.ReadFloat(section, "Min", -10.0);
+        r.Max = Ini.ReadFloat(section, "Max", 10.0);
+        r.ScalFromX = Ini.ReadFloat(section, "ScalFromX", 0.0);
+        r.ScalFromY = Ini.ReadFloat(section, "ScalFromY", 1.0);
+        r.ScalToX = Ini.ReadFloat(section, "ScalToX", 0.0);
+        r.ScalToY = Ini.ReadFloat(section, "ScalToY", 1.0);
+        r.AutoRange = Ini.ReadBool(section, "AutoRange", false);
+        r.Flags = r.ChannelPos < digitalIn ? AnalogFlags : DigitalFlags;
+        FChannelTable[static_cast<size_t>(k)] = r;
+        TXqMSExChannelInformation info;
+        info.OrigName = r.Origin;
+        info.Name = r.Name;
+        info.Unit = r.Unit;
+        info.Min = r.Min;
+        info.Max = r.Max;
+        info.Flags = r.Flags;
+        info.Color = r.Color;
+        info.ScaleX1 = r.ScalFromX;
+        info.ScaleX2 = r.ScalFromY;
+        info.ScaleY1 = r.ScalToX;
+        info.ScaleY2 = r.ScalToY;
+        info.AutoRange = r.AutoRange;
+        info.Input1 = r.ChannelPos;
+        SearchAndUpdateChannel(info);
+    }
+}
+
+void TQvRkADPanel::ReadBitChannelSections(const TQvPropIniFile& Ini, int First, int Count) {
+    for (int j = 0; j < Count; ++j) {
+        const std::string section = "BitChannel." + IntToStr(j);
+        TQvZmChannelInfo r;
+        r.IsBitChannel = true;
+        r.ChannelPos = -1;
+        r.BitNumber = Ini.ReadInteger(section, "ChannelPos", 0);
+        r.Name = Ini.ReadString(section, "Name", "");
+        r.Unit = Ini.ReadString(section, "Unit", "");
+        r.Color = Ini.ReadInteger(section, "Color", 0);
+        r.Origin = FBoardName + "." + rsDigitalInput + "." + rsBit + IntToStr(r.BitNumber);
+        r.Min = Ini.ReadFloat(section, "Min", 0.0);
+        r.Max = Ini.ReadFloat(section, "Max", 1.0);
+        r.Flags = DigitalFlags;
+        FChannelTable[static_cast<size_t>(First + j)] = r;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data path
+
+TQvRkADPanel::TCodeScale TQvRkADPanel::CodeScale() const {
+    const double steps = std::ldexp(1.0, std::clamp(FResolution, 0, 31));
+    if (FEncodingCopy == 0) return {1.0 / ((FRangeMax - FRangeMin) / steps), FRangeMin};
+    return {1.0 / (FRangeMax / steps), 0.0};
+}
+
+void TQvRkADPanel::CombineAndSendData(TObject*, const TRkShortdefs& shortdefs, TRkDataDoubleArray& data,
+                                      TRkDataDoubleArray& timechannel, double starttime) {
+    const int n = static_cast<int>(std::min(shortdefs.size(), data.size()));
+    const int channels = GetChannelListCount();
+    int counters = 0;
+    for (int i = 0; i < n && i < channels; ++i)
+        if (GetChannelList(i)->OrigName.find(".CTR ") != std::string::npos) ++counters;
+    const int d = n - 1 - counters;
+    const bool digitalIn = d >= 0 && d < channels && GetChannelList(d)->Flags.Contains(msexDIGINData);
+    const bool split = digitalIn && FSplitDigitalInput;
+    const int shift = FDIOPosition == 2 ? 8 : 0;
+    const TRkDataDouble source = digitalIn ? data[static_cast<size_t>(d)] : TRkDataDouble{};
+    const TCodeScale scale = CodeScale();
+
+    for (int i = 0; i < n && i < channels && counters > 0; ++i) {
+        if (GetChannelList(i)->OrigName.find(".CTR ") == std::string::npos) continue;
+        TRkDataDouble& b = data[static_cast<size_t>(i)];
+        for (int32_t k = 0; k < b.Count; ++k) b.Data[k] = scale.Code(b.Data[k]);
+    }
+    auto convertDigitalInput = [&] {
+        if (!digitalIn || !FReadDigitalInput) return;
+        for (int32_t k = 0; k < source.Count; ++k) source.Data[k] = ShiftedCode(scale.Code(source.Data[k]), shift);
+    };
+    if (!split) {
+        convertDigitalInput();
+        SendData(shortdefs, data, timechannel, starttime);
+        return;
+    }
+
+    // The delivered buffers move into the wider block, which SendData frees, bit channels included.
+    TRkShortdefs headers(static_cast<size_t>(std::max(channels, n)));
+    TRkDataDoubleArray buffers(headers.size());
+    for (int i = 0; i < n; ++i) {
+        headers[static_cast<size_t>(i)] = shortdefs[static_cast<size_t>(i)];
+        buffers[static_cast<size_t>(i)] = data[static_cast<size_t>(i)];
+        data[static_cast<size_t>(i)] = TRkDataDouble{};
+    }
+    try {
+        const TXqMSExChannelInformation& digital = *GetChannelList(d);
+        for (int i = n; i < channels; ++i) {
+            const TXqMSExChannelInformation& bit = *GetChannelList(i);
+            if (bit.Operation != xqvtDigitalSplit) continue;
+            SplitDigitalChannelData(shortdefs[static_cast<size_t>(d)], source, digital, bit,
+                                    headers[static_cast<size_t>(i)], buffers[static_cast<size_t>(i)]);
+            headers[static_cast<size_t>(i)].Channel = i;
+        }
+    } catch (...) {
+        FreeDataDoubleArray(buffers);
+        FreeDataDoubleArray(timechannel);
+        throw;
+    }
+    convertDigitalInput();
+    SendData(headers, buffers, timechannel, starttime);
+}
+
+void TQvRkADPanel::SplitDigitalChannelData(const TRkShortdef& SourceHeader, const TRkDataDouble& Source,
+                                           const TXqMSExChannelInformation&, const TXqMSExChannelInformation& Bit,
+                                           TRkShortdef& OutHeader, TRkDataDouble& Out) {
+    const int shift = FDIOPosition == 2 ? 8 : 0;
+    const unsigned bit = static_cast<unsigned>(Bit.Input2 + shift) % 32u;
+    const TCodeScale scale = CodeScale();
+    Out = AllocDataDouble(Source.Count);
+    for (int32_t k = 0; k < Out.Count; ++k) Out.Data[k] = (LowWord(scale.Code(Source.Data[k])) >> bit) & 1u ? 1.0 : 0.0;
+    OutHeader = SourceHeader;
+    OutHeader.Channel = static_cast<int32_t>(Bit.Handle);
+    OutHeader.TimeSkew = 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+void TQvRkADPanel::DoOnStarted(TObject*) { EventFire(evadStarted, xqecUserEvent, ""); }
+
+void TQvRkADPanel::DoOnStopped(TObject*) { EventFire(evadStopped, xqecUserEvent, ""); }
+
+void TQvRkADPanel::DoOnBufferDone(TObject*) { EventFire(evadBufferDone, xqecUserEvent, ""); }
+
+void TQvRkADPanel::DoOnBufferOverrun(TObject*) {
+    EventFire(evadBufferOverrun, xqecUserEvent, "");
+    FStoredAction = StopValue();
+    EventFirePropertyUpdated("Actions");
+}
+
+void TQvRkADPanel::DoOnQueueDone(TObject*) {
+    EventFire(evadQueueDone, xqecUserEvent, "");
+    EventFire(evadStarted, xqecErrorSeriousLevel, rsQueueStopped);
+    FStoredAction = StopValue();
+    EventFirePropertyUpdated("Actions");
+}
+
+void TQvRkADPanel::DoOnQueueStopped(TObject*) {
+    EventFire(evadQueueStopped, xqecUserEvent, "");
+    FStoredAction = StopValue();
+    EventFirePropertyUpdated("Actions");
+}

@@ -1,0 +1,200 @@
+#pragma once
+// The analog-input panel: a data source over one analog-input module of a board, or of the
+// simulated board "SampleSource". It mirrors the module's keyed properties as its own, adds
+// "Actions" and seven properties per channel, turns the module's notifications into events, keeps
+// a channel table from which its channel list is built, persists all of it in
+// "QvDataSourcePropertiesEx", and hands each block of the module on, with counter and digital-input
+// channels turned back into codes and one 0/1 channel per digital-input bit when asked.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/XqMeasureSourceEx.h"
+
+class TBitmap;
+class TFiler;
+class TQvPropIniFile;
+class TQvRkModule;
+class TReader;
+class TStringList;
+class TWriter;
+
+// Texts of the panel.
+extern const char* const rsAnalogInput;
+extern const char* const rsNoDeviceSelected;
+extern const char* const rsDigitalInputCombined;
+extern const char* const rsDigitalInput;
+extern const char* const rsBit;
+
+// One row of the channel table.
+struct TQvZmChannelInfo {
+    bool IsBitChannel = false;
+    int32_t ChannelPos = 0;  // in the module's channel numbering; -1 for bit channels
+    int32_t BitNumber = 0;   // the digital-input bit of a bit channel
+    std::string Origin;
+    std::string Name;
+    std::string Unit;
+    TColor Color = 0;
+    double Min = 0.0;
+    double Max = 0.0;
+    // Two points: ScalFromX maps to ScalToX, ScalFromY to ScalToY.
+    double ScalFromX = 0.0;
+    double ScalFromY = 0.0;
+    double ScalToX = 0.0;
+    double ScalToY = 0.0;
+    bool AutoRange = false;
+    TXqMSChannelFlags Flags;
+};
+
+// The panel's event handles.
+enum TQvEventADSubSystem { evadStarted, evadBufferOverrun, evadQueueDone, evadQueueStopped, evadStopped, evadBufferDone };
+
+class TQvRkADPanel : public TXqMeasureSourceEx {
+    QV_CLASS(TQvRkADPanel, TXqMeasureSourceEx)
+public:
+    explicit TQvRkADPanel(TComponent* AOwner);
+    ~TQvRkADPanel() override;
+
+    // Published.
+    int NrOfDigitalInputChannels() const { return FNrOfDigitalInputChannels; }
+    bool ReadDigitalInput() const { return FReadDigitalInput; }
+    void SetReadDigitalInput(bool Value) { FReadDigitalInput = Value; }
+    bool SplitDigitalInput() const { return FSplitDigitalInput; }
+    void SetSplitDigitalInput(bool Value) { FSplitDigitalInput = Value; }
+    bool SelectAll() const { return FSelectAll; }
+    void SetSelectAll(bool Value) { FSelectAll = Value; }
+    void IgnoreVersion(const std::string&) {}
+
+    void DefineProperties(TFiler* Filer) override;
+    void Loaded() override;
+    void LoadFinished() override;
+    static std::string GetDescription(TClass Self);
+    static bool GetClassIcon(TClass Self, TBitmap*& Bitmap);
+    static std::string GetDependencies(TClass Self);
+
+    // Frees the module and closes the board it had open.
+    void ClearSubsystem();
+    bool IsSampleSource() const;
+    std::string PrefixOrigin() const;
+    std::string PrefixName() const;
+    int OrigNameToChannel(const std::string& Origin) const;
+    // Registers the panel's properties and events anew.
+    void DoRegisterUpdate();
+    // Takes a channel description's settings into its table row and its module channel, then
+    // rebuilds the channel list.
+    void SearchAndUpdateChannel(const TXqMSExChannelInformation& Info);
+    void CopySubSysChannelListToPanelChannelList();
+    // NrOfDigitalInputChannels, the DIO position and ReadDigitalInput from Dio.ini beside the program.
+    void ReadDIOBoardData();
+    void WritePropertiesEx(TWriter& Writer);
+    // Raises EQvRkTrellion (code 1) when the board's analog-input subsystem cannot be taken.
+    void ReadPropertiesEx(TReader& Reader);
+
+    // Property handlers.
+    int32_t OnAction(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnMinRange(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnMaxRange(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnScale(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnOffset(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnUnit(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnColor(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    int32_t OnGain(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    bool ChannelInRange(int Index) const;
+
+    // Module callbacks.
+    void DoItemsChanged(TObject* Sender);
+    void DoRefreshNeeded(TObject* Sender);
+    void CombineAndSendData(TObject* Sender, const TRkShortdefs& shortdefs, TRkDataDoubleArray& data,
+                            TRkDataDoubleArray& timechannel, double starttime);
+    void SplitDigitalChannelData(const TRkShortdef& SourceHeader, const TRkDataDouble& Source,
+                                 const TXqMSExChannelInformation& DigitalInput, const TXqMSExChannelInformation& Bit,
+                                 TRkShortdef& OutHeader, TRkDataDouble& Out);
+    void DoOnStarted(TObject* Sender);
+    void DoOnStopped(TObject* Sender);
+    void DoOnBufferDone(TObject* Sender);
+    void DoOnBufferOverrun(TObject* Sender);
+    void DoOnQueueDone(TObject* Sender);
+    void DoOnQueueStopped(TObject* Sender);
+    void DoOnError(TObject* Sender, const std::string& Error) {}
+
+    // State, for the wizard page and tests.
+    TQvRkModule* Module() const { return FModule.get(); }
+    const std::string& BoardName() const { return FBoardName; }
+    int32_t SubsystemNumber() const { return FSubsystemNumber; }
+    uint32_t DriverHandle() const { return FDriverHandle; }
+    uint32_t SubsystemHandle() const { return FSubsystemHandle; }
+    int32_t StoredAction() const { return FStoredAction; }
+    const TStringList& ClockFrequencies() const { return *FClockFrequencies; }
+    const std::vector<TQvZmChannelInfo>& ChannelTable() const { return FChannelTable; }
+    int32_t DIOPosition() const { return FDIOPosition; }
+    int32_t Resolution() const { return FResolution; }
+    int32_t EncodingCopy() const { return FEncodingCopy; }
+    void SetEncodingCopy(int32_t Value) { FEncodingCopy = Value; }
+    double RangeMin() const { return FRangeMin; }
+    double RangeMax() const { return FRangeMax; }
+
+protected:
+    // The user cannot resize the panel; only the panel sets its size.
+    bool CanResize(int& NewWidth, int& NewHeight) override;
+    void Paint() override;
+
+private:
+    // The module's property item of that key, or nullptr.
+    TXqPropertyItem* ModuleItem(const std::string& Key) const;
+    // Through the module's own handler of the channel-gain list.
+    int32_t ModuleCGL(bool get, Variant& value);
+    // The gain texts of a board module; the one text "1" otherwise.
+    Variant GainTexts();
+    // A board module recomputes its conversion after a scaling change.
+    void PrepareBoardConversion();
+    void BindNotifications();
+    int32_t StopValue() const { return 2; }
+    // The channel description of a per-channel handler, or nullptr when its index is out of range.
+    TXqMSExChannelInformation* HandlerChannel(const TXqPropertyItem* Item);
+    void ReadSettings(const TQvPropIniFile& Ini, int LineCount);
+    void CreateModule(const TQvPropIniFile& Ini);
+    void RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount);
+    void ReadChannelSections(const TQvPropIniFile& Ini, int Rows);
+    void ReadBitChannelSections(const TQvPropIniFile& Ini, int First, int Count);
+    void WriteModuleSettings(TQvPropIniFile& Ini);
+    // Codes of values in the panel's resolution, range and encoding, halves to even.
+    struct TCodeScale {
+        double Factor;
+        double Offset;
+        double Code(double Value) const { return std::nearbyint((Value - Offset) * Factor); }
+    };
+    TCodeScale CodeScale() const;
+    void SetPanelSize(int Width, int Height);
+
+    int32_t FNrOfDigitalInputChannels = 0;
+    bool FReadDigitalInput = false;
+    bool FSplitDigitalInput = false;
+    bool FSelectAll = false;
+
+    std::unique_ptr<TBitmap> FClientBitmap;
+    std::string FBoardName;
+    int32_t FSubsystemNumber = 0;
+    uint32_t FDriverHandle = 0;
+    bool FBoardOpen = false;  // the driver handle is a board this panel opened
+    bool FSizing = false;     // the panel sets its own size
+    uint32_t FSubsystemHandle = 0;
+    std::unique_ptr<TQvRkModule> FModule;
+    Variant FActionItems;
+    int32_t FStoredAction = 0;
+    std::unique_ptr<TStringList> FClockFrequencies;
+    std::vector<TQvZmChannelInfo> FChannelTable;
+    int32_t FDIOPosition = 0;
+    int32_t FResolution = 0;
+    int32_t FEncodingCopy = 0;
+    double FRangeMin = 0.0;
+    double FRangeMax = 0.0;
+};
+
+PUBLISHED(TQvRkADPanel, TXqMeasureSourceEx,
+          PROPERTY("NrOfDigitalInputChannels", &TQvRkADPanel::NrOfDigitalInputChannels, nullptr),
+          PROPERTY("ReadDigitalInput", &TQvRkADPanel::ReadDigitalInput, &TQvRkADPanel::SetReadDigitalInput),
+          PROPERTY("SplitDigitalInput", &TQvRkADPanel::SplitDigitalInput, &TQvRkADPanel::SetSplitDigitalInput),
+          PROPERTY("SelectAll", &TQvRkADPanel::SelectAll, &TQvRkADPanel::SetSelectAll),
+          PROPERTY("Version", &TQvRkADPanel::Version, &TQvRkADPanel::IgnoreVersion));

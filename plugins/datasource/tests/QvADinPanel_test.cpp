@@ -1,0 +1,511 @@
+#include "plugins/datasource/QvADinPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daq/UQvRkSubsysAD.h"
+#include "daq/UQvRkSubsysSample.h"
+#include "daq/tests/daqtest.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "platform/core/classes.h"
+#include "platform/core/fileutils.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/stream/filer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace daqtest;
+
+namespace {
+
+// A board "Sim" whose analog-input subsystem has 16 single-ended channels, the digital input at 16
+// and two counters at 17 to 20, gains 1 2 4 8.
+const char* const SimBoard =
+    "[Board:Sim]\nDriver=SIMDRV\nAD=1\n[Sim:AD0]\nQZSSC_NUMCHANNELS=21\nQZSSC_MAXSECHANS=16\nGains=1 2 4 8\n";
+
+// The panel's stream text: the ini lines of QvDataSourcePropertiesEx.
+std::string PanelText(const std::string& Name, const std::vector<std::string>& Lines) {
+    std::string text = "object " + Name + ": TQvRkADPanel\r\n  QvDataSourcePropertiesEx = (";
+    for (const std::string& l : Lines) text += "\r\n    '" + l + "'";
+    return text + ")\r\nend\r\n";
+}
+
+// A device section with a channel-gain list of these channels and a Channel section for each.
+std::vector<std::string> Device(const std::string& Board, const std::vector<int>& Channels,
+                                const std::vector<std::string>& Extra = {}) {
+    std::vector<std::string> l{"[QVDEVICESECTION]", "QvDeviceName=" + Board, "CGL.Count=" + IntToStr(int(Channels.size()))};
+    for (size_t i = 0; i < Channels.size(); ++i) l.push_back("CGL." + IntToStr(int(i)) + "=" + IntToStr(Channels[i]) + " 1 false");
+    for (const std::string& e : Extra) l.push_back(e);
+    for (size_t i = 0; i < Channels.size(); ++i) {
+        l.push_back("[Channel." + IntToStr(int(i)) + "]");
+        l.push_back("ChannelPos=" + IntToStr(Channels[i]));
+        l.push_back("Name=" + Board + ".A/D0.Signal " + IntToStr(int(i)));
+        l.push_back("Unit=mV" + IntToStr(int(i)));
+    }
+    return l;
+}
+
+std::unique_ptr<TQvRkADPanel> Load(const std::string& Text) {
+    std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+    ReadComponentTextInto(Text, p.get());
+    return p;
+}
+
+Variant Get(TQvRkADPanel& p, const std::string& Name) {
+    TXqPropertyHandle h = 0;
+    EXPECT_TRUE(p.GetPropertyHandle(Name, h)) << Name;
+    Variant v;
+    p.GetPropertyValue(h, v);
+    return v;
+}
+
+bool Set(TQvRkADPanel& p, const std::string& Name, const Variant& Value) {
+    TXqPropertyHandle h = 0;
+    EXPECT_TRUE(p.GetPropertyHandle(Name, h)) << Name;
+    return p.SetPropertyValue(nullptr, h, Value);
+}
+
+// A receiver that keeps copies of what reaches it.
+struct TSink {
+    TXqMeasureLinkEx Link{nullptr};
+    std::vector<TBlock> Blocks;
+    explicit TSink(TXqMeasureSourceEx* Source) {
+        Link.OnNewData = [this](TObject*, const TRkShortdefs& h, const TRkDataDoubleArray& d, const TRkDataDoubleArray& t,
+                                double start) {
+            TBlock b;
+            b.Headers = h;
+            for (const auto& e : d) b.Data.emplace_back(e.Data, e.Data + e.Count);
+            if (!t.empty()) b.Time.assign(t[0].Data, t[0].Data + t[0].Count);
+            b.StartTime = start;
+            Blocks.push_back(std::move(b));
+        };
+        Link.SetXqMeasureSourceEx(Source);
+    }
+};
+
+// A block as a module delivers it: one header and buffer per value list.
+void Deliver(TQvRkADPanel& p, const std::vector<std::vector<double>>& Values) {
+    TRkShortdefs headers;
+    TRkDataDoubleArray data;
+    for (size_t i = 0; i < Values.size(); ++i) {
+        headers.push_back(MakeBlockHeader(int32_t(i), 0.5, 0, 0, 0.001 * double(i)));
+        data.push_back(AllocDataDouble(int32_t(Values[i].size())));
+        std::copy(Values[i].begin(), Values[i].end(), data.back().Data);
+    }
+    TRkDataDoubleArray time{MakeTimeChannel(Values.empty() ? 0 : int32_t(Values[0].size()), 0, 0.5)};
+    p.CombineAndSendData(nullptr, headers, data, time, 0.0);
+}
+
+class ADPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AcqSimReset();
+        Board = std::make_unique<TBoardFile>(SimBoard);
+    }
+    void TearDown() override {
+        std::filesystem::remove(DioIni());
+        AcqSimReset();
+        Board.reset();
+    }
+    static std::string DioIni() { return ExecutableDir() + "Dio.ini"; }
+    std::unique_ptr<TBoardFile> Board;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Module, properties, events
+
+TEST_F(ADPanel, NewPanelHasNoModuleAndItsClassQueries) {
+    std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+    EXPECT_EQ(p->Module(), nullptr);
+    EXPECT_FALSE(p->VisibleAtRunTime);
+    EXPECT_EQ(p->Width(), 82);
+    EXPECT_EQ(p->Height(), 68);
+    EXPECT_EQ(p->Version(), "2003.1");
+    const TQvMSSinkClass cls = FindQvMSSinkClass("TQvRkADPanel");
+    ASSERT_TRUE(cls.Assigned());
+    EXPECT_EQ(cls.GetDescription(), "Analog Input");
+    EXPECT_EQ(cls.GetDependencies().rfind("Acqpane.bpl,", 0), 0u);
+    TBitmap* icon = nullptr;
+    EXPECT_TRUE(cls.GetClassIcon(icon));
+    delete icon;
+}
+
+TEST_F(ADPanel, SampleSourceFromAProjectGivesModulePropertiesEventsAndChannels) {
+    auto p = Load(PanelText("ADin", Device("SampleSource", {0, 1, 2, 3})));
+    ASSERT_NE(dynamic_cast<TQvRkSubsysSample*>(p->Module()), nullptr);
+    EXPECT_EQ(p->DriverHandle(), 1111u);
+    EXPECT_EQ(p->Resolution(), 12);
+    EXPECT_EQ(p->RangeMin(), -10.0);
+    ASSERT_EQ(p->GetChannelListCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const TXqMSExChannelInformation& c = *p->GetChannelList(i);
+        EXPECT_EQ(c.OrigName, "SampleSource.A/D0.Ch " + IntToStr(i));
+        EXPECT_EQ(c.Name, "SampleSource.A/D0.Signal " + IntToStr(i));
+        EXPECT_EQ(c.Unit, "mV" + IntToStr(i));
+        EXPECT_EQ(c.Input1, i);
+        EXPECT_EQ(c.Handle, uint32_t(i));
+        EXPECT_EQ(c.Scale, 1.0);
+    }
+    TXqPropertyHandle h = 0;
+    EXPECT_FALSE(p->GetPropertyHandle("A/D Actions", h));
+    for (const char* name : {"Actions", "BufferSize", "ClockFrequency", "3.MinRange", "3.Gain", "0.Color"})
+        EXPECT_TRUE(p->GetPropertyHandle(name, h)) << name;
+    EXPECT_FALSE(p->GetPropertyHandle("4.MinRange", h));
+    TXqDynArrayString names, descriptions;
+    TXqDynArrayEventClass classes;
+    p->EventGetEvents(names, descriptions, classes);
+    // After the four events every source has.
+    EXPECT_EQ(TXqDynArrayString(names.begin() + 4, names.end()),
+              (TXqDynArrayString{"ADStarted", "ADStopped", "ADBufferOverrun", "ADQueueDone", "ADQueueStopped"}));
+    EXPECT_EQ(Get(*p, "3.Gain").AsInteger(), 0);
+    EXPECT_GT(p->ClockFrequencies().Count(), 0);
+}
+
+TEST_F(ADPanel, SaveAndReloadGiveTheSameChannelListAndText) {
+    auto first = Load(PanelText("AD1", Device("SampleSource", {0, 1, 2, 3})));
+    ASSERT_TRUE(Set(*first, "2.Unit", "bar"));
+    ASSERT_TRUE(Set(*first, "1.MaxRange", 2.5));
+    const std::string text = ComponentToText(first.get());
+    for (const char* line : {"'[QVDEVICESECTION]'", "'QvDeviceName=SampleSource'", "'ReadDigitalInput=0'",
+                             "'SubdeviceNumber=0'", "'A/D Actions=0'", "'CGL.Count=4'", "'CGL.3=3 1 false '",
+                             "'[Channel.2]'", "'Unit=bar'", "'Max=2.5'", "'[DigtalInputChannels]'", "'ChannelCount=0'"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    auto second = Load(text);
+    ASSERT_EQ(second->GetChannelListCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const TXqMSExChannelInformation& a = *first->GetChannelList(i);
+        const TXqMSExChannelInformation& b = *second->GetChannelList(i);
+        EXPECT_EQ(a.OrigName, b.OrigName);
+        EXPECT_EQ(a.Name, b.Name);
+        EXPECT_EQ(a.Unit, b.Unit);
+        EXPECT_EQ(a.Max, b.Max);
+        EXPECT_EQ(a.Flags, b.Flags);
+    }
+    EXPECT_EQ(ComponentToText(second.get()), text);
+}
+
+TEST_F(ADPanel, StoredActionsAreReadBackAsZero) {
+    auto p = Load(PanelText("AD1", Device("SampleSource", {0}, {"A/D Actions=1", "Actions=3"})));
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 0);
+    EXPECT_FALSE(p->Module()->Sampling);
+    EXPECT_NE(ComponentToText(p.get()).find("'A/D Actions=0'"), std::string::npos);
+}
+
+TEST_F(ADPanel, ChannelNamesWithoutTwoDotsAreReplaced) {
+    const struct {
+        const char* Stored;
+        const char* Name;
+    } cases[] = {{"Sim.A/D0.Ch 3", "Sim.A/D0.Ch 3"}, {"Ch 3", "Sim.A/D0.Channel 3"}, {"Sim.Ch 3", "Sim.A/D0.Channel 3"}};
+    for (const auto& c : cases) {
+        auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=1", "CGL.0=3 1 false",
+                                        "[Channel.0]", "ChannelPos=3", std::string("Name=") + c.Stored}));
+        ASSERT_EQ(p->GetChannelListCount(), 1);
+        EXPECT_EQ(p->GetChannelList(0)->Name, c.Name);
+        EXPECT_EQ(p->GetChannelList(0)->OrigName, "Sim.A/D0.Ch 3");
+    }
+}
+
+TEST_F(ADPanel, SampleSourceOriginsCarryThePostfixOfThePanelName) {
+    auto p = Load(PanelText("AD_12", {"[QVDEVICESECTION]", "QvDeviceName=SampleSource", "CGL.Count=1", "CGL.0=0 1 false",
+                                      "[Channel.0]", "ChannelPos=0"}));
+    ASSERT_EQ(p->GetChannelListCount(), 1);
+    EXPECT_EQ(p->GetChannelList(0)->OrigName, "SampleSource_12.A/D0.Ch 0");
+    EXPECT_EQ(p->GetChannelList(0)->Name, "SampleSource.A/D0.Channel 0");
+}
+
+TEST_F(ADPanel, BoardChannelsDigitalInputAndCounterHalvesGetTheirOrigins) {
+    auto p = Load(PanelText("AD1", Device("Sim", {0, 16, 17, 18})));
+    ASSERT_NE(dynamic_cast<TQvRkSubsysAD*>(p->Module()), nullptr);
+    EXPECT_TRUE(static_cast<TQvRkSubsysAD*>(p->Module())->AllowSlowContinuous);
+    ASSERT_EQ(p->GetChannelListCount(), 4);
+    const char* origins[] = {"Sim.A/D0.Ch 0", "Sim.A/D0.Digital input combined ", "Sim.CTR 0.Low", "Sim.CTR 0.High"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p->GetChannelList(i)->OrigName, origins[i]);
+        EXPECT_EQ(p->GetChannelList(i)->Flags.Contains(msexDIGINData), i > 0);
+        EXPECT_EQ(p->Module()->GetChannelList(i)->OrigName, origins[i]);
+    }
+    TXqDynArrayString names, descriptions;
+    TXqDynArrayEventClass classes;
+    p->EventGetEvents(names, descriptions, classes);
+    EXPECT_EQ(TXqDynArrayString(names.begin() + 4, names.end()),
+              (TXqDynArrayString{"ADStarted", "ADStopped", "ADBufferOverrun", "ADBufferDone", "ADQueueDone",
+                                 "ADQueueStopped"}));
+    TXqPropertyHandle gain = 0;
+    ASSERT_TRUE(p->GetPropertyHandle("0.Gain", gain));
+    EXPECT_EQ(VarArrayTexts(p->FindProperty(gain)->Items), (std::vector<std::string>{"1", "2", "4", "8"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+TEST_F(ADPanel, ActionsOfTheSimulatedModuleReadAsThePanelsItems) {
+    auto p = Load(PanelText("AD1", Device("SampleSource", {0, 1})));
+    EXPECT_TRUE(Set(*p, "Actions", "StartSampling"));
+    EXPECT_TRUE(p->Module()->Sampling);
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 1);
+    EXPECT_TRUE(Set(*p, "Actions", "StopSampling"));
+    EXPECT_FALSE(p->Module()->Sampling);
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 2);
+    EXPECT_TRUE(Set(*p, "Actions", 1));
+    EXPECT_TRUE(Set(*p, "Actions", "ActionAbort"));
+    EXPECT_FALSE(p->Module()->Sampling);
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 3);
+    p->DoOnQueueDone(nullptr);
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 2);
+}
+
+TEST_F(ADPanel, ActionTextsOfABoardPanel) {
+    auto p = Load(PanelText("AD1", Device("Sim", {0})));
+    EXPECT_TRUE(Set(*p, "Actions", "StopSampling"));
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 2);
+    EXPECT_TRUE(Set(*p, "Actions", "Start"));  // an item text is no keyword
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 0);
+    EXPECT_FALSE(p->Module()->Sampling);
+}
+
+TEST_F(ADPanel, ScaleAndOffsetTurnTwoPointsIntoSlopeAndIntercept) {
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=1", "CGL.0=0 1 false",
+                                    "[Channel.0]", "ChannelPos=0", "ScalFromX=0", "ScalFromY=1", "ScalToX=0",
+                                    "ScalToY=2"}));
+    EXPECT_EQ(Get(*p, "0.Scale").AsDouble(), 2.0);
+    ASSERT_TRUE(Set(*p, "0.Scale", 5.0));
+    EXPECT_EQ(Get(*p, "0.Offset").AsDouble(), 0.0);
+    EXPECT_EQ(Get(*p, "0.Scale").AsDouble(), 5.0);
+    const TQvZmChannelInfo& row = p->ChannelTable()[0];
+    EXPECT_EQ(row.ScalFromX, 0.0);
+    EXPECT_EQ(row.ScalFromY, 1.0);
+    EXPECT_EQ(row.ScalToX, 0.0);
+    EXPECT_EQ(row.ScalToY, 5.0);
+    EXPECT_EQ(p->Module()->GetChannelList(0)->ScaleY2, 5.0);
+    ASSERT_TRUE(Set(*p, "0.Offset", 1.5));
+    EXPECT_EQ(p->ChannelTable()[0].ScalToX, 1.5);
+    EXPECT_EQ(p->ChannelTable()[0].ScalToY, 6.5);
+}
+
+TEST_F(ADPanel, GainWritesTheChannelGainListAndWrapsLargeIndexes) {
+    auto p = Load(PanelText("AD1", Device("Sim", {0, 3})));
+    ASSERT_TRUE(Set(*p, "1.Gain", 2));
+    EXPECT_EQ(Get(*p, "1.Gain").AsInteger(), 2);
+    Variant cgl;
+    static_cast<TQvRkSubsysAD*>(p->Module())->CSRCGL(nullptr, true, false, cgl);
+    EXPECT_EQ(VarArrayTexts(cgl), (std::vector<std::string>{"0 1 false ", "3 4 false "}));
+    ASSERT_TRUE(Set(*p, "1.Gain", 9));
+    EXPECT_EQ(Get(*p, "1.Gain").AsInteger(), 0);
+    TXqPropertyHandle h = 0;
+    p->GetPropertyHandle("9.Unit", h);
+    EXPECT_EQ(h, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures and stored input
+
+TEST_F(ADPanel, MissingBoardLoadsWithoutModuleAndKeepsBitRows) {
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Gone", "CGL.Count=2", "CGL.0=0 1 false",
+                                    "[DigtalInputChannels]", "ChannelCount=1", "[BitChannel.0]", "ChannelPos=5",
+                                    "Name=Bit five"}));
+    EXPECT_EQ(p->Module(), nullptr);
+    EXPECT_EQ(p->GetChannelListCount(), 0);
+    TXqPropertyHandle h = 0;
+    EXPECT_FALSE(p->GetPropertyHandle("BufferSize", h));
+    ASSERT_TRUE(p->GetPropertyHandle("Actions", h));
+    Variant v = 1;
+    EXPECT_EQ(p->FindProperty(h)->GetSet(p->FindProperty(h), false, false, v), E_FAIL);
+    ASSERT_EQ(p->ChannelTable().size(), 3u);
+    EXPECT_TRUE(p->ChannelTable()[2].IsBitChannel);
+    EXPECT_EQ(p->ChannelTable()[2].Origin, "Gone.Digital input .Bit 5");
+    EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
+    // Saved again, a panel without module keeps only its board.
+    const std::string text = ComponentToText(p.get());
+    EXPECT_NE(text.find("'QvDeviceName=Gone'"), std::string::npos);
+    EXPECT_EQ(text.find("CGL"), std::string::npos);
+    EXPECT_EQ(text.find("BitChannel"), std::string::npos);
+}
+
+TEST_F(ADPanel, NoDeviceSelectedIsSavedAsAnEmptyName) {
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", std::string("QvDeviceName=") + rsNoDeviceSelected}));
+    EXPECT_NE(ComponentToText(p.get()).find("'QvDeviceName='"), std::string::npos);
+}
+
+TEST_F(ADPanel, NegativeStoredCountsReadAsZero) {
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Gone", "CGL.Count=-2",
+                                    "[DigtalInputChannels]", "ChannelCount=1", "[BitChannel.0]", "ChannelPos=1"}));
+    ASSERT_EQ(p->ChannelTable().size(), 1u);
+    EXPECT_TRUE(p->ChannelTable()[0].IsBitChannel);
+}
+
+TEST_F(ADPanel, BoardHandleIsClosedWhenThePanelGoesAndWhenTheSubsystemIsTaken) {
+    {
+        auto p = Load(PanelText("AD1", Device("Sim", {0})));
+        EXPECT_EQ(AcqSimOpenBoardCount(), 1u);
+        p->ClearSubsystem();
+        EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
+        ReadComponentTextInto(PanelText("AD1", Device("Sim", {0})), p.get());
+        EXPECT_EQ(AcqSimOpenBoardCount(), 1u);
+    }
+    EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
+
+    AcqSimFailCall("qzDaGetDASS", QZSSINUSE);
+    std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+    p->SetWidth(200);
+    try {
+        ReadComponentTextInto(PanelText("AD1", Device("Sim", {0})), p.get());
+        FAIL() << "no error";
+    } catch (const EQvRkTrellion& e) {
+        EXPECT_EQ(e.ErrorCode, 1u);
+        EXPECT_EQ(e.Message(), "Analog input subsystem already in use for Sim");
+    } catch (const Exception& e) {
+        // The stream reader may wrap it; the message stays.
+        EXPECT_NE(e.Message().find("Analog input subsystem already in use for Sim"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(p->Module(), nullptr);
+    EXPECT_EQ(p->Width(), 82);
+    EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
+}
+
+TEST_F(ADPanel, DigitalInputDataFromDioIni) {
+    const struct {
+        const char* Dio;
+        int Inputs;
+        int Position;
+    } cases[] = {{nullptr, 0, 3}, {"[OTHER]\nDIN=4\n", 0, 3}, {"[SIMDRV]\n", -1, -1}, {"[SIMDRV]\nDIN=8\nPosition=2\n", 8, 2}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(DioIni());
+        if (c.Dio) std::ofstream(DioIni()) << c.Dio;
+        auto p = Load(PanelText("AD1", Device("Sim", {0}, {"ReadDigitalInput=1"})));
+        EXPECT_EQ(p->NrOfDigitalInputChannels(), c.Inputs) << (c.Dio ? c.Dio : "none");
+        EXPECT_EQ(p->DIOPosition(), c.Position);
+        EXPECT_EQ(p->ReadDigitalInput(), c.Inputs != 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data path
+
+TEST_F(ADPanel, SimulatedBoardBlocksReachASinkWithThePanelsChannels) {
+    auto p = Load(PanelText("AD1", Device("SampleSource", {0, 1, 2, 3})));
+    TSink sink(p.get());
+    ASSERT_EQ(sink.Link.GetChannelListCount(), 4);
+    EXPECT_EQ(sink.Link.GetChannelList(2)->Name, "SampleSource.A/D0.Signal 2");
+    EXPECT_EQ(sink.Link.GetChannelList(2)->Unit, "mV2");
+    int started = 0;
+    TXqEventLink events(nullptr);
+    events.OnEvent = [&](TObject*, uint32_t handle, TXqEventClass cls, const std::string&) {
+        if (handle == evadStarted && cls == xqecUserEvent) ++started;
+    };
+    events.SetEventSource(p.get());
+    ASSERT_TRUE(Set(*p, "Actions", 1));
+    EXPECT_EQ(started, 1);
+    ASSERT_TRUE(PumpUntil([&] { return sink.Blocks.size() >= 2; }));
+    Set(*p, "Actions", 2);
+    for (const TBlock& b : sink.Blocks) {
+        ASSERT_EQ(b.Headers.size(), 4u);
+        ASSERT_EQ(b.Data.size(), 4u);
+        for (const auto& d : b.Data) EXPECT_EQ(d.size(), 256u);
+        EXPECT_EQ(b.Time.size(), 256u);
+    }
+    EXPECT_EQ(sink.Blocks[1].Headers[0].BlockCounter, 1);
+}
+
+TEST_F(ADPanel, CountersAndDigitalInputBecomeCodes) {
+    std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=2\n";
+    auto p = Load(PanelText("AD1", Device("Sim", {0, 16, 17, 18}, {"ReadDigitalInput=1"})));
+    ASSERT_EQ(p->Resolution(), 12);
+    TSink sink(p.get());
+    // 4096 codes over 20 V: -10 V is 0, 0 V is 2048, 10 V is 4096; the digital input drops 8 bits.
+    Deliver(*p, {{-10.0, 0.0, 10.0}, {-10.0, 0.0, 10.0}, {-10.0, 0.0, 10.0}, {-10.0, 0.0, 10.0}});
+    ASSERT_EQ(sink.Blocks.size(), 1u);
+    const TBlock& b = sink.Blocks[0];
+    EXPECT_EQ(b.Data[0], (std::vector<double>{-10.0, 0.0, 10.0}));
+    EXPECT_EQ(b.Data[1], (std::vector<double>{0.0, 8.0, 16.0}));
+    EXPECT_EQ(b.Data[2], (std::vector<double>{0.0, 2048.0, 4096.0}));
+    EXPECT_EQ(b.Data[3], (std::vector<double>{0.0, 2048.0, 4096.0}));
+
+    p->SetEncodingCopy(1);  // offset 0, 4096 codes over 10 V
+    p->SetReadDigitalInput(false);
+    Deliver(*p, {{5.0}, {5.0}, {5.0}, {5.0}});
+    EXPECT_EQ(sink.Blocks[1].Data[1], std::vector<double>{5.0});
+    EXPECT_EQ(sink.Blocks[1].Data[2], std::vector<double>{2048.0});
+}
+
+TEST_F(ADPanel, DigitalInputIsOnlyConvertedWhenTheChannelIsOne) {
+    auto analog = Load(PanelText("AD1", Device("Sim", {0, 1}, {"ReadDigitalInput=1"})));
+    analog->SetReadDigitalInput(true);
+    analog->SetSplitDigitalInput(true);
+    TSink a(analog.get());
+    Deliver(*analog, {{1.0}, {2.0}});
+    EXPECT_EQ(a.Blocks[0].Data, (std::vector<std::vector<double>>{{1.0}, {2.0}}));
+    a.Link.SetXqMeasureSourceEx(nullptr);
+    analog.reset();  // the board's one analog-input subsystem
+
+    auto counters = Load(PanelText("AD2", Device("Sim", {17, 18})));
+    counters->SetReadDigitalInput(true);
+    TSink c(counters.get());
+    Deliver(*counters, {{0.0}, {10.0}});
+    EXPECT_EQ(c.Blocks[0].Data, (std::vector<std::vector<double>>{{2048.0}, {4096.0}}));
+}
+
+TEST_F(ADPanel, SplitAddsOneBitChannelPerDigitalInputBit) {
+    std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=2\n";
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=2", "CGL.0=0 1 false",
+                                    "CGL.1=16 1 false", "[Channel.0]", "ChannelPos=0", "[Channel.1]", "ChannelPos=16",
+                                    "[DigtalInputChannels]", "ChannelCount=2", "[BitChannel.0]", "ChannelPos=0",
+                                    "[BitChannel.1]", "ChannelPos=3"}));
+    p->SetSplitDigitalInput(true);
+    ASSERT_EQ(p->GetChannelListCount(), 4);
+    TSink sink(p.get());
+    // Code 2048 + 256 = 0b1001'0000'0000: bit 8 and bit 11 are set, i.e. bits 0 and 3 after the shift.
+    const double v = (2048.0 + 256.0) / 4096.0 * 20.0 - 10.0;
+    const double w = (2048.0 + 512.0) / 4096.0 * 20.0 - 10.0;
+    Deliver(*p, {{1.0, 1.0}, {v, w}});
+    ASSERT_EQ(sink.Blocks.size(), 1u);
+    const TBlock& b = sink.Blocks[0];
+    ASSERT_EQ(b.Data.size(), 4u);
+    EXPECT_EQ(b.Data[1], (std::vector<double>{v, w}));  // ReadDigitalInput is off: still volts
+    EXPECT_EQ(b.Data[2], (std::vector<double>{1.0, 0.0}));
+    EXPECT_EQ(b.Data[3], (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(b.Headers[2].Channel, 2);
+    EXPECT_EQ(b.Headers[3].TimeSkew, 0.0);
+    EXPECT_EQ(b.Headers[3].XEnd, 0.5);
+
+    p->SetReadDigitalInput(true);
+    Deliver(*p, {{1.0, 1.0}, {v, w}});
+    EXPECT_EQ(sink.Blocks[1].Data[1], (std::vector<double>{9.0, 10.0}));
+    EXPECT_EQ(sink.Blocks[1].Data[3], (std::vector<double>{1.0, 1.0}));
+    sink.Link.SetXqMeasureSourceEx(nullptr);
+    p.reset();
+
+    // Without the digital-input flag at d the block passes as delivered.
+    auto plain = Load(PanelText("AD2", Device("Sim", {0, 1}, {"[DigtalInputChannels]", "ChannelCount=1"})));
+    plain->SetSplitDigitalInput(true);
+    TSink s(plain.get());
+    Deliver(*plain, {{1.0}, {2.0}});
+    EXPECT_EQ(s.Blocks[0].Data.size(), 2u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(ADPanel, AReceiverThatRaisesLosesNoBuffers) {
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=1", "CGL.0=16 1 false",
+                                    "[Channel.0]", "ChannelPos=16", "[DigtalInputChannels]", "ChannelCount=3"}));
+    p->SetSplitDigitalInput(true);
+    TXqMeasureLinkEx link(nullptr);
+    link.OnNewData = [](TObject*, const TRkShortdefs&, const TRkDataDoubleArray&, const TRkDataDoubleArray&, double) {
+        throw Exception("receiver failed");
+    };
+    link.SetXqMeasureSourceEx(p.get());
+    const std::vector<double> values(4096, 1.0);
+    EXPECT_THROW(Deliver(*p, {values}), Exception);
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    for (int i = 0; i < 50; ++i) EXPECT_THROW(Deliver(*p, {values}), Exception);
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 4096);
+}
+#endif
