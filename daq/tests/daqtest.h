@@ -121,15 +121,21 @@ struct TBlock {
     double StartTime = 0.0;
 };
 
+// A copy of a block's headers and values.
+inline TBlock CopyBlock(const TRkShortdefs& headers, const TRkDataDoubleArray& data, const TRkDataDoubleArray& time,
+                        double start) {
+    TBlock b;
+    b.Headers = headers;
+    for (const auto& d : data) b.Data.emplace_back(d.Data, d.Data + d.Count);
+    if (!time.empty()) b.Time.assign(time[0].Data, time[0].Data + time[0].Count);
+    b.StartTime = start;
+    return b;
+}
+
 inline TQvRkOnDataMethod Collect(std::vector<TBlock>& Blocks) {
     return [&Blocks](TObject*, const TRkShortdefs& headers, TRkDataDoubleArray& data, TRkDataDoubleArray& time,
                      double start) {
-        TBlock b;
-        b.Headers = headers;
-        for (const auto& d : data) b.Data.emplace_back(d.Data, d.Data + d.Count);
-        if (!time.empty()) b.Time.assign(time[0].Data, time[0].Data + time[0].Count);
-        b.StartTime = start;
-        Blocks.push_back(std::move(b));
+        Blocks.push_back(CopyBlock(headers, data, time, start));
         FreeDataDoubleArray(data);
         FreeDataDoubleArray(time);
     };

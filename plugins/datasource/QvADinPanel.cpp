@@ -15,6 +15,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "platform/stream/component.h"
 #include "platform/stream/filer.h"
 #include "toolkit/UQvPropIniFile.h"
 
@@ -107,6 +108,8 @@ double ShiftedCode(double Code, int Shift) {
 }
 
 }  // namespace
+
+void QvADinPanel::Register() { RegisterComponents("Qv", {TQvRkADPanel::StaticClass()}); }
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -390,13 +393,7 @@ int32_t TQvRkADPanel::OnAction(TXqPropertyItem*, bool get, bool enumList, Varian
         value = enumList ? FActionItems : Variant(FStoredAction);
         return 0;
     }
-    int action = 0;
-    if (VarIsStr(value)) {
-        const std::string text = value.AsString();
-        action = text == "StartSampling" ? 1 : text == "StopSampling" ? 2 : text == "ActionAbort" ? 3 : 0;
-    } else {
-        action = value.AsInteger();
-    }
+    const int action = ActionNumber(value, {{"StartSampling", 1}, {"StopSampling", 2}, {"ActionAbort", 3}});
     TXqPropertyItem* item = ModuleItem("A/D Actions");
     if (!item) return E_FAIL;
     // The simulated module numbers its stop and abort after its three extra starts.
@@ -407,28 +404,29 @@ int32_t TQvRkADPanel::OnAction(TXqPropertyItem*, bool get, bool enumList, Varian
     return 0;
 }
 
-int32_t TQvRkADPanel::OnMinRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+template <class Read, class Write>
+int32_t TQvRkADPanel::ChannelField(TXqPropertyItem* Item, bool get, Variant& value, Read ReadField, Write WriteField) {
     TXqMSExChannelInformation* c = HandlerChannel(Item);
     if (!c) return E_FAIL;
     if (get) {
-        value = c->Min;
+        value = ReadField(*c);
         return 0;
     }
-    c->Min = value.AsDouble();
+    WriteField(*c, value);
     SearchAndUpdateChannel(*c);
     return 0;
 }
 
+int32_t TQvRkADPanel::OnMinRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    return ChannelField(
+        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Min); },
+        [](TXqMSExChannelInformation& c, const Variant& v) { c.Min = v.AsDouble(); });
+}
+
 int32_t TQvRkADPanel::OnMaxRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
-    if (get) {
-        value = c->Max;
-        return 0;
-    }
-    c->Max = value.AsDouble();
-    SearchAndUpdateChannel(*c);
-    return 0;
+    return ChannelField(
+        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Max); },
+        [](TXqMSExChannelInformation& c, const Variant& v) { c.Max = v.AsDouble(); });
 }
 
 int32_t TQvRkADPanel::OnScale(TXqPropertyItem* Item, bool get, bool, Variant& value) {
@@ -473,27 +471,15 @@ int32_t TQvRkADPanel::OnOffset(TXqPropertyItem* Item, bool get, bool, Variant& v
 }
 
 int32_t TQvRkADPanel::OnUnit(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
-    if (get) {
-        value = c->Unit;
-        return 0;
-    }
-    c->Unit = value.AsString();
-    SearchAndUpdateChannel(*c);
-    return 0;
+    return ChannelField(
+        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Unit); },
+        [](TXqMSExChannelInformation& c, const Variant& v) { c.Unit = v.AsString(); });
 }
 
 int32_t TQvRkADPanel::OnColor(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
-    if (get) {
-        value = static_cast<int>(c->Color);
-        return 0;
-    }
-    c->Color = value.AsInteger();
-    SearchAndUpdateChannel(*c);
-    return 0;
+    return ChannelField(
+        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(static_cast<int>(c.Color)); },
+        [](TXqMSExChannelInformation& c, const Variant& v) { c.Color = v.AsInteger(); });
 }
 
 int32_t TQvRkADPanel::OnGain(TXqPropertyItem* Item, bool get, bool, Variant& value) {

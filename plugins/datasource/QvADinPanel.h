@@ -153,6 +153,9 @@ private:
     int32_t StopValue() const { return 2; }
     // The channel description of a per-channel handler, or nullptr when its index is out of range.
     TXqMSExChannelInformation* HandlerChannel(const TXqPropertyItem* Item);
+    // A per-channel property that reads and writes one field of the channel description.
+    template <class Read, class Write>
+    int32_t ChannelField(TXqPropertyItem* Item, bool get, Variant& value, Read ReadField, Write WriteField);
     void ReadSettings(const TQvPropIniFile& Ini, int LineCount);
     void CreateModule(const TQvPropIniFile& Ini);
     void RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount);
@@ -191,6 +194,11 @@ private:
     double FRangeMin = 0.0;
     double FRangeMax = 0.0;
 };
+
+// The design-time registration: the panel on the component palette page "Qv".
+namespace QvADinPanel {
+void Register();
+}
 
 PUBLISHED(TQvRkADPanel, TXqMeasureSourceEx,
           PROPERTY("NrOfDigitalInputChannels", &TQvRkADPanel::NrOfDigitalInputChannels, nullptr),

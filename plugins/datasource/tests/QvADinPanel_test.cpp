@@ -79,14 +79,7 @@ struct TSink {
     std::vector<TBlock> Blocks;
     explicit TSink(TXqMeasureSourceEx* Source) {
         Link.OnNewData = [this](TObject*, const TRkShortdefs& h, const TRkDataDoubleArray& d, const TRkDataDoubleArray& t,
-                                double start) {
-            TBlock b;
-            b.Headers = h;
-            for (const auto& e : d) b.Data.emplace_back(e.Data, e.Data + e.Count);
-            if (!t.empty()) b.Time.assign(t[0].Data, t[0].Data + t[0].Count);
-            b.StartTime = start;
-            Blocks.push_back(std::move(b));
-        };
+                                double start) { Blocks.push_back(CopyBlock(h, d, t, start)); };
         Link.SetXqMeasureSourceEx(Source);
     }
 };
@@ -138,6 +131,8 @@ TEST_F(ADPanel, NewPanelHasNoModuleAndItsClassQueries) {
     TBitmap* icon = nullptr;
     EXPECT_TRUE(cls.GetClassIcon(icon));
     delete icon;
+    QvADinPanel::Register();
+    EXPECT_EQ(PaletteClasses("Qv"), std::vector<TClass>{TQvRkADPanel::StaticClass()});
 }
 
 TEST_F(ADPanel, SampleSourceFromAProjectGivesModulePropertiesEventsAndChannels) {
