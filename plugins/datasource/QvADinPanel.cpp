@@ -560,7 +560,8 @@ void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
         const std::vector<std::string> entries = VarArrayTexts(cgl);
         const int count = GetChannelListCount() == 0 ? 0 : static_cast<int>(entries.size());
         Ini.WriteInteger(SectionDevice, "CGL.Count", count);
-        for (int i = 0; i < count; ++i) Ini.WriteString(SectionDevice, "CGL." + IntToStr(i), entries[static_cast<size_t>(i)]);
+        for (int i = 0; i < count; ++i)
+            Ini.WriteString(SectionDevice, "CGL." + IntToStr(i), entries[static_cast<size_t>(i)]);
     }
     int k = 0, j = 0;
     for (const TQvZmChannelInfo& r : FChannelTable) {
@@ -601,6 +602,7 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     const int n = StoredCount(Ini, SectionDevice, "CGL.Count", LineCount);
     const int m = StoredCount(Ini, SectionDigitalInputs, "ChannelCount", LineCount);
     FChannelTable.assign(static_cast<size_t>(n + m), TQvZmChannelInfo{});
+    FStoredAction = 0;  // a loaded panel never acquires
     CreateModule(Ini);
     if (FModule) {
         FModule->InstallWnd();
@@ -618,7 +620,8 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         uint32_t counter = static_cast<uint32_t>(ChannelHandleCounter());
         if (n > 0) {
             std::vector<std::string> texts;
-            for (int i = 0; i < n; ++i) texts.push_back(Ini.ReadString(SectionDevice, "CGL." + IntToStr(i), "0 1 false"));
+            for (int i = 0; i < n; ++i)
+                texts.push_back(Ini.ReadString(SectionDevice, "CGL." + IntToStr(i), "0 1 false"));
             if (TXqPropertyItem* digitalIn = ModuleItem("ReadDigitalIn")) {
                 Variant off = 0;
                 digitalIn->GetSet(digitalIn, false, false, off);
@@ -710,7 +713,8 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
 void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
     uint32_t maxChannels = 0, differential = 0;
     if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->GetMaxChannels(maxChannels, differential);
-    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get())) sample->GetMaxChannels(maxChannels, differential);
+    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()))
+        sample->GetMaxChannels(maxChannels, differential);
     const int digitalIn = static_cast<int>(maxChannels);
     for (int k = 0; k < Rows; ++k) {
         const std::string section = "Channel." + IntToStr(k);

@@ -49,7 +49,14 @@ struct TQvZmChannelInfo {
 };
 
 // The panel's event handles.
-enum TQvEventADSubSystem { evadStarted, evadBufferOverrun, evadQueueDone, evadQueueStopped, evadStopped, evadBufferDone };
+enum TQvEventADSubSystem {
+    evadStarted,
+    evadBufferOverrun,
+    evadQueueDone,
+    evadQueueStopped,
+    evadStopped,
+    evadBufferDone
+};
 
 class TQvRkADPanel : public TXqMeasureSourceEx {
     QV_CLASS(TQvRkADPanel, TXqMeasureSourceEx)

@@ -41,8 +41,10 @@ std::string PanelText(const std::string& Name, const std::vector<std::string>& L
 // A device section with a channel-gain list of these channels and a Channel section for each.
 std::vector<std::string> Device(const std::string& Board, const std::vector<int>& Channels,
                                 const std::vector<std::string>& Extra = {}) {
-    std::vector<std::string> l{"[QVDEVICESECTION]", "QvDeviceName=" + Board, "CGL.Count=" + IntToStr(int(Channels.size()))};
-    for (size_t i = 0; i < Channels.size(); ++i) l.push_back("CGL." + IntToStr(int(i)) + "=" + IntToStr(Channels[i]) + " 1 false");
+    std::vector<std::string> l{"[QVDEVICESECTION]", "QvDeviceName=" + Board,
+                               "CGL.Count=" + IntToStr(int(Channels.size()))};
+    for (size_t i = 0; i < Channels.size(); ++i)
+        l.push_back("CGL." + IntToStr(int(i)) + "=" + IntToStr(Channels[i]) + " 1 false");
     for (const std::string& e : Extra) l.push_back(e);
     for (size_t i = 0; i < Channels.size(); ++i) {
         l.push_back("[Channel." + IntToStr(int(i)) + "]");
@@ -78,8 +80,10 @@ struct TSink {
     TXqMeasureLinkEx Link{nullptr};
     std::vector<TBlock> Blocks;
     explicit TSink(TXqMeasureSourceEx* Source) {
-        Link.OnNewData = [this](TObject*, const TRkShortdefs& h, const TRkDataDoubleArray& d, const TRkDataDoubleArray& t,
-                                double start) { Blocks.push_back(CopyBlock(h, d, t, start)); };
+        Link.OnNewData = [this](TObject*, const TRkShortdefs& h, const TRkDataDoubleArray& d,
+                                const TRkDataDoubleArray& t, double start) {
+            Blocks.push_back(CopyBlock(h, d, t, start));
+        };
         Link.SetXqMeasureSourceEx(Source);
     }
 };
@@ -200,7 +204,8 @@ TEST_F(ADPanel, ChannelNamesWithoutTwoDotsAreReplaced) {
     const struct {
         const char* Stored;
         const char* Name;
-    } cases[] = {{"Sim.A/D0.Ch 3", "Sim.A/D0.Ch 3"}, {"Ch 3", "Sim.A/D0.Channel 3"}, {"Sim.Ch 3", "Sim.A/D0.Channel 3"}};
+    } cases[] = {
+        {"Sim.A/D0.Ch 3", "Sim.A/D0.Ch 3"}, {"Ch 3", "Sim.A/D0.Channel 3"}, {"Sim.Ch 3", "Sim.A/D0.Channel 3"}};
     for (const auto& c : cases) {
         auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=1", "CGL.0=3 1 false",
                                         "[Channel.0]", "ChannelPos=3", std::string("Name=") + c.Stored}));
@@ -211,8 +216,8 @@ TEST_F(ADPanel, ChannelNamesWithoutTwoDotsAreReplaced) {
 }
 
 TEST_F(ADPanel, SampleSourceOriginsCarryThePostfixOfThePanelName) {
-    auto p = Load(PanelText("AD_12", {"[QVDEVICESECTION]", "QvDeviceName=SampleSource", "CGL.Count=1", "CGL.0=0 1 false",
-                                      "[Channel.0]", "ChannelPos=0"}));
+    auto p = Load(PanelText("AD_12", {"[QVDEVICESECTION]", "QvDeviceName=SampleSource", "CGL.Count=1",
+                                      "CGL.0=0 1 false", "[Channel.0]", "ChannelPos=0"}));
     ASSERT_EQ(p->GetChannelListCount(), 1);
     EXPECT_EQ(p->GetChannelList(0)->OrigName, "SampleSource_12.A/D0.Ch 0");
     EXPECT_EQ(p->GetChannelList(0)->Name, "SampleSource.A/D0.Channel 0");
@@ -372,7 +377,8 @@ TEST_F(ADPanel, DigitalInputDataFromDioIni) {
         const char* Dio;
         int Inputs;
         int Position;
-    } cases[] = {{nullptr, 0, 3}, {"[OTHER]\nDIN=4\n", 0, 3}, {"[SIMDRV]\n", -1, -1}, {"[SIMDRV]\nDIN=8\nPosition=2\n", 8, 2}};
+    } cases[] = {
+        {nullptr, 0, 3}, {"[OTHER]\nDIN=4\n", 0, 3}, {"[SIMDRV]\n", -1, -1}, {"[SIMDRV]\nDIN=8\nPosition=2\n", 8, 2}};
     for (const auto& c : cases) {
         std::filesystem::remove(DioIni());
         if (c.Dio) std::ofstream(DioIni()) << c.Dio;
