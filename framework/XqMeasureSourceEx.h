@@ -81,14 +81,16 @@ private:
     int32_t FChannelHandleCounter = 0;
 };
 
-enum TQvSynchonizerMode { syncWait, syncTriggered, syncAsync, syncBuffered };
+// Named apart from the acquisition modules' TQvSynchonizerMode, which a data-source panel over a
+// module sees together with this one.
+enum TXqSourceSynchonizerMode { syncWait, syncTriggered, syncAsync, syncBuffered };
 
 class TXqMeasureSourceExSingle : public TXqMeasureSourceEx {
     QV_CLASS(TXqMeasureSourceExSingle, TXqMeasureSourceEx)
 public:
     explicit TXqMeasureSourceExSingle(TComponent* AOwner) : TXqMeasureSourceEx(AOwner) {}
-    TQvSynchonizerMode SynchonizerMode = syncWait;
-    virtual void SetSynchonizerMode(TQvSynchonizerMode Value) { SynchonizerMode = Value; }
+    TXqSourceSynchonizerMode SynchonizerMode = syncWait;
+    virtual void SetSynchonizerMode(TXqSourceSynchonizerMode Value) { SynchonizerMode = Value; }
 };
 
 // A processing stage: a data source fed by another source through its own input link.
