@@ -21,6 +21,7 @@ enum THVKConnectMarkerLineType { hvkMarkerLine, hvkMarkerSpline, hvkMarkerBSplin
 enum THVKMarkerType { hvkCross, hvkStar };
 
 // The axes and the chart control stream these by name.
+QV_ENUM_IDENTS(THVKLegendStyle, hvklsHorizontal, hvklsVertical)
 QV_ENUM_IDENTS(THVKLegendAlignment, hvklalHide, hvklalTop, hvklalBottom, hvklalLeft, hvklalRight)
 QV_ENUM_IDENTS(THVKXAxisAlignment, xalTop, xalBottom)
 QV_ENUM_IDENTS(THVKAxisScale, axsLin, axsLog, axsDateTime, axsdB)

@@ -1,0 +1,1418 @@
+#include "plugins/scope/UQvGrafyx.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "chart/UHVKDataObjects.h"
+#include "chart/UHVKDrawSurface.h"
+#include "chart/UHVKGrafyxUtils.h"
+#include "chart/XqXAxis.h"
+#include "chart/XqYAxis.h"
+#include "framework/UQvMSSink.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "framework/XqMeasureSourceEx.h"
+#include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/stream/filer.h"
+#include "platform/ui/buttons.h"
+#include "toolkit/UQvPropIniFile.h"
+
+namespace {
+// The panel's own texts.
+const char* const rsOscilloscope = "Oscilloscope";
+const char* const rsRVXFileDescription = "RVX file description";
+const char* const rsCursor1XPos = "Cursor 1 x position";
+const char* const rsCursor1YPos = "Cursor 1 y position";
+const char* const rsCursor2XPos = "Cursor 2 x position";
+const char* const rsCursor2YPos = "Cursor 2 y position";
+const char* const rsShowToolbar = "Show toolbar";
+const char* const rsHoldDisplay = "Hold display";
+const char* const rsTriggerState = "Trigger state: ";
+const char* const rsFileNamePrefix = "ZmOscilloscope_";
+const char* const rsActions = "Actions";
+const char* const IconName = "TQVOSCILLOSCOPE";
+
+const std::vector<std::string> ActionTexts = {"None",           _rsREARMTRIGGER, _rsCAPTURESCALE,
+                                              _rsSAVEBUFFER,    _rsRESET,        "Reset trigger buffer",
+                                              "Load a data file", "Clear display"};
+// Index = action number; 0 is the answer for every other text.
+const std::vector<std::string> ActionKeywords = {"",           "RearmTrigger",       "CaptureScale",
+                                                 "SaveBuffer", "ResetDisplay",       "ResetTriggerBuffer",
+                                                 "PLayADataFile", "ClearDisplay"};
+const std::vector<std::string> TriggerStateTexts = {"Fill pre-trigger buffer", "Wait for trigger",
+                                                    "Fill trigger buffer", "Done"};
+const std::vector<std::string> BooleanItems = {"False", "True"};
+const std::vector<std::string> PositionItems = {_CursorPanelPosition_E1, _CursorPanelPosition_E2,
+                                                _CursorPanelPosition_E3, _CursorPanelPosition_E4,
+                                                _CursorPanelPosition_E5};
+
+const char* const SectionMinMax = "ChannelMinMax";
+const char* const SectionVisibilities = "Visibilities";
+
+constexpr int EventBufferDisplayed = osBufferDisplayed;
+constexpr int EventCantWrite = oCantWrite;
+constexpr int EventChannelDataInconsistent = oDifferentDataTypes;
+
+// Where a value of this many days per second turns time-channel seconds into date-time days.
+constexpr double SecondsPerDay = 8.64e4;
+
+TResourceModule ScopepaneResources() {
+    static const TResourceModule module = ResourceModule("scopepane");
+    return module;
+}
+
+// The class icon: a small screen with a trace.
+std::vector<uint8_t> OscilloscopeImage() {
+    TBitmap image;
+    image.SetPixelFormat(pf24bit);
+    image.SetSize(32, 32);
+    TCanvas* c = image.Canvas();
+    c->Brush()->SetColor(clSilver);
+    c->FillRect(Rect(0, 0, 32, 32));
+    c->Brush()->SetColor(clBlack);
+    c->FillRect(Rect(3, 3, 29, 25));
+    c->Pen()->SetColor(clLime);
+    const int trace[][2] = {{4, 14}, {8, 8}, {12, 20}, {16, 8}, {20, 20}, {24, 8}, {28, 14}};
+    c->MoveTo(trace[0][0], trace[0][1]);
+    for (const auto& p : trace) c->LineTo(p[0], p[1]);
+    c->Pen()->SetColor(clGray);
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(Rect(0, 0, 32, 32));
+    return image.SaveToBytes();
+}
+
+Variant Texts(const std::vector<std::string>& Items) { return VarArrayOfTexts(Items); }
+
+// An enumeration property's read: the items with the list flag, else the index.
+void ReadEnum(bool enumList, Variant& value, const std::vector<std::string>& Items, int Index) {
+    if (enumList) {
+        value = Texts(Items);
+    } else {
+        value = Index;
+    }
+}
+
+// The index a write names, or -1 outside 0 .. Count - 1.
+int EnumIndex(const Variant& value, int Count) {
+    const int i = value.AsInteger();
+    return i >= 0 && i < Count ? i : -1;
+}
+
+// A log or dB axis cannot show values at or below 0.
+template <class Axis>
+void KeepPositive(Axis& A) {
+    if (A.Max <= 0.0) A.SetMax(0.1);
+    if (A.Min <= 0.0) A.SetMin(A.Max / 10000.0);
+}
+
+const bool Registered = [] {
+    RegisterResource(ScopepaneResources(), RT_BITMAP, IconName, OscilloscopeImage());
+    RegisterQvPanels<TQvOscilloscope>();
+    return true;
+}();
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TQvOscilloscope::TQvOscilloscope(TComponent* AOwner) : TQvMSSink(AOwner), FFont(std::make_unique<TFont>()) {
+    SetWindowMinSize({120, 150});
+    SetVersion("2001.1");
+
+    std::string date = DateToStr(Date());
+    for (char& ch : date) {
+        if (ch == ':' || ch == '.') ch = '-';
+        if (ch == '/') ch = '_';
+    }
+    FFileName = rsFileNamePrefix + date;
+
+    ChannelNeeds = qvmsnChannelList;
+    SetBounds(Left(), Top(), 320, 260);
+
+    FTrigger = std::make_unique<TRkTrigger>();
+    FTrigger->OnTrigger = [this](const TRkShortdefs& s, const TRkDataDoubleArray& d, const TRkDataDoubleArray& t) {
+        DoOnTriggerData(s, d, t);
+    };
+    FTrigger->SetTriggerType(trtOff);
+    FTrigger->SetTriggerLimit(0.0f);
+    FTrigger->SetBufferSize(512);
+
+    FToolbar = New<TQvGrafyxToolbar>(this);
+    FToolbar->SetParent(this);
+    FToolbar->SetVisible(true);
+
+    FCursorPanel = New<TQvGrafyxCursorPanel>(this);
+    FCursorPanel->SetParent(this);
+    FCursorPanel->SetVisible(FShowCursor);
+    FCursorPanel->OnWidthChanged = [this](TObject*) { Resize(); };
+
+    FChart = New<TQvGrafyxUI>(this);
+    FChart->SetParent(this);
+    FChart->SetColor(clBtnFace);
+    FChart->SetReduceFlicker(true);
+    FChart->OnAfterPaint = [this](TObject* Sender) { DoPaintLabel(Sender); };
+    FChart->SetHideInvisibleSurfaces(true);
+
+    FTriggerStateText = rsTriggerState;
+
+    FLink = std::make_unique<TXqMeasureLinkSelectEx>(this);
+    FLink->OnNewSelectedData = [this](TObject* Link, const TRkShortdefs& s, const TRkDataDoubleArray& d,
+                                      const TRkDataDoubleArray& t, double start) { DoNewData(Link, s, d, t, start); };
+    FLink->OnUpdateSettings = [this](TObject* Sender) { DoUpdateSettings(Sender); };
+
+    SetControlSourceCapabilities({xqcscSupportsProperties});
+    FActionList = Texts(ActionTexts);
+    RegisterProperties();
+
+    UpdateBandAxisProperties();
+    SetFont(FChart->LegendGet()->Font.get());
+    EventAdd(EventBufferDisplayed, xqecUserEvent, "BufferDisplayed", "Buffer Displayed");
+    EventAdd(EventCantWrite, xqecUserEvent, "CantWrite", "Cannot write to file");
+    EventAdd(EventChannelDataInconsistent, xqecUserEvent, "ChannelDataInconsistent", "Channel data inconsistent");
+}
+
+TQvOscilloscope::~TQvOscilloscope() {
+    // The chart frees the data objects it owns; the link lets go of the source first, so no block
+    // reaches a panel that is half gone.
+    FLink.reset();
+    delete FChart;
+    FChart = nullptr;
+    FTimeDataObject = nullptr;
+    FChannelObjects.clear();
+    delete FCursorPanel;
+    FCursorPanel = nullptr;
+    delete FToolbar;
+    FToolbar = nullptr;
+    FTrigger.reset();
+}
+
+void TQvOscilloscope::Register(const std::string& Description, const std::string& Name, TGetSet Handler,
+                               uint16_t VarType, const std::string& UnitText, uint32_t Index) {
+    TXqPropertyGetSet getset = [this, Handler](TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
+        return (this->*Handler)(Item, get, enumList, value);
+    };
+    if (VarType == xqvtEnumeration) {
+        TXqPropertyItem probe;
+        probe.Name = Name;
+        probe.Index = Index;
+        Variant items;
+        getset(&probe, true, true, items);
+        RegisterProperty(Description, Name, getset, VarType, items, Index);
+    } else {
+        RegisterProperty(Description, Name, getset, VarType, UnitText, false, 0.0, 0.0, Index);
+    }
+}
+
+void TQvOscilloscope::RegisterProperties() {
+    using T = TQvOscilloscope;
+    Register(rsRVXFileDescription, "RVXFileDescription", &T::OnRVXFileDescription, xqvtString);
+    Register(_rsGrafyxProperty1, "LegendPosition", &T::OnLegendPosition, xqvtEnumeration);
+    Register(_rsGrafyxProperty2, "DisplayStyle", &T::OnDisplayStyle, xqvtEnumeration);
+    Register(_rsGrafyxPropXAxisScale, "XAxisScale", &T::OnXAxisScale, xqvtEnumeration);
+    Register(_rsGrafyxProperty3, "YAxisScale", &T::OnYAxisScale, xqvtEnumeration);
+    Register(_rsGrafyxProperty4, "AutoScale", &T::OnAutoScale, xqvtEnumeration);
+    Register(_rsGrafyxProperty5, "BandColor", &T::OnBandColor, xqvtInteger, "TColor");
+    Register(_rsGrafyxProperty6, "BackgroundColor", &T::OnBackgroundColor, xqvtInteger, "TColor");
+    Register(_rsGrafyxProperty7, "CursorPanelPosition", &T::OnCursorPanelPosition, xqvtEnumeration);
+    Register(_rsGrafyxProperty8, "ShowCursor", &T::OnShowCursor, xqvtEnumeration);
+    Register(_rsGrafyxProperty9, "TriggerType", &T::OnTriggerType, xqvtEnumeration);
+    Register(_rsGrafyxProperty10, "TriggerBufferSize", &T::OnTriggerBufferSize, xqvtInteger);
+    Register(_rsGrafyxProperty11, "TriggerLevel", &T::OnTriggerLevel, xqvtSingle);
+    Register(_rsGrafyxProperty12, "TriggerSingleShot", &T::OnTriggerSingleShot, xqvtEnumeration);
+    Register(_rsGrafyxProperty13, "TriggerChannel", &T::OnTriggerChannel, xqvtInteger);
+    Register(_rsGrafyxProperty14, "PreTrigger", &T::OnPreTrigger, xqvtSingle);
+    Register(_rsGrafyxProperty15, "SaveMethod", &T::OnSaveMethod, xqvtEnumeration);
+    Register(_rsGrafyxProperty16, "FileName", &T::OnFileName, xqvtString);
+    Register(_rsGrafyxProperty17, "ShowTriggerState", &T::OnShowTriggerState, xqvtEnumeration);
+    Register(_rsGrafyxProperty18, "UseEngUnits", &T::OnEngUnits, xqvtEnumeration);
+    Register(_rsGrafyxCursorDecimals, "CursorDecimals", &T::OnCursorDecimals, xqvtInteger);
+    Register(rsCursor1XPos, "Cursor1XPos", &T::OnCursorPos, xqvtInteger, "", 0);
+    Register(rsCursor1YPos, "Cursor1YPos", &T::OnCursorPos, xqvtInteger, "", 1);
+    Register(rsCursor2XPos, "Cursor2XPos", &T::OnCursorPos, xqvtInteger, "", 2);
+    Register(rsCursor2YPos, "Cursor2YPos", &T::OnCursorPos, xqvtInteger, "", 3);
+    Register(rsActions, "Actions", &T::OnActions, xqvtEnumeration);
+    Register(_rsXAxisMinVal, "XAxisMin", &T::OnXAxisMin, xqvtDouble);
+    Register(_rsXAxisMaxVal, "XAxisMax", &T::OnXAxisMax, xqvtDouble);
+    Register(_rsChangeXAxis, "ChangeXAxis", &T::OnChangeXAxis, xqvtBoolean);
+    Register(_rsResetXAxis, "ResetXAxis", &T::OnResetXAxis, xqvtBoolean);
+    Register(_rsYAxisOffsetActive, "YAxisOffsetActive", &T::OnYAxisOffset, xqvtDouble);
+    Register(_rsYAxisScaleActive, "YAxisScaleActive", &T::OnYAxisScaleval, xqvtDouble);
+    Register(_rsActiveBand, "ActiveBand", &T::OnActiveBand, xqvtDouble);
+    Register(rsShowToolbar, "ShowToolbar", &T::OnShowToolbar, xqvtBoolean);
+    Register(rsHoldDisplay, "DisplayHold", &T::OnDisplayHold, xqvtBoolean);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panel operations
+
+std::string TQvOscilloscope::GetDescription(TClass) { return rsOscilloscope; }
+
+bool TQvOscilloscope::GetClassIcon(TClass, TBitmap*& Bitmap) {
+    try {
+        return GetBitmapFromResource(ScopepaneResources(), IconName, Bitmap);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+std::string TQvOscilloscope::GetDependencies(TClass Self) {
+    return "Scopepane.bpl," + TQvMSSink::GetDependencies(Self) + ",Plotmill.bpl";
+}
+
+TXqMeasureSourceEx* TQvOscilloscope::GetMeasureSource() { return FLink ? FLink->Source() : nullptr; }
+
+void TQvOscilloscope::SetMeasureSource(TXqMeasureSourceEx* Source) {
+    if (FLink->Source() && Source != FLink->Source()) ClearOverrides();
+    if (Source != FLink->Source()) FLink->SetXqMeasureSourceEx(Source);
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::ClearOverrides() {
+    FMinMax.clear();
+    FdBReference.clear();
+    FdBFactor.clear();
+    FVisibilities.clear();
+}
+
+void TQvOscilloscope::SetPanelEnable(bool Value) {
+    TQvMSSink::SetPanelEnable(Value);
+    FLink->Enabled = Value;
+}
+
+void TQvOscilloscope::LoadFinished() {
+    TQvMSSink::LoadFinished();
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::PanelAddCompleted() {
+    TQvMSSink::PanelAddCompleted();
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::InitializeAfterPaste() {
+    TQvMSSink::InitializeAfterPaste();
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::Resize() {
+    TQvMSSink::Resize();
+    if (!FChart) return;
+    FormatYAxisOnFlickerCanvas();
+    FChart->Invalidate();
+}
+
+void TQvOscilloscope::FormatYAxisOnFlickerCanvas() { FChart->HelperFormatYAxis(FChart->GetFlickerCanvas()); }
+
+void TQvOscilloscope::RedrawChart() { FChart->Redraw(TRect{0, 0, FChart->Width(), FChart->Height()}); }
+
+// ---------------------------------------------------------------------------------------------
+// Published setters
+
+bool TQvOscilloscope::TriggerSingleShot() const { return FTrigger->SingleShot(); }
+void TQvOscilloscope::SetTriggerSingleShot(bool Value) { FTrigger->SetSingleShot(Value); }
+float TQvOscilloscope::TriggerLevel() const { return FTrigger->TriggerLimit(); }
+int TQvOscilloscope::TriggerBufferSize() const { return FTrigger->BufferSize(); }
+TRkTriggerType TQvOscilloscope::TriggerType() const { return FTrigger->TriggerType(); }
+int TQvOscilloscope::TriggerChannel() const { return FTrigger->TriggerChannel(); }
+
+void TQvOscilloscope::SetTriggerType(TRkTriggerType Value) {
+    FTrigger->SetTriggerType(Value);
+    SetTriggerMarker();
+}
+
+void TQvOscilloscope::SetTriggerBufferSize(int Value) {
+    FTrigger->SetBufferSize(Value);
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::SetTriggerLevel(float Value) {
+    FTrigger->SetTriggerLimit(Value);
+    SetTriggerMarker();
+}
+
+void TQvOscilloscope::SetTriggerChannel(int Value) {
+    FTrigger->SetTriggerChannel(Value);
+    SetTriggerMarker();
+}
+
+void TQvOscilloscope::SetPreTrigger(float Value) {
+    if (!(Value >= 0.0f && Value < 100.0f)) return;
+    FPreTrigger = Value;
+    FTrigger->SetPreTrigger(static_cast<int>(Round(static_cast<double>(Value) * FTrigger->BufferSize() * 0.01)));
+    SetTriggerMarker();
+}
+
+void TQvOscilloscope::SetDisplayTriggerState(bool Value) {
+    FDisplayTriggerState = Value;
+    FPaintTriggerState = Value && TriggerType() != trtOff;
+    FChart->Invalidate();
+}
+
+THVKLegendStyle TQvOscilloscope::LegendStyle() const { return FChart->LegendGet()->LegendStyle; }
+void TQvOscilloscope::SetLegendStyle(THVKLegendStyle Value) { FChart->LegendGet()->SetLegendStyle(Value); }
+THVKLegendAlignment TQvOscilloscope::LegendPosition() const { return FChart->LegendAlignment; }
+void TQvOscilloscope::SetLegendPosition(THVKLegendAlignment Value) { FChart->LegendAlignmentSet(Value); }
+
+THVKLegendAlignment TQvOscilloscope::CursorPanelPosition() const { return FCursorPanel->GetCursorPanelPosition(); }
+
+void TQvOscilloscope::SetCursorPanelPosition(THVKLegendAlignment Value) {
+    FCursorPanel->SetCursorPanelPosition(Value);
+    FRelayout = true;
+    if (Value != hvklalHide) FLastCursorPanelPosition = Value;
+    if (FCursorPanel->GetCursorPanelPosition() != hvklalHide) {
+        FChart->UnZoom();
+        SetShowCursor(true);
+    }
+}
+
+void TQvOscilloscope::SetAutoscale(bool Value) {
+    FAutoscale = Value;
+    FToolbar->BAutoscale->SetDown(Value);
+}
+
+TColor TQvOscilloscope::BandColor() const { return FChart->BandColor; }
+
+void TQvOscilloscope::SetBandColor(TColor Value) {
+    FChart->SetBandColor(Value);
+    RedrawChart();
+}
+
+TColor TQvOscilloscope::BackgroundColor() const { return FChart->Color(); }
+
+void TQvOscilloscope::SetBackgroundColor(TColor Value) {
+    FChart->SetColor(Value);
+    FCursorPanel->SetColor(Value);
+    FToolbar->SetColor(Value);
+    RedrawChart();
+}
+
+void TQvOscilloscope::SetFont(const TFont* Value) {
+    if (Value != FFont.get()) FFont->Assign(Value);
+    ApplyFont();
+}
+
+void TQvOscilloscope::ApplyFont() {
+    FChart->SetFont(FFont.get());
+    FChart->LegendGet()->SetFont(FFont.get());
+    FChart->XAxis()->SetFont(FFont.get());
+    FCursorPanel->SetFont(FFont.get());
+}
+
+void TQvOscilloscope::SetFileName(const std::string& Value) { FFileName = StringReplace(Value, "/", "-", true); }
+
+void TQvOscilloscope::SetUseEngUnits(bool Value) {
+    FUseEngUnits = Value;
+    FChart->SetXAxisUseEngineeringUnits(Value);
+    FChart->SetYAxisUseEngineeringUnits(Value);
+    RedrawChart();
+}
+
+void TQvOscilloscope::SetCursorDecimals(int Value) {
+    if (Value >= 0 && Value <= 17) FCursorDecimals = Value;
+}
+
+void TQvOscilloscope::SetUseDateTimeXAxis(bool Value) {
+    FUseDateTimeXAxis = Value;
+    SetDateTimeFormatString(FDateTimeFormatString);
+}
+
+void TQvOscilloscope::SetDateTimeFormatString(const std::string& Value) {
+    FDateTimeFormatString = Value;
+    THVKXAxis* axis = FChart->XAxis();
+    if (FUseDateTimeXAxis) {
+        axis->DateTimeFormat = FDateTimeFormatString;
+        axis->SetAxisScale(axsDateTime);
+    } else {
+        axis->SetAxisScale(axsLin);
+    }
+    RedrawChart();
+}
+
+void TQvOscilloscope::SetYMinFixed(bool Value) {
+    FYMinFixed = Value;
+    FChart->YMinFixed = Value;
+}
+
+void TQvOscilloscope::SetShowToolbar(bool Value) {
+    FShowToolbar = Value;
+    FToolbar->SetVisible(Value);
+    FormatYAxisOnFlickerCanvas();
+    FChart->Invalidate();
+}
+
+THVKDataObjectMemoryArray* TQvOscilloscope::ChannelDataObject(int Index) const {
+    return Index >= 0 && Index < ChannelDataObjectCount() ? FChannelObjects[static_cast<size_t>(Index)] : nullptr;
+}
+
+TZmYBandScaling* TQvOscilloscope::BandScaling(int Band) const {
+    return Band >= 0 && Band < BandScalingCount() ? FBandScalings[static_cast<size_t>(Band)].get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host-visible properties. Writes count only while the panel is enabled (Actions excepted).
+
+int32_t TQvOscilloscope::OnRVXFileDescription(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FRVXFileDescription;
+    } else if (PanelEnabled()) {
+        SetRVXFileDescription(VarToStr(value));
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnLegendPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, PositionItems, LegendPosition());
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, static_cast<int>(PositionItems.size()));
+        if (i < 0) return 0;
+        SetLegendPosition(static_cast<THVKLegendAlignment>(i));
+        RedrawChart();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnDisplayStyle(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, {_rsDisplayStyle_E1, _rsDisplayStyle_E2}, FDisplayStyle);
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, 2);
+        if (i < 0) return 0;
+        FDisplayStyle = static_cast<THVKDisplayStyle>(i);
+        BandLayout();
+        FormatYAxis();
+        FChart->Invalidate();
+        UpdateBandAxisProperties();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnXAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, {_rsYAxisScale_E1, _rsYAxisScale_E2}, FXAxisScale == axsLog ? 1 : 0);
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, 2);
+        if (i < 0) return 0;
+        FXAxisScale = i == 1 ? axsLog : axsLin;
+        BandLayout();
+        FormatYAxis();
+        FChart->Invalidate();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnYAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    static const THVKAxisScale scales[] = {axsLin, axsLog, axsdB};
+    if (get) {
+        const int i = FYAxisScale == axsLog ? 1 : FYAxisScale == axsdB ? 2 : 0;
+        ReadEnum(enumList, value, {_rsYAxisScale_E1, _rsYAxisScale_E2, _rsYAxisScale_E3}, i);
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, 3);
+        if (i < 0) return 0;
+        FYAxisScale = scales[i];
+        InitializeGrafyxgraph();
+        FChart->Invalidate();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnAutoScale(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, BooleanItems, FAutoscale ? 1 : 0);
+    } else if (PanelEnabled()) {
+        SetAutoscale(value.AsInteger() != 0);
+        if (FAutoscale) {
+            FChart->PerformAutoscale();
+        } else {
+            BandLayout();
+            FormatYAxis();
+        }
+        FChart->Invalidate();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnBandColor(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = static_cast<int>(BandColor());
+    } else if (PanelEnabled()) {
+        SetBandColor(static_cast<TColor>(value.AsInteger()));
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnBackgroundColor(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = static_cast<int>(BackgroundColor());
+    } else if (PanelEnabled()) {
+        SetBackgroundColor(static_cast<TColor>(value.AsInteger()));
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnCursorPanelPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
+        ReadEnum(enumList, value, PositionItems, CursorPanelPosition());
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, static_cast<int>(PositionItems.size()));
+        if (i < 0) return 0;
+        SetCursorPanelPosition(static_cast<THVKLegendAlignment>(i));
+        FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
+        RedrawChart();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnShowCursor(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, BooleanItems, FShowCursor ? 1 : 0);
+    } else if (PanelEnabled()) {
+        FShowCursor = value.AsInteger() != 0;
+        RedrawChart();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnTriggerType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    static const TRkTriggerType types[] = {trtPos, trtNeg, trtOff};
+    if (get) {
+        const int i = TriggerType() == trtPos ? 0 : TriggerType() == trtNeg ? 1 : 2;
+        ReadEnum(enumList, value, {_rsTRIGGER_TYPE_E1, _rsTRIGGER_TYPE_E2, _rsTRIGGER_TYPE_E3}, i);
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, 3);
+        if (i >= 0) SetTriggerType(types[i]);
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnTriggerBufferSize(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = TriggerBufferSize();
+    } else if (PanelEnabled()) {
+        SetTriggerBufferSize(value.AsInteger());
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnTriggerLevel(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = TriggerLevel();
+    } else if (PanelEnabled()) {
+        SetTriggerLevel(value.AsSingle());
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnTriggerSingleShot(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, BooleanItems, TriggerSingleShot() ? 1 : 0);
+    } else if (PanelEnabled()) {
+        SetTriggerSingleShot(value.AsInteger() != 0);
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnTriggerChannel(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = TriggerChannel();
+    } else if (PanelEnabled()) {
+        const int channel = value.AsInteger();
+        if (CheckChannelList(channel)) SetTriggerChannel(channel);
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnPreTrigger(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FPreTrigger;
+    } else if (PanelEnabled()) {
+        SetPreTrigger(value.AsSingle());
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnSaveMethod(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, {_rsSaveMethod_E1, _rsSaveMethod_E2, _rsSaveMethod_E3, _rsSaveMethod_E4},
+                 FSaveMethod);
+    } else if (PanelEnabled()) {
+        const int i = EnumIndex(value, 4);
+        if (i >= 0) FSaveMethod = static_cast<THVKSaveMethod>(i);
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnFileName(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FFileName;
+    } else if (PanelEnabled()) {
+        SetFileName(VarToStr(value));
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnShowTriggerState(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, BooleanItems, FDisplayTriggerState ? 1 : 0);
+    } else if (PanelEnabled()) {
+        SetDisplayTriggerState(value.AsInteger() != 0);
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnEngUnits(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        ReadEnum(enumList, value, BooleanItems, FUseEngUnits ? 1 : 0);
+    } else if (PanelEnabled()) {
+        SetUseEngUnits(value.AsInteger() != 0);
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnCursorDecimals(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FCursorDecimals;
+    } else if (PanelEnabled()) {
+        SetCursorDecimals(value.AsInteger());
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnCursorPos(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    if (get && Item->Index < FCursorValues.size()) value = FCursorValues[Item->Index];
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnActions(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        if (enumList) {
+            value = FActionList;
+        } else {
+            value = FLastAction;
+        }
+        return 0;
+    }
+    int action = 0;
+    if (VarIsStr(value)) {
+        const std::string text = VarToStr(value);
+        for (size_t i = 1; i < ActionKeywords.size(); ++i) {
+            if (ActionKeywords[i] == text) action = static_cast<int>(i);
+        }
+    } else {
+        action = value.AsInteger();
+    }
+    switch (action) {
+        case 1: DoRearmTrigger(); break;
+        case 2: DoCaptureScale(); break;
+        case 4: DoReset(); break;
+        case 5: DoResetTriggerBuffer(); break;
+        case 7: ClearDisplay(); break;
+        default: break;
+    }
+    FLastAction = action;
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnXAxisMin(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FXAxisMin;
+    } else if (PanelEnabled()) {
+        FXAxisMin = value.AsDouble();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnXAxisMax(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FXAxisMax;
+    } else if (PanelEnabled()) {
+        FXAxisMax = value.AsDouble();
+    }
+    return 0;
+}
+
+void TQvOscilloscope::SetXAxisRange(double Min, double Max) {
+    THVKXAxis* axis = FChart->XAxis();
+    if (Min >= axis->Max) {
+        axis->SetMax(Max);
+        axis->SetMin(Min);
+    } else {
+        axis->SetMin(Min);
+        axis->SetMax(Max);
+    }
+}
+
+int32_t TQvOscilloscope::OnChangeXAxis(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FChangeXAxis;
+    } else if (PanelEnabled()) {
+        FZoomed = false;
+        FFixedXRange = true;
+        SetXAxisRange(FXAxisMin, FXAxisMax);
+        FChart->Invalidate();
+        FChangeXAxis = value.AsBoolean();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnResetXAxis(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FResetXAxis;
+    } else if (PanelEnabled()) {
+        FChart->XAxis()->UnZoom();
+        FZoomed = false;
+        FFixedXRange = false;
+        RestoreBandScalings();
+        FChart->Invalidate();
+        FResetXAxis = value.AsBoolean();
+    }
+    return 0;
+}
+
+TZmYBandScaling* TQvOscilloscope::BandScalingOf(const TXqPropertyItem* Item, const char* ActiveName,
+                                                int& Band) const {
+    Band = Item->Name == ActiveName ? FActiveBand : GetPostfixNumberFromName(Item->Name) - 1;
+    return FHasBandList ? BandScaling(Band) : nullptr;
+}
+
+int32_t TQvOscilloscope::OnYAxisOffset(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    int band = 0;
+    TZmYBandScaling* scaling = BandScalingOf(Item, "YAxisOffsetActive", band);
+    if (!scaling) return 0;
+    if (get) {
+        value = scaling->Offset;
+    } else if (PanelEnabled()) {
+        scaling->Offset = value.AsDouble();
+        ChangeYAxisBandScaling(band);
+        Invalidate();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnYAxisScaleval(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    int band = 0;
+    TZmYBandScaling* scaling = BandScalingOf(Item, "YAxisScaleActive", band);
+    if (!scaling) return 0;
+    if (get) {
+        value = scaling->Scale;
+    } else if (PanelEnabled()) {
+        const double scale = value.AsDouble();
+        if (!(scale > 0.0)) return 0;
+        scaling->Scale = scale;
+        ChangeYAxisBandScaling(band);
+        Invalidate();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnActiveBand(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = static_cast<double>(FActiveBand + 1);
+    } else if (PanelEnabled()) {
+        FActiveBand = RoundClamp(value.AsDouble(), INT_MIN + 1, INT_MAX, 1) - 1;
+        EventFireAllPropertiesUpdated();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnShowToolbar(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FShowToolbar;
+    } else if (PanelEnabled()) {
+        SetShowToolbar(value.AsBoolean());
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnDisplayHold(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FToolbar->BHold->Down();
+    } else if (PanelEnabled()) {
+        FToolbar->BHold->SetDown(value.AsBoolean());
+    }
+    return 0;
+}
+
+THVKDataObjectMemoryArray* TQvOscilloscope::ShownObject(int Index) const { return ChannelDataObject(Index); }
+
+void TQvOscilloscope::AfterVisibilityChange() {
+    BandLayout();
+    FormatYAxis();
+    UpdateBandAxisProperties();
+    FChart->Invalidate();
+}
+
+int32_t TQvOscilloscope::OnSurfaceVisible(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    const int index = static_cast<int>(Item->Index);
+    THVKDataObjectMemoryArray* object = ShownObject(index);
+    if (!object) {
+        if (DoDebug) EventFire(0, xqecDebugMessage, "dataobject = nil");
+        return E_FAIL;
+    }
+    if (get) {
+        value = object->Visible;
+    } else if (PanelEnabled()) {
+        const bool visible = value.AsBoolean();
+        object->Visible = visible;
+        const auto position = static_cast<size_t>(FObjectPositions[static_cast<size_t>(index)]);
+        if (position < FVisibilities.size()) FVisibilities[position] = visible;
+        // The rebuild removes this property's own item: nothing of Item is used after it.
+        AfterVisibilityChange();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OnSurfacesVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        if (enumList) {
+            FYAxisVisible = 1;
+            std::vector<std::string> items = {"None", "All"};
+            for (const THVKDataObjectMemoryArray* o : FChannelObjects) items.push_back(o->Name);
+            value = Texts(items);
+        } else {
+            value = FYAxisVisible;
+        }
+        return 0;
+    }
+    if (!PanelEnabled()) return 0;
+    const int v = value.AsInteger();
+    FYAxisVisible = v;
+    for (size_t k = 0; k < FChannelObjects.size(); ++k) {
+        const bool visible = v == 1 || (v > 1 && static_cast<size_t>(v - 2) == k);
+        FChannelObjects[k]->Visible = visible;
+        const auto position = static_cast<size_t>(FObjectPositions[k]);
+        if (position < FVisibilities.size()) FVisibilities[position] = visible;
+    }
+    BandLayout();
+    UpdateBandAxisProperties();
+    FChart->Invalidate();
+    return 0;
+}
+
+int32_t TQvOscilloscope::OndBReference(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    const size_t index = Item->Index;
+    if (index >= FdBReference.size()) return E_FAIL;
+    if (get) {
+        value = FdBReference[index];
+    } else if (PanelEnabled()) {
+        FdBReference[index] = value.AsDouble();
+        FormatYAxis();
+        FChart->UnZoom();
+        FChart->Invalidate();
+    }
+    return 0;
+}
+
+int32_t TQvOscilloscope::OndBType(TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
+    const size_t index = Item->Index;
+    if (enumList) {
+        value = Texts({"Voltage", "Power"});
+        return 0;
+    }
+    if (index >= FdBFactor.size()) return E_FAIL;
+    if (get) {
+        value = Round(FdBFactor[index]) == 10 ? 1 : 0;
+    } else if (PanelEnabled()) {
+        FdBFactor[index] = value.AsInteger() != 0 ? 10.0 : 20.0;
+        FChart->FRedrawAll = true;
+        FormatYAxis();
+        FChart->UnZoom();
+        FChart->Invalidate();
+    }
+    return 0;
+}
+
+void TQvOscilloscope::RemoveDynamicProperties() {
+    for (int i = 0; i <= 1024; ++i) {
+        const bool offset = RemovePropertyByName("YAxisOffset" + std::to_string(i));
+        const bool scale = RemovePropertyByName("YAxisScale" + std::to_string(i));
+        if (i > 1 && !(offset && scale)) break;
+    }
+    for (const char* name : {"YAxisVisible", "dBReference", "dBType"}) {
+        for (int i = 0; i <= 1024; ++i) {
+            if (!RemovePropertyByName(name + std::to_string(i)) && i > 1) break;
+        }
+    }
+    RemovePropertyByName("YAxisVisible");
+}
+
+void TQvOscilloscope::UpdateBandAxisProperties() {
+    using T = TQvOscilloscope;
+    RemoveDynamicProperties();
+    FBandScalings.clear();
+    FHasBandList = false;
+    if (!FChannelObjects.empty()) {
+        try {
+            FHasBandList = true;
+            for (size_t i = 0; i < FChannelObjects.size(); ++i) {
+                const std::string n = std::to_string(i + 1);
+                const std::string& caption = FChannelObjects[i]->Name;
+                const auto index = static_cast<uint32_t>(i);
+                Register(caption + " visible", "YAxisVisible" + n, &T::OnSurfaceVisible, xqvtBoolean, "", index);
+                Register(caption + " dB reference", "dBReference" + n, &T::OndBReference, xqvtDouble, "", index);
+                Register(caption + " dB type", "dBType" + n, &T::OndBType, xqvtEnumeration, "", index);
+            }
+            Register("Visible Channel", "YAxisVisible", &T::OnSurfacesVisible, xqvtEnumeration);
+            for (int k = 0; k < FChart->BandCount(); ++k) {
+                const std::string n = std::to_string(k + 1);
+                auto scaling = std::make_unique<TZmYBandScaling>();
+                Register(std::string(_rsYAxisOffsetVal) + " " + n, "YAxisOffset" + n, &T::OnYAxisOffset, xqvtDouble);
+                Register(std::string(_rsYAxisScaleVal) + " " + n, "YAxisScale" + n, &T::OnYAxisScaleval, xqvtDouble);
+                FBandScalings.push_back(std::move(scaling));
+            }
+        } catch (const Exception&) {
+            FBandScalings.clear();
+            FHasBandList = false;
+        }
+    }
+    UpdatedProperties();
+    if (FActiveBand < 0 || FActiveBand >= FChart->BandCount()) FActiveBand = 0;
+    EventFireAllPropertiesUpdated();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+void TQvOscilloscope::DoRearmTrigger() {
+    if (FTrigger->SingleShot()) FTrigger->StartSingleShot();
+}
+
+void TQvOscilloscope::DoCaptureScale() {
+    FChart->UnZoom();
+    FChart->PerformAutoscale();
+    FChart->Invalidate();
+}
+
+void TQvOscilloscope::DoReset() {
+    BandLayout();
+    FormatYAxis();
+    FChart->UnZoom();
+    FZoomed = false;
+    FRelayout = true;
+    RestoreBandScalings();
+    FChart->Invalidate();
+}
+
+void TQvOscilloscope::DoResetTriggerBuffer() { FTrigger->Reset(); }
+
+void TQvOscilloscope::ClearDisplay() {
+    FChart->ClearAll();
+    FTimeDataObject = nullptr;
+    FChannelObjects.clear();
+    FObjectPositions.clear();
+    InitializeGrafyxgraph();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream properties
+
+void TQvOscilloscope::DefineProperties(TFiler* Filer) {
+    TQvMSSink::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "FakeQvOscilloscopeProperties", [this](TReader& r) { ReadChannels(r); },
+        [this](TWriter& w) { WriteChannels(w); }, true);
+    Filer->DefineProperty(
+        "ChannelOverrides", [this](TReader& r) { ReadChannelOverrides(r); },
+        [this](TWriter& w) { WriteChannelOverrides(w); }, true);
+}
+
+void TQvOscilloscope::WriteChannels(TWriter& Writer) {
+    const int n = FLink->GetChannelListCount();
+    Writer.WriteListBegin();
+    Writer.WriteInteger(n);
+    for (int i = 0; i < n; ++i) Writer.WriteInteger(GetChannelArray(static_cast<uint32_t>(i)));
+    Writer.WriteListEnd();
+}
+
+void TQvOscilloscope::ReadChannels(TReader& Reader) {
+    Reader.ReadListBegin();
+    int count = Reader.EndOfList() ? 0 : Reader.ReadInteger();
+    for (; count > 0 && !Reader.EndOfList(); --count) ChannelAdd(Reader.ReadInteger());
+    while (!Reader.EndOfList()) Reader.SkipValue();
+    Reader.ReadListEnd();
+}
+
+void TQvOscilloscope::WriteChannelOverrides(TWriter& Writer) {
+    const TFormatSettingsGuard dot('.');
+    TQvPropIniFile ini;
+    ini.WriteInteger(SectionMinMax, "Count", static_cast<int>(FMinMax.size()));
+    for (size_t i = 0; i < FMinMax.size(); ++i) {
+        ini.WriteFloat(SectionMinMax, "Min." + std::to_string(i), FMinMax[i].first);
+        ini.WriteFloat(SectionMinMax, "Max." + std::to_string(i), FMinMax[i].second);
+    }
+    ini.WriteInteger(SectionVisibilities, "Count", static_cast<int>(FVisibilities.size()));
+    for (size_t i = 0; i < FVisibilities.size(); ++i) {
+        ini.WriteBool(SectionVisibilities, "Visible." + std::to_string(i), FVisibilities[i]);
+    }
+    TStringList lines;
+    ini.WriteToStringlist(&lines);
+    Writer.WriteListBegin();
+    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
+    Writer.WriteListEnd();
+}
+
+void TQvOscilloscope::ReadChannelOverrides(TReader& Reader) {
+    const TFormatSettingsGuard dot('.');
+    TStringList lines;
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
+    Reader.ReadListEnd();
+    const TQvPropIniFile ini(&lines);
+    // A count below 0 means none; one beyond the lines present cannot describe entries and must
+    // not size an array of millions.
+    auto count = [&](const char* section) {
+        return std::clamp(ini.ReadInteger(section, "Count", 0), 0, lines.Count());
+    };
+    FMinMax.resize(static_cast<size_t>(count(SectionMinMax)));
+    for (size_t i = 0; i < FMinMax.size(); ++i) {
+        FMinMax[i].first = ini.ReadFloat(SectionMinMax, "Min." + std::to_string(i), -10.0);
+        FMinMax[i].second = ini.ReadFloat(SectionMinMax, "Max." + std::to_string(i), 10.0);
+    }
+    FVisibilities.resize(static_cast<size_t>(count(SectionVisibilities)));
+    for (size_t i = 0; i < FVisibilities.size(); ++i) {
+        FVisibilities[i] = ini.ReadBool(SectionVisibilities, "Visible." + std::to_string(i), true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data path and chart
+
+void TQvOscilloscope::UpdateSelectedChannels() {
+    if (!CheckChannelList(TriggerChannel())) FTrigger->SetTriggerChannel(0);
+    const int n = GetChannelCount();
+    if (n == 0) {
+        FLink->SetChannels(Null());
+        return;
+    }
+    Variant channels = VarArrayCreate({0, n - 1}, varInteger);
+    for (int i = 0; i < n; ++i) VarArrayPut(channels, GetChannelArray(static_cast<uint32_t>(i)), {i});
+    FLink->SetChannels(channels);
+}
+
+bool TQvOscilloscope::CheckChannelList(int Index) const {
+    const TXqMeasureSourceEx* source = FLink->Source();
+    return !source || (Index >= 0 && Index < source->GetChannelListCount());
+}
+
+void TQvOscilloscope::DoUpdateSettings(TObject*) {
+    const Variant& selected = FLink->SelectedChannels();
+    if (VarIsArray(selected)) {
+        ChannelClear();
+        std::vector<int> indexes;
+        for (int i = VarArrayLowBound(selected, 1); i <= VarArrayHighBound(selected, 1); ++i) {
+            indexes.push_back(VarArrayGet(selected, {i}).AsInteger());
+        }
+        ChannelAddMultiple(indexes);
+    }
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::BandLayout() {
+    if (FDisplayStyle == hvkMultiBand) {
+        FChart->SettingCreateDefaultMultipleBands();
+    } else {
+        FChart->SettingCreateDefaultOneBandJoinedAxis();
+    }
+}
+
+void TQvOscilloscope::InitializeGrafyxgraph() {
+    FLastDisplayStyle = 3;
+    FChangeXAxis = false;
+    FResetXAxis = false;
+    UpdateSelectedChannels();
+
+    FChart->SetAlign(alClient);
+    FChart->SetBevelWidth(1);
+    FChart->SetBorderWidth(1);
+    FChart->SetYAxisShowUnits(true);
+    FChart->SetYAxisJoinIgnoreUnit(true);
+    FChart->SetReduceFlicker(true);
+    FChart->SetGapTop(3.0f);
+    FChart->SetGapBottom(1.0f);
+    FChart->SetGapRight(2.0f);
+    FChart->SetGapLeft(2.0f);
+    FChart->SetParentColor(false);
+
+    THVKXAxis* axis = FChart->XAxis();
+    axis->SetXUnit("s");
+    FCursorPanel->XUnit = "s";
+    axis->SetDescription("t");
+    axis->SetMin(0.0);
+    axis->SetMax(0.2);
+    FXAxisMin = axis->Min;
+    FXAxisMax = axis->Max;
+    if (FUseDateTimeXAxis) {
+        axis->DateTimeFormat = FDateTimeFormatString;
+        axis->SetAxisScale(axsDateTime);
+    } else {
+        axis->SetAxisScale(axsLin);
+    }
+
+    FChart->ReduceFlickerForCursor = false;
+    FChart->SetLegendColor(FChart->Color());
+    FChart->SetXAxisUseEngineeringUnits(FUseEngUnits);
+    FChart->SetYAxisUseEngineeringUnits(FUseEngUnits);
+
+    FChart->ClearAll();
+    FChannelObjects.clear();
+    FObjectPositions.clear();
+    FTimeDataObject = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, 0.0, 1.0, "s",
+                                                     "Time channel", true, -1);
+    FTimeDataObject->OwnedByChart = true;
+    FChart->DataObjectAdd(FTimeDataObject);
+
+    const int selected = FLink->GetChannelListCount();
+    const auto count = static_cast<size_t>(std::max(selected, 0));
+    for (size_t j = FMinMax.size(); !FMinMax.empty() && j < count; ++j) {
+        const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
+        FMinMax.emplace_back(info ? info->Min : -10.0, info ? info->Max : 10.0);
+    }
+    if (FVisibilities.size() < count) FVisibilities.resize(count, true);
+
+    for (size_t j = 0; j < count; ++j) {
+        const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
+        if (!info || info->Flags.Contains(msexFFTArrayData)) continue;
+        const bool hasOverride = !FMinMax.empty();
+        const double yMin = static_cast<float>(hasOverride ? FMinMax[j].first : info->Min);
+        const double yMax = static_cast<float>(hasOverride ? FMinMax[j].second : info->Max);
+        const std::string unit = FYAxisScale == axsdB ? std::string("dB") : info->Unit;
+        const std::string name = FFullChannelPath ? info->Name : GetNameFromFullPath(info->Name);
+        auto* object = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, yMin, yMax, unit, name,
+                                                      false, FUseTimeChannel ? 0 : -1);
+        object->LineColor = info->Color;
+        object->Visible = FVisibilities[j];
+        object->OwnedByChart = true;
+        FChart->DataObjectAdd(object);
+        FChannelObjects.push_back(object);
+        FObjectPositions.push_back(static_cast<int>(j));
+    }
+
+    FdBReference.resize(FChannelObjects.size(), 0.0);
+    FdBFactor.resize(FChannelObjects.size(), 0.0);
+    for (size_t k = 0; k < FChannelObjects.size(); ++k) {
+        if (FdBReference[k] == 0.0) {
+            FdBReference[k] = FChannelObjects[k]->YMax;
+            FdBFactor[k] = 20.0;
+        }
+        FChannelObjects[k]->dBReference = FdBReference[k];
+        FChannelObjects[k]->dBScale = FdBFactor[k];
+    }
+
+    BandLayout();
+    FormatYAxis();
+    FChart->UnZoom();
+    FZoomed = false;
+    FRelayout = true;
+    ApplyFont();
+    UpdateBandAxisProperties();
+    FChart->Invalidate();
+}
+
+const TRkDataDoubleArray& TQvOscilloscope::ConvertedTime(const TRkDataDoubleArray& timechannel, double starttime) {
+    if (!(FUseTimeChannel && FUseDateTimeXAxis)) return timechannel;
+    FTimeDays.resize(timechannel.size());
+    FTimeDaysView.resize(timechannel.size());
+    for (size_t i = 0; i < timechannel.size(); ++i) {
+        const TRkDataDouble& t = timechannel[i];
+        std::vector<double>& days = FTimeDays[i];
+        days.resize(t.Data ? static_cast<size_t>(std::max(t.Count, 0)) : 0);
+        for (size_t s = 0; s < days.size(); ++s) days[s] = starttime + t.Data[s] / SecondsPerDay;
+        FTimeDaysView[i] = TRkDataDouble{days.data(), static_cast<int32_t>(days.size())};
+    }
+    return FTimeDaysView;
+}
+
+const TRkShortdefs& TQvOscilloscope::PrepareTimeSkew(const TRkShortdefs& shortdefs) {
+    if (!FTimeSkewEnabled) return shortdefs;
+    FSkewHeaders = shortdefs;
+    for (TRkShortdef& h : FSkewHeaders) {
+        h.XStart += h.TimeSkew;
+        h.XEnd += h.TimeSkew;
+    }
+    return FSkewHeaders;
+}
+
+void TQvOscilloscope::DoNewData(TObject*, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
+                                const TRkDataDoubleArray& timechannel, double starttime) {
+    if (FToolbar->Visible() && FToolbar->BHold->Down()) return;
+    FStartTime = starttime;
+    if (data.empty()) return;
+    for (const TRkDataDouble& d : data) {
+        if (d.Count != data.front().Count) {
+            EventFire(EventChannelDataInconsistent, xqecUserEvent, "");
+            return;
+        }
+    }
+    const TRkDataDoubleArray& time = ConvertedTime(timechannel, starttime);
+    const TRkShortdefs& headers = PrepareTimeSkew(shortdefs);
+    if (FBypassTrigger) {
+        DoOnTriggerData(headers, data, time);
+    } else {
+        FTrigger->ProcessData(headers, data, time);
+        if (FDisplayTriggerState) UpdateTriggerStateLabel();
+    }
+}
+
+void TQvOscilloscope::DoOnTriggerData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
+                                      const TRkDataDoubleArray& timechannel) {
+    bool lengthChanged = false;
+    FDataCopies.resize(FChannelObjects.size());
+
+    if (FUseTimeChannel && !timechannel.empty() && FTimeDataObject) {
+        const TRkDataDouble& t = timechannel.front();
+        const auto n = static_cast<uint32_t>(t.Data ? std::max(t.Count, 0) : 0);
+        FTimeDataObject->SetDataArrayDouble(t.Data, n);
+        FTimeCopy.assign(t.Data, t.Data + n);
+    }
+    if (!FChannelObjects.empty() && !shortdefs.empty() && FTimeDataObject) {
+        FTimeDataObject->XStart = shortdefs.front().XStart;
+        FTimeDataObject->XEnd = shortdefs.front().XEnd;
+    }
+
+    bool shown = false;
+    for (size_t k = 0; k < FChannelObjects.size(); ++k) {
+        const auto p = static_cast<size_t>(FObjectPositions[k]);
+        if (p >= data.size() || p >= shortdefs.size()) continue;
+        THVKDataObjectMemoryArray* object = FChannelObjects[k];
+        const TRkDataDouble& d = data[p];
+        const auto n = static_cast<uint32_t>(d.Data ? std::max(d.Count, 0) : 0);
+        object->XStart = shortdefs[p].XStart;
+        object->XEnd = shortdefs[p].XEnd;
+        if (n != object->SampleCount) lengthChanged = true;
+        // No samples give no step; the object keeps the one it had.
+        if (n > 0) object->XStep = (object->XEnd - object->XStart) / n;
+        object->SetDataArrayDouble(d.Data, n);
+        FDataCopies[k].assign(d.Data, d.Data + n);
+        shown = true;
+    }
+
+    THVKXAxis* axis = FChart->XAxis();
+    const THVKDataObjectMemoryArray* first = FChannelObjects.empty() ? nullptr : FChannelObjects.front();
+    const bool moved = first && !FZoomed && !FFixedXRange && (first->XStart != axis->Min || first->XEnd != axis->Max);
+    if (shown && (FRelayout || FUseTimeChannel || lengthChanged || moved)) {
+        if (static_cast<int>(FDisplayStyle) != FLastDisplayStyle) {
+            FLastDisplayStyle = FDisplayStyle;
+            BandLayout();
+        }
+        FormatYAxis();
+        FChart->UnZoom();
+        FRelayout = false;
+        if (!FFixedXRange) {
+            double lo = first->XStart, hi = first->XEnd;
+            if (FUseTimeChannel) FTimeDataObject->GetMinMax(lo, hi);
+            SetXAxisRange(lo, hi);
+            BandLayout();
+            FormatYAxis();
+        }
+        if (FFixedXRange) {
+            SetXAxisRange(FXAxisMin, FXAxisMax);
+        } else {
+            FXAxisMin = axis->Min;
+            FXAxisMax = axis->Max;
+        }
+        RestoreBandScalings();
+    }
+    if (TriggerType() != trtOff) SetTriggerMarker();
+    if (FAutoscale) FChart->PerformAutoscale();
+    FChart->Invalidate();
+    EventFire(EventBufferDisplayed, xqecUserEvent, "");
+}
+
+void TQvOscilloscope::FormatYAxis() {
+    for (int s = 0; s < FChart->SurfaceCount(); ++s) {
+        THVKSurface* surface = FChart->SurfaceGet(s);
+        surface->SetMarkerFont(FFont.get());
+        THVKYAxis* axis = FChart->YAxisGet(surface->YAxisNumber);
+        if (!axis) continue;
+        axis->SetAxisScale(FYAxisScale);
+        const auto k = static_cast<size_t>(surface->DataObjectIndexYt - 1);
+        if (surface->DataObjectIndexYt >= 1 && k < FdBReference.size()) {
+            axis->SetdBReference(FdBReference[k]);
+            axis->SetdBScale(FdBFactor[k]);
+        }
+    }
+    for (int a = 0; a < FChart->YAxisCount(); ++a) {
+        THVKYAxis* axis = FChart->YAxisGet(a);
+        if (FYAxisScale == axsLog || FYAxisScale == axsdB) KeepPositive(*axis);
+        axis->SetFont(FFont.get());
+        axis->SetFontUnit(FFont.get());
+    }
+    THVKXAxis* x = FChart->XAxis();
+    x->SetFont(FFont.get());
+    if (!FUseDateTimeXAxis) {
+        if (FXAxisScale == axsLog) KeepPositive(*x);
+        x->SetAxisScale(FXAxisScale);
+    }
+}
+
+void TQvOscilloscope::SetTriggerMarker() {
+    if (!FChart) return;
+    for (int s = 0; s < FChart->SurfaceCount(); ++s) FChart->SurfaceGet(s)->MarkerClear();
+    if (TriggerType() == trtOff) return;
+    // The object that shows the trigger channel; none (an FFT channel, no live data) gives no marker.
+    int object = -1;
+    for (size_t k = 0; k < FObjectPositions.size(); ++k) {
+        if (FObjectPositions[k] == TriggerChannel()) object = static_cast<int>(k);
+    }
+    if (object < 0) return;
+    for (int s = 0; s < FChart->SurfaceCount(); ++s) {
+        THVKSurface* surface = FChart->SurfaceGet(s);
+        if (surface->DataObjectIndexYt != object + 1) continue;
+        const THVKDataObjectMemoryArray* o = FChannelObjects[static_cast<size_t>(object)];
+        const double x = o->SampleCount * o->XStep *
+                         (static_cast<double>(FTrigger->PreTrigger()) / FTrigger->BufferSize());
+        surface->MarkerCreate(x, TriggerLevel(), "", "T", "", o->Name);
+        FChart->Invalidate();
+        return;
+    }
+}
+
+void TQvOscilloscope::ChangeYAxisBandScaling(int Band) {
+    try {
+        const TZmYBandScaling* scaling = BandScaling(Band);
+        const THVKBand* band = FChart->BandGet(Band);
+        if (!scaling || !band) return;
+        std::vector<int> used;
+        band->YAxisGetUsed(used);
+        for (int a : used) {
+            THVKYAxis* axis = FChart->YAxisGet(a);
+            if (!axis) continue;
+            axis->UnZoom();
+            const double d = axis->Max - axis->Min;
+            const double c = axis->Min + d / 2;
+            double lo = c - (100.0 / scaling->Scale) * (d / 2);
+            double hi = c + (100.0 / scaling->Scale) * (d / 2);
+            const double s = (hi - lo) / 2 * (scaling->Offset / 100.0);
+            lo -= s;
+            hi -= s;
+            axis->ZoomTo(lo, hi);
+        }
+        FChart->HelperFormatYAxis(FChart->ReduceFlicker ? FChart->GetFlickerCanvas() : FChart->Canvas());
+    } catch (const Exception&) {
+    }
+}
+
+void TQvOscilloscope::RestoreBandScalings() {
+    for (int k = 0; k < BandScalingCount(); ++k) {
+        const TZmYBandScaling* s = BandScaling(k);
+        if (s->Scale != 100.0 || s->Offset != 0.0) ChangeYAxisBandScaling(k);
+    }
+}
+
+void TQvOscilloscope::UpdateTriggerStateLabel() {
+    if (TriggerType() != trtOff) FPaintTriggerState = true;
+    const auto state = static_cast<size_t>(FTrigger->GetTriggerState());
+    FTriggerStateText = rsTriggerState + (state < TriggerStateTexts.size() ? TriggerStateTexts[state] : "");
+    DoPaintLabel(FChart);
+}
+
+void TQvOscilloscope::DoPaintLabel(TObject*) {
+    if (!FPaintTriggerState) return;
+    TCanvas* canvas = FChart->Canvas();
+    canvas->Brush()->SetColor(BackgroundColor());
+    canvas->SetFont(FFont.get());
+    canvas->TextOut(5, 5, FTriggerStateText + std::string(23, ' '));
+}

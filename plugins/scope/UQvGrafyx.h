@@ -1,0 +1,357 @@
+#pragma once
+// The oscilloscope panel: shows channels selected from one data source on an embedded chart, through
+// a software trigger or directly, with y-band scaling, time-skew correction, a fixed or following x
+// range and the chart's legend; everything a worksheet sets is also a named property.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chart/UHVKGrafyxTypes.h"
+#include "framework/UGrafyxCommon.h"
+#include "framework/URkTrigger.h"
+#include "framework/XqMeasIntfEx.h"
+
+class TFiler;
+class TReader;
+class TWriter;
+class TFont;
+class THVKDataObjectMemoryArray;
+class TXqMeasureLinkSelectEx;
+class TXqMeasureSourceEx;
+
+// Scale and offset of one chart band, in percent: 200 shows half the range, an offset of 50 moves
+// the curves up by a quarter of the shown span.
+class TZmYBandScaling : public TObject {
+    QV_CLASS(TZmYBandScaling, TObject)
+public:
+    double Scale = 100.0;
+    double Offset = 0.0;
+};
+
+enum TQvOscilloscopeEvents { osBufferDisplayed, oCantWrite, oDifferentDataTypes };
+
+class TQvOscilloscope : public TQvMSSink {
+    QV_CLASS(TQvOscilloscope, TQvMSSink)
+public:
+    explicit TQvOscilloscope(TComponent* AOwner);
+    ~TQvOscilloscope() override;
+
+    // Panel operations.
+    void DefineProperties(TFiler* Filer) override;
+    void SetPanelEnable(bool Value) override;
+    void LoadFinished() override;
+    void PanelAddCompleted() override;
+    void InitializeAfterPaste() override;
+    TXqMeasureSourceEx* GetMeasureSource() override;
+    void SetMeasureSource(TXqMeasureSourceEx* Source) override;
+    static std::string GetDescription(TClass Self);
+    static bool GetClassIcon(TClass Self, TBitmap*& Bitmap);
+    static std::string GetDependencies(TClass Self);
+
+    // Published settings.
+    TFont* GetFont() const { return FFont.get(); }
+    void SetFont(const TFont* Value);
+    bool TriggerSingleShot() const;
+    void SetTriggerSingleShot(bool Value);
+    float TriggerLevel() const;
+    void SetTriggerLevel(float Value);
+    int TriggerBufferSize() const;
+    void SetTriggerBufferSize(int Value);
+    TRkTriggerType TriggerType() const;
+    void SetTriggerType(TRkTriggerType Value);
+    int TriggerChannel() const;
+    void SetTriggerChannel(int Value);
+    bool DisplayTriggerState() const { return FDisplayTriggerState; }
+    void SetDisplayTriggerState(bool Value);
+    float PreTrigger() const { return FPreTrigger; }
+    void SetPreTrigger(float Value);
+    THVKLegendStyle LegendStyle() const;
+    void SetLegendStyle(THVKLegendStyle Value);
+    THVKLegendAlignment LegendPosition() const;
+    void SetLegendPosition(THVKLegendAlignment Value);
+    THVKDisplayStyle DisplayStyle() const { return FDisplayStyle; }
+    void SetDisplayStyle(THVKDisplayStyle Value) { FDisplayStyle = Value; }
+    THVKAxisScale YAxisScale() const { return FYAxisScale; }
+    void SetYAxisScale(THVKAxisScale Value) { FYAxisScale = Value; }
+    THVKAxisScale XAxisScale() const { return FXAxisScale; }
+    void SetXAxisScale(THVKAxisScale Value) { FXAxisScale = Value; }
+    bool Autoscale() const { return FAutoscale; }
+    void SetAutoscale(bool Value);
+    TColor BandColor() const;
+    void SetBandColor(TColor Value);
+    TColor BackgroundColor() const;
+    void SetBackgroundColor(TColor Value);
+    bool ShowCursor() const { return FShowCursor; }
+    void SetShowCursor(bool Value) { FShowCursor = Value; }
+    THVKLegendAlignment CursorPanelPosition() const;
+    void SetCursorPanelPosition(THVKLegendAlignment Value);
+    THVKSaveMethod SaveMethod() const { return FSaveMethod; }
+    void SetSaveMethod(THVKSaveMethod Value) { FSaveMethod = Value; }
+    const std::string& FileName() const { return FFileName; }
+    // Stored with every "/" replaced by "-".
+    void SetFileName(const std::string& Value);
+    bool UseEngUnits() const { return FUseEngUnits; }
+    void SetUseEngUnits(bool Value);
+    bool SaveAsAscii() const { return FSaveAsAscii; }
+    void SetSaveAsAscii(bool Value) { FSaveAsAscii = Value; }
+    bool FullChannelPath() const { return FFullChannelPath; }
+    void SetFullChannelPath(bool Value) { FFullChannelPath = Value; }
+    int CursorDecimals() const { return FCursorDecimals; }
+    // 0 to 17; anything else is ignored.
+    void SetCursorDecimals(int Value);
+    const std::string& RVXFileDescription() const { return FRVXFileDescription; }
+    void SetRVXFileDescription(const std::string& Value) { FRVXFileDescription = Value; }
+    bool BypassTrigger() const { return FBypassTrigger; }
+    void SetBypassTrigger(bool Value) { FBypassTrigger = Value; }
+    bool UseDateTimeXAxis() const { return FUseDateTimeXAxis; }
+    void SetUseDateTimeXAxis(bool Value);
+    const std::string& DateTimeFormatString() const { return FDateTimeFormatString; }
+    void SetDateTimeFormatString(const std::string& Value);
+    bool YMinFixed() const { return FYMinFixed; }
+    void SetYMinFixed(bool Value);
+    bool TimeSkewEnabled() const { return FTimeSkewEnabled; }
+    void SetTimeSkewEnabled(bool Value) { FTimeSkewEnabled = Value; }
+    bool UseTimeChannel() const { return FUseTimeChannel; }
+    void SetUseTimeChannel(bool Value) { FUseTimeChannel = Value; }
+    bool ShowToolbar() const { return FShowToolbar; }
+    void SetShowToolbar(bool Value);
+
+    // The owned parts.
+    TQvGrafyxUI* Chart() const { return FChart; }
+    TQvGrafyxToolbar* Toolbar() const { return FToolbar; }
+    TQvGrafyxCursorPanel* CursorPanel() const { return FCursorPanel; }
+    TRkTrigger* Trigger() const { return FTrigger.get(); }
+    TXqMeasureLinkSelectEx* Link() const { return FLink.get(); }
+    // The time data object and the channel data objects of live data (owned by the chart).
+    THVKDataObjectMemoryArray* TimeDataObject() const { return FTimeDataObject; }
+    int ChannelDataObjectCount() const { return static_cast<int>(FChannelObjects.size()); }
+    THVKDataObjectMemoryArray* ChannelDataObject(int Index) const;
+    // The panel's copies of the last shown block, for saving.
+    const std::vector<std::vector<double>>& DataCopies() const { return FDataCopies; }
+    const std::vector<double>& TimeCopy() const { return FTimeCopy; }
+    // Per selected-channel position: the y range and visibility overrides.
+    const std::vector<std::pair<double, double>>& MinMaxOverrides() const { return FMinMax; }
+    const std::vector<bool>& VisibilityOverrides() const { return FVisibilities; }
+    int BandScalingCount() const { return static_cast<int>(FBandScalings.size()); }
+    TZmYBandScaling* BandScaling(int Band) const;
+    int ActiveBand() const { return FActiveBand; }
+    bool FixedXRange() const { return FFixedXRange; }
+    double StartTime() const { return FStartTime; }
+    const std::string& TriggerStateText() const { return FTriggerStateText; }
+    bool TriggerStatePainted() const { return FPaintTriggerState; }
+    const Variant& ActionList() const { return FActionList; }
+    Variant GetActionEnumList() const { return FActionList; }
+
+    // Data path and chart.
+    void UpdateSelectedChannels();
+    bool CheckChannelList(int Index) const;
+    void DoUpdateSettings(TObject* Sender);
+    void InitializeGrafyxgraph();
+    void DoNewData(TObject* Link, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
+                   const TRkDataDoubleArray& timechannel, double starttime);
+    void DoOnTriggerData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
+                         const TRkDataDoubleArray& timechannel);
+    void FormatYAxis();
+    void SetTriggerMarker();
+    void ChangeYAxisBandScaling(int Band);
+    void UpdateBandAxisProperties();
+    void UpdateTriggerStateLabel();
+    void DoPaintLabel(TObject* Sender);
+
+    // Actions.
+    void DoRearmTrigger();
+    void DoCaptureScale();
+    void DoReset();
+    void DoResetTriggerBuffer();
+    void ClearDisplay();
+
+    // The stream properties.
+    void ReadChannels(TReader& Reader);
+    void WriteChannels(TWriter& Writer);
+    void ReadChannelOverrides(TReader& Reader);
+    void WriteChannelOverrides(TWriter& Writer);
+
+protected:
+    void Resize() override;
+
+private:
+    using TGetSet = int32_t (TQvOscilloscope::*)(TXqPropertyItem*, bool, bool, Variant&);
+    // Registers a handler of this panel; an enumeration takes its item list from the handler.
+    void Register(const std::string& Description, const std::string& Name, TGetSet Handler, uint16_t VarType,
+                  const std::string& UnitText = "", uint32_t Index = 0);
+    void RegisterProperties();
+    void BandLayout();
+    void ApplyFont();
+    void RedrawChart();
+    void FormatYAxisOnFlickerCanvas();
+    // Sets the x axis to Min .. Max, the maximum first when Min is not below the current maximum.
+    void SetXAxisRange(double Min, double Max);
+    void RestoreBandScalings();
+    void ClearOverrides();
+    void RemoveDynamicProperties();
+    // Data object of a visibility or dB property: nullptr for none.
+    THVKDataObjectMemoryArray* ShownObject(int Index) const;
+    void AfterVisibilityChange();
+    // The shown time arrays of a block: converted to days when both time options are set.
+    const TRkDataDoubleArray& ConvertedTime(const TRkDataDoubleArray& timechannel, double starttime);
+    const TRkShortdefs& PrepareTimeSkew(const TRkShortdefs& shortdefs);
+
+    // Host-visible property handlers.
+    int32_t OnRVXFileDescription(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnLegendPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnDisplayStyle(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnXAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnYAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnAutoScale(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnBandColor(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnBackgroundColor(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnCursorPanelPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnShowCursor(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnTriggerType(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnTriggerBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnTriggerLevel(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnTriggerSingleShot(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnTriggerChannel(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnPreTrigger(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnSaveMethod(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnFileName(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnShowTriggerState(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnEngUnits(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnCursorDecimals(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnCursorPos(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnActions(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnXAxisMin(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnXAxisMax(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnChangeXAxis(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnResetXAxis(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnYAxisOffset(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnYAxisScaleval(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnActiveBand(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnShowToolbar(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnDisplayHold(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnSurfaceVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OndBReference(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OndBType(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    int32_t OnSurfacesVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    // The band scaling a band property names, nullptr for none.
+    TZmYBandScaling* BandScalingOf(const TXqPropertyItem* Item, const char* ActiveName, int& Band) const;
+
+    TQvGrafyxUI* FChart = nullptr;
+    TQvGrafyxToolbar* FToolbar = nullptr;
+    TQvGrafyxCursorPanel* FCursorPanel = nullptr;
+    std::unique_ptr<TRkTrigger> FTrigger;
+    std::unique_ptr<TXqMeasureLinkSelectEx> FLink;
+    std::unique_ptr<TFont> FFont;
+
+    THVKDataObjectMemoryArray* FTimeDataObject = nullptr;
+    std::vector<THVKDataObjectMemoryArray*> FChannelObjects;
+    // The selected-channel position each channel data object shows.
+    std::vector<int> FObjectPositions;
+    std::vector<std::unique_ptr<TZmYBandScaling>> FBandScalings;
+    bool FHasBandList = false;
+    std::vector<std::vector<double>> FDataCopies;
+    std::vector<double> FTimeCopy;
+
+    bool FDisplayTriggerState = false;
+    float FPreTrigger = 0.0f;
+    THVKDisplayStyle FDisplayStyle = hvkOneBand;
+    THVKAxisScale FYAxisScale = axsLin;
+    THVKAxisScale FXAxisScale = axsLin;
+    bool FAutoscale = false;
+    TColor FBackgroundColor = clBtnFace;
+    bool FShowCursor = false;
+    THVKSaveMethod FSaveMethod = hvkSaveShowDialog;
+    std::string FFileName;
+    bool FUseEngUnits = true;
+    bool FSaveAsAscii = false;
+    bool FFullChannelPath = false;
+    int FCursorDecimals = 3;
+    std::string FRVXFileDescription;
+    bool FBypassTrigger = false;
+    bool FUseDateTimeXAxis = false;
+    std::string FDateTimeFormatString = "hh:nn:ss";
+    bool FYMinFixed = false;
+    bool FTimeSkewEnabled = false;
+    bool FUseTimeChannel = false;
+    bool FShowToolbar = true;
+
+    int FLastDisplayStyle = 3;
+    THVKLegendAlignment FLastCursorPanelPosition = hvklalHide;
+    int FActiveBand = 0;
+    double FXAxisMin = 0.0;
+    double FXAxisMax = 0.0;
+    bool FFixedXRange = false;
+    bool FChangeXAxis = false;
+    bool FResetXAxis = false;
+    int FLastAction = 0;
+    int FYAxisVisible = 0;
+    std::array<double, 4> FCursorValues{};
+    std::vector<std::pair<double, double>> FMinMax;
+    std::vector<bool> FVisibilities;
+    std::vector<double> FdBReference;
+    std::vector<double> FdBFactor;
+    double FStartTime = 0.0;
+    std::string FTriggerStateText;
+    bool FPaintTriggerState = false;
+    bool FRelayout = false;
+    bool FZoomed = false;
+    Variant FActionList;
+
+    // Reused per block: shifted headers and converted time arrays.
+    TRkShortdefs FSkewHeaders;
+    std::vector<std::vector<double>> FTimeDays;
+    TRkDataDoubleArray FTimeDaysView;
+};
+
+PUBLISHED(TQvOscilloscope, TQvMSSink,
+          PROPERTY("Font", &TQvOscilloscope::GetFont, &TQvOscilloscope::SetFont),
+          PROPERTY("TriggerSingleShot", &TQvOscilloscope::TriggerSingleShot, &TQvOscilloscope::SetTriggerSingleShot,
+                   Default(false)),
+          PROPERTY("TriggerLevel", &TQvOscilloscope::TriggerLevel, &TQvOscilloscope::SetTriggerLevel),
+          PROPERTY("TriggerBufferSize", &TQvOscilloscope::TriggerBufferSize, &TQvOscilloscope::SetTriggerBufferSize,
+                   Default(512)),
+          PROPERTY("TriggerType", &TQvOscilloscope::TriggerType, &TQvOscilloscope::SetTriggerType, Default(trtOff)),
+          PROPERTY("TriggerChannel", &TQvOscilloscope::TriggerChannel, &TQvOscilloscope::SetTriggerChannel,
+                   Default(0)),
+          PROPERTY("DisplayTriggerState", &TQvOscilloscope::DisplayTriggerState,
+                   &TQvOscilloscope::SetDisplayTriggerState, Default(false)),
+          PROPERTY("PreTrigger", &TQvOscilloscope::PreTrigger, &TQvOscilloscope::SetPreTrigger),
+          PROPERTY("LegendStyle", &TQvOscilloscope::LegendStyle, &TQvOscilloscope::SetLegendStyle),
+          PROPERTY("LegendPosition", &TQvOscilloscope::LegendPosition, &TQvOscilloscope::SetLegendPosition),
+          PROPERTY("DisplayStyle", &TQvOscilloscope::DisplayStyle, &TQvOscilloscope::SetDisplayStyle,
+                   Default(hvkOneBand)),
+          PROPERTY("YAxisScale", &TQvOscilloscope::YAxisScale, &TQvOscilloscope::SetYAxisScale, Default(axsLin)),
+          PROPERTY("XAxisScale", &TQvOscilloscope::XAxisScale, &TQvOscilloscope::SetXAxisScale, Default(axsLin)),
+          PROPERTY("Autoscale", &TQvOscilloscope::Autoscale, &TQvOscilloscope::SetAutoscale, Default(false)),
+          PROPERTY("BandColor", &TQvOscilloscope::BandColor, &TQvOscilloscope::SetBandColor, Idents("TColor")),
+          PROPERTY("BackgroundColor", &TQvOscilloscope::BackgroundColor, &TQvOscilloscope::SetBackgroundColor,
+                   Idents("TColor"), Default(clBtnFace)),
+          PROPERTY("ShowCursor", &TQvOscilloscope::ShowCursor, &TQvOscilloscope::SetShowCursor, Default(false)),
+          PROPERTY("CursorPanelPosition", &TQvOscilloscope::CursorPanelPosition,
+                   &TQvOscilloscope::SetCursorPanelPosition, Default(hvklalHide)),
+          PROPERTY("SaveMethod", &TQvOscilloscope::SaveMethod, &TQvOscilloscope::SetSaveMethod,
+                   Default(hvkSaveShowDialog)),
+          PROPERTY("FileName", &TQvOscilloscope::FileName, &TQvOscilloscope::SetFileName),
+          PROPERTY("UseEngUnits", &TQvOscilloscope::UseEngUnits, &TQvOscilloscope::SetUseEngUnits, Default(true)),
+          PROPERTY("SaveAsAscii", &TQvOscilloscope::SaveAsAscii, &TQvOscilloscope::SetSaveAsAscii, Default(false)),
+          PROPERTY("FullChannelPath", &TQvOscilloscope::FullChannelPath, &TQvOscilloscope::SetFullChannelPath,
+                   Default(false)),
+          PROPERTY("CursorDecimals", &TQvOscilloscope::CursorDecimals, &TQvOscilloscope::SetCursorDecimals,
+                   Default(3)),
+          PROPERTY("RVXFileDescription", &TQvOscilloscope::RVXFileDescription,
+                   &TQvOscilloscope::SetRVXFileDescription),
+          PROPERTY("BypassTrigger", &TQvOscilloscope::BypassTrigger, &TQvOscilloscope::SetBypassTrigger,
+                   Default(false)),
+          PROPERTY("UseDateTimeXAxis", &TQvOscilloscope::UseDateTimeXAxis, &TQvOscilloscope::SetUseDateTimeXAxis,
+                   Default(false)),
+          PROPERTY("DateTimeFormatString", &TQvOscilloscope::DateTimeFormatString,
+                   &TQvOscilloscope::SetDateTimeFormatString),
+          PROPERTY("YMinFixed", &TQvOscilloscope::YMinFixed, &TQvOscilloscope::SetYMinFixed, Default(false)),
+          PROPERTY("TimeSkewEnabled", &TQvOscilloscope::TimeSkewEnabled, &TQvOscilloscope::SetTimeSkewEnabled,
+                   Default(false)),
+          PROPERTY("UseTimeChannel", &TQvOscilloscope::UseTimeChannel, &TQvOscilloscope::SetUseTimeChannel,
+                   Default(false)),
+          PROPERTY("ShowToolbar", &TQvOscilloscope::ShowToolbar, &TQvOscilloscope::SetShowToolbar, Default(true)));
