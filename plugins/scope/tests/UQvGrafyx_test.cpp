@@ -266,10 +266,15 @@ TEST(QvOscilloscope, BypassedBlocksAreShownAsTheyComeAndUnequalOnesAreDropped) {
     EXPECT_DOUBLE_EQ(s.Scope->Chart()->XAxis()->Min, 0.02);
     EXPECT_DOUBLE_EQ(s.Scope->Chart()->XAxis()->Max, 0.05);
 
+    // a block without samples gives no step: the curves keep theirs
+    s.Source->Send({0, 0, 0, 0}, 0, 0.1, Sine, false);
+    EXPECT_DOUBLE_EQ(s.Object(0)->XStep, 0.001);
+    EXPECT_EQ(s.Object(0)->SampleCount, 0u);
+
     s.Source->Send({100, 99, 100, 100}, 0, 0.1, [](int, int) { return 7.0; });
     EXPECT_EQ(s.Count("ChannelDataInconsistent"), 1);
-    EXPECT_EQ(s.Count("BufferDisplayed"), 2);
-    EXPECT_NE(s.Sample(0, 5), 7.0);
+    EXPECT_EQ(s.Count("BufferDisplayed"), 3);
+    EXPECT_EQ(s.Object(0)->SampleCount, 0u);
 }
 
 TEST(QvOscilloscope, HoldDropsBlocksOnlyWhileTheToolbarIsShown) {
