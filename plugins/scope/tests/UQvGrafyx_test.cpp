@@ -12,6 +12,8 @@
 #include "chart/UHVKDrawSurface.h"
 #include "chart/XqXAxis.h"
 #include "chart/XqYAxis.h"
+#include "daq/UQvRkSubsysSample.h"
+#include "daq/tests/daqtest.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/core/sysutils.h"
@@ -246,6 +248,37 @@ TEST(QvOscilloscope, CapturesFillTheCurvesAndThePanelCopiesAndKeepTheLayout) {
     EXPECT_EQ(s.Count("BufferDisplayed"), 3);
     EXPECT_DOUBLE_EQ(y->Min, -1.0);
     EXPECT_DOUBLE_EQ(y->Max, 1.0);
+}
+
+TEST(QvOscilloscope, TheSimulatedBoardOnItsDefaultsFillsOneCapturePerTwoBlocks) {
+    daqtest::TManualTimerService timers;
+    SetMMTimerService(&timers);
+    {
+        std::unique_ptr<TQvRkSubsysSample> board(New<TQvRkSubsysSample>("SampleSource", 1111, 1));
+        board->InstallWnd();
+        Variant cgl = VarArrayOfTexts({"0 1 false", "1 1 false", "2 1 false", "3 1 false"});
+        ASSERT_EQ(board->CSRCGL(nullptr, false, false, cgl), 0);
+        uint32_t next = 0;
+        board->CreateItemDefinitions(next);
+        TScope s;
+        board->OnData = [&](TObject*, const TRkShortdefs& h, TRkDataDoubleArray& d, TRkDataDoubleArray& t,
+                            double start) { s.Source->SendData(h, d, t, start); };
+        ASSERT_EQ(daqtest::Write(*board, "A/D Actions", "StartSampling"), 0);
+        timers.Tick();
+        EXPECT_EQ(s.Count("BufferDisplayed"), 0);
+        timers.Tick();
+        ASSERT_EQ(s.Count("BufferDisplayed"), 1);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(s.Object(k)->SampleCount, 512u);
+            EXPECT_DOUBLE_EQ(s.Object(k)->XStep, 0.001);
+            EXPECT_DOUBLE_EQ(s.Object(k)->XEnd, 0.512);
+        }
+        timers.Tick();
+        timers.Tick();
+        EXPECT_EQ(s.Count("BufferDisplayed"), 2);
+        board->OnData = nullptr;
+    }
+    SetMMTimerService(nullptr);
 }
 
 TEST(QvOscilloscope, BypassedBlocksAreShownAsTheyComeAndUnequalOnesAreDropped) {
