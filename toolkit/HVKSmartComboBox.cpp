@@ -8,16 +8,21 @@ void THVKSmarComboBox::DropDown() {
     TComboBox::DropDown();
 }
 
-void THVKSmarComboBox::SetMaxLenToCombo() {
+int LongestItemIndex(const TStrings* Items) {
     int longest = -1;
     size_t most = 0;
-    for (int i = 0; i < Items()->Count(); ++i) {
-        const size_t characters = DecodeUtf8(Items()->Strings(i)).size();
+    for (int i = 0; i < Items->Count(); ++i) {
+        const size_t characters = DecodeUtf8(Items->Strings(i)).size();
         if (longest < 0 || characters > most) {
             longest = i;
             most = characters;
         }
     }
+    return longest;
+}
+
+void THVKSmarComboBox::SetMaxLenToCombo() {
+    const int longest = LongestItemIndex(Items());
     if (longest < 0) return;
     int width = ScreenTextExtent(Font(), Items()->Strings(longest)).cx + ScreenTextExtent(Font(), "0").cx;
     if (Items()->Count() > DropDownCount) {

@@ -2,6 +2,11 @@
 // A combo box whose drop-down list widens to its longest item.
 #include "platform/ui/stdctrls.h"
 
+class TStrings;
+
+// The item with the most characters (the first of equal ones), or -1 for no items.
+int LongestItemIndex(const TStrings* Items);
+
 class THVKSmarComboBox : public TComboBox {
     QV_CLASS(THVKSmarComboBox, TComboBox)
 public:

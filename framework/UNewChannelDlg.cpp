@@ -1,0 +1,434 @@
+#include "framework/UNewChannelDlg.h"
+
+#include <algorithm>
+
+#include "framework/XqMeasData.h"
+#include "framework/XqMeasureSourceEx.h"
+#include "framework/XqVirtualChannelTable.h"
+#include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/HVKSmartComboBox.h"
+#include "toolkit/HVKSmartEdit.h"
+#include "toolkit/WizardTopicDot.h"
+
+TCreateVirtChannelDlg* CreateVirtChannelDlg = nullptr;
+
+const char* const FFTWindowNames[4] = {"Rectangle", "Hanning", "Hamming", "Blackman"};
+
+namespace {
+
+// Bit numbers of a digital split go modulo 32, so more entries name no further input.
+constexpr int MaxDigitalInputBits = 32;
+
+TObject* Carried(int32_t Position) { return reinterpret_cast<TObject*>(static_cast<intptr_t>(Position)); }
+
+template <class T>
+T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
+    auto* c = New<T>(Owner);
+    c->SetName(Name);
+    c->SetParent(Parent);
+    c->SetBounds(Left, Top, Width, Height);
+    return c;
+}
+
+TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
+                  const std::string& Caption) {
+    auto* l = Make<TLabel>(Owner, Parent, Name, Left, Top, 0, 0);
+    l->SetTransparent(true);
+    l->SetParentColor(true);
+    l->SetCaption(Caption);
+    return l;
+}
+
+THVKSmartEdit* MakeFloatEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width) {
+    auto* e = Make<THVKSmartEdit>(Owner, Parent, Name, Left, Top, Width, 21);
+    e->SetInputKind(SmartEditFloat);
+    return e;
+}
+
+int Below(const TControl* Control, int Gap) { return Control->Top() + Control->Height() + Gap; }
+
+}  // namespace
+
+Variant SourcePropertyValue(TXqMeasureSourceEx* Source, const std::string& Name) {
+    Variant value = Null();
+    TXqPropertyHandle handle = 0;
+    if (Source && Source->GetPropertyHandle(Name, handle)) Source->GetPropertyValue(handle, value);
+    return value;
+}
+
+bool SourceEnumItemText(TXqMeasureSourceEx* Source, const std::string& Name, std::string& Text) {
+    Text.clear();
+    TXqPropertyHandle handle = 0;
+    if (!Source || !Source->GetPropertyHandle(Name, handle)) return false;
+    Variant items;
+    Variant value;
+    if (!Source->GetEnumerationList(handle, items) || !VarIsArray(items)) return false;
+    if (!Source->GetPropertyValue(handle, value) || !VarIsNumeric(value)) return false;
+    const int64_t index = value.AsInt64();
+    if (index < VarArrayLowBound(items, 1) || index > VarArrayHighBound(items, 1)) return false;
+    Text = VarToStr(VarArrayGet(items, {static_cast<int>(index)}));
+    return true;
+}
+
+void FillChannelList(TComboBox* List, TXqMeasureSourceEx* Source, bool SingleValueOnly, bool DigitalInputOnly) {
+    List->Clear();
+    if (!Source) return;
+    for (int i = 0; i < Source->GetChannelListCount(); ++i) {
+        const TXqMSExChannelInformation* channel = Source->GetChannelList(i);
+        if (SingleValueOnly) {
+            if (!channel->Flags.Contains(msexSingleValue)) continue;
+        } else if (DigitalInputOnly && !channel->Flags.Contains(msexDIGINData)) {
+            continue;
+        }
+        List->Items()->AddObject(channel->Name, Carried(i));
+    }
+}
+
+void FillDigitalInputBits(TComboBox* List, TXqMeasureSourceEx* Source, int Selected) {
+    const Variant count = SourcePropertyValue(Source, "NrOfDigitalInputAD");
+    if (VarIsNull(count) || VarIsEmpty(count)) return;
+    const int bits = TruncClamp(count.AsDouble(), 0, MaxDigitalInputBits, 0);
+    for (int bit = 0; bit < bits; ++bit) List->Items()->AddObject("Digital Input bit " + IntToStr(bit), Carried(bit));
+    List->SetItemIndex(Selected);
+}
+
+void WidenDropDown(TComboBox* List, TCanvas* Canvas) {
+    const int longest = LongestItemIndex(List->Items());
+    if (longest < 0) return;
+    const int width = Canvas->TextWidth(List->Items()->Strings(longest));
+    if (width > 0) List->SetDroppedWidth(width + 25);
+}
+
+bool SelectedPosition(const TComboBox* List, int32_t& Position) {
+    const int index = List->ItemIndex();
+    if (index < 0 || index >= List->Items()->Count()) return false;
+    Position = static_cast<int32_t>(reinterpret_cast<intptr_t>(List->Items()->Objects(index)));
+    return true;
+}
+
+void SelectPosition(TComboBox* List, int32_t Position) {
+    for (int i = 0; i < List->Items()->Count(); ++i) {
+        if (List->Items()->Objects(i) == Carried(Position)) {
+            List->SetItemIndex(i);
+            return;
+        }
+    }
+    List->SetItemIndex(-1);
+}
+
+bool EditFloat(const THVKSmartEdit* Edit, double& Value) {
+    Variant v;
+    if (!Edit->GetValue(v)) return false;
+    Value = v.AsDouble();
+    return true;
+}
+
+double EditFloatOrZero(const THVKSmartEdit* Edit) {
+    double value = 0.0;
+    return EditFloat(Edit, value) ? value : 0.0;
+}
+
+// TTwopointScalingMask
+
+TTwopointScalingMask::TTwopointScalingMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner) {
+    SetAlign(alClient);
+    ChannelLabel = MakeLabel(this, this, "ChannelLabel", 8, 5, "Channel 1:");
+    ChannelComboBox = Make<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 145, 21);
+    ChannelComboBox->SetStyle(csDropDownList);
+    OrigXLabel = MakeLabel(this, this, "OrigXLabel", 8, Below(ChannelComboBox, 3), "Orig. X:");
+    ScaleX1Edit = MakeFloatEdit(this, this, "ScaleX1Edit", 8, Below(OrigXLabel, 1), 65);
+    OrigYLabel = MakeLabel(this, this, "OrigYLabel", 8, Below(ScaleX1Edit, 3), "Orig. Y:");
+    ScaleX2Edit = MakeFloatEdit(this, this, "ScaleX2Edit", 8, Below(OrigYLabel, 1), 65);
+    const int second = ScaleX1Edit->Left() + ScaleX1Edit->Width() + 15;
+    ScaledXLabel = MakeLabel(this, this, "ScaledXLabel", second, OrigXLabel->Top(), "Scaled X:");
+    ScaleY1Edit = MakeFloatEdit(this, this, "ScaleY1Edit", second, ScaleX1Edit->Top(), 65);
+    ScaledYLabel = MakeLabel(this, this, "ScaledYLabel", second, OrigYLabel->Top(), "Scaled Y:");
+    ScaleY2Edit = MakeFloatEdit(this, this, "ScaleY2Edit", second, ScaleX2Edit->Top(), 65);
+}
+
+void TTwopointScalingMask::ShowPoints(const TXqMSExChannelInformation& Info) {
+    ScaleX1Edit->SetText(FloatToStr(Info.ScaleX1));
+    ScaleX2Edit->SetText(FloatToStr(Info.ScaleX2));
+    ScaleY1Edit->SetText(FloatToStr(Info.ScaleY1));
+    ScaleY2Edit->SetText(FloatToStr(Info.ScaleY2));
+}
+
+void TTwopointScalingMask::StorePoints(TXqMSExChannelInformation& Info) const {
+    Info.ScaleX1 = EditFloatOrZero(ScaleX1Edit);
+    Info.ScaleX2 = EditFloatOrZero(ScaleX2Edit);
+    Info.ScaleY1 = EditFloatOrZero(ScaleY1Edit);
+    Info.ScaleY2 = EditFloatOrZero(ScaleY2Edit);
+}
+
+// TPolylinMask
+
+TPolylinMask::TPolylinMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner) {
+    SetAlign(alClient);
+    ChannelLabel = MakeLabel(this, this, "ChannelLabel", 8, 5, "Channel 1:");
+    ChannelComboBox = Make<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 150, 21);
+    ChannelComboBox->SetStyle(csDropDown);
+    static const char* const labelNames[7] = {"P0Label", "P1Label", "P2Label", "P3Label", "P4Label", "P5Label", "P6Label"};
+    static const char* const editNames[7] = {"P0Edit", "P1Edit", "P2Edit", "P3Edit", "P4Edit", "P5Edit", "P6Edit"};
+    int left = 8;
+    int top = Below(ChannelComboBox, 2);
+    for (size_t i = 0; i < 7; ++i) {
+        if (i == 4) {
+            // The second column starts at the height of p1, beside the p2 edit.
+            left = CoefficientEdits[2]->Left() + CoefficientEdits[2]->Width() + 2;
+            top = CoefficientEdits[1]->Top();
+        }
+        THVKSmartEdit* edit = MakeFloatEdit(this, this, editNames[i], left + 20, top, 52);
+        TLabel* label = MakeLabel(this, this, labelNames[i], left, top, "p" + IntToStr(static_cast<int>(i)) + ":");
+        label->SetAutoSize(false);
+        label->SetBounds(left, top, 20, edit->Height());
+        label->SetLayout(tlCenter);
+        CoefficientEdits[i] = edit;
+        CoefficientLabels[i] = label;
+        top = Below(edit, 1);
+    }
+}
+
+void TPolylinMask::ShowCoefficients(const std::array<double, 7>& Coefficients) {
+    for (size_t i = 0; i < 7; ++i) CoefficientEdits[i]->SetText(FloatToStr(Coefficients[i]));
+}
+
+void TPolylinMask::StoreCoefficients(std::array<double, 7>& Coefficients) const {
+    for (size_t i = 0; i < 7; ++i) Coefficients[i] = EditFloatOrZero(CoefficientEdits[i]);
+}
+
+// TCreateVirtChannelDlg
+
+TCreateVirtChannelDlg::TCreateVirtChannelDlg(TComponent* AOwner) : TForm(AOwner) {
+    SetName("CreateVirtChannelDlg");
+    SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
+    SetPosition(poMainFormCenter);
+    SetBounds(Left(), Top(), 520, 330);
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+
+    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
+    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
+    HVKDialogBackGroundPanel1->SetParent(this);
+    HVKDialogBackGroundPanel1->SetAlign(alClient);
+    HVKDialogBackGroundPanel1->SetHasCaption(true);
+    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
+    HVKDialogBackGroundPanel1->SetCaption("Create a new mathematical channel");
+    TWinControl* p = HVKDialogBackGroundPanel1;
+
+    HeadingLabel = Make<TWizardTopicDotLabel>(this, p, "HeadingLabel", 12, 36, 490, 17);
+    HeadingLabel->SetAutoSize(false);
+    HeadingLabel->SetTransparent(true);
+    HeadingLabel->Font()->SetStyle({fsBold});
+
+    NameLabel = MakeLabel(this, p, "NameLabel", 12, 66, "Channel name:");
+    NameEdit = Make<THVKSmartEdit>(this, p, "NameEdit", 12, 82, 200, 21);
+    UnitLabel = MakeLabel(this, p, "UnitLabel", 12, 110, "Unit:");
+    UnitEdit = Make<THVKSmartEdit>(this, p, "UnitEdit", 12, 126, 200, 21);
+    MinLabel = MakeLabel(this, p, "MinLabel", 12, 154, "Minimum range:");
+    MinEdit = MakeFloatEdit(this, p, "MinEdit", 12, 170, 95);
+    MaxLabel = MakeLabel(this, p, "MaxLabel", 117, 154, "Maximum range:");
+    MaxEdit = MakeFloatEdit(this, p, "MaxEdit", 117, 170, 95);
+    OperationLabel = MakeLabel(this, p, "OperationLabel", 12, 198, "Mathematical operation:");
+    OperationComboBox = Make<TComboBox>(this, p, "OperationComboBox", 12, 214, 200, 21);
+    OperationComboBox->SetStyle(csDropDownList);
+    OperationComboBox->OnChange = [this](TObject* Sender) { OperationChange(Sender); };
+
+    InnerPanel = Make<TPanel>(this, p, "InnerPanel", 230, 66, 276, 180);
+    InnerPanel->SetBevelOuter(bvNone);
+    InnerPanel->SetParentColor(true);
+    InnerPanel->SetCaption("");
+    Channel1Label = MakeLabel(this, InnerPanel, "Channel1Label", 8, 0, "Channel 1");
+    Channel1ComboBox = Make<TComboBox>(this, InnerPanel, "Channel1ComboBox", 8, 16, 220, 21);
+    Channel1ComboBox->SetStyle(csDropDownList);
+    Channel2Label = MakeLabel(this, InnerPanel, "Channel2Label", 8, 44, "Channel 2");
+    Channel2ComboBox = Make<TComboBox>(this, InnerPanel, "Channel2ComboBox", 8, 60, 220, 21);
+    Channel2ComboBox->SetStyle(csDropDownList);
+    WindowLabel = MakeLabel(this, InnerPanel, "WindowLabel", 8, 88, "Window");
+    WindowComboBox = Make<TComboBox>(this, InnerPanel, "WindowComboBox", 8, 104, 220, 21);
+    WindowComboBox->SetStyle(csDropDownList);
+
+    OkButton = Make<THVKTransparentButton>(this, p, "OkButton", 150, 290, 100, 25);
+    OkButton->SetCaption("Ok");
+    OkButton->SetDefault(true);
+    OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
+    CancelButton = Make<THVKTransparentButton>(this, p, "CancelButton", 270, 290, 100, 25);
+    CancelButton->SetCaption("Cancel");
+    CancelButton->SetCancel(true);
+    CancelButton->SetModalResult(mrCancel);
+}
+
+TCreateVirtChannelDlg::~TCreateVirtChannelDlg() {
+    if (CreateVirtChannelDlg == this) CreateVirtChannelDlg = nullptr;
+}
+
+void TCreateVirtChannelDlg::SetUpComboBox(TComboBox* List) {
+    FillChannelList(List, MeasureSource, FSingleValueOnly, FDigitalInputOnly);
+    List->SetItemIndex(0);
+    SetMaxLenToCombo(List);
+}
+
+void TCreateVirtChannelDlg::SetupOperationCombo() {
+    OperationComboBox->Clear();
+    if (VirtualChannelTable) {
+        const Variant& names = VirtualChannelTable->OperationList();
+        for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
+            OperationComboBox->Items()->Add(VarToStr(VarArrayGet(names, {i})));
+    }
+    OperationComboBox->SetItemIndex(0);
+}
+
+void TCreateVirtChannelDlg::FillComboWithDigitalInputChannels(TComboBox* List) {
+    FillDigitalInputBits(List, MeasureSource, ChannelInformation ? ChannelInformation->Input2 : -1);
+}
+
+void TCreateVirtChannelDlg::SetMaxLenToCombo(TComboBox* List) { WidenDropDown(List, Canvas()); }
+
+void TCreateVirtChannelDlg::FormShow(TObject*) {
+    Font()->SetColor(clWindowText);
+    HVKDialogBackGroundPanel1->SetFont(Font());
+    SetCaption("   Create a new mathematical channel");
+    HeadingLabel->SetCaption("Create a new mathematical channel:");
+    WindowComboBox->Clear();
+    if (VirtualChannelTable) {
+        NameEdit->SetText("new channel " + IntToStr(VirtualChannelTable->GetChannelListCount() + 1));
+        MinEdit->SetText("-10");
+        MaxEdit->SetText("10");
+        UnitEdit->SetText("Unit");
+        SetUpComboBox(Channel1ComboBox);
+        SetUpComboBox(Channel2ComboBox);
+        SetupOperationCombo();
+        for (const char* name : FFTWindowNames) WindowComboBox->Items()->Add(name);
+        WindowComboBox->SetItemIndex(0);
+        ShowWindowList(false);
+    }
+    OperationChange(OperationComboBox);
+}
+
+void TCreateVirtChannelDlg::ShowWindowList(bool Value) {
+    WindowComboBox->SetVisible(Value);
+    WindowComboBox->SetEnabled(Value);
+    WindowLabel->SetVisible(Value);
+    WindowLabel->SetEnabled(Value);
+}
+
+void TCreateVirtChannelDlg::FreeGroupsBut(int Operation) {
+    if (Operation != xqvtPolyLin) {
+        delete FPolylinMask;
+        FPolylinMask = nullptr;
+    }
+    if (Operation != xqvtTwoPoint) {
+        delete FTwoPointMask;
+        FTwoPointMask = nullptr;
+    }
+}
+
+template <class TGroup>
+TGroup* TCreateVirtChannelDlg::PlaceGroup(TGroup*& Group) {
+    if (!Group) Group = New<TGroup>(this);
+    Group->SetParent(InnerPanel);
+    SetUpComboBox(Group->ChannelComboBox);
+    return Group;
+}
+
+void TCreateVirtChannelDlg::OperationChange(TObject*) {
+    const int operation = OperationComboBox->ItemIndex();
+    FDigitalInputOnly = false;
+    FreeGroupsBut(operation);
+    if (operation == xqvtNone) {
+        Channel1ComboBox->SetEnabled(false);
+        Channel2ComboBox->SetEnabled(false);
+    } else {
+        Channel1ComboBox->SetEnabled(true);
+        Channel2ComboBox->SetEnabled(operation < xqvtAverage);
+    }
+    switch (operation) {
+        case xqvtDigitalSplit:
+            FSingleValueOnly = false;
+            FDigitalInputOnly = true;
+            Channel1ComboBox->SetEnabled(true);
+            SetUpComboBox(Channel1ComboBox);
+            Channel2ComboBox->Clear();
+            Channel2ComboBox->SetEnabled(true);
+            FillComboWithDigitalInputChannels(Channel2ComboBox);
+            break;
+        case xqvtTwoPoint:
+        case xqvtPolyLin:
+            FSingleValueOnly = false;
+            ShowWindowList(false);
+            Channel1Label->Hide();
+            Channel2Label->Hide();
+            if (operation == xqvtTwoPoint) {
+                PlaceGroup(FTwoPointMask);
+                if (ChannelInformation) FTwoPointMask->ShowPoints(*ChannelInformation);
+                FTwoPointMask->Show();
+            } else {
+                PlaceGroup(FPolylinMask);
+                for (THVKSmartEdit* edit : FPolylinMask->CoefficientEdits) edit->SetText("0");
+                FPolylinMask->Show();
+            }
+            break;
+        default:
+            Channel1Label->Show();
+            Channel2Label->Show();
+            FSingleValueOnly = operation == xqvtExtended;
+            ShowWindowList(operation == xqvtFFT);
+            SetUpComboBox(Channel1ComboBox);
+            SetUpComboBox(Channel2ComboBox);
+            break;
+    }
+}
+
+void TCreateVirtChannelDlg::StoreDigitalSplit(TXqMSExChannelInformation& Info) {
+    Info.OperationParam = SourcePropertyValue(MeasureSource, "Encoding").AsInteger();
+    std::string range;
+    if (!SourceEnumItemText(MeasureSource, "ChannelRange", range)) return;
+    const int slash = Pos("/", range);
+    int low = 0;
+    int high = 0;
+    Info.Coefficients[0] = TryStrToInt(Trim(Copy(range, 1, slash - 1)), low) ? low : -10;
+    Info.Coefficients[1] = TryStrToInt(Trim(Copy(range, slash + 1, static_cast<int>(range.size()))), high) ? high : 10;
+    std::string resolution;
+    if (!SourceEnumItemText(MeasureSource, "Resolution", resolution)) return;
+    Info.Coefficients[2] = StrToIntDef(Trim(Copy(resolution, 1, Pos(" Bit", resolution))), 0);
+    SelectedPosition(Channel1ComboBox, Info.Input1);
+    SelectedPosition(Channel2ComboBox, Info.Input2);
+}
+
+void TCreateVirtChannelDlg::OkButtonClick(TObject*) {
+    if (!ChannelInformation || Channel1ComboBox->Items()->Count() == 0) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TXqMSExChannelInformation& info = *ChannelInformation;
+    info.Name = NameEdit->Text();
+    info.Unit = UnitEdit->Text();
+    EditFloat(MinEdit, info.Min);
+    EditFloat(MaxEdit, info.Max);
+    const int operation = OperationComboBox->ItemIndex();
+    if (operation >= 0) info.Operation = static_cast<_TXqVTOperation>(operation);
+    try {
+        if (operation == xqvtDigitalSplit) StoreDigitalSplit(info);
+        else info.OperationParam = WindowComboBox->ItemIndex();
+    } catch (const Exception&) {
+        // What the source does not give leaves the rest of its parameters as they were.
+    }
+    if (FTwoPointMask) {
+        SelectedPosition(FTwoPointMask->ChannelComboBox, info.Input1);
+        info.Input2 = -1;
+        FTwoPointMask->StorePoints(info);
+    } else if (FPolylinMask) {
+        SelectedPosition(FPolylinMask->ChannelComboBox, info.Input1);
+        info.Input2 = -1;
+        FPolylinMask->StoreCoefficients(info.Coefficients);
+    } else {
+        SelectedPosition(Channel1ComboBox, info.Input1);
+        SelectedPosition(Channel2ComboBox, info.Input2);
+    }
+    SetModalResult(mrOk);
+}

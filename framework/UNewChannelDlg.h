@@ -1,0 +1,150 @@
+#pragma once
+// The dialog that fills the description of a new math channel of a virtual-channel table, the two
+// input groups the math-channel dialogs share (two-point scaling, polynomial linearization), and the
+// channel-list helpers of those dialogs.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/core/variant.h"
+#include "platform/ui/forms.h"
+#include "toolkit/HVKTransparentControl.h"
+
+class TCanvas;
+class TComboBox;
+class TLabel;
+class TPanel;
+class TWizardTopicDotLabel;
+class THVKDialogBackGroundPanel;
+class THVKSmartEdit;
+class TXqMeasureSourceEx;
+class TXqMSExChannelInformation;
+class TXqVirtualChannelTable;
+
+// The window functions of an FFT channel, in the order of their ordinals.
+extern const char* const FFTWindowNames[4];
+
+// The value of a property of Source read by name; Null when there is no source or no such property.
+Variant SourcePropertyValue(TXqMeasureSourceEx* Source, const std::string& Name);
+// The text of the current item of an enumeration property of Source read by name; false when the
+// property, its item list or that item is missing.
+bool SourceEnumItemText(TXqMeasureSourceEx* Source, const std::string& Name, std::string& Text);
+// Empties List and adds the channels of Source in order (only the single-value ones, else only the
+// digital-input ones when a filter is on), each carrying its position in the source's list.
+void FillChannelList(TComboBox* List, TXqMeasureSourceEx* Source, bool SingleValueOnly, bool DigitalInputOnly);
+// Adds an entry "Digital Input bit N" carrying N for each digital input the source reports in
+// "NrOfDigitalInputAD" (at most 32: bit numbers go modulo 32), then selects the entry at Selected.
+void FillDigitalInputBits(TComboBox* List, TXqMeasureSourceEx* Source, int Selected);
+// The drop-down of List becomes as wide as its longest entry on Canvas plus 25.
+void WidenDropDown(TComboBox* List, TCanvas* Canvas);
+// The position the selected entry carries; false when none is selected.
+bool SelectedPosition(const TComboBox* List, int32_t& Position);
+// Selects the entry carrying Position, or none.
+void SelectPosition(TComboBox* List, int32_t Position);
+// The number in a float edit; false when its text is none.
+bool EditFloat(const THVKSmartEdit* Edit, double& Value);
+// The number in a float edit, 0 when its text is none.
+double EditFloatOrZero(const THVKSmartEdit* Edit);
+
+// The inputs of a two-point scaling: the channel and two points, original and scaled.
+class TTwopointScalingMask : public THVKTransparentGroupBox {
+    QV_CLASS(TTwopointScalingMask, THVKTransparentGroupBox)
+public:
+    explicit TTwopointScalingMask(TComponent* AOwner);
+
+    TLabel* ChannelLabel = nullptr;
+    TComboBox* ChannelComboBox = nullptr;
+    TLabel* OrigXLabel = nullptr;
+    THVKSmartEdit* ScaleX1Edit = nullptr;
+    TLabel* OrigYLabel = nullptr;
+    THVKSmartEdit* ScaleX2Edit = nullptr;
+    TLabel* ScaledXLabel = nullptr;
+    THVKSmartEdit* ScaleY1Edit = nullptr;
+    TLabel* ScaledYLabel = nullptr;
+    THVKSmartEdit* ScaleY2Edit = nullptr;
+
+    // ScaleX1, ScaleX2, ScaleY1 and ScaleY2 of Info into the edits, and back (0 for a text that is
+    // no number).
+    void ShowPoints(const TXqMSExChannelInformation& Info);
+    void StorePoints(TXqMSExChannelInformation& Info) const;
+};
+
+// The inputs of a polynomial linearization: the channel and the coefficients p0 to p6.
+class TPolylinMask : public THVKTransparentGroupBox {
+    QV_CLASS(TPolylinMask, THVKTransparentGroupBox)
+public:
+    explicit TPolylinMask(TComponent* AOwner);
+
+    TLabel* ChannelLabel = nullptr;
+    TComboBox* ChannelComboBox = nullptr;
+    std::array<TLabel*, 7> CoefficientLabels{};
+    std::array<THVKSmartEdit*, 7> CoefficientEdits{};
+
+    void ShowCoefficients(const std::array<double, 7>& Coefficients);
+    // The edits as coefficients, 0 for a text that is no number.
+    void StoreCoefficients(std::array<double, 7>& Coefficients) const;
+};
+
+class TCreateVirtChannelDlg : public TForm {
+    QV_CLASS(TCreateVirtChannelDlg, TForm)
+public:
+    explicit TCreateVirtChannelDlg(TComponent* AOwner);
+    ~TCreateVirtChannelDlg() override;
+
+    // Set by the caller before the show; none of them is owned.
+    TXqMSExChannelInformation* ChannelInformation = nullptr;
+    TXqMeasureSourceEx* MeasureSource = nullptr;
+    TXqVirtualChannelTable* VirtualChannelTable = nullptr;
+
+    void SetUpComboBox(TComboBox* List);
+    void SetupOperationCombo();
+    void FillComboWithDigitalInputChannels(TComboBox* List);
+    void SetMaxLenToCombo(TComboBox* List);
+
+    // The groups while their operation is chosen, else nullptr.
+    TTwopointScalingMask* TwoPointMask() const { return FTwoPointMask; }
+    TPolylinMask* PolylinMask() const { return FPolylinMask; }
+
+    THVKDialogBackGroundPanel* HVKDialogBackGroundPanel1 = nullptr;
+    TWizardTopicDotLabel* HeadingLabel = nullptr;
+    TLabel* NameLabel = nullptr;
+    THVKSmartEdit* NameEdit = nullptr;
+    TLabel* UnitLabel = nullptr;
+    THVKSmartEdit* UnitEdit = nullptr;
+    TLabel* MinLabel = nullptr;
+    THVKSmartEdit* MinEdit = nullptr;
+    TLabel* MaxLabel = nullptr;
+    THVKSmartEdit* MaxEdit = nullptr;
+    TLabel* OperationLabel = nullptr;
+    TComboBox* OperationComboBox = nullptr;
+    TPanel* InnerPanel = nullptr;
+    TLabel* Channel1Label = nullptr;
+    TComboBox* Channel1ComboBox = nullptr;
+    TLabel* Channel2Label = nullptr;
+    TComboBox* Channel2ComboBox = nullptr;
+    TLabel* WindowLabel = nullptr;
+    TComboBox* WindowComboBox = nullptr;
+    THVKTransparentButton* OkButton = nullptr;
+    THVKTransparentButton* CancelButton = nullptr;
+
+private:
+    void FormShow(TObject* Sender);
+    void OperationChange(TObject* Sender);
+    void OkButtonClick(TObject* Sender);
+    // Encoding, range and resolution of the source as the split's parameters; stops at the first
+    // that cannot be read.
+    void StoreDigitalSplit(TXqMSExChannelInformation& Info);
+    void ShowWindowList(bool Value);
+    void FreeGroupsBut(int Operation);
+    // The group, created when absent, in the inner area with its channel list filled.
+    template <class TGroup>
+    TGroup* PlaceGroup(TGroup*& Group);
+
+    TTwopointScalingMask* FTwoPointMask = nullptr;
+    TPolylinMask* FPolylinMask = nullptr;
+    bool FSingleValueOnly = false;
+    bool FDigitalInputOnly = false;
+};
+
+// The dialog while the host has it (cleared when the dialog goes).
+extern TCreateVirtChannelDlg* CreateVirtChannelDlg;

@@ -1,0 +1,59 @@
+#pragma once
+// What the channel dialogs' tests share: a data source with channels of every kind and the
+// properties the dialogs read, and a scope for the modal responder.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/XqMeasureSourceEx.h"
+#include "platform/core/classes.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+
+struct ResponderScope {
+    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
+    ~ResponderScope() { SetModalResponder(nullptr); }
+};
+
+// Channels 0 "AD.Board.In0" and 1 "AD.Board.In1" (analog), 2 "AD.Board.Level" (single value),
+// 3 "AD.Board.DIN" (digital input), 4 "AD.Board.Count" (single value).
+struct TChannelSource {
+    TXqMeasureSourceEx Source{nullptr};
+
+    TChannelSource() {
+        Add("AD.Board.In0", {msexArrayData, msexADChannel});
+        Add("AD.Board.In1", {msexArrayData, msexADChannel});
+        Add("AD.Board.Level", {msexSingleValue});
+        Add("AD.Board.DIN", {msexArrayData, msexDIGINData});
+        Add("AD.Board.Count", {msexSingleValue});
+    }
+    void Add(const std::string& Name, TXqMSChannelFlags Flags) {
+        Source.ChannelListAdd(Name, Name, "V", -10, 10, Flags, clRed, Source.GetNewChannelHandle(), true);
+    }
+    // A plain property answering Value.
+    void AddValue(const std::string& Name, const Variant& Value) {
+        Source.RegisterProperty(Name, Name,
+                                [Value](TXqPropertyItem*, bool get, bool, Variant& v) {
+                                    if (get) v = Value;
+                                    return 0;
+                                },
+                                xqvtDouble, "", false, 0, 0, 0);
+    }
+    // An enumeration property whose current item is Current of Items.
+    void AddEnum(const std::string& Name, const std::vector<std::string>& Items, int Current) {
+        Source.RegisterProperty(Name, Name,
+                                [Current](TXqPropertyItem*, bool get, bool, Variant& v) {
+                                    if (get) v = Current;
+                                    return 0;
+                                },
+                                xqvtEnumeration, VarArrayOfTexts(Items), 0);
+    }
+};
+
+inline std::vector<std::string> ItemTexts(const TComboBox* List) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < List->Items()->Count(); ++i) texts.push_back(List->Items()->Strings(i));
+    return texts;
+}
