@@ -27,18 +27,13 @@ constexpr int MaxDigitalInputBits = 32;
 
 TObject* Carried(int32_t Position) { return reinterpret_cast<TObject*>(static_cast<intptr_t>(Position)); }
 
-template <class T>
-T* Make(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-    auto* c = New<T>(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
+int Below(const TControl* Control, int Gap) { return Control->Top() + Control->Height() + Gap; }
+
+}  // namespace
 
 TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
                   const std::string& Caption) {
-    auto* l = Make<TLabel>(Owner, Parent, Name, Left, Top, 0, 0);
+    auto* l = MakeControl<TLabel>(Owner, Parent, Name, Left, Top, 0, 0);
     l->SetTransparent(true);
     l->SetParentColor(true);
     l->SetCaption(Caption);
@@ -46,14 +41,10 @@ TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int 
 }
 
 THVKSmartEdit* MakeFloatEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width) {
-    auto* e = Make<THVKSmartEdit>(Owner, Parent, Name, Left, Top, Width, 21);
+    auto* e = MakeControl<THVKSmartEdit>(Owner, Parent, Name, Left, Top, Width, 21);
     e->SetInputKind(SmartEditFloat);
     return e;
 }
-
-int Below(const TControl* Control, int Gap) { return Control->Top() + Control->Height() + Gap; }
-
-}  // namespace
 
 Variant SourcePropertyValue(TXqMeasureSourceEx* Source, const std::string& Name) {
     Variant value = Null();
@@ -139,7 +130,7 @@ double EditFloatOrZero(const THVKSmartEdit* Edit) {
 TTwopointScalingMask::TTwopointScalingMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner) {
     SetAlign(alClient);
     ChannelLabel = MakeLabel(this, this, "ChannelLabel", 8, 5, "Channel 1:");
-    ChannelComboBox = Make<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 145, 21);
+    ChannelComboBox = MakeControl<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 145, 21);
     ChannelComboBox->SetStyle(csDropDownList);
     OrigXLabel = MakeLabel(this, this, "OrigXLabel", 8, Below(ChannelComboBox, 3), "Orig. X:");
     ScaleX1Edit = MakeFloatEdit(this, this, "ScaleX1Edit", 8, Below(OrigXLabel, 1), 65);
@@ -171,7 +162,7 @@ void TTwopointScalingMask::StorePoints(TXqMSExChannelInformation& Info) const {
 TPolylinMask::TPolylinMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner) {
     SetAlign(alClient);
     ChannelLabel = MakeLabel(this, this, "ChannelLabel", 8, 5, "Channel 1:");
-    ChannelComboBox = Make<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 150, 21);
+    ChannelComboBox = MakeControl<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 150, 21);
     ChannelComboBox->SetStyle(csDropDown);
     static const char* const labelNames[7] = {"P0Label", "P1Label", "P2Label", "P3Label", "P4Label", "P5Label", "P6Label"};
     static const char* const editNames[7] = {"P0Edit", "P1Edit", "P2Edit", "P3Edit", "P4Edit", "P5Edit", "P6Edit"};
@@ -221,43 +212,43 @@ TCreateVirtChannelDlg::TCreateVirtChannelDlg(TComponent* AOwner) : TForm(AOwner)
     HVKDialogBackGroundPanel1->SetCaption("Create a new mathematical channel");
     TWinControl* p = HVKDialogBackGroundPanel1;
 
-    HeadingLabel = Make<TWizardTopicDotLabel>(this, p, "HeadingLabel", 12, 36, 490, 17);
+    HeadingLabel = MakeControl<TWizardTopicDotLabel>(this, p, "HeadingLabel", 12, 36, 490, 17);
     HeadingLabel->SetAutoSize(false);
     HeadingLabel->SetTransparent(true);
     HeadingLabel->Font()->SetStyle({fsBold});
 
     NameLabel = MakeLabel(this, p, "NameLabel", 12, 66, "Channel name:");
-    NameEdit = Make<THVKSmartEdit>(this, p, "NameEdit", 12, 82, 200, 21);
+    NameEdit = MakeControl<THVKSmartEdit>(this, p, "NameEdit", 12, 82, 200, 21);
     UnitLabel = MakeLabel(this, p, "UnitLabel", 12, 110, "Unit:");
-    UnitEdit = Make<THVKSmartEdit>(this, p, "UnitEdit", 12, 126, 200, 21);
+    UnitEdit = MakeControl<THVKSmartEdit>(this, p, "UnitEdit", 12, 126, 200, 21);
     MinLabel = MakeLabel(this, p, "MinLabel", 12, 154, "Minimum range:");
     MinEdit = MakeFloatEdit(this, p, "MinEdit", 12, 170, 95);
     MaxLabel = MakeLabel(this, p, "MaxLabel", 117, 154, "Maximum range:");
     MaxEdit = MakeFloatEdit(this, p, "MaxEdit", 117, 170, 95);
     OperationLabel = MakeLabel(this, p, "OperationLabel", 12, 198, "Mathematical operation:");
-    OperationComboBox = Make<TComboBox>(this, p, "OperationComboBox", 12, 214, 200, 21);
+    OperationComboBox = MakeControl<TComboBox>(this, p, "OperationComboBox", 12, 214, 200, 21);
     OperationComboBox->SetStyle(csDropDownList);
     OperationComboBox->OnChange = [this](TObject* Sender) { OperationChange(Sender); };
 
-    InnerPanel = Make<TPanel>(this, p, "InnerPanel", 230, 66, 276, 180);
+    InnerPanel = MakeControl<TPanel>(this, p, "InnerPanel", 230, 66, 276, 180);
     InnerPanel->SetBevelOuter(bvNone);
     InnerPanel->SetParentColor(true);
     InnerPanel->SetCaption("");
     Channel1Label = MakeLabel(this, InnerPanel, "Channel1Label", 8, 0, "Channel 1");
-    Channel1ComboBox = Make<TComboBox>(this, InnerPanel, "Channel1ComboBox", 8, 16, 220, 21);
+    Channel1ComboBox = MakeControl<TComboBox>(this, InnerPanel, "Channel1ComboBox", 8, 16, 220, 21);
     Channel1ComboBox->SetStyle(csDropDownList);
     Channel2Label = MakeLabel(this, InnerPanel, "Channel2Label", 8, 44, "Channel 2");
-    Channel2ComboBox = Make<TComboBox>(this, InnerPanel, "Channel2ComboBox", 8, 60, 220, 21);
+    Channel2ComboBox = MakeControl<TComboBox>(this, InnerPanel, "Channel2ComboBox", 8, 60, 220, 21);
     Channel2ComboBox->SetStyle(csDropDownList);
     WindowLabel = MakeLabel(this, InnerPanel, "WindowLabel", 8, 88, "Window");
-    WindowComboBox = Make<TComboBox>(this, InnerPanel, "WindowComboBox", 8, 104, 220, 21);
+    WindowComboBox = MakeControl<TComboBox>(this, InnerPanel, "WindowComboBox", 8, 104, 220, 21);
     WindowComboBox->SetStyle(csDropDownList);
 
-    OkButton = Make<THVKTransparentButton>(this, p, "OkButton", 150, 290, 100, 25);
+    OkButton = MakeControl<THVKTransparentButton>(this, p, "OkButton", 150, 290, 100, 25);
     OkButton->SetCaption("Ok");
     OkButton->SetDefault(true);
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
-    CancelButton = Make<THVKTransparentButton>(this, p, "CancelButton", 270, 290, 100, 25);
+    CancelButton = MakeControl<THVKTransparentButton>(this, p, "CancelButton", 270, 290, 100, 25);
     CancelButton->SetCaption("Cancel");
     CancelButton->SetCancel(true);
     CancelButton->SetModalResult(mrCancel);

@@ -21,6 +21,20 @@ class TXqMeasureSourceEx;
 class TXqMSExChannelInformation;
 class TXqVirtualChannelTable;
 
+// A control of Owner on Parent, named and placed.
+template <class T>
+T* MakeControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
+    auto* c = New<T>(Owner);
+    c->SetName(Name);
+    c->SetParent(Parent);
+    c->SetBounds(Left, Top, Width, Height);
+    return c;
+}
+// A transparent label in the parent's font and colour.
+TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
+                  const std::string& Caption);
+THVKSmartEdit* MakeFloatEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width);
+
 // The window functions of an FFT channel, in the order of their ordinals.
 extern const char* const FFTWindowNames[4];
 
