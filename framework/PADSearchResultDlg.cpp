@@ -11,19 +11,12 @@ TFormPadSearchResult* FormPadSearchResult = nullptr;
 
 TFormPadSearchResult::TFormPadSearchResult(TComponent* AOwner) : TForm(AOwner) {
     SetName("FormPadSearchResult");
-    SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
     SetPosition(poMainFormCenter);
     SetBounds(Left(), Top(), 360, 260);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
-    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
-    HVKDialogBackGroundPanel1->SetCaption("PAD module search result");
+    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "PAD module search result");
 
     ResultMemo = MakeControl<TMemo>(this, HVKDialogBackGroundPanel1, "ResultMemo", 10, 36, 340, 178);
     ResultMemo->SetReadOnly(true);
@@ -52,6 +45,5 @@ void TFormPadSearchResult::Enable() {
 }
 
 void TFormPadSearchResult::FormShow(TObject*) {
-    Font()->SetColor(clWindowText);
-    HVKDialogBackGroundPanel1->SetFont(Font());
+    TakeFormFont(this, HVKDialogBackGroundPanel1);
 }

@@ -25,18 +25,12 @@ constexpr int AllMarks[] = {MarkBufferCount,   MarkClockSource, MarkResolution, 
 
 TADExtendedPropertyPage::TADExtendedPropertyPage(TComponent* AOwner) : TForm(AOwner) {
     SetName("ADExtendedPropertyPage");
-    SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
     SetPosition(poScreenCenter);
     SetBounds(Left(), Top(), 440, 370);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
-    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
+    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "");
     TWinControl* p = HVKDialogBackGroundPanel1;
 
     const TNotifyEvent change = [this](TObject* Sender) { ControlChange(Sender); };
@@ -100,8 +94,7 @@ TADExtendedPropertyPage::~TADExtendedPropertyPage() {
 }
 
 void TADExtendedPropertyPage::FormShow(TObject*) {
-    Font()->SetColor(clWindowText);
-    HVKDialogBackGroundPanel1->SetFont(Font());
+    TakeFormFont(this, HVKDialogBackGroundPanel1);
     HVKDialogBackGroundPanel1->SetCaption("   A/D extended properties");
     HVKDialogBackGroundPanel1->Repaint();
 }

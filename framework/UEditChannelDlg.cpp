@@ -21,18 +21,11 @@ TEditChannelDlg* EditChannelDlg = nullptr;
 TChannelPropertiesDlg::TChannelPropertiesDlg(TComponent* AOwner, int Width, const std::string& ScaleCaption,
                                              const std::string& OffsetCaption)
     : TForm(AOwner) {
-    SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
     SetPosition(poMainFormCenter);
     SetBounds(Left(), Top(), Width, 400);
 
-    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
-    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
-    HVKDialogBackGroundPanel1->SetCaption("Edit channel properties");
+    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "Edit channel properties");
 
     PageControl = New<THVKTransparentPageControl>(this);
     PageControl->SetName("PageControl");
@@ -141,8 +134,7 @@ void TChannelPropertiesDlg::CalculateRanges() {
 }
 
 void TChannelPropertiesDlg::ShowChannel() {
-    Font()->SetColor(clWindowText);
-    HVKDialogBackGroundPanel1->SetFont(Font());
+    TakeFormFont(this, HVKDialogBackGroundPanel1);
     SetCaption("   Edit channel properties");
     HeadingLabel->SetCaption("Edit channel properties:");
     const TXqMSExChannelInformation& info = *ChannelInformation;
@@ -215,25 +207,23 @@ TEditChannelDlg::TEditChannelDlg(TComponent* AOwner) : TChannelPropertiesDlg(AOw
     OperationComboBox = MakeControl<TComboBox>(this, p, "OperationComboBox", 330, 54, 230, 21);
     OperationComboBox->SetStyle(csDropDownList);
     OperationComboBox->OnChange = [this](TObject* Sender) { OperationChange(Sender); };
-    InnerPanel = MakeControl<TPanel>(this, p, "InnerPanel", 322, 84, 260, 180);
-    InnerPanel->SetBevelOuter(bvNone);
-    InnerPanel->SetParentColor(true);
-    InnerPanel->SetCaption("");
-    Channel1Label = MakeLabel(this, InnerPanel, "Channel1Label", 8, 0, "Channel 1");
-    Channel1ComboBox = MakeControl<TComboBox>(this, InnerPanel, "Channel1ComboBox", 8, 16, 230, 21);
-    Channel1ComboBox->SetStyle(csDropDownList);
+    InnerPanel = MakeControl<TMathChannelArea>(this, p, "InnerPanel", 322, 84, 260, 180);
+    // The groups' lists are drop-down lists whose choice is the channel's first input at once.
+    InnerPanel->OnGroupCreated = [this](TComboBox* List) {
+        List->SetStyle(csDropDownList);
+        List->OnChange = [this, List](TObject*) {
+            ChannelChange(List, ChannelInformation->Input1, ChannelInformation->Input1Name);
+        };
+    };
+    Channel1ComboBox = InnerPanel->Channel1ComboBox;
     Channel1ComboBox->OnChange = [this](TObject*) {
         ChannelChange(Channel1ComboBox, ChannelInformation->Input1, ChannelInformation->Input1Name);
     };
-    Channel2Label = MakeLabel(this, InnerPanel, "Channel2Label", 8, 44, "Channel 2");
-    Channel2ComboBox = MakeControl<TComboBox>(this, InnerPanel, "Channel2ComboBox", 8, 60, 230, 21);
-    Channel2ComboBox->SetStyle(csDropDownList);
+    Channel2ComboBox = InnerPanel->Channel2ComboBox;
     Channel2ComboBox->OnChange = [this](TObject*) {
         ChannelChange(Channel2ComboBox, ChannelInformation->Input2, ChannelInformation->Input2Name);
     };
-    WindowLabel = MakeLabel(this, InnerPanel, "WindowLabel", 8, 88, "Window");
-    WindowComboBox = MakeControl<TComboBox>(this, InnerPanel, "WindowComboBox", 8, 104, 230, 21);
-    WindowComboBox->SetStyle(csDropDownList);
+    WindowComboBox = InnerPanel->WindowComboBox;
 }
 
 TEditChannelDlg::~TEditChannelDlg() {
@@ -245,11 +235,9 @@ bool TEditChannelDlg::FixedRangeKind() const {
     return flags.Contains(msexVirtualChannel) || flags.Contains(msexControlData) || flags.Contains(msexTANDRIXChannel);
 }
 
-void TEditChannelDlg::SetUpComboBox(TComboBox* List) {
-    FillChannelList(List, MeasureSource, FSingleValueOnly, FDigitalInputOnly);
-    List->SetItemIndex(0);
-    WidenDropDown(List, Canvas());
-}
+TTwopointScalingMask* TEditChannelDlg::TwoPointMask() const { return InnerPanel->TwoPointMask(); }
+
+TPolylinMask* TEditChannelDlg::PolylinMask() const { return InnerPanel->PolylinMask(); }
 
 void TEditChannelDlg::SetupOperationCombo() {
     OperationComboBox->Clear();
@@ -268,9 +256,10 @@ void TEditChannelDlg::FormShow(TObject*) {
     for (const char* name : FFTWindowNames) WindowComboBox->Items()->Add(name);
     WindowComboBox->SetItemIndex(info.OperationParam);
     ShowChannel();
+    InnerPanel->MeasureSource = MeasureSource;
     if (!KeepLists) {
-        SetUpComboBox(Channel1ComboBox);
-        SetUpComboBox(Channel2ComboBox);
+        InnerPanel->SetUpComboBox(Channel1ComboBox);
+        InnerPanel->SetUpComboBox(Channel2ComboBox);
         SetupOperationCombo();
     }
     const bool isVirtual = info.Flags.Contains(msexVirtualChannel);
@@ -294,44 +283,6 @@ void TEditChannelDlg::FormClose(TObject*, TCloseAction&) {
     FShown.reset();
 }
 
-void TEditChannelDlg::ShowWindowList(bool Value) {
-    WindowComboBox->SetVisible(Value);
-    WindowComboBox->SetEnabled(Value);
-    WindowLabel->SetVisible(Value);
-    WindowLabel->SetEnabled(Value);
-}
-
-void TEditChannelDlg::HideChannelLabels() {
-    Channel1Label->Hide();
-    Channel2Label->Hide();
-}
-
-void TEditChannelDlg::FreeGroupsBut(int Operation) {
-    if (Operation != xqvtPolyLin) {
-        delete FPolylinMask;
-        FPolylinMask = nullptr;
-    }
-    if (Operation != xqvtTwoPoint) {
-        delete FTwoPointMask;
-        FTwoPointMask = nullptr;
-    }
-}
-
-template <class TGroup>
-TGroup* TEditChannelDlg::MakeGroup(TGroup*& Group) {
-    if (!Group) {
-        Group = New<TGroup>(this);
-        TComboBox* list = Group->ChannelComboBox;
-        list->SetStyle(csDropDownList);
-        list->OnChange = [this, list](TObject*) {
-            ChannelChange(list, ChannelInformation->Input1, ChannelInformation->Input1Name);
-        };
-    }
-    Group->SetParent(InnerPanel);
-    SetUpComboBox(Group->ChannelComboBox);
-    return Group;
-}
-
 void TEditChannelDlg::ChannelChange(TComboBox* List, int32_t& Input, std::string& InputName) {
     if (!SelectedPosition(List, Input)) return;
     InputName.clear();
@@ -339,97 +290,57 @@ void TEditChannelDlg::ChannelChange(TComboBox* List, int32_t& Input, std::string
 
 void TEditChannelDlg::SetupOperation() {
     TXqMSExChannelInformation& info = *ChannelInformation;
+    TMathChannelArea& area = *InnerPanel;
     const int operation = info.Operation;
-    ShowWindowList(operation == xqvtFFT);
+    area.ShowWindowList(operation == xqvtFFT);
     if (operation >= xqvtSum && operation <= xqvtDivision) {
         Channel2ComboBox->SetEnabled(true);
         SelectPosition(Channel1ComboBox, info.Input1);
         SelectPosition(Channel2ComboBox, info.Input2);
-        Channel1Label->Show();
-        Channel2Label->Show();
-        FreeGroupsBut(-1);
+        area.ShowChannelLabels(true);
+        area.FreeGroupsBut(-1);
     } else if ((operation >= xqvtAverage && operation <= xqvtFFT) || operation == xqvtInverse) {
         SelectPosition(Channel1ComboBox, info.Input1);
         Channel2ComboBox->SetEnabled(false);
         Channel2ComboBox->SetItemIndex(-1);
-        Channel1Label->Show();
-        Channel2Label->Show();
-        FreeGroupsBut(-1);
+        area.ShowChannelLabels(true);
+        area.FreeGroupsBut(-1);
     } else if (operation == xqvtTwoPoint) {
-        ShowWindowList(false);
-        HideChannelLabels();
-        if (!FTwoPointMask) {
-            MakeGroup(FTwoPointMask);
-            FTwoPointMask->ShowPoints(info);
-            SelectPosition(FTwoPointMask->ChannelComboBox, info.Input1);
-            FTwoPointMask->Show();
-            FTwoPointMask->ChannelComboBox->SetFocus();
-            FTwoPointMask->Repaint();
+        area.ShowWindowList(false);
+        area.ShowChannelLabels(false);
+        if (!area.TwoPointMask()) {
+            TTwopointScalingMask* group = area.PlaceTwoPointMask();
+            group->ShowPoints(info);
+            SelectPosition(group->ChannelComboBox, info.Input1);
+            group->Show();
+            group->ChannelComboBox->SetFocus();
+            group->Repaint();
         }
     } else if (operation == xqvtPolyLin) {
-        ShowWindowList(false);
-        HideChannelLabels();
-        MakeGroup(FPolylinMask);
-        FPolylinMask->ShowCoefficients(info.Coefficients);
-        SelectPosition(FPolylinMask->ChannelComboBox, info.Input1);
-        FPolylinMask->Show();
-        FPolylinMask->ChannelComboBox->SetFocus();
+        area.ShowWindowList(false);
+        area.ShowChannelLabels(false);
+        TPolylinMask* group = area.PlacePolylinMask();
+        group->ShowCoefficients(info.Coefficients);
+        SelectPosition(group->ChannelComboBox, info.Input1);
+        group->Show();
+        group->ChannelComboBox->SetFocus();
     } else if (operation == xqvtDigitalSplit) {
         Channel1ComboBox->SetEnabled(true);
         Channel2ComboBox->SetEnabled(false);
         Channel2ComboBox->Clear();
-        FDigitalInputOnly = true;
-        SetUpComboBox(Channel1ComboBox);
+        area.DigitalInputOnly = true;
+        area.SetUpComboBox(Channel1ComboBox);
         FillDigitalInputBits(Channel2ComboBox, MeasureSource, info.Input2);
     }
     HVKDialogBackGroundPanel1->Repaint();
 }
 
 void TEditChannelDlg::OperationChange(TObject*) {
-    TXqMSExChannelInformation& info = *ChannelInformation;
     const int operation = OperationComboBox->ItemIndex();
     if (operation < 0) return;
-    FDigitalInputOnly = false;
-    info.Operation = static_cast<_TXqVTOperation>(operation);
-    FreeGroupsBut(operation);
-    Channel1ComboBox->SetEnabled(operation != xqvtNone);
-    Channel2ComboBox->SetEnabled(operation != xqvtNone && operation < xqvtAverage);
-    switch (operation) {
-        case xqvtDigitalSplit:
-            Channel1ComboBox->SetEnabled(true);
-            FSingleValueOnly = false;
-            FDigitalInputOnly = true;
-            SetUpComboBox(Channel1ComboBox);
-            Channel2ComboBox->Clear();
-            Channel2ComboBox->SetEnabled(false);
-            FillDigitalInputBits(Channel2ComboBox, MeasureSource, info.Input2);
-            break;
-        case xqvtTwoPoint:
-            FSingleValueOnly = false;
-            ShowWindowList(false);
-            HideChannelLabels();
-            MakeGroup(FTwoPointMask);
-            FTwoPointMask->ShowPoints(info);
-            FTwoPointMask->Show();
-            FTwoPointMask->ChannelComboBox->SetFocus();
-            break;
-        case xqvtPolyLin:
-            FSingleValueOnly = false;
-            ShowWindowList(false);
-            HideChannelLabels();
-            MakeGroup(FPolylinMask);
-            for (THVKSmartEdit* edit : FPolylinMask->CoefficientEdits) edit->SetText("0");
-            FPolylinMask->Show();
-            break;
-        default:
-            Channel1Label->Show();
-            Channel2Label->Show();
-            FSingleValueOnly = operation == xqvtExtended;
-            ShowWindowList(operation == xqvtFFT);
-            SetUpComboBox(Channel1ComboBox);
-            SetUpComboBox(Channel2ComboBox);
-            break;
-    }
+    ChannelInformation->Operation = static_cast<_TXqVTOperation>(operation);
+    InnerPanel->ChangeOperation(operation, ChannelInformation, false);
+    if (operation == xqvtTwoPoint) InnerPanel->TwoPointMask()->ChannelComboBox->SetFocus();
     SetupOperation();
 }
 
@@ -438,26 +349,23 @@ void TEditChannelDlg::OkButtonClick(TObject*) {
     StoreChannel();
     if (info.Flags.Contains(msexVirtualChannel)) {
         info.OperationParam = WindowComboBox->ItemIndex();
+        TTwopointScalingMask* twoPoint = TwoPointMask();
+        TPolylinMask* polylin = PolylinMask();
         if (info.Operation == xqvtTwoPoint) {
-            if (FTwoPointMask) SelectedPosition(FTwoPointMask->ChannelComboBox, info.Input1);
+            if (twoPoint) SelectedPosition(twoPoint->ChannelComboBox, info.Input1);
         } else if (info.Operation == xqvtPolyLin) {
-            if (FPolylinMask) SelectedPosition(FPolylinMask->ChannelComboBox, info.Input1);
+            if (polylin) SelectedPosition(polylin->ChannelComboBox, info.Input1);
         } else {
             SelectedPosition(Channel1ComboBox, info.Input1);
             SelectedPosition(Channel2ComboBox, info.Input2);
         }
-        if (FTwoPointMask) {
-            FTwoPointMask->StorePoints(info);
-            FreeGroupsBut(xqvtPolyLin);
-        }
-        if (FPolylinMask) {
-            FPolylinMask->StoreCoefficients(info.Coefficients);
-            FreeGroupsBut(xqvtTwoPoint);
-        }
+        if (twoPoint) twoPoint->StorePoints(info);
+        if (polylin) polylin->StoreCoefficients(info.Coefficients);
+        InnerPanel->FreeGroupsBut(-1);
     } else {
         StoreScaling();
     }
     SetModalResult(mrOk);
 }
 
-void TEditChannelDlg::CancelButtonClick(TObject*) { FreeGroupsBut(xqvtPolyLin); }
+void TEditChannelDlg::CancelButtonClick(TObject*) { InnerPanel->FreeGroupsBut(xqvtPolyLin); }

@@ -9,6 +9,7 @@
 
 class TComboBox;
 class TLabel;
+class TMathChannelArea;
 class TPanel;
 class THVKDialogBackGroundPanel;
 class THVKSmartEdit;
@@ -98,17 +99,15 @@ public:
     // Set: a show leaves the channel and operation lists as they are.
     bool KeepLists = false;
 
-    TTwopointScalingMask* TwoPointMask() const { return FTwoPointMask; }
-    TPolylinMask* PolylinMask() const { return FPolylinMask; }
+    TTwopointScalingMask* TwoPointMask() const;
+    TPolylinMask* PolylinMask() const;
 
     TLabel* OperationLabel = nullptr;
     TComboBox* OperationComboBox = nullptr;
-    TPanel* InnerPanel = nullptr;
-    TLabel* Channel1Label = nullptr;
+    TMathChannelArea* InnerPanel = nullptr;
+    // The area's lists.
     TComboBox* Channel1ComboBox = nullptr;
-    TLabel* Channel2Label = nullptr;
     TComboBox* Channel2ComboBox = nullptr;
-    TLabel* WindowLabel = nullptr;
     TComboBox* WindowComboBox = nullptr;
 
 protected:
@@ -117,24 +116,13 @@ protected:
 private:
     void FormShow(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
-    void SetUpComboBox(TComboBox* List);
     void SetupOperationCombo();
     void SetupOperation();
     void OperationChange(TObject* Sender);
     void ChannelChange(TComboBox* List, int32_t& Input, std::string& InputName);
     void OkButtonClick(TObject* Sender);
     void CancelButtonClick(TObject* Sender);
-    void ShowWindowList(bool Value);
-    void HideChannelLabels();
-    void FreeGroupsBut(int Operation);
-    // The group, created when absent with a channel list whose choice is the channel's Input1.
-    template <class TGroup>
-    TGroup* MakeGroup(TGroup*& Group);
 
-    TTwopointScalingMask* FTwoPointMask = nullptr;
-    TPolylinMask* FPolylinMask = nullptr;
-    bool FSingleValueOnly = false;
-    bool FDigitalInputOnly = false;
     // The description as the show found it; put back when the dialog ends with anything but Ok.
     std::unique_ptr<TXqMSExChannelInformation> FShown;
 };

@@ -193,23 +193,119 @@ void TPolylinMask::StoreCoefficients(std::array<double, 7>& Coefficients) const 
     for (size_t i = 0; i < 7; ++i) Coefficients[i] = EditFloatOrZero(CoefficientEdits[i]);
 }
 
+// TMathChannelArea
+
+TMathChannelArea::TMathChannelArea(TComponent* AOwner) : TPanel(AOwner) {
+    SetBevelOuter(bvNone);
+    SetParentColor(true);
+    SetCaption("");
+    Channel1Label = MakeLabel(AOwner, this, "Channel1Label", 8, 0, "Channel 1");
+    Channel1ComboBox = MakeControl<TComboBox>(AOwner, this, "Channel1ComboBox", 8, 16, 220, 21);
+    Channel1ComboBox->SetStyle(csDropDownList);
+    Channel2Label = MakeLabel(AOwner, this, "Channel2Label", 8, 44, "Channel 2");
+    Channel2ComboBox = MakeControl<TComboBox>(AOwner, this, "Channel2ComboBox", 8, 60, 220, 21);
+    Channel2ComboBox->SetStyle(csDropDownList);
+    WindowLabel = MakeLabel(AOwner, this, "WindowLabel", 8, 88, "Window");
+    WindowComboBox = MakeControl<TComboBox>(AOwner, this, "WindowComboBox", 8, 104, 220, 21);
+    WindowComboBox->SetStyle(csDropDownList);
+}
+
+void TMathChannelArea::SetUpComboBox(TComboBox* List) {
+    FillChannelList(List, MeasureSource, SingleValueOnly, DigitalInputOnly);
+    List->SetItemIndex(0);
+    // Measured on the dialog's canvas.
+    if (auto* form = dynamic_cast<TCustomForm*>(Owner())) WidenDropDown(List, form->Canvas());
+}
+
+void TMathChannelArea::ShowWindowList(bool Value) {
+    WindowComboBox->SetVisible(Value);
+    WindowComboBox->SetEnabled(Value);
+    WindowLabel->SetVisible(Value);
+    WindowLabel->SetEnabled(Value);
+}
+
+void TMathChannelArea::ShowChannelLabels(bool Value) {
+    Channel1Label->SetVisible(Value);
+    Channel2Label->SetVisible(Value);
+}
+
+void TMathChannelArea::FreeGroupsBut(int Operation) {
+    if (Operation != xqvtPolyLin) {
+        delete FPolylinMask;
+        FPolylinMask = nullptr;
+    }
+    if (Operation != xqvtTwoPoint) {
+        delete FTwoPointMask;
+        FTwoPointMask = nullptr;
+    }
+}
+
+template <class TGroup>
+TGroup* TMathChannelArea::PlaceGroup(TGroup*& Group) {
+    if (!Group) {
+        Group = New<TGroup>(Owner());
+        if (OnGroupCreated) OnGroupCreated(Group->ChannelComboBox);
+    }
+    Group->SetParent(this);
+    SetUpComboBox(Group->ChannelComboBox);
+    return Group;
+}
+
+TTwopointScalingMask* TMathChannelArea::PlaceTwoPointMask() { return PlaceGroup(FTwoPointMask); }
+
+TPolylinMask* TMathChannelArea::PlacePolylinMask() { return PlaceGroup(FPolylinMask); }
+
+void TMathChannelArea::ChangeOperation(int Operation, const TXqMSExChannelInformation* Info, bool BitsEnabled) {
+    DigitalInputOnly = false;
+    FreeGroupsBut(Operation);
+    Channel1ComboBox->SetEnabled(Operation != xqvtNone);
+    Channel2ComboBox->SetEnabled(Operation != xqvtNone && Operation < xqvtAverage);
+    switch (Operation) {
+        case xqvtDigitalSplit:
+            SingleValueOnly = false;
+            DigitalInputOnly = true;
+            Channel1ComboBox->SetEnabled(true);
+            SetUpComboBox(Channel1ComboBox);
+            Channel2ComboBox->Clear();
+            Channel2ComboBox->SetEnabled(BitsEnabled);
+            FillDigitalInputBits(Channel2ComboBox, MeasureSource, Info ? Info->Input2 : -1);
+            break;
+        case xqvtTwoPoint:
+            SingleValueOnly = false;
+            ShowWindowList(false);
+            ShowChannelLabels(false);
+            PlaceTwoPointMask();
+            if (Info) FTwoPointMask->ShowPoints(*Info);
+            FTwoPointMask->Show();
+            break;
+        case xqvtPolyLin:
+            SingleValueOnly = false;
+            ShowWindowList(false);
+            ShowChannelLabels(false);
+            PlacePolylinMask();
+            for (THVKSmartEdit* edit : FPolylinMask->CoefficientEdits) edit->SetText("0");
+            FPolylinMask->Show();
+            break;
+        default:
+            ShowChannelLabels(true);
+            SingleValueOnly = Operation == xqvtExtended;
+            ShowWindowList(Operation == xqvtFFT);
+            SetUpComboBox(Channel1ComboBox);
+            SetUpComboBox(Channel2ComboBox);
+            break;
+    }
+}
+
 // TCreateVirtChannelDlg
 
 TCreateVirtChannelDlg::TCreateVirtChannelDlg(TComponent* AOwner) : TForm(AOwner) {
     SetName("CreateVirtChannelDlg");
-    SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
     SetPosition(poMainFormCenter);
     SetBounds(Left(), Top(), 520, 330);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
-    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
-    HVKDialogBackGroundPanel1->SetCaption("Create a new mathematical channel");
+    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "Create a new mathematical channel");
     TWinControl* p = HVKDialogBackGroundPanel1;
 
     HeadingLabel = MakeControl<TWizardTopicDotLabel>(this, p, "HeadingLabel", 12, 36, 490, 17);
@@ -230,19 +326,10 @@ TCreateVirtChannelDlg::TCreateVirtChannelDlg(TComponent* AOwner) : TForm(AOwner)
     OperationComboBox->SetStyle(csDropDownList);
     OperationComboBox->OnChange = [this](TObject* Sender) { OperationChange(Sender); };
 
-    InnerPanel = MakeControl<TPanel>(this, p, "InnerPanel", 230, 66, 276, 180);
-    InnerPanel->SetBevelOuter(bvNone);
-    InnerPanel->SetParentColor(true);
-    InnerPanel->SetCaption("");
-    Channel1Label = MakeLabel(this, InnerPanel, "Channel1Label", 8, 0, "Channel 1");
-    Channel1ComboBox = MakeControl<TComboBox>(this, InnerPanel, "Channel1ComboBox", 8, 16, 220, 21);
-    Channel1ComboBox->SetStyle(csDropDownList);
-    Channel2Label = MakeLabel(this, InnerPanel, "Channel2Label", 8, 44, "Channel 2");
-    Channel2ComboBox = MakeControl<TComboBox>(this, InnerPanel, "Channel2ComboBox", 8, 60, 220, 21);
-    Channel2ComboBox->SetStyle(csDropDownList);
-    WindowLabel = MakeLabel(this, InnerPanel, "WindowLabel", 8, 88, "Window");
-    WindowComboBox = MakeControl<TComboBox>(this, InnerPanel, "WindowComboBox", 8, 104, 220, 21);
-    WindowComboBox->SetStyle(csDropDownList);
+    InnerPanel = MakeControl<TMathChannelArea>(this, p, "InnerPanel", 230, 66, 276, 180);
+    Channel1ComboBox = InnerPanel->Channel1ComboBox;
+    Channel2ComboBox = InnerPanel->Channel2ComboBox;
+    WindowComboBox = InnerPanel->WindowComboBox;
 
     OkButton = MakeControl<THVKTransparentButton>(this, p, "OkButton", 150, 290, 100, 25);
     OkButton->SetCaption("Ok");
@@ -258,11 +345,7 @@ TCreateVirtChannelDlg::~TCreateVirtChannelDlg() {
     if (CreateVirtChannelDlg == this) CreateVirtChannelDlg = nullptr;
 }
 
-void TCreateVirtChannelDlg::SetUpComboBox(TComboBox* List) {
-    FillChannelList(List, MeasureSource, FSingleValueOnly, FDigitalInputOnly);
-    List->SetItemIndex(0);
-    SetMaxLenToCombo(List);
-}
+void TCreateVirtChannelDlg::SetUpComboBox(TComboBox* List) { InnerPanel->SetUpComboBox(List); }
 
 void TCreateVirtChannelDlg::SetupOperationCombo() {
     OperationComboBox->Clear();
@@ -281,10 +364,10 @@ void TCreateVirtChannelDlg::FillComboWithDigitalInputChannels(TComboBox* List) {
 void TCreateVirtChannelDlg::SetMaxLenToCombo(TComboBox* List) { WidenDropDown(List, Canvas()); }
 
 void TCreateVirtChannelDlg::FormShow(TObject*) {
-    Font()->SetColor(clWindowText);
-    HVKDialogBackGroundPanel1->SetFont(Font());
+    TakeFormFont(this, HVKDialogBackGroundPanel1);
     SetCaption("   Create a new mathematical channel");
     HeadingLabel->SetCaption("Create a new mathematical channel:");
+    InnerPanel->MeasureSource = MeasureSource;
     WindowComboBox->Clear();
     if (VirtualChannelTable) {
         NameEdit->SetText("new channel " + IntToStr(VirtualChannelTable->GetChannelListCount() + 1));
@@ -296,83 +379,13 @@ void TCreateVirtChannelDlg::FormShow(TObject*) {
         SetupOperationCombo();
         for (const char* name : FFTWindowNames) WindowComboBox->Items()->Add(name);
         WindowComboBox->SetItemIndex(0);
-        ShowWindowList(false);
+        InnerPanel->ShowWindowList(false);
     }
     OperationChange(OperationComboBox);
 }
 
-void TCreateVirtChannelDlg::ShowWindowList(bool Value) {
-    WindowComboBox->SetVisible(Value);
-    WindowComboBox->SetEnabled(Value);
-    WindowLabel->SetVisible(Value);
-    WindowLabel->SetEnabled(Value);
-}
-
-void TCreateVirtChannelDlg::FreeGroupsBut(int Operation) {
-    if (Operation != xqvtPolyLin) {
-        delete FPolylinMask;
-        FPolylinMask = nullptr;
-    }
-    if (Operation != xqvtTwoPoint) {
-        delete FTwoPointMask;
-        FTwoPointMask = nullptr;
-    }
-}
-
-template <class TGroup>
-TGroup* TCreateVirtChannelDlg::PlaceGroup(TGroup*& Group) {
-    if (!Group) Group = New<TGroup>(this);
-    Group->SetParent(InnerPanel);
-    SetUpComboBox(Group->ChannelComboBox);
-    return Group;
-}
-
 void TCreateVirtChannelDlg::OperationChange(TObject*) {
-    const int operation = OperationComboBox->ItemIndex();
-    FDigitalInputOnly = false;
-    FreeGroupsBut(operation);
-    if (operation == xqvtNone) {
-        Channel1ComboBox->SetEnabled(false);
-        Channel2ComboBox->SetEnabled(false);
-    } else {
-        Channel1ComboBox->SetEnabled(true);
-        Channel2ComboBox->SetEnabled(operation < xqvtAverage);
-    }
-    switch (operation) {
-        case xqvtDigitalSplit:
-            FSingleValueOnly = false;
-            FDigitalInputOnly = true;
-            Channel1ComboBox->SetEnabled(true);
-            SetUpComboBox(Channel1ComboBox);
-            Channel2ComboBox->Clear();
-            Channel2ComboBox->SetEnabled(true);
-            FillComboWithDigitalInputChannels(Channel2ComboBox);
-            break;
-        case xqvtTwoPoint:
-        case xqvtPolyLin:
-            FSingleValueOnly = false;
-            ShowWindowList(false);
-            Channel1Label->Hide();
-            Channel2Label->Hide();
-            if (operation == xqvtTwoPoint) {
-                PlaceGroup(FTwoPointMask);
-                if (ChannelInformation) FTwoPointMask->ShowPoints(*ChannelInformation);
-                FTwoPointMask->Show();
-            } else {
-                PlaceGroup(FPolylinMask);
-                for (THVKSmartEdit* edit : FPolylinMask->CoefficientEdits) edit->SetText("0");
-                FPolylinMask->Show();
-            }
-            break;
-        default:
-            Channel1Label->Show();
-            Channel2Label->Show();
-            FSingleValueOnly = operation == xqvtExtended;
-            ShowWindowList(operation == xqvtFFT);
-            SetUpComboBox(Channel1ComboBox);
-            SetUpComboBox(Channel2ComboBox);
-            break;
-    }
+    InnerPanel->ChangeOperation(OperationComboBox->ItemIndex(), ChannelInformation, true);
 }
 
 void TCreateVirtChannelDlg::StoreDigitalSplit(TXqMSExChannelInformation& Info) {
@@ -409,14 +422,14 @@ void TCreateVirtChannelDlg::OkButtonClick(TObject*) {
     } catch (const Exception&) {
         // What the source does not give leaves the rest of its parameters as they were.
     }
-    if (FTwoPointMask) {
-        SelectedPosition(FTwoPointMask->ChannelComboBox, info.Input1);
+    if (TTwopointScalingMask* twoPoint = TwoPointMask()) {
+        SelectedPosition(twoPoint->ChannelComboBox, info.Input1);
         info.Input2 = -1;
-        FTwoPointMask->StorePoints(info);
-    } else if (FPolylinMask) {
-        SelectedPosition(FPolylinMask->ChannelComboBox, info.Input1);
+        twoPoint->StorePoints(info);
+    } else if (TPolylinMask* polylin = PolylinMask()) {
+        SelectedPosition(polylin->ChannelComboBox, info.Input1);
         info.Input2 = -1;
-        FPolylinMask->StoreCoefficients(info.Coefficients);
+        polylin->StoreCoefficients(info.Coefficients);
     } else {
         SelectedPosition(Channel1ComboBox, info.Input1);
         SelectedPosition(Channel2ComboBox, info.Input2);

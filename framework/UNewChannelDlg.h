@@ -4,16 +4,17 @@
 // channel-list helpers of those dialogs.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/core/variant.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "toolkit/HVKTransparentControl.h"
 
 class TCanvas;
 class TComboBox;
 class TLabel;
-class TPanel;
 class TWizardTopicDotLabel;
 class THVKDialogBackGroundPanel;
 class THVKSmartEdit;
@@ -99,6 +100,51 @@ public:
     void StoreCoefficients(std::array<double, 7>& Coefficients) const;
 };
 
+// The inputs of a math channel beside its operation: the lists "Channel 1", "Channel 2" and "Window",
+// or in their place the group of the chosen operation. The lists offer the channels of the source,
+// filtered to single values or digital inputs as the operation asks.
+class TMathChannelArea : public TPanel {
+    QV_CLASS(TMathChannelArea, TPanel)
+public:
+    explicit TMathChannelArea(TComponent* AOwner);
+
+    TXqMeasureSourceEx* MeasureSource = nullptr;
+    bool SingleValueOnly = false;
+    bool DigitalInputOnly = false;
+    // Called with the channel list of each group the area creates.
+    std::function<void(TComboBox*)> OnGroupCreated;
+
+    TTwopointScalingMask* TwoPointMask() const { return FTwoPointMask; }
+    TPolylinMask* PolylinMask() const { return FPolylinMask; }
+
+    // Fills List (filtered), selects its first entry and widens its drop-down.
+    void SetUpComboBox(TComboBox* List);
+    void ShowWindowList(bool Value);
+    void ShowChannelLabels(bool Value);
+    // Frees the groups of the operations other than Operation.
+    void FreeGroupsBut(int Operation);
+    // The group, created when absent, in the area with its channel list filled.
+    TTwopointScalingMask* PlaceTwoPointMask();
+    TPolylinMask* PlacePolylinMask();
+    // What choosing Operation does to the lists and groups; Info (may be nil) gives the two points and
+    // the selected bit, BitsEnabled whether the bit list of a digital split takes a choice.
+    void ChangeOperation(int Operation, const TXqMSExChannelInformation* Info, bool BitsEnabled);
+
+    TLabel* Channel1Label = nullptr;
+    TComboBox* Channel1ComboBox = nullptr;
+    TLabel* Channel2Label = nullptr;
+    TComboBox* Channel2ComboBox = nullptr;
+    TLabel* WindowLabel = nullptr;
+    TComboBox* WindowComboBox = nullptr;
+
+private:
+    template <class TGroup>
+    TGroup* PlaceGroup(TGroup*& Group);
+
+    TTwopointScalingMask* FTwoPointMask = nullptr;
+    TPolylinMask* FPolylinMask = nullptr;
+};
+
 class TCreateVirtChannelDlg : public TForm {
     QV_CLASS(TCreateVirtChannelDlg, TForm)
 public:
@@ -116,8 +162,8 @@ public:
     void SetMaxLenToCombo(TComboBox* List);
 
     // The groups while their operation is chosen, else nullptr.
-    TTwopointScalingMask* TwoPointMask() const { return FTwoPointMask; }
-    TPolylinMask* PolylinMask() const { return FPolylinMask; }
+    TTwopointScalingMask* TwoPointMask() const { return InnerPanel->TwoPointMask(); }
+    TPolylinMask* PolylinMask() const { return InnerPanel->PolylinMask(); }
 
     THVKDialogBackGroundPanel* HVKDialogBackGroundPanel1 = nullptr;
     TWizardTopicDotLabel* HeadingLabel = nullptr;
@@ -131,12 +177,10 @@ public:
     THVKSmartEdit* MaxEdit = nullptr;
     TLabel* OperationLabel = nullptr;
     TComboBox* OperationComboBox = nullptr;
-    TPanel* InnerPanel = nullptr;
-    TLabel* Channel1Label = nullptr;
+    TMathChannelArea* InnerPanel = nullptr;
+    // The area's lists.
     TComboBox* Channel1ComboBox = nullptr;
-    TLabel* Channel2Label = nullptr;
     TComboBox* Channel2ComboBox = nullptr;
-    TLabel* WindowLabel = nullptr;
     TComboBox* WindowComboBox = nullptr;
     THVKTransparentButton* OkButton = nullptr;
     THVKTransparentButton* CancelButton = nullptr;
@@ -148,16 +192,6 @@ private:
     // Encoding, range and resolution of the source as the split's parameters; stops at the first
     // that cannot be read.
     void StoreDigitalSplit(TXqMSExChannelInformation& Info);
-    void ShowWindowList(bool Value);
-    void FreeGroupsBut(int Operation);
-    // The group, created when absent, in the inner area with its channel list filled.
-    template <class TGroup>
-    TGroup* PlaceGroup(TGroup*& Group);
-
-    TTwopointScalingMask* FTwoPointMask = nullptr;
-    TPolylinMask* FPolylinMask = nullptr;
-    bool FSingleValueOnly = false;
-    bool FDigitalInputOnly = false;
 };
 
 // The dialog while the host has it (cleared when the dialog goes).

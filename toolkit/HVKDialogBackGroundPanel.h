@@ -9,6 +9,8 @@
 #include "platform/ui/controls.h"
 #include "toolkit/HVKTransparentTypes.h"
 
+class TCustomForm;
+
 enum THVKBorderIcon { gbiClose, gbiMinimize, gbiMaximize, gbiCaptionize };
 using THVKBorderIcons = TSet<THVKBorderIcon>;
 QV_ENUM_IDENTS(THVKBorderIcon, gbiClose, gbiMinimize, gbiMaximize, gbiCaptionize)
@@ -108,3 +110,10 @@ private:
     TRect FFormBounds;
     TPoint FDownScreen;
 };
+
+// Makes Form borderless and fills it with its frame "HVKDialogBackGroundPanel1": caption bar with
+// Caption and the close icon.
+THVKDialogBackGroundPanel* AddDialogFrame(TCustomForm* Form, const std::string& Caption);
+// How a framed dialog looks once shown: the form's text in the window-text colour, the frame in the
+// form's font.
+void TakeFormFont(TCustomForm* Form, THVKDialogBackGroundPanel* Frame);

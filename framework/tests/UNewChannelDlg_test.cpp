@@ -127,7 +127,7 @@ TEST_F(CreateDialogTest, TwoPointAndPolynomialGroupsComeAndGoWithTheirOperation)
         ASSERT_NE(d.TwoPointMask(), nullptr);
         EXPECT_EQ(d.TwoPointMask()->Parent(), static_cast<TWinControl*>(d.InnerPanel));
         EXPECT_TRUE(d.TwoPointMask()->Visible());
-        EXPECT_FALSE(d.Channel1Label->Visible());
+        EXPECT_FALSE(d.InnerPanel->Channel1Label->Visible());
         EXPECT_FALSE(d.WindowComboBox->Visible());
         // The single-value filter of "Extend single value" is off again.
         EXPECT_EQ(ItemTexts(d.TwoPointMask()->ChannelComboBox), AllChannels);
