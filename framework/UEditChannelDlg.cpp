@@ -240,13 +240,8 @@ TTwopointScalingMask* TEditChannelDlg::TwoPointMask() const { return InnerPanel-
 TPolylinMask* TEditChannelDlg::PolylinMask() const { return InnerPanel->PolylinMask(); }
 
 void TEditChannelDlg::SetupOperationCombo() {
-    OperationComboBox->Clear();
-    if (MeasureSource && VirtualChannelTable) {
-        const Variant& names = VirtualChannelTable->OperationList();
-        for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
-            OperationComboBox->Items()->Add(VarToStr(VarArrayGet(names, {i})));
-    }
-    OperationComboBox->SetItemIndex(0);
+    // Operations need a source to take their inputs from.
+    FillOperationList(OperationComboBox, MeasureSource ? VirtualChannelTable : nullptr);
 }
 
 void TEditChannelDlg::FormShow(TObject*) {

@@ -89,6 +89,16 @@ void FillDigitalInputBits(TComboBox* List, TXqMeasureSourceEx* Source, int Selec
     List->SetItemIndex(Selected);
 }
 
+void FillOperationList(TComboBox* List, const TXqVirtualChannelTable* Table) {
+    List->Clear();
+    if (Table) {
+        const Variant& names = Table->OperationList();
+        for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
+            List->Items()->Add(VarToStr(VarArrayGet(names, {i})));
+    }
+    List->SetItemIndex(0);
+}
+
 void WidenDropDown(TComboBox* List, TCanvas* Canvas) {
     const int longest = LongestItemIndex(List->Items());
     if (longest < 0) return;
@@ -347,15 +357,7 @@ TCreateVirtChannelDlg::~TCreateVirtChannelDlg() {
 
 void TCreateVirtChannelDlg::SetUpComboBox(TComboBox* List) { InnerPanel->SetUpComboBox(List); }
 
-void TCreateVirtChannelDlg::SetupOperationCombo() {
-    OperationComboBox->Clear();
-    if (VirtualChannelTable) {
-        const Variant& names = VirtualChannelTable->OperationList();
-        for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
-            OperationComboBox->Items()->Add(VarToStr(VarArrayGet(names, {i})));
-    }
-    OperationComboBox->SetItemIndex(0);
-}
+void TCreateVirtChannelDlg::SetupOperationCombo() { FillOperationList(OperationComboBox, VirtualChannelTable); }
 
 void TCreateVirtChannelDlg::FillComboWithDigitalInputChannels(TComboBox* List) {
     FillDigitalInputBits(List, MeasureSource, ChannelInformation ? ChannelInformation->Input2 : -1);

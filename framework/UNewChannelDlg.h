@@ -50,6 +50,8 @@ void FillChannelList(TComboBox* List, TXqMeasureSourceEx* Source, bool SingleVal
 // Adds an entry "Digital Input bit N" carrying N for each digital input the source reports in
 // "NrOfDigitalInputAD" (at most 32: bit numbers go modulo 32), then selects the entry at Selected.
 void FillDigitalInputBits(TComboBox* List, TXqMeasureSourceEx* Source, int Selected);
+// Empties List, adds the table's operation names (none without a table) and selects the first.
+void FillOperationList(TComboBox* List, const TXqVirtualChannelTable* Table);
 // The drop-down of List becomes as wide as its longest entry on Canvas plus 25.
 void WidenDropDown(TComboBox* List, TCanvas* Canvas);
 // The position the selected entry carries; false when none is selected.

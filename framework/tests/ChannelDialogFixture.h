@@ -1,6 +1,8 @@
 #pragma once
 // What the channel dialogs' tests share: a data source with channels of every kind and the
 // properties the dialogs read, and a scope for the modal responder.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -51,6 +53,14 @@ struct TChannelSource {
                                 xqvtEnumeration, VarArrayOfTexts(Items), 0);
     }
 };
+
+// The two points of a channel's scaling.
+inline void ExpectPoints(const TXqMSExChannelInformation& Info, double X1, double X2, double Y1, double Y2) {
+    EXPECT_EQ(Info.ScaleX1, X1);
+    EXPECT_EQ(Info.ScaleX2, X2);
+    EXPECT_EQ(Info.ScaleY1, Y1);
+    EXPECT_EQ(Info.ScaleY2, Y2);
+}
 
 inline std::vector<std::string> ItemTexts(const TComboBox* List) {
     std::vector<std::string> texts;

@@ -127,10 +127,7 @@ TEST_F(EditDialogTest, AnInputChannelStoresScaleAndOffsetAsTwoPoints) {
               }),
               mrOk);
     EXPECT_EQ(Info.Name, "AD.Board.Volts");
-    EXPECT_EQ(Info.ScaleX1, 0);
-    EXPECT_EQ(Info.ScaleX2, 1);
-    EXPECT_EQ(Info.ScaleY1, 1);
-    EXPECT_EQ(Info.ScaleY2, 3);
+    ExpectPoints(Info, 0, 1, 1, 3);
     EXPECT_EQ(Info.Scale, 2);
     EXPECT_EQ(Info.Offset, 1);
     Run([](TEditChannelDlg& d) {
@@ -149,10 +146,7 @@ TEST_F(EditDialogTest, AScaleThatIsNoNumberChangesNoPoint) {
                   d.OkButton->Click();
               }),
               mrOk);
-    EXPECT_EQ(Info.ScaleX1, 0);
-    EXPECT_EQ(Info.ScaleX2, 10);
-    EXPECT_EQ(Info.ScaleY1, 0);
-    EXPECT_EQ(Info.ScaleY2, 100);
+    ExpectPoints(Info, 0, 10, 0, 100);
     EXPECT_EQ(Info.Scale, 7);
     EXPECT_EQ(Info.Offset, 0);
 }

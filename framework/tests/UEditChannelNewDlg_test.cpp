@@ -73,10 +73,7 @@ TEST_F(NewEditDialogTest, OkStoresTheLineAsTwoPoints) {
                   }),
               mrOk);
     EXPECT_EQ(Info.Unit, "bar");
-    EXPECT_EQ(Info.ScaleX1, 0);
-    EXPECT_EQ(Info.ScaleX2, 1);
-    EXPECT_EQ(Info.ScaleY1, 1);
-    EXPECT_EQ(Info.ScaleY2, 3);
+    ExpectPoints(Info, 0, 1, 1, 3);
     EXPECT_EQ(Info.Scale, 2);
     EXPECT_EQ(Info.Offset, 1);
 }
@@ -84,10 +81,7 @@ TEST_F(NewEditDialogTest, OkStoresTheLineAsTwoPoints) {
 TEST_F(NewEditDialogTest, HiddenEditsKeepTheLineAndAnInvalidOneKeepsThePoints) {
     // Control data hides both edits: the line they showed stays, Scale and Offset are not touched.
     Run({msexControlData}, [](TEditChannelDlgNew& d) { d.OkButton->Click(); });
-    EXPECT_EQ(Info.ScaleX1, 0);
-    EXPECT_EQ(Info.ScaleX2, 1);
-    EXPECT_EQ(Info.ScaleY1, 0);
-    EXPECT_EQ(Info.ScaleY2, 10);
+    ExpectPoints(Info, 0, 1, 0, 10);
     EXPECT_EQ(Info.Scale, 7);
     EXPECT_EQ(Info.Offset, 8);
     Info.ScaleX2 = 10;
@@ -98,10 +92,7 @@ TEST_F(NewEditDialogTest, HiddenEditsKeepTheLineAndAnInvalidOneKeepsThePoints) {
                       d.OkButton->Click();
                   }),
               mrOk);
-    EXPECT_EQ(Info.ScaleX1, 0);
-    EXPECT_EQ(Info.ScaleX2, 10);
-    EXPECT_EQ(Info.ScaleY1, 0);
-    EXPECT_EQ(Info.ScaleY2, 100);
+    ExpectPoints(Info, 0, 10, 0, 100);
     EXPECT_EQ(Info.Offset, 8);
 }
 
