@@ -245,6 +245,7 @@ void TEditChannelDlg::SetupOperationCombo() {
 }
 
 void TEditChannelDlg::FormShow(TObject*) {
+    if (!ChannelInformation) return;
     TXqMSExChannelInformation& info = *ChannelInformation;
     FShown = std::make_unique<TXqMSExChannelInformation>(info);
     WindowComboBox->Clear();
@@ -340,6 +341,10 @@ void TEditChannelDlg::OperationChange(TObject*) {
 }
 
 void TEditChannelDlg::OkButtonClick(TObject*) {
+    if (!ChannelInformation) {
+        SetModalResult(mrCancel);
+        return;
+    }
     TXqMSExChannelInformation& info = *ChannelInformation;
     StoreChannel();
     if (info.Flags.Contains(msexVirtualChannel)) {

@@ -31,7 +31,8 @@ public:
     TChannelPropertiesDlg(TComponent* AOwner, int Width, const std::string& ScaleCaption,
                           const std::string& OffsetCaption);
 
-    // Set by the caller before the show; neither is owned.
+    // Set by the caller before the show; neither is owned. Without a description the dialog shows
+    // nothing and Ok closes it with Cancel.
     TXqMSExChannelInformation* ChannelInformation = nullptr;
     TXqMeasureSourceEx* MeasureSource = nullptr;
 

@@ -26,6 +26,7 @@ bool TEditChannelDlgNew::FixedRangeKind() const {
 }
 
 void TEditChannelDlgNew::FormShow(TObject*) {
+    if (!ChannelInformation) return;
     ShowChannel();
     const TXqMSChannelFlags& flags = ChannelInformation->Flags;
     const bool controlData = !flags.Contains(msexVirtualChannel) && flags.Contains(msexControlData);
@@ -35,6 +36,10 @@ void TEditChannelDlgNew::FormShow(TObject*) {
 }
 
 void TEditChannelDlgNew::OkButtonClick(TObject*) {
+    if (!ChannelInformation) {
+        SetModalResult(mrCancel);
+        return;
+    }
     StoreChannel();
     if (!ChannelInformation->Flags.Contains(msexVirtualChannel)) StoreScaling();
     SetModalResult(mrOk);

@@ -106,4 +106,15 @@ TEST_F(NewEditDialogTest, CancelWritesNothing) {
     EXPECT_EQ(Info.Name, "AD.Board.In0");
 }
 
+TEST(EditChannelDialogs, WithoutADescriptionOkFillsNothing) {
+    ResponderScope scope([](TCustomForm& form) {
+        if (auto* d = dynamic_cast<TChannelPropertiesDlg*>(&form)) d->OkButton->Click();
+    });
+    for (TChannelPropertiesDlg* d : {static_cast<TChannelPropertiesDlg*>(New<TEditChannelDlgNew>(nullptr)),
+                                     static_cast<TChannelPropertiesDlg*>(New<TEditChannelDlg>(nullptr))}) {
+        EXPECT_EQ(d->ShowModal(), mrCancel);
+        delete d;
+    }
+}
+
 }  // namespace
