@@ -1,23 +1,16 @@
 #pragma once
 // What the channel dialogs' tests share: a data source with channels of every kind and the
-// properties the dialogs read, and a scope for the modal responder.
+// properties the dialogs read.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/core/classes.h"
-#include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
-
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
 
 // Channels 0 "AD.Board.In0" and 1 "AD.Board.In1" (analog), 2 "AD.Board.Level" (single value),
 // 3 "AD.Board.DIN" (digital input), 4 "AD.Board.Count" (single value).

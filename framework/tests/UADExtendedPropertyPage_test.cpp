@@ -20,11 +20,6 @@
 
 namespace {
 
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
-
 struct ExtendedPageTest : ::testing::Test {
     TBits Marks;
     std::vector<int> SetMarks() const {
@@ -44,7 +39,7 @@ struct ExtendedPageTest : ::testing::Test {
             c->SetItemIndex(0);
         }
         ADExtendedPropertyPage->ChangeMarks = &Marks;
-        ResponderScope scope([&](TCustomForm&) { Act(*ADExtendedPropertyPage); });
+        TModalResponderScope scope([&](TCustomForm&) { Act(*ADExtendedPropertyPage); });
         ADExtendedPropertyPage->ShowModal();
         delete ADExtendedPropertyPage;
         EXPECT_EQ(ADExtendedPropertyPage, nullptr);

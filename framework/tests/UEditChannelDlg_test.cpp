@@ -73,7 +73,7 @@ struct EditDialogTest : ::testing::Test {
         for (const char* gain : {"1", "2", "4"}) EditChannelDlg->GainComboBox->Items()->Add(gain);
         EditChannelDlg->GainComboBox->SetItemIndex(1);
         EditChannelDlg->AutoRangeCheckBox->SetChecked(AutoRange);
-        ResponderScope scope([&](TCustomForm& form) {
+        TModalResponderScope scope([&](TCustomForm& form) {
             if (auto* d = dynamic_cast<TEditChannelDlg*>(&form)) Act(*d);
             if (auto* c = dynamic_cast<TColorDialogForm*>(&form); c && ColourAct) ColourAct(*c);
         });
@@ -177,7 +177,7 @@ TEST_F(EditDialogTest, AutomaticRangeIsTheSourceRangeOverTheGain) {
         for (const char* gain : {"1", "2", "4"}) EditChannelDlg->GainComboBox->Items()->Add(gain);
         EditChannelDlg->GainComboBox->SetItemIndex(1);
         EditChannelDlg->AutoRangeCheckBox->SetChecked(true);
-        ResponderScope scope([&](TCustomForm&) {
+        TModalResponderScope scope([&](TCustomForm&) {
             TEditChannelDlg& d = *EditChannelDlg;
             EXPECT_EQ(d.MinEdit->Text(), c.Min);
             EXPECT_EQ(d.MaxEdit->Text(), c.Max);

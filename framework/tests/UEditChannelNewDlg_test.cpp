@@ -32,7 +32,7 @@ struct NewEditDialogTest : ::testing::Test {
         EditChannelDlgNew->MeasureSource = &Channels.Source;
         EditChannelDlgNew->GainComboBox->Items()->Add("1");
         EditChannelDlgNew->GainComboBox->SetItemIndex(0);
-        ResponderScope scope([&](TCustomForm&) { Act(*EditChannelDlgNew); });
+        TModalResponderScope scope([&](TCustomForm&) { Act(*EditChannelDlgNew); });
         const TModalResult result = EditChannelDlgNew->ShowModal();
         delete EditChannelDlgNew;
         EXPECT_EQ(EditChannelDlgNew, nullptr);
@@ -107,7 +107,7 @@ TEST_F(NewEditDialogTest, CancelWritesNothing) {
 }
 
 TEST(EditChannelDialogs, WithoutADescriptionOkFillsNothing) {
-    ResponderScope scope([](TCustomForm& form) {
+    TModalResponderScope scope([](TCustomForm& form) {
         if (auto* d = dynamic_cast<TChannelPropertiesDlg*>(&form)) d->OkButton->Click();
     });
     for (TChannelPropertiesDlg* d : {static_cast<TChannelPropertiesDlg*>(New<TEditChannelDlgNew>(nullptr)),

@@ -37,7 +37,7 @@ struct CreateDialogTest : ::testing::Test {
         CreateVirtChannelDlg->ChannelInformation = &Info;
         CreateVirtChannelDlg->MeasureSource = &Channels.Source;
         CreateVirtChannelDlg->VirtualChannelTable = &Table;
-        ResponderScope scope([&](TCustomForm& form) { Act(dynamic_cast<TCreateVirtChannelDlg&>(form)); });
+        TModalResponderScope scope([&](TCustomForm& form) { Act(dynamic_cast<TCreateVirtChannelDlg&>(form)); });
         const TModalResult result = CreateVirtChannelDlg->ShowModal();
         delete CreateVirtChannelDlg;
         EXPECT_EQ(CreateVirtChannelDlg, nullptr);
@@ -190,7 +190,7 @@ TEST_F(CreateDialogTest, DigitalSplitTakesRangeResolutionAndEncodingFromTheSourc
         CreateVirtChannelDlg->ChannelInformation = &Info;
         CreateVirtChannelDlg->MeasureSource = &channels.Source;
         CreateVirtChannelDlg->VirtualChannelTable = &Table;
-        ResponderScope scope([&](TCustomForm& form) {
+        TModalResponderScope scope([&](TCustomForm& form) {
             auto& d = dynamic_cast<TCreateVirtChannelDlg&>(form);
             d.OperationComboBox->SelectByUser(xqvtDigitalSplit);
             EXPECT_EQ(ItemTexts(d.Channel1ComboBox), std::vector<std::string>{"AD.Board.DIN"});
