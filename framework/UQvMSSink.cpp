@@ -1,6 +1,7 @@
 #include "framework/UQvMSSink.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/classes.h"
@@ -180,8 +181,12 @@ void TQvPanelTabPage::DrawBackgroundImage(TCanvas* Canvas) {
             Canvas->StretchDraw(client, image);
             break;
         case bipsTile:
-            for (int y = 0; y < client.Height(); y += h) {
-                for (int x = 0; x < client.Width(); x += w) Canvas->Draw(x, y, image);
+            // A graphic without an area (a metafile or icon kept as bytes) would never cover anything.
+            if (w <= 0 || h <= 0) break;
+            for (int64_t y = 0; y < client.Height(); y += h) {
+                for (int64_t x = 0; x < client.Width(); x += w) {
+                    Canvas->Draw(static_cast<int>(x), static_cast<int>(y), image);
+                }
             }
             break;
     }

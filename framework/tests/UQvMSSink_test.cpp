@@ -301,6 +301,31 @@ TEST(WorksheetPage, PaintsTheGridOnScreenAndTheImageOnlyInRunMode) {
     EXPECT_EQ(pixel(0, 89), ColorToRGB(clRed));
 }
 
+TEST(WorksheetPage, AGraphicWithoutAreaIsNotTiled) {
+    // Kept as bytes, these graphics are not empty but measure 0 x 0.
+    const uint8_t metafileBytes[] = {1, 0, 0, 0, 0x6C, 0, 0, 0};
+    const uint8_t iconWithoutImages[22] = {0, 0, 1, 0, 0, 0};
+    TMetafile metafile;
+    metafile.LoadFromBytes(metafileBytes, sizeof metafileBytes);
+    TIcon icon;
+    icon.LoadFromBytes(iconWithoutImages, sizeof iconWithoutImages);
+    for (const TGraphic* graphic : {static_cast<const TGraphic*>(&metafile), static_cast<const TGraphic*>(&icon)}) {
+        ASSERT_FALSE(graphic->Empty());
+        TPaintablePage page(nullptr);
+        page.SetBounds(0, 0, 100, 80);
+        page.SetIsDesigning(false);
+        page.SetBackgroundPaintStyle(bipsTile);
+        TPicture picture;
+        picture.SetGraphic(graphic);
+        page.SetBackgroundImage(&picture);
+        TRecordingDevice device(100, 80);
+        TCanvas canvas(&device);
+        page.PaintPage(&canvas);  // returns
+        ASSERT_EQ(device.Records().size(), 1u) << graphic->ClassName();
+        EXPECT_EQ(device.Records()[0].Brush.Color, clWindow);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windowless panel base and drag object
 
