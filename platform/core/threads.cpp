@@ -75,11 +75,11 @@ bool CheckSynchronize() {
 
 TEvent::TEvent(bool manualReset, bool initialState) : FManualReset(manualReset), FSignaled(initialState) {}
 
+// Notified under the lock: a waiter that sees the event signalled may free it as soon as its wait
+// returns, so the setter must not touch the event after unlocking.
 void TEvent::SetEvent() {
-    {
-        std::lock_guard lock(FMutex);
-        FSignaled = true;
-    }
+    std::lock_guard lock(FMutex);
+    FSignaled = true;
     if (FManualReset)
         FCondition.notify_all();
     else

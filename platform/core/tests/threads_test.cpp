@@ -112,6 +112,20 @@ TEST(TEvent, WakesAWaiterOnAnotherThread) {
     EXPECT_EQ(result, wrSignaled);
 }
 
+TEST(TEvent, AWaiterMayFreeTheEventOnceItsWaitReturns) {
+    // The setter must be done with the event when a wait sees it signalled: the waiter frees it at once.
+    for (int i = 0; i < 2000; ++i) {
+        for (const bool manualReset : {true, false}) {
+            auto* event = new TEvent(manualReset, false);
+            std::thread setter([event] { event->SetEvent(); });
+            while (event->WaitFor(0) != wrSignaled) {
+            }
+            delete event;
+            setter.join();
+        }
+    }
+}
+
 TEST(TThread, SuspendedThreadRunsAfterStartAndStopsOnTerminate) {
     TCountingThread thread(true);
     std::this_thread::sleep_for(5ms);
