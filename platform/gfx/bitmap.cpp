@@ -11,8 +11,6 @@
 #include "platform/stream/streams.h"
 
 namespace {
-constexpr int kMaxSide = 32767;
-
 [[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
 // Bounds-checked little-endian reads from a byte block.
@@ -46,6 +44,19 @@ uint32_t Channel(uint32_t value, uint32_t mask) {
     return ((value & mask) >> shift) * 255 / max;
 }
 }  // namespace
+
+bool ImageSizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= MaxImageSide && height <= MaxImageSide &&
+           width * height <= MaxImagePixels;
+}
+
+void CheckImageSize(const char* kind, int64_t width, int64_t height) {
+    if (ImageSizeAllowed(width, height)) return;
+    if (width <= 0 || height <= 0) throw EInvalidGraphic(std::string(kind) + " image is not valid");
+    throw EInvalidGraphic(std::string(kind) + " image of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is larger than allowed (at most " + std::to_string(MaxImageSide) +
+                          " pixels a side and " + std::to_string(MaxImagePixels) + " pixels in all)");
+}
 
 // ---- TGraphic
 
@@ -132,8 +143,8 @@ int TBitmap::Width() const { return FDevice->Width(); }
 int TBitmap::Height() const { return FDevice->Height(); }
 
 void TBitmap::SetSize(int width, int height) {
-    width = std::clamp(width, 0, kMaxSide);
-    height = std::clamp(height, 0, kMaxSide);
+    width = std::clamp(width, 0, MaxImageSide);
+    height = std::clamp(height, 0, MaxImageSide);
     if (width == Width() && height == Height()) return;
     FDevice->SetSize(width, height, FPixelFormat == pf32bit);
     Changed();
@@ -188,7 +199,7 @@ TImagePixels TBitmap::ToPixels() const {
 void TBitmap::AssignPixels(const TImagePixels& image) {
     FPixelFormat = image.Alpha ? pf32bit : pf24bit;
     FDevice->SetSize(0, 0, image.Alpha);
-    FDevice->SetSize(std::clamp(image.Width, 0, kMaxSide), std::clamp(image.Height, 0, kMaxSide), image.Alpha);
+    FDevice->SetSize(std::clamp(image.Width, 0, MaxImageSide), std::clamp(image.Height, 0, MaxImageSide), image.Alpha);
     const TPixelBuffer p = Pixels();
     const size_t need = static_cast<size_t>(p.Width) * p.Height;
     if (p.Data && need > 0 && image.Data.size() >= need) {
@@ -252,7 +263,7 @@ void TBitmap::LoadFromBytes(const uint8_t* data, size_t size) {
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) Invalid();
+    CheckImageSize("Bitmap", width, height);
     if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32))) Invalid();
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) Invalid();
     if (compression == 0 && bpp == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;

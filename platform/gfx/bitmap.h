@@ -63,6 +63,16 @@ std::vector<uint8_t> ReadToEnd(TStream& stream);
 // Writes an image file's bytes; EFCreateError when the file cannot be written.
 void WriteImageFile(const std::string& fileName, const std::vector<uint8_t>& data);
 
+// Image files come from outside, and a header of a few bytes may claim any size: a reader checks
+// the dimensions it finds with CheckImageSize before it allocates anything. A side is at most
+// MaxImageSide pixels, an image at most MaxImagePixels (far beyond an 8K screen's 33 million).
+constexpr int MaxImageSide = 32767;
+constexpr int64_t MaxImagePixels = int64_t{64} * 1024 * 1024;
+bool ImageSizeAllowed(int64_t width, int64_t height);
+// Raises EInvalidGraphic: "<Kind> image is not valid" for a side of 0 or less, and a text that
+// names the dimensions and the limit for an image too large.
+void CheckImageSize(const char* kind, int64_t width, int64_t height);
+
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
 

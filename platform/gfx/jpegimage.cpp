@@ -10,8 +10,6 @@
 #include "platform/gfx/device.h"
 
 namespace {
-constexpr unsigned kMaxSide = 32767;
-
 struct ErrorManager {
     jpeg_error_mgr Base;
     std::jmp_buf Jump;
@@ -24,8 +22,9 @@ void OnMessage(j_common_ptr info, int level) {
     if (level < 0) OnError(info);
 }
 
-// The decoding between setjmp and the end; no object with a destructor lives in this frame.
-bool Decode(const uint8_t* data, size_t size, TImagePixels& image) {
+// The decoding between setjmp and the end; no object with a destructor lives in this frame. The
+// dimensions of the header are left in width and height, also when they are refused.
+bool Decode(const uint8_t* data, size_t size, TImagePixels& image, int64_t& width, int64_t& height) {
     jpeg_decompress_struct info;
     ErrorManager err;
     info.err = jpeg_std_error(&err.Base);
@@ -38,10 +37,16 @@ bool Decode(const uint8_t* data, size_t size, TImagePixels& image) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    width = info.image_width;
+    height = info.image_height;
+    // Before the decompressor allocates its buffers for the size the header claims.
+    if (!ImageSizeAllowed(width, height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > kMaxSide ||
-        info.output_height > kMaxSide || info.output_components != 3) {
+    if (!ImageSizeAllowed(info.output_width, info.output_height) || info.output_components != 3) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -100,8 +105,10 @@ bool Encode(const TPixelBuffer& pixels, int quality, unsigned char** buffer, uns
 
 TImagePixels DecodeJpeg(const uint8_t* data, size_t size) {
     TImagePixels image;
-    if (size == 0 || !Decode(data, size, image)) throw EInvalidGraphic("JPEG image is not valid");
-    return image;
+    int64_t width = 0, height = 0;
+    if (size > 0 && Decode(data, size, image, width, height)) return image;
+    if (width > 0 && height > 0) CheckImageSize("JPEG", width, height);
+    throw EInvalidGraphic("JPEG image is not valid");
 }
 
 std::vector<uint8_t> EncodeJpeg(const TPixelBuffer& pixels, int quality) {

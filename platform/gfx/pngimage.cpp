@@ -40,7 +40,22 @@ std::vector<uint8_t> EncodePng(const TPixelBuffer& pixels, bool alpha) {
     return out;
 }
 
+namespace {
+// The dimensions in the header chunk, which a valid file has first, before cairo allocates for them.
+void CheckPngHeader(const uint8_t* data, size_t size) {
+    static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size < 24 || std::memcmp(data, kSignature, sizeof kSignature) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) {
+        return;  // cairo refuses it
+    }
+    auto big32 = [data](size_t at) {
+        return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) | data[at + 3];
+    };
+    CheckImageSize("PNG", big32(16), big32(20));
+}
+}  // namespace
+
 TImagePixels DecodePng(const uint8_t* data, size_t size) {
+    CheckPngHeader(data, size);
     ReadCursor cursor{data, size, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadChunk, &cursor);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/jpegimage.h"
+#include "platform/gfx/pngimage.h"
 #include "platform/stream/streams.h"
 
 namespace {
@@ -143,6 +147,42 @@ TEST(Bitmap, CorruptBmpRaisesAndNeverReadsBeyond) {
     const uint8_t text[] = "not a bitmap at all, but long enough to have headers.............";
     EXPECT_THROW(b.LoadFromBytes(text, sizeof text), EInvalidGraphic);
     EXPECT_TRUE((std::is_base_of_v<EReadError, EInvalidGraphic>));
+}
+
+TEST(Bitmap, ReadersRefuseImagesBeyondThePixelBudgetBeforeDecoding) {
+    auto file = [](const char* name) {
+        std::ifstream in(std::string(QV_TEST_DATA) + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Headers alone: a BMP's 1-bit rows of 8193 x 8193 pixels would need 8 MB of data.
+    std::vector<uint8_t> bmp = Bmp(8193, 8193, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0, 0, 0, 0});
+    TBitmap bitmap;
+    TJPEGImage jpeg;
+    TPngImage png;
+    const struct {
+        TGraphic* Reader;
+        std::vector<uint8_t> Bytes;
+        const char* Message;
+    } cases[] = {
+        {&jpeg, file("jpeg_32767x32767.jpg"), "JPEG image of 32767 x 32767 pixels is larger than allowed"},
+        {&jpeg, file("jpeg_32767x32767_426_bytes.jpg"), "JPEG image of 32767 x 32767 pixels"},
+        {&png, file("png_30000x30000.png"), "PNG image of 30000 x 30000 pixels"},
+        {&bitmap, bmp, "Bitmap image of 8193 x 8193 pixels"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.Bytes.size(), 24u) << c.Message;
+        try {
+            c.Reader->LoadFromBytes(c.Bytes.data(), c.Bytes.size());
+            ADD_FAILURE() << "read: " << c.Message;
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
+        }
+        EXPECT_TRUE(c.Reader->Empty());
+    }
+    EXPECT_TRUE(ImageSizeAllowed(7680, 4320));
+    EXPECT_TRUE(ImageSizeAllowed(MaxImageSide, 2048));
+    EXPECT_FALSE(ImageSizeAllowed(MaxImageSide + 1, 1));
+    EXPECT_FALSE(ImageSizeAllowed(8193, 8193));
 }
 
 TEST(Bitmap, StreamFormHasSizeThenFile) {

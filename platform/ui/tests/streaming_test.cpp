@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "platform/stream/filer.h"
 #include "platform/stream/typinfo.h"
 #include "platform/ui/extctrls.h"
@@ -44,4 +48,18 @@ TEST(Streaming, AFormWithNestedControlsRoundTripsThroughTheTextForm) {
     EXPECT_EQ(p->Align(), alTop);
     EXPECT_EQ(t->Interval(), 250u);
     EXPECT_EQ(GetPropText(p, "Font.Color"), "clWindowText");
+}
+
+TEST(Streaming, APictureClaimingAHugeImageIsRefusedWithAClearError) {
+    std::ifstream in(std::string(QV_TEST_DATA) + "/form_image_jpeg_huge.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("TImage"), std::string::npos);
+    TForm owner(nullptr);
+    try {
+        ReadComponentFromText(text, &owner);
+        ADD_FAILURE() << "read";
+    } catch (const EReadError& e) {
+        EXPECT_NE(e.Message().find("32767 x 32767 pixels is larger than allowed"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(owner.ComponentCount(), 0);
 }
