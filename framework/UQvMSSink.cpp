@@ -280,8 +280,8 @@ void TQvControlerPanelBase::MouseMove(TShiftState Shift, int X, int Y) {
     }
     if (!FMoving) return;
     if (FGripResize) {
-        int w = FReference.X + (X - FMouseDown.X);
-        int h = FReference.Y + (Y - FMouseDown.Y);
+        int w = ClampToInt(int64_t{FReference.X} + X - FMouseDown.X);
+        int h = ClampToInt(int64_t{FReference.Y} + Y - FMouseDown.Y);
         if (SnapToGrid) {
             w = (w / FGridSpacingX) * FGridSpacingX;
             h = (h / FGridSpacingY) * FGridSpacingY;
@@ -291,13 +291,13 @@ void TQvControlerPanelBase::MouseMove(TShiftState Shift, int X, int Y) {
         return;
     }
     const TPoint screen = ClientToScreen(TPoint{X, Y});
-    int l = FReference.X + (screen.X - FMouseDown.X);
-    int t = FReference.Y + (screen.Y - FMouseDown.Y);
+    int l = ClampToInt(int64_t{FReference.X} + screen.X - FMouseDown.X);
+    int t = ClampToInt(int64_t{FReference.Y} + screen.Y - FMouseDown.Y);
     if (SnapToGrid) {
         l = (l / FGridSpacingX) * FGridSpacingX;
         t = (t / FGridSpacingY) * FGridSpacingY;
     }
-    if (OnBeforeMove) OnBeforeMove(this, l, t, l - Left(), t - Top());
+    if (OnBeforeMove) OnBeforeMove(this, l, t, SubCoord(l, Left()), SubCoord(t, Top()));
     SetLeft(l);
     SetTop(t);
 }

@@ -357,6 +357,8 @@ void TQvMSSink::SetColorCaption(TColor Value) {
     InvalidateCaptionBar();
 }
 
+void TQvMSSink::SetBorderWidth(int Value) { FBorderWidth = std::clamp(Value, 0, MaxControlCoord); }
+
 void TQvMSSink::SetGridSpacingX(int Value) {
     if (Value > 0) FGridSpacingX = Value;
 }
@@ -753,14 +755,14 @@ void TQvMSSink::MouseMove(TShiftState Shift, int X, int Y) {
     if (!FMoving || FResizeZone != resiNone) return;
     const TPoint screen = ClientToScreen(TPoint{X, Y});
     if (screen == FMouseDownScreen) return;
-    int newLeft = FDownLeft + (screen.X - FMouseDownScreen.X);
-    int newTop = FDownTop + (screen.Y - FMouseDownScreen.Y);
+    int newLeft = ClampToInt(int64_t{FDownLeft} + screen.X - FMouseDownScreen.X);
+    int newTop = ClampToInt(int64_t{FDownTop} + screen.Y - FMouseDownScreen.Y);
     if (SnapToGrid) {
         newLeft = SnapDown(newLeft, FGridSpacingX);
-        newTop = SnapDown(newTop + CaptionBar, FGridSpacingY) - CaptionBar;
+        newTop = SubCoord(SnapDown(AddCoord(newTop, CaptionBar), FGridSpacingY), CaptionBar);
     }
     if (newLeft == Left() && newTop == Top()) return;
-    if (OnBeforeMove) OnBeforeMove(this, newLeft, newTop, newLeft - Left(), newTop - Top());
+    if (OnBeforeMove) OnBeforeMove(this, newLeft, newTop, SubCoord(newLeft, Left()), SubCoord(newTop, Top()));
     SetLeft(newLeft);
     SetTop(newTop);
 }
@@ -816,9 +818,10 @@ void TQvMSSink::DoResizeCursor(int X, int Y) {
 
 void TQvMSSink::DoResize(int X, int Y) {
     const TPoint screen = ClientToScreen(TPoint{X, Y});
-    const int dx = screen.X - FMouseDownScreen.X;
-    const int dy = screen.Y - FMouseDownScreen.Y;
-    int l = FDownLeft, t = FDownTop, w = FDownWidth, h = FDownHeight;
+    // In 64 bits: a panel far out and a long drag stay exact, and the result is limited at the end.
+    const int64_t dx = int64_t{screen.X} - FMouseDownScreen.X;
+    const int64_t dy = int64_t{screen.Y} - FMouseDownScreen.Y;
+    int64_t l = FDownLeft, t = FDownTop, w = FDownWidth, h = FDownHeight;
     switch (FResizeZone) {
         case resiUpperLeft: l += dx; t += dy; w -= dx; h -= dy; break;
         case resiUpper: t += dy; h -= dy; break;
@@ -831,14 +834,15 @@ void TQvMSSink::DoResize(int X, int Y) {
         case resiNone: break;
     }
     if (SnapToGrid) {
-        const int gx = FGridSpacingX;
-        const int gy = FGridSpacingY;
+        const int64_t gx = FGridSpacingX;
+        const int64_t gy = FGridSpacingY;
         l = ((l + 1 + gx / 2) / gx) * gx;
         t = ((t + CaptionBar + gy / 2) / gy) * gy - CaptionBar;
         w = ((w + gx / 2) / gx) * gx;
         h = ((h - CaptionBar - BottomStrip + gy / 2) / gy) * gy + CaptionBar + BottomStrip;
     }
     // A size the panel refuses leaves its bounds alone, its position included.
-    if ((w != Width() || h != Height()) && BelowMinimumSize(w, h)) return;
-    SetBounds(l, t, w, h);
+    const int newWidth = ClampToInt(w), newHeight = ClampToInt(h);
+    if ((newWidth != Width() || newHeight != Height()) && BelowMinimumSize(newWidth, newHeight)) return;
+    SetBounds(ClampToInt(l), ClampToInt(t), newWidth, newHeight);
 }

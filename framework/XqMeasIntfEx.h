@@ -111,9 +111,10 @@ public:
     THVKResizingMethod CheckResizeArea(int X, int Y) const;
     void DoResize(int X, int Y);
     void DoResizeCursor(int X, int Y);
-    // Resize zones of the side edges are this wide plus one (0 unless a panel changes it).
+    // Resize zones of the side edges are this wide plus one (0 unless a panel changes it; at most
+    // MaxControlCoord).
     int BorderWidth() const { return FBorderWidth; }
-    void SetBorderWidth(int Value) { FBorderWidth = Value; }
+    void SetBorderWidth(int Value);
 
     // The channel indexes a sink takes from its source.
     TQvMeasureSourceNeeds ChannelNeeds = qvmsnNoChannels;

@@ -559,6 +559,32 @@ TEST(PanelBase, ResizeZones) {
     EXPECT_EQ(p.CheckResizeArea(3, 30), resiNone);
 }
 
+TEST(PanelBase, GeometryNearTheIntegerLimitsIsLimited) {
+    constexpr int kMax = 2147483647;
+    TDesignSheet s;
+    TTestSink* p = s.Panel;
+    p->SetDesignMode(true);
+    p->SetBorderWidth(kMax);
+    EXPECT_EQ(p->BorderWidth(), MaxControlCoord);
+    EXPECT_EQ(p->CheckResizeArea(50, 30), resiLeft);
+    p->SetBorderWidth(0);
+    // A panel far down, dragged with snapping to a grid as wide as an int allows.
+    p->SetBounds(16, kMax - 5, 100, 61);
+    EXPECT_EQ(p->Top(), MaxControlCoord);
+    p->SnapToGrid = true;
+    p->SetGridSpacingX(kMax);
+    p->SetGridSpacingY(kMax);
+    p->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(50, 30));
+    p->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(52, 33));
+    p->Perform(WM_LBUTTONUP, 0, MakeLParam(52, 33));
+    EXPECT_EQ(p->Left(), 0);
+    p->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(95, 50));  // lower-right corner
+    EXPECT_EQ(p->ResizeZone(), resiLowerRight);
+    p->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(32000, 32000));
+    p->Perform(WM_LBUTTONUP, 0, MakeLParam(32000, 32000));
+    EXPECT_GE(p->Width(), 30);
+}
+
 TEST(PanelBase, PopupAndPageActivatorAreas) {
     TQvMSSink p(nullptr);
     p.SetBounds(0, 0, 100, 60);

@@ -63,7 +63,11 @@ const TPoint* TCanvas::ToDevice(const TPoint* points, int count) {
 }
 
 TRect TCanvas::LPtoDP(const TRect& r) const { return OffsetRect(r, FOrigin); }
-TRect TCanvas::DPtoLP(const TRect& r) const { return OffsetRect(r, TPoint{-FOrigin.X, -FOrigin.Y}); }
+TRect TCanvas::DPtoLP(const TRect& r) const {
+    const TPoint a = DPtoLP(TPoint{r.Left, r.Top});
+    const TPoint b = DPtoLP(TPoint{r.Right, r.Bottom});
+    return TRect{a.X, a.Y, b.X, b.Y};
+}
 
 // ---- lines and shapes
 
@@ -140,7 +144,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
         const TPoint d = LPtoDP(TPoint{x, y});
         FDevice->TextOut(d.X, d.Y, text, State());
     }
-    FPenPos = TPoint{x + TextWidth(text), y};
+    FPenPos = TPoint{AddCoord(x, TextWidth(text)), y};
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text) {
@@ -229,15 +233,15 @@ int TCanvas::DrawText(const std::string& text, TRect& rect, unsigned format) {
     int textWidth = 0;
     for (const TextLine& line : lines) textWidth = std::max(textWidth, TextWidth(line.Text));
     if (format & DT_CALCRECT) {
-        rect.Right = rect.Left + textWidth;
-        rect.Bottom = rect.Top + total;
+        rect.Right = AddCoord(rect.Left, textWidth);
+        rect.Bottom = AddCoord(rect.Top, total);
         return total;
     }
     if (!Drawing()) return total;
 
     int y = rect.Top;
-    if (singleLine && (format & DT_VCENTER)) y = rect.Top + (rect.Height() - lineHeight) / 2;
-    if (singleLine && (format & DT_BOTTOM)) y = rect.Bottom - lineHeight;
+    if (singleLine && (format & DT_VCENTER)) y = AddCoord(rect.Top, SubCoord(rect.Height(), lineHeight) / 2);
+    if (singleLine && (format & DT_BOTTOM)) y = SubCoord(rect.Bottom, lineHeight);
     TDrawState s = State();
     std::optional<TRegion> clip;
     if (!(format & DT_NOCLIP)) {
@@ -248,20 +252,20 @@ int TCanvas::DrawText(const std::string& text, TRect& rect, unsigned format) {
     for (const TextLine& line : lines) {
         const int w = TextWidth(line.Text);
         int x = rect.Left;
-        if (format & DT_CENTER) x = rect.Left + (width - w) / 2;
-        if (format & DT_RIGHT) x = rect.Right - w;
+        if (format & DT_CENTER) x = AddCoord(rect.Left, SubCoord(width, w) / 2);
+        if (format & DT_RIGHT) x = SubCoord(rect.Right, w);
         const TPoint p = LPtoDP(TPoint{x, y});
         FDevice->TextOut(p.X, p.Y, line.Text, s);
         if (line.Underline != std::string::npos && line.Underline < line.Text.size()) {
             const size_t len = CharLength(static_cast<unsigned char>(line.Text[line.Underline]));
-            const int ux = p.X + TextWidth(line.Text.substr(0, line.Underline));
+            const int ux = AddCoord(p.X, TextWidth(line.Text.substr(0, line.Underline)));
             const int uw = TextWidth(line.Text.substr(line.Underline, len));
             TDrawState u = s;
             u.Brush = TBrushData{FFont->Color(), bsSolid};
-            const int uy = p.Y + lineHeight - std::max(1, lineHeight / 8);
-            FDevice->FillRect(TRect{ux, uy, ux + uw, uy + 1}, u);
+            const int uy = AddCoord(p.Y, lineHeight - std::max(1, lineHeight / 8));
+            FDevice->FillRect(Bounds(ux, uy, uw, 1), u);
         }
-        y += lineHeight;
+        y = AddCoord(y, lineHeight);
     }
     return total;
 }
@@ -270,7 +274,7 @@ int TCanvas::DrawText(const std::string& text, TRect& rect, unsigned format) {
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic) {
     if (!graphic || graphic->Empty()) return;
-    StretchDraw(TRect{x, y, x + graphic->Width(), y + graphic->Height()}, graphic);
+    StretchDraw(Bounds(x, y, graphic->Width(), graphic->Height()), graphic);
 }
 
 void TCanvas::StretchDraw(const TRect& rect, TGraphic* graphic) {
@@ -388,20 +392,18 @@ bool TCanvas::TryLock() {
 
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
     canvas->Pen()->SetWidth(1);
-    --rect.Bottom;
-    --rect.Right;
-    for (; width > 0; --width) {
-        const TPoint top[3] = {{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}};
+    TRect r{rect.Left, rect.Top, SubCoord(rect.Right, 1), SubCoord(rect.Bottom, 1)};
+    // A frame wider than half the rectangle fills it: the rings past its middle are left out (a
+    // width near the integer limit would otherwise draw for ever).
+    const int rings = std::clamp(std::min(r.Width(), r.Height()) / 2 + 1, 0, std::max(width, 0));
+    for (int i = 0; i < rings; ++i) {
+        const TPoint top[3] = {{r.Left, r.Bottom}, {r.Left, r.Top}, {r.Right, r.Top}};
         canvas->Pen()->SetColor(topColor);
         canvas->Polyline(top, 3);
-        const TPoint bottom[3] = {{rect.Right, rect.Top}, {rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}};
+        const TPoint bottom[3] = {{r.Right, r.Top}, {r.Right, r.Bottom}, {SubCoord(r.Left, 1), r.Bottom}};
         canvas->Pen()->SetColor(bottomColor);
         canvas->Polyline(bottom, 3);
-        ++rect.Left;
-        ++rect.Top;
-        --rect.Right;
-        --rect.Bottom;
+        r = DeflateRect(r, 1);
     }
-    ++rect.Bottom;
-    ++rect.Right;
+    rect = DeflateRect(rect, std::max(width, 0));
 }

@@ -118,8 +118,8 @@ public:
 
     TPoint Origin() const { return FOrigin; }
     void SetOrigin(TPoint value) { FOrigin = value; }
-    TPoint LPtoDP(TPoint p) const { return TPoint{p.X + FOrigin.X, p.Y + FOrigin.Y}; }
-    TPoint DPtoLP(TPoint p) const { return TPoint{p.X - FOrigin.X, p.Y - FOrigin.Y}; }
+    TPoint LPtoDP(TPoint p) const { return OffsetPoint(p, FOrigin); }
+    TPoint DPtoLP(TPoint p) const { return TPoint{SubCoord(p.X, FOrigin.X), SubCoord(p.Y, FOrigin.Y)}; }
     TRect LPtoDP(const TRect& r) const;
     TRect DPtoLP(const TRect& r) const;
 

@@ -99,7 +99,11 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
 }
 
 TRect OffsetRect(const TRect& r, TPoint by) {
-    return TRect{r.Left + by.X, r.Top + by.Y, r.Right + by.X, r.Bottom + by.Y};
+    return TRect{AddCoord(r.Left, by.X), AddCoord(r.Top, by.Y), AddCoord(r.Right, by.X), AddCoord(r.Bottom, by.Y)};
+}
+
+TRect DeflateRect(const TRect& r, int by) {
+    return TRect{AddCoord(r.Left, by), AddCoord(r.Top, by), SubCoord(r.Right, by), SubCoord(r.Bottom, by)};
 }
 
 TRegion::TRegion(const TRect& rect) {

@@ -42,3 +42,5 @@ private:
 // The overlap of a and b; TRect{} when they do not overlap.
 TRect IntersectRect(const TRect& a, const TRect& b);
 TRect OffsetRect(const TRect& r, TPoint by);
+// r moved in by `by` on every side (out for a negative value), limited to the int range.
+TRect DeflateRect(const TRect& r, int by);

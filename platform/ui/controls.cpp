@@ -44,12 +44,8 @@ struct TControlPainter {
     static const TControl* Root(const TControl* c, TPoint& pos) {
         pos = TPoint{};
         while (c->FParent) {
-            pos.X += c->FLeft;
-            pos.Y += c->FTop;
             const TControl* p = c->FParent;
-            const TPoint off = p->ClientOffset();
-            pos.X += off.X;
-            pos.Y += off.Y;
+            pos = OffsetPoint(OffsetPoint(pos, TPoint{c->FLeft, c->FTop}), p->ClientOffset());
             c = p;
         }
         return c;
@@ -66,10 +62,9 @@ struct TControlPainter {
             const TControl* ctl = chain[i];
             if (i > 0) {
                 const TControl* parent = chain[i - 1];
-                const TPoint off = parent->ClientOffset();
-                const TPoint clientPos{pos.X + off.X, pos.Y + off.Y};
+                const TPoint clientPos = OffsetPoint(pos, parent->ClientOffset());
                 clip = clip.Intersected(OffsetRect(parent->ClientRect(), clientPos));
-                pos = TPoint{clientPos.X + ctl->FLeft, clientPos.Y + ctl->FTop};
+                pos = OffsetPoint(clientPos, TPoint{ctl->FLeft, ctl->FTop});
             }
             clip = Clip(ctl, pos, clip);
         }
@@ -99,8 +94,7 @@ struct TControlPainter {
     static void PaintTree(TControl* c, TCanvasDevice* device, TPoint pos, const TRegion& parentClip) {
         const TRegion clip = Clip(c, pos, parentClip);
         if (clip.IsEmpty()) return;
-        const TPoint off = c->ClientOffset();
-        const TPoint clientPos{pos.X + off.X, pos.Y + off.Y};
+        const TPoint clientPos = OffsetPoint(pos, c->ClientOffset());
         c->ControlCanvas();
         SetUp(c, device, clientPos, clip);
         PaintingControl = c;
@@ -123,7 +117,7 @@ struct TControlPainter {
             for (TControl* child : win->FControls) {
                 const bool windowed = dynamic_cast<TWinControl*>(child) != nullptr;
                 if (windowed != (pass == 1) || !child->FVisible) continue;
-                PaintTree(child, device, TPoint{clientPos.X + child->FLeft, clientPos.Y + child->FTop}, childClip);
+                PaintTree(child, device, OffsetPoint(clientPos, TPoint{child->FLeft, child->FTop}), childClip);
             }
         }
     }
@@ -241,6 +235,8 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ALeft = std::clamp(ALeft, -MaxControlCoord, MaxControlCoord);
+    ATop = std::clamp(ATop, -MaxControlCoord, MaxControlCoord);
     if (AWidth != FWidth || AHeight != FHeight) {
         if (Constraints.MinWidth > 0) AWidth = std::max(AWidth, Constraints.MinWidth);
         if (Constraints.MaxWidth > 0) AWidth = std::min(AWidth, Constraints.MaxWidth);
@@ -258,8 +254,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
             AHeight = FHeight;
         }
     }
-    AWidth = std::max(AWidth, 0);
-    AHeight = std::max(AHeight, 0);
+    AWidth = std::clamp(AWidth, 0, MaxControlCoord);
+    AHeight = std::clamp(AHeight, 0, MaxControlCoord);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     SetBoundsNoResize(ALeft, ATop, AWidth, AHeight);
@@ -294,29 +290,20 @@ void TControl::Resize() {
 
 TRect TControl::ClientRect() const { return Bounds(0, 0, FWidth, FHeight); }
 
-void TControl::SetClientWidth(int Value) { SetWidth(Value + (FWidth - ClientWidth())); }
+void TControl::SetClientWidth(int Value) { SetWidth(AddCoord(Value, SubCoord(FWidth, ClientWidth()))); }
 
-void TControl::SetClientHeight(int Value) { SetHeight(Value + (FHeight - ClientHeight())); }
+void TControl::SetClientHeight(int Value) { SetHeight(AddCoord(Value, SubCoord(FHeight, ClientHeight()))); }
 
 TPoint TControl::ClientOrigin() const {
-    const TPoint off = ClientOffset();
-    TPoint p{FLeft + off.X, FTop + off.Y};
-    if (FParent) {
-        const TPoint po = FParent->ClientOrigin();
-        p.X += po.X;
-        p.Y += po.Y;
-    }
-    return p;
+    const TPoint p = OffsetPoint(TPoint{FLeft, FTop}, ClientOffset());
+    return FParent ? OffsetPoint(p, FParent->ClientOrigin()) : p;
 }
 
-TPoint TControl::ClientToScreen(const TPoint& p) const {
-    const TPoint o = ClientOrigin();
-    return TPoint{p.X + o.X, p.Y + o.Y};
-}
+TPoint TControl::ClientToScreen(const TPoint& p) const { return OffsetPoint(p, ClientOrigin()); }
 
 TPoint TControl::ScreenToClient(const TPoint& p) const {
     const TPoint o = ClientOrigin();
-    return TPoint{p.X - o.X, p.Y - o.Y};
+    return TPoint{SubCoord(p.X, o.X), SubCoord(p.Y, o.Y)};
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -437,8 +424,7 @@ void TControl::Invalidate() {
 void TControl::InvalidateRect(const TRect& r) {
     TPoint pos;
     TControlPainter::Root(this, pos);
-    const TPoint off = ClientOffset();
-    InvalidateInWindow(OffsetRect(IntersectRect(r, ClientRect()), TPoint{pos.X + off.X, pos.Y + off.Y}));
+    InvalidateInWindow(OffsetRect(IntersectRect(r, ClientRect()), OffsetPoint(pos, ClientOffset())));
 }
 
 void TControl::Update() {
@@ -614,9 +600,7 @@ TCanvas* TControl::ControlCanvas() {
         FCanvas->SetDevice(nullptr);
         return FCanvas.get();
     }
-    const TPoint off = ClientOffset();
-    TControlPainter::SetUp(this, root->FImage.get(), TPoint{pos.X + off.X, pos.Y + off.Y},
-                           TControlPainter::VisibleRegion(this));
+    TControlPainter::SetUp(this, root->FImage.get(), OffsetPoint(pos, ClientOffset()), TControlPainter::VisibleRegion(this));
     return FCanvas.get();
 }
 
@@ -677,7 +661,7 @@ TControl* TWinControl::ControlAtPos(const TPoint& Pos, bool AllowDisabled) const
             TControl* c = *it;
             const bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
             if (windowed != (pass == 0) || !c->FVisible || (!c->FEnabled && !AllowDisabled)) continue;
-            if (c->HitTest(Pos.X - c->FLeft, Pos.Y - c->FTop)) return c;
+            if (c->HitTest(SubCoord(Pos.X, c->FLeft), SubCoord(Pos.Y, c->FTop))) return c;
         }
     }
     return nullptr;
@@ -730,9 +714,9 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
         std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
             switch (align) {
                 case alTop: return a->FTop < b->FTop;
-                case alBottom: return a->FTop + a->FHeight > b->FTop + b->FHeight;
+                case alBottom: return AddCoord(a->FTop, a->FHeight) > AddCoord(b->FTop, b->FHeight);
                 case alLeft: return a->FLeft < b->FLeft;
-                case alRight: return a->FLeft + a->FWidth > b->FLeft + b->FWidth;
+                case alRight: return AddCoord(a->FLeft, a->FWidth) > AddCoord(b->FLeft, b->FWidth);
                 default: return false;
             }
         });
@@ -740,19 +724,19 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
             switch (align) {
                 case alTop:
                     c->SetBounds(Rect.Left, Rect.Top, Rect.Width(), c->FHeight);
-                    Rect.Top += c->FHeight;
+                    Rect.Top = AddCoord(Rect.Top, c->FHeight);
                     break;
                 case alBottom:
-                    c->SetBounds(Rect.Left, Rect.Bottom - c->FHeight, Rect.Width(), c->FHeight);
-                    Rect.Bottom -= c->FHeight;
+                    c->SetBounds(Rect.Left, SubCoord(Rect.Bottom, c->FHeight), Rect.Width(), c->FHeight);
+                    Rect.Bottom = SubCoord(Rect.Bottom, c->FHeight);
                     break;
                 case alLeft:
                     c->SetBounds(Rect.Left, Rect.Top, c->FWidth, std::max(Rect.Height(), 0));
-                    Rect.Left += c->FWidth;
+                    Rect.Left = AddCoord(Rect.Left, c->FWidth);
                     break;
                 case alRight:
-                    c->SetBounds(Rect.Right - c->FWidth, Rect.Top, c->FWidth, std::max(Rect.Height(), 0));
-                    Rect.Right -= c->FWidth;
+                    c->SetBounds(SubCoord(Rect.Right, c->FWidth), Rect.Top, c->FWidth, std::max(Rect.Height(), 0));
+                    Rect.Right = SubCoord(Rect.Right, c->FWidth);
                     break;
                 case alClient:
                     c->SetBounds(Rect.Left, Rect.Top, std::max(Rect.Width(), 0), std::max(Rect.Height(), 0));
@@ -768,12 +752,14 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
         if (c->FAlign != alNone) continue;
         int l = c->FLeft, t = c->FTop, w = c->FWidth, h = c->FHeight;
         if (c->FAnchors.Contains(akRight)) {
-            if (c->FAnchors.Contains(akLeft)) w = client.Right - c->FAnchorRight - l;
-            else l = client.Right - c->FAnchorRight - w;
+            const int right = SubCoord(client.Right, c->FAnchorRight);
+            if (c->FAnchors.Contains(akLeft)) w = SubCoord(right, l);
+            else l = SubCoord(right, w);
         }
         if (c->FAnchors.Contains(akBottom)) {
-            if (c->FAnchors.Contains(akTop)) h = client.Bottom - c->FAnchorBottom - t;
-            else t = client.Bottom - c->FAnchorBottom - h;
+            const int bottom = SubCoord(client.Bottom, c->FAnchorBottom);
+            if (c->FAnchors.Contains(akTop)) h = SubCoord(bottom, t);
+            else t = SubCoord(bottom, h);
         }
         c->SetBounds(l, t, w, h);
     }
@@ -782,8 +768,8 @@ void TWinControl::AlignControls(TControl*, TRect& Rect) {
 void TWinControl::ChildBoundsChanged(TControl* Child) {
     if (FAligning) return;
     const TRect client = ClientRect();
-    Child->FAnchorRight = client.Right - (Child->FLeft + Child->FWidth);
-    Child->FAnchorBottom = client.Bottom - (Child->FTop + Child->FHeight);
+    Child->FAnchorRight = SubCoord(client.Right, AddCoord(Child->FLeft, Child->FWidth));
+    Child->FAnchorBottom = SubCoord(client.Bottom, AddCoord(Child->FTop, Child->FHeight));
 }
 
 bool TWinControl::Showing() const { return FVisible && (!FParent || FParent->Showing()); }

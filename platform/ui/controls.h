@@ -78,6 +78,10 @@ using TDragOverEvent =
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
+// The largest position and size of a control, far beyond any screen: values from a file are limited
+// to it, so sums of a few coordinates in layout and painting stay inside the int range.
+constexpr int MaxControlCoord = 1 << 24;
+
 // Limits a control's size; 0 means no limit.
 struct TSizeConstraints {
     int MinWidth = 0;
@@ -111,7 +115,7 @@ public:
     void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
     void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
     // A size change is offered to CanResize first (and limited by Constraints); a refused size keeps the
-    // old size but the position still moves.
+    // old size but the position still moves. Positions and sizes are limited to MaxControlCoord.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }

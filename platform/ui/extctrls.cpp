@@ -10,7 +10,7 @@ namespace {
 void Bevel(TCanvas* c, TRect& r, TPanelBevel bevel, int width) {
     if (bevel == bvNone) return;
     if (bevel == bvSpace) {
-        r = TRect{r.Left + width, r.Top + width, r.Right - width, r.Bottom - width};
+        r = DeflateRect(r, width);
         return;
     }
     const bool raised = bevel == bvRaised;
@@ -42,14 +42,14 @@ void TCustomPanel::SetBevelOuter(TPanelBevel Value) {
 }
 
 void TCustomPanel::SetBevelWidth(int Value) {
-    Value = std::max(Value, 1);
+    Value = std::clamp(Value, 1, MaxControlCoord);
     if (Value == FBevelWidth) return;
     FBevelWidth = Value;
     Changed();
 }
 
 void TCustomPanel::SetBorderWidth(int Value) {
-    Value = std::max(Value, 0);
+    Value = std::clamp(Value, 0, MaxControlCoord);
     if (Value == FBorderWidth) return;
     FBorderWidth = Value;
     Changed();
@@ -69,10 +69,10 @@ void TCustomPanel::SetAlignment(TAlignment Value) {
 
 void TCustomPanel::AdjustClientRect(TRect& Rect) {
     TCustomControl::AdjustClientRect(Rect);
-    int inset = FBorderWidth + (FBorderStyle == bsSingle ? 1 : 0);
-    if (FBevelOuter != bvNone) inset += FBevelWidth;
-    if (FBevelInner != bvNone) inset += FBevelWidth;
-    Rect = TRect{Rect.Left + inset, Rect.Top + inset, Rect.Right - inset, Rect.Bottom - inset};
+    int inset = AddCoord(FBorderWidth, FBorderStyle == bsSingle ? 1 : 0);
+    if (FBevelOuter != bvNone) inset = AddCoord(inset, FBevelWidth);
+    if (FBevelInner != bvNone) inset = AddCoord(inset, FBevelWidth);
+    Rect = DeflateRect(Rect, inset);
 }
 
 void TCustomPanel::Paint() {
@@ -81,10 +81,10 @@ void TCustomPanel::Paint() {
     if (FBorderStyle == bsSingle) {
         c->Brush()->SetColor(clWindowFrame);
         c->FrameRect(r);
-        r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+        r = DeflateRect(r, 1);
     }
     Bevel(c, r, FBevelOuter, FBevelWidth);
-    r = TRect{r.Left + FBorderWidth, r.Top + FBorderWidth, r.Right - FBorderWidth, r.Bottom - FBorderWidth};
+    r = DeflateRect(r, FBorderWidth);
     Bevel(c, r, FBevelInner, FBevelWidth);
     c->Font()->Assign(Font());
     c->SetBkMode(bkTransparent);

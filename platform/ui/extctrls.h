@@ -20,9 +20,9 @@ public:
     TPanelBevel BevelOuter() const { return FBevelOuter; }
     void SetBevelOuter(TPanelBevel Value);
     int BevelWidth() const { return FBevelWidth; }
-    void SetBevelWidth(int Value);  // at least 1
+    void SetBevelWidth(int Value);  // 1 .. MaxControlCoord
     int BorderWidth() const { return FBorderWidth; }
-    void SetBorderWidth(int Value);  // at least 0
+    void SetBorderWidth(int Value);  // 0 .. MaxControlCoord
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);  // bsNone or bsSingle
     TAlignment Alignment() const { return FAlignment; }

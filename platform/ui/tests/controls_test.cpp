@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
+#include "platform/stream/filer.h"
 
 namespace {
 
@@ -388,4 +392,55 @@ TEST(Controls, AnAutomaticDragDropsOnTheControlThatAccepts) {
     EXPECT_EQ(endTarget, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"over 0 10,10", "over 1 110,10"}));
     EXPECT_EQ(GetCaptureControl(), nullptr);
+}
+
+TEST(Controls, GeometryNearTheIntegerLimitsIsLimitedNotOverflowed) {
+    constexpr int kMax = 2147483647;
+    for (const char* name : {"ub_child_bounds.txt", "ub_panel_borderwidth.txt", "ub_anchor_left.txt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(QV_TEST_DATA) + "/" + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        TForm form(nullptr);
+        form.SetBorderStyle(bsNone);
+        form.SetBounds(0, 0, 200, 150);
+        form.Show();
+        auto* panel = dynamic_cast<TPanel*>(ReadComponentFromText(text, &form));
+        ASSERT_NE(panel, nullptr);
+        panel->SetParent(&form);
+        auto* filler = Put<TPanel>(panel, 0, 0, 10, 10);
+        filler->SetAlign(alClient);
+        panel->SetBounds(10, 10, 120, 90);
+        Application->ProcessMessages();
+        panel->SetBounds(0, 0, 180, 140);  // anchors follow
+        Application->ProcessMessages();
+        SimulateMouseDown(&form, mbLeft, {}, 50, 50);
+        SimulateMouseUp(&form, mbLeft, {}, 50, 50);
+        for (int i = 0; i < panel->ControlCount(); ++i) {
+            const TControl* c = panel->Controls(i);
+            EXPECT_LE(std::abs(c->Left()), MaxControlCoord);
+            EXPECT_LE(c->Width(), MaxControlCoord);
+            EXPECT_GE(c->Width(), 0);
+            EXPECT_EQ(c->BoundsRect().Right, c->Left() + c->Width());
+        }
+        EXPECT_LE(panel->BorderWidth(), MaxControlCoord);
+        EXPECT_GE(filler->Width(), 0);
+        EXPECT_GE(filler->Height(), 0);
+    }
+    // A bevel as wide as an int allows fills the panel at once.
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 100, 80);
+    form.Show();
+    auto* bevelled = Put<TPanel>(&form, 0, 0, 100, 80);
+    bevelled->SetBevelWidth(kMax);
+    EXPECT_EQ(bevelled->BevelWidth(), MaxControlCoord);
+    Application->ProcessMessages();
+    for (const TPoint p : {TPoint{0, 0}, TPoint{50, 40}, TPoint{99, 79}}) {
+        const TColor pixel = ColorToRGB(form.WindowImage()->GetPixel(p.X, p.Y));
+        EXPECT_TRUE(pixel == ColorToRGB(clBtnHighlight) || pixel == ColorToRGB(clBtnShadow)) << p.X << "," << p.Y;
+    }
+    // Rectangles of any coordinates saturate.
+    EXPECT_EQ(Bounds(2147483000, 0, 2147483000, 10).Right, kMax);
+    EXPECT_EQ(Rect(-kMax - 1, 0, kMax, 1).Width(), kMax);
+    EXPECT_EQ(OffsetRect(Rect(0, 0, kMax, 1), TPoint{5, 0}).Right, kMax);
 }
