@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/debugout.h"
+#include "platform/core/sysutils.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKWizardSwitcher.h"
@@ -18,12 +19,6 @@ const char* const rsErrorValueOutOfRange = "The value %s is out of range, the va
 
 namespace {
 
-// Display length: UTF-8 characters, not bytes.
-int CharLength(const std::string& text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(),
-                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
@@ -31,7 +26,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 void QvDebugOutputString(const std::string& Text) { OutputDebugString(Text + "\r\n"); }
 
 std::string PathCompactPathZm(const std::string& Path, int MaxLen, bool KeepLastFolder) {
-    if (CharLength(Path) <= MaxLen) return Path;
+    if (static_cast<int>(Utf8CharCount(Path)) <= MaxLen) return Path;
 
     // The root: a drive ("X:\"), a share ("\\server\"), "/" for an absolute POSIX path, else nothing.
     std::size_t restAt = 0;
@@ -59,7 +54,7 @@ std::string PathCompactPathZm(const std::string& Path, int MaxLen, bool KeepLast
     const std::size_t elements = folders.size() + 2;
     const std::size_t replaceable = KeepLastFolder && !folders.empty() ? folders.size() - 1 : folders.size();
     std::string candidate = Path;
-    for (std::size_t i = 0; CharLength(candidate) > MaxLen && i < elements; ++i) {
+    for (std::size_t i = 0; static_cast<int>(Utf8CharCount(candidate)) > MaxLen && i < elements; ++i) {
         candidate = root;
         for (std::size_t b = 1; b <= folders.size(); ++b) {
             const std::string& folder = folders[b - 1];

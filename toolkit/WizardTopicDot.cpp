@@ -21,12 +21,6 @@ std::unique_ptr<TBitmap> LoadTopicDot() {
 
 const std::unique_ptr<TBitmap> TopicDot = LoadTopicDot();
 
-std::string DropLastChar(const std::string& s) {
-    std::size_t end = s.size();
-    while (end > 0 && (static_cast<unsigned char>(s[end - 1]) & 0xC0) == 0x80) --end;
-    return s.substr(0, end > 0 ? end - 1 : 0);
-}
-
 }  // namespace
 
 TWizardTopicDotLabel::TWizardTopicDotLabel(TComponent* AOwner) : TLabel(AOwner) {
@@ -64,7 +58,7 @@ std::string TWizardTopicDotLabel::FitText(TCanvas& Canvas, const std::string& Te
     std::string base = Text;
     while (!base.empty()) {
         const std::size_t blank = base.find_last_of(' ');
-        base = blank == std::string::npos ? DropLastChar(base) : TrimRight(base.substr(0, blank));
+        base = blank == std::string::npos ? DropLastUtf8Char(base) : TrimRight(base.substr(0, blank));
         if (height(base + "...") <= Area.Height()) break;
     }
     return base + "...";

@@ -19,55 +19,14 @@ char ByteOf(char32_t cp) {
     return '?';
 }
 
-// The code point of the well-formed sequence at s[i], moving i past it; -1 (and i past one byte)
-// for a byte that starts none: no overlong forms, surrogates or code points above U+10FFFF.
-int32_t NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    int extra = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        extra = 2;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        extra = 3;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        ++i;
-        return -1;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return -1;
-    }
-    int32_t cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) {
-            ++i;
-            return -1;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
 }  // namespace
 
 std::string Utf8ToCp1252(std::string_view Text, std::size_t MaxChars) {
     std::string out;
     std::size_t i = 0;
     while (i < Text.size() && out.size() < MaxChars) {
-        const int32_t cp = NextCodePoint(Text, i);
-        out += cp < 0 ? '?' : ByteOf(static_cast<char32_t>(cp));
+        const TUtf8Char c = NextUtf8Char(Text, i);
+        out += c.Malformed ? '?' : ByteOf(c.CodePoint);
     }
     return out;
 }

@@ -695,16 +695,6 @@ int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
 
 namespace {
 
-// The byte length of the first `count` characters of a UTF-8 text (all of it when shorter).
-size_t CharactersPrefix(std::string_view text, size_t count) {
-    size_t i = 0;
-    for (; i < text.size(); ++i) {
-        bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts && count-- == 0) break;
-    }
-    return i;
-}
-
 [[noreturn]] void BadFormat(std::string_view format) {
     throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
@@ -825,7 +815,7 @@ std::string Format(std::string_view format, std::initializer_list<TFormatArg> ar
                 } else {
                     BadFormat(format);
                 }
-                if (precision >= 0) text.resize(CharactersPrefix(text, static_cast<size_t>(precision)));
+                if (precision >= 0) text.resize(Utf8CharsPrefix(text, static_cast<size_t>(precision)));
                 break;
             }
             default:
@@ -1400,32 +1390,14 @@ TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings) 
 
 namespace {
 
-// Malformed bytes decode to values above the Unicode range, so no case mapping touches them.
+// Malformed bytes decode to values above the Unicode range, so no case mapping touches them and
+// they equal no character.
 constexpr uint32_t MalformedBase = 0x110000;
 
-// Reads one UTF-8 sequence at s[i] and moves i past it.
+// Reads one character at s[i] and moves i past it.
 uint32_t DecodeAt(std::string_view s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    int extra = (c >= 0xC2 && c < 0xE0) ? 1 : (c >= 0xE0 && c < 0xF0) ? 2 : (c >= 0xF0 && c < 0xF5) ? 3 : 0;
-    if (extra == 0 || i + extra >= s.size()) {
-        ++i;
-        return MalformedBase + c;
-    }
-    uint32_t cp = c & (0x3Fu >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return MalformedBase + c;
-        }
-        cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    i += extra + 1;
-    return cp;
+    const TUtf8Char c = NextUtf8Char(s, i);
+    return c.Malformed ? MalformedBase + c.CodePoint : c.CodePoint;
 }
 
 // Letter case of the Latin-1 and Latin Extended-A letters; every pair has the same UTF-8 length,
@@ -1625,6 +1597,72 @@ std::string AnsiDequotedStr(std::string_view s, char quote) {
 std::string BoolToStr(bool value, bool useBoolStrs) {
     if (useBoolStrs) return value ? "True" : "False";
     return value ? "-1" : "0";
+}
+
+TUtf8Char NextUtf8Char(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return {b, false};
+    }
+    // The lead bytes of shortest forms, and the range of the byte after them that leaves out
+    // overlong forms, surrogates and code points above U+10FFFF.
+    size_t extra = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        extra = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    }
+    bool valid = extra > 0 && s.size() - i > extra;
+    uint32_t cp = b & (0x3Fu >> extra);
+    for (size_t k = 1; valid && k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        valid = k == 1 ? (c >= low && c <= high) : (c & 0xC0) == 0x80;
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (!valid) {
+        ++i;
+        return {b, true};
+    }
+    i += extra + 1;
+    return {cp, false};
+}
+
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = i;
+        const TUtf8Char c = NextUtf8Char(text, i);
+        if (c.Malformed) AppendUtf8(out, c.CodePoint);
+        else out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
+size_t Utf8CharsPrefix(std::string_view text, size_t count) {
+    size_t i = 0;
+    for (; i < text.size() && count > 0; --count) NextUtf8Char(text, i);
+    return i;
+}
+
+size_t Utf8CharCount(std::string_view text) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++n) NextUtf8Char(text, i);
+    return n;
+}
+
+std::string DropLastUtf8Char(std::string_view text) {
+    const size_t n = Utf8CharCount(text);
+    return std::string(text.substr(0, Utf8CharsPrefix(text, n > 0 ? n - 1 : 0)));
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {

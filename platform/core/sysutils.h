@@ -247,3 +247,22 @@ std::string BoolToStr(bool value, bool useBoolStrs = false);  // "-1"/"0" or "Tr
 
 // Appends a code point as UTF-8.
 void AppendUtf8(std::string& out, uint32_t codePoint);
+
+// UTF-8 as every text function reads it. A character is a well-formed sequence: the shortest form
+// of a code point up to U+10FFFF that is no surrogate. Any other byte is malformed and stands alone:
+// it is shown and written in the text form as the Latin-1 character of its value, a single-byte code
+// page gets '?' for it, and it compares as a value above the Unicode range, so it equals no
+// character and two different texts never compare equal.
+struct TUtf8Char {
+    uint32_t CodePoint;  // for a malformed byte: the byte's value
+    bool Malformed;
+};
+// The character at text[i] (i < text.size()); moves i past it.
+TUtf8Char NextUtf8Char(std::string_view text, size_t& i);
+// The text with each malformed byte replaced by its Latin-1 character, for those that need valid UTF-8.
+std::string ValidUtf8(std::string_view text);
+// The byte length of the first count characters (all of the text when it has fewer).
+size_t Utf8CharsPrefix(std::string_view text, size_t count);
+size_t Utf8CharCount(std::string_view text);
+// The text without its last character.
+std::string DropLastUtf8Char(std::string_view text);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/sysutils.h"
 #include "platform/gfx/fontmap.h"
 
 namespace {
@@ -425,7 +426,7 @@ void TCairoDevice::TextOut(int x, int y, const std::string& text, const TDrawSta
     cairo_move_to(FCr, 0, std::round(m.Ascent));
     {
         const TFontCacheScope scope;
-        cairo_show_text(FCr, text.c_str());
+        cairo_show_text(FCr, ValidUtf8(text).c_str());
     }
     cairo_new_path(FCr);
     const double thickness = std::max(1.0, std::round(m.EmPixels / 14));

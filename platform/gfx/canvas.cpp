@@ -1,28 +1,13 @@
 #include "platform/gfx/canvas.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/fontmap.h"
 
 namespace {
-// Byte length of the UTF-8 sequence starting with c.
-size_t CharLength(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c >> 5) == 0x6) return 2;
-    if ((c >> 4) == 0xE) return 3;
-    if ((c >> 3) == 0x1E) return 4;
-    return 1;
-}
-
-std::string DropLastChar(const std::string& s) {
-    size_t i = s.size();
-    while (i > 0) {
-        --i;
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) break;
-    }
-    return s.substr(0, i);
-}
 
 struct TextLine {
     std::string Text;
@@ -222,7 +207,7 @@ int TCanvas::DrawText(const std::string& text, TRect& rect, unsigned format) {
         for (TextLine& line : lines) {
             if (TextWidth(line.Text) <= width) continue;
             std::string s = line.Text;
-            while (!s.empty() && TextWidth(s + "...") > width) s = DropLastChar(s);
+            while (!s.empty() && TextWidth(s + "...") > width) s = DropLastUtf8Char(s);
             line.Text = s + "...";
             if (line.Underline >= s.size()) line.Underline = std::string::npos;
         }
@@ -257,7 +242,7 @@ int TCanvas::DrawText(const std::string& text, TRect& rect, unsigned format) {
         const TPoint p = LPtoDP(TPoint{x, y});
         FDevice->TextOut(p.X, p.Y, line.Text, s);
         if (line.Underline != std::string::npos && line.Underline < line.Text.size()) {
-            const size_t len = CharLength(static_cast<unsigned char>(line.Text[line.Underline]));
+            const size_t len = Utf8CharsPrefix(std::string_view(line.Text).substr(line.Underline), 1);
             const int ux = AddCoord(p.X, TextWidth(line.Text.substr(0, line.Underline)));
             const int uw = TextWidth(line.Text.substr(line.Underline, len));
             TDrawState u = s;

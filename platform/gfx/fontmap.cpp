@@ -4,6 +4,8 @@
 #include <mutex>
 #include <strings.h>
 
+#include "platform/core/sysutils.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #define QV_LSAN 1
@@ -90,7 +92,8 @@ TSize CairoTextExtent(cairo_t* cr, const TCairoFontMetrics& metrics, const std::
     if (!text.empty()) {
         const TFontCacheScope scope;
         cairo_text_extents_t te;
-        cairo_text_extents(cr, text.c_str(), &te);
+        // cairo refuses malformed UTF-8 and then leaves the context in an error state for good.
+        cairo_text_extents(cr, ValidUtf8(text).c_str(), &te);
         width = te.x_advance;
     }
     return TSize{PixelCount(width), metrics.CellHeight};

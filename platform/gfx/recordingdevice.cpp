@@ -1,6 +1,7 @@
 #include "platform/gfx/recordingdevice.h"
 
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 
 namespace {
 // ceil(tenths * em / 10) without floating point.
@@ -70,8 +71,7 @@ TSize TRecordingDevice::TextExtent(const std::string& text, const TFontData& fon
     if (FFailTextExtent) throw EInvalidOperation("Text measurement failed");
     long long em = font.Height < 0 ? -static_cast<long long>(font.Height) : font.Height;
     if (em == 0) em = 11;
-    long long chars = 0;
-    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;  // UTF-8 characters
+    const long long chars = static_cast<long long>(Utf8CharCount(text));
     const long long width = chars * CeilTenths(em, 6);
     return TSize{width > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(width), CeilTenths(em, 12)};
 }

@@ -79,7 +79,7 @@ std::string QuoteTextFormString(std::string_view value);
 // An identifier of the text form: a letter or "_", then letters, digits and "_" (and "." when
 // AllowDots: dotted names of nested properties and references).
 bool IsTextFormIdent(std::string_view ident, bool allowDots = false);
-// Code points of UTF-8 text; a byte that does not start valid UTF-8 stands for itself (Latin-1).
+// Code points of UTF-8 text, read as NextUtf8Char reads it: a malformed byte stands for its Latin-1 character.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
 // One value in the text form's syntax (a number, identifier, string, set, list ...), the whole text.
 TTextValue ParseTextValue(std::string_view text);

@@ -639,6 +639,46 @@ TEST(Strings, Compare) {
     EXPECT_GT(AnsiCompareStr("é", "z"), 0);
 }
 
+TEST(Strings, Utf8IsReadOneWayAndMalformedBytesEqualNoCharacter) {
+    const struct {
+        std::string Bytes;
+        uint32_t First;  // the first character, or the byte of a malformed one
+        bool Malformed;
+    } cases[] = {
+        {"A", 'A', false},
+        {"\xC3\xA9", 0xE9, false},
+        {"\xE0\xA0\x80", 0x800, false},
+        {"\xF4\x8F\xBF\xBF", 0x10FFFF, false},
+        {"\xF4\x90\x82\x80", 0xF4, true},  // above U+10FFFF
+        {"\xC0\x80", 0xC0, true},            // overlong
+        {"\xE0\x83\xBF", 0xE0, true},        // overlong U+00FF
+        {"\xED\xA0\x80", 0xED, true},        // surrogate
+        {"\xE2\x82", 0xE2, true},             // cut short
+        {"\x80", 0x80, true},
+    };
+    for (const auto& c : cases) {
+        size_t i = 0;
+        const TUtf8Char ch = NextUtf8Char(c.Bytes, i);
+        EXPECT_EQ(ch.CodePoint, c.First) << c.Bytes;
+        EXPECT_EQ(ch.Malformed, c.Malformed) << c.Bytes;
+        EXPECT_EQ(i, c.Malformed ? 1u : c.Bytes.size()) << c.Bytes;
+        EXPECT_EQ(Utf8CharCount(c.Bytes), c.Malformed ? c.Bytes.size() : 1u) << c.Bytes;
+    }
+    // Different bytes never compare equal case-sensitively, and case-blind only where letters differ.
+    for (const auto& a : cases) {
+        for (const auto& b : cases) {
+            EXPECT_EQ(AnsiCompareStr(a.Bytes, b.Bytes) == 0, a.Bytes == b.Bytes) << a.Bytes << " " << b.Bytes;
+            EXPECT_EQ(AnsiSameText(a.Bytes, b.Bytes), a.Bytes == b.Bytes) << a.Bytes << " " << b.Bytes;
+        }
+    }
+    // Case changes leave malformed bytes alone, so positions found case-blind hold in the original.
+    const std::string overlong = "\xE0\x83\xBF\xE0\x83\xBF" "ab";
+    EXPECT_EQ(AnsiUpperCase(overlong), "\xE0\x83\xBF\xE0\x83\xBF" "AB");
+    EXPECT_EQ(StringReplace(overlong, "B", "_", rfReplaceAll | rfIgnoreCase), "\xE0\x83\xBF\xE0\x83\xBF" "a_");
+    EXPECT_EQ(ValidUtf8("a\xE9\xC3\xA9"), "a\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(Format("%.2s", {std::string("\xC3\xA9\x80z")}), "\xC3\xA9\x80");
+}
+
 TEST(Strings, TrimReplacePosCopy) {
     EXPECT_EQ(Trim(" \t a b \r\n"), "a b");
     EXPECT_EQ(TrimLeft("  a "), "a ");

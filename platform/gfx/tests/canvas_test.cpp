@@ -446,6 +446,22 @@ TEST(Canvas, TextOutOpaqueAndTransparent) {
     for (auto [x, y] : Inked(t.canvas, 40, 40)) EXPECT_EQ(t.canvas.Pixels(x, y), clBlack);
 }
 
+TEST(Canvas, MalformedTextShowsItsBytesAsLatin1AndSpoilsNothingAfter) {
+    TCanvas measuring;
+    const int abc = measuring.TextWidth("abc");
+    EXPECT_EQ(measuring.TextWidth("a\xE9"), measuring.TextWidth("a\xC3\xA9"));
+    EXPECT_EQ(measuring.TextWidth("abc"), abc);
+    Fixture a, b;
+    a.canvas.Font()->SetColor(clBlack);
+    b.canvas.Font()->SetColor(clBlack);
+    a.canvas.TextOut(2, 3, "\xE9t\xE9");
+    b.canvas.TextOut(2, 3, "\xC3\xA9t\xC3\xA9");
+    a.canvas.TextOut(2, 20, "Hg");
+    b.canvas.TextOut(2, 20, "Hg");
+    EXPECT_FALSE(Inked(a.canvas, 40, 40).empty());
+    EXPECT_EQ(Inked(a.canvas, 40, 40), Inked(b.canvas, 40, 40));
+}
+
 TEST(Canvas, RotatedTextTurnsAroundTheReferencePoint) {
     TRasterDevice device(120, 120);
     TCanvas canvas(&device);

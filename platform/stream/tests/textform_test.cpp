@@ -44,8 +44,9 @@ TEST(TextForm, StringsQuoteAndEscape) {
         EXPECT_EQ(QuoteTextFormString(c.value), c.text) << c.value;
         EXPECT_EQ(ParseOne(c.text).Text, c.value) << c.text;
     }
-    // A byte that starts no UTF-8 sequence stands for itself.
+    // A malformed byte stands for its Latin-1 character; an overlong form is malformed too.
     EXPECT_EQ(QuoteTextFormString("\xE9t\xE9"), "#233't'#233");
+    EXPECT_EQ(QuoteTextFormString("\xE0\x83\xBF"), "#224#131#191");
 }
 
 TEST(TextForm, ValuesOfUpTo64CharactersStayOnTheirLine) {
