@@ -351,7 +351,7 @@ private:
         const bool floatChars = text.find_first_not_of("+-0123456789.eE") == std::string::npos;
         if (!floatChars || !TextFormToFloat(text, v.Float)) Fail(t.Line, "Invalid number " + text);
         v.Type = vaExtended;
-        v.Text = text[0] == '+' ? text.substr(1) : text;
+        v.Text = text;  // as read, sign included: ".5" would not read again
         return v;
     }
 

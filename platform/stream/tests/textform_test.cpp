@@ -166,3 +166,15 @@ TEST(TextForm, DeepNestingIsRefusedNotOverflowingTheStack) {
     for (int i = 0; i < 5000; ++i) objects += "object TA\n";
     EXPECT_THROW(ParseTextObject(objects), EReadError);
 }
+
+TEST(TextForm, WhatIsReadIsWrittenInAFormThatReadsAgain) {
+    for (const char* number : {"+.5", "-.5", "+1.5", "5.", "1E5", "1.5E+20"}) {
+        const TTextValue v = ParseOne(number);
+        ASSERT_EQ(v.Type, vaExtended) << number;
+        const std::string written = FormatTextValue(v);
+        EXPECT_EQ(written, number);
+        const TTextValue again = ParseOne(written);
+        EXPECT_EQ(again.Float, v.Float) << number;
+    }
+    EXPECT_EQ(ParseOne("+.5").Float, 0.5);
+}
