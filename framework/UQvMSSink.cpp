@@ -196,7 +196,9 @@ void TQvPanelTabPage::DrawBackgroundImage(TCanvas* Canvas) {
 // TQvControlerPanelBase
 
 TQvControlerPanelBase::TQvControlerPanelBase(TComponent* AOwner) : TGraphicControl(AOwner) {
+    // Part of the panel: never streamed as a child of its own.
     FSelectionTimer = new TTimer(this);
+    FSelectionTimer->SetSubComponent(true);
     FSelectionTimer->SetEnabled(false);
     FSelectionTimer->SetInterval(100);
     FSelectionTimer->OnTimer = [this](TObject* Sender) { DoOnSelectionTimer(Sender); };

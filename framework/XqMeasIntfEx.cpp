@@ -126,7 +126,9 @@ bool QvSelectionAfterClick(bool Selected, TShiftState Shift) {
 
 TQvMSSink::TQvMSSink(TComponent* AOwner) : TXqControlSource(AOwner) {
     BuildMenu();
+    // The timer and the menu are parts of the panel, never streamed as children of their own.
     FSelectionTimer = new TTimer(this);
+    FSelectionTimer->SetSubComponent(true);
     FSelectionTimer->SetEnabled(false);
     FSelectionTimer->SetInterval(100);
     FSelectionTimer->OnTimer = [this](TObject* Sender) { DoOnSelectionTimer(Sender); };
@@ -151,6 +153,7 @@ TQvMSSink::~TQvMSSink() {
 void TQvMSSink::BuildMenu() {
     try {
         FMenu = new TPopupMenu(this);
+        FMenu->SetSubComponent(true);
         struct TItem {
             const char* Caption;
             const char* Hint;

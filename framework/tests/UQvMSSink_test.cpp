@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,21 @@ struct TControlerSheet {
     }
 };
 }  // namespace
+
+TEST(ControlerPanel, ItsTimerIsPartOfItAndNotStreamed) {
+    const std::string project =
+        "object W: TPageControl\n  object P: TQvPanelTabPage\n    object C: TQvControlerPanelBase\n    end\n  end\nend\n";
+    RegisterClass(TQvControlerPanelBase::StaticClass());
+    std::string text = project;
+    std::string previous;
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<TComponent> root(ReadComponentFromText(text, nullptr));
+        previous = text;
+        text = ComponentToText(root.get());
+        EXPECT_EQ(text.find("TTimer"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text, previous);  // each save and load gives the same project
+}
 
 TEST(ControlerPanel, MovesAndGripResizesWithSnapping) {
     TControlerSheet s;
