@@ -114,7 +114,7 @@ TEST_F(HostFixture, ProjectSurvivesLoadAndSaveUnchanged) {
     TempDir dir;
     const std::string canonical = CanonicalProject(dir);
     for (const char* kept : {"Width = 120", "Level = 3", "GridSizeX = 8", "VersionMajor = 2", "ActivePageIndex = 1",
-                             "'qvtestpanel.so')", "object Page2: TQvPanelTabPage"}) {
+                             "'qvtestpanel.so')", "Caption = 'It'#39's second'", "object Page2: TQvPanelTabPage"}) {
         EXPECT_NE(canonical.find(kept), std::string::npos) << kept;
     }
     WriteFile(dir.File("in.qvx"), canonical);

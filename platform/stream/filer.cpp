@@ -37,6 +37,7 @@ TTextObject TWriter::WriteRootComponent(TComponent* Root) {
 void TWriter::WriteComponent(TComponent* Instance, TTextObject& Node) {
     Node.Name = Instance->Name();
     Node.ClassName = Instance->ClassName();
+    Node.Header = Instance->FComponentState.Contains(csInline) ? ohInline : ohObject;
     TTextObject* object = FObject;
     TComponent* component = FComponent;
     std::vector<TTextProperty>* properties = FProperties;
@@ -227,6 +228,11 @@ TComponent* TReader::ReadRootComponent(TComponent* Root, TComponent* Owner) {
 }
 
 TComponent* TReader::ReadComponent(const TTextObject& Node, TComponent* Existing) {
+    // An inherited object is one its owner already has (its order index is not needed here).
+    if (!Existing && Node.Header == ohInherited && !Node.Name.empty()) {
+        const TComponent* owner = FParent ? FParent->GetChildOwner() : FOwner;
+        if (owner) Existing = owner->FindComponent(Node.Name);
+    }
     TComponent* instance = Existing;
     if (!instance) {
         TClass cls = GetClass(Node.ClassName);
@@ -247,6 +253,7 @@ TComponent* TReader::ReadComponent(const TTextObject& Node, TComponent* Existing
             Fail(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
         }
         FCreated.push_back(instance);
+        if (Node.Header == ohInline) instance->FComponentState.Include(csInline);
     } else if (!SameText(Existing->ClassName(), Node.ClassName)) {
         TClass named = GetClass(Node.ClassName);
         if (!named || !Existing->InheritsFrom(named)) {

@@ -19,6 +19,39 @@ constexpr int kMaxNesting = 500;     // objects and values inside each other: de
 
 bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The byte length of the letter at text[i] (an ASCII letter or "_", or any well-formed character
+// outside ASCII), 0 when there is none.
+size_t LetterLength(std::string_view text, size_t i) {
+    if (i >= text.size()) return 0;
+    if (IsAlpha(text[i])) return 1;
+    if (static_cast<unsigned char>(text[i]) < 0x80) return 0;
+    size_t next = i;
+    return NextUtf8Char(text, next).Malformed ? 0 : next - i;
+}
+
+// The length of the identifier at text[i]: a letter, then letters, digits and "_" (and ".").
+size_t IdentLength(std::string_view text, size_t i, bool allowDots) {
+    size_t n = LetterLength(text, i);
+    if (n == 0) return 0;
+    for (size_t k; i + n < text.size(); n += k) {
+        const char c = text[i + n];
+        k = IsDigit(c) || (allowDots && c == '.') ? 1 : LetterLength(text, i + n);
+        if (k == 0) break;
+    }
+    return n;
+}
+
+bool IsFloatSuffix(char c) { return c == 's' || c == 'S' || c == 'c' || c == 'C' || c == 'd' || c == 'D'; }
+
+const char* HeaderWord(TObjectHeader header) {
+    switch (header) {
+        case ohInherited: return "inherited";
+        case ohInline: return "inline";
+        case ohObject: break;
+    }
+    return "object";
+}
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -33,23 +66,31 @@ void NewLine(std::string& out, int level) {
     Indent(out, level);
 }
 
-// Printable ASCII runs go inside apostrophes (an apostrophe doubled), everything else as #code.
+// Printable ASCII runs go inside apostrophes, everything else (the apostrophe too) as #code, a
+// character above U+FFFF as its two UTF-16 codes.
 std::string QuoteCodePoints(const uint32_t* cps, size_t count) {
     if (count == 0) return "''";
     std::string out;
     bool quoted = false;
+    auto code = [&out](uint32_t c) {
+        out += '#';
+        out += std::to_string(c);
+    };
     for (size_t i = 0; i < count; ++i) {
         const uint32_t c = cps[i];
-        if (c >= 32 && c <= 126) {
+        if (c >= 32 && c <= 126 && c != '\'') {
             if (!quoted) out += '\'';
             quoted = true;
-            if (c == '\'') out += '\'';
             out += static_cast<char>(c);
+            continue;
+        }
+        if (quoted) out += '\'';
+        quoted = false;
+        if (c > 0xFFFF) {
+            code(0xD800 + ((c - 0x10000) >> 10));
+            code(0xDC00 + ((c - 0x10000) & 0x3FF));
         } else {
-            if (quoted) out += '\'';
-            quoted = false;
-            out += '#';
-            out += std::to_string(c);
+            code(c);
         }
     }
     if (quoted) out += '\'';
@@ -133,9 +174,10 @@ void FormatValue(std::string& out, const TTextValue& value, int level, bool list
             out += ')';
             break;
         case vaBinary:
+            // Fewer bytes than a line holds stay on the property's line.
             out += '{';
             for (size_t i = 0; i < value.Binary.size(); ++i) {
-                if (i % (kPieceLength / 2) == 0) NewLine(out, level + 1);
+                if (i % (kPieceLength / 2) == 0 && value.Binary.size() >= kPieceLength / 2) NewLine(out, level + 1);
                 out += kHex[value.Binary[i] >> 4];
                 out += kHex[value.Binary[i] & 15];
             }
@@ -157,9 +199,11 @@ void FormatValue(std::string& out, const TTextValue& value, int level, bool list
 
 void FormatObject(std::string& out, const TTextObject& object, int level) {
     Indent(out, level);
-    out += "object ";
+    out += HeaderWord(object.Header);
+    out += ' ';
     if (!object.Name.empty()) out += object.Name + ": ";
     out += object.ClassName;
+    if (object.OrderIndex >= 0) out += " [" + std::to_string(object.OrderIndex) + "]";
     FormatProperties(out, object.Properties, level + 1);
     out += kLineEnd;
     for (const TTextObject& child : object.Children) FormatObject(out, child, level + 1);
@@ -185,9 +229,11 @@ public:
     explicit TTextParser(std::string_view text) : s(text) {}
 
     TTextObject ParseRoot() {
+        if (s.starts_with("\xEF\xBB\xBF")) p = 3;
         TToken t = Next();
-        if (t.Kind != tkIdentToken || !SameText(t.Text, "object")) Fail(t.Line, "'object' expected");
-        TTextObject root = ParseObject(t.Line);
+        TObjectHeader header;
+        if (t.Kind != tkIdentToken || !IsHeader(t.Text, header)) Fail(t.Line, "'object' expected");
+        TTextObject root = ParseObject(t.Line, header);
         t = Next();
         if (t.Kind != tkEof) Fail(t.Line, "Text after the end of the root object");
         return root;
@@ -209,6 +255,16 @@ private:
     int depth = 0;
 
     char At(size_t i) const { return i < s.size() ? s[i] : '\0'; }
+
+    static bool IsHeader(const std::string& word, TObjectHeader& header) {
+        for (TObjectHeader h : {ohObject, ohInherited, ohInline}) {
+            if (SameText(word, HeaderWord(h))) {
+                header = h;
+                return true;
+            }
+        }
+        return false;
+    }
 
     void SkipBlanks() {
         while (p < s.size()) {
@@ -250,9 +306,10 @@ private:
         t.Line = line;
         if (p >= s.size()) return t;
         const char c = s[p];
-        if (IsAlpha(c) || (c == '-' && IsAlpha(At(p + 1)))) {
-            const size_t start = p++;
-            while (IsAlpha(At(p)) || IsDigit(At(p)) || At(p) == '.') ++p;
+        const size_t ident = IdentLength(s, c == '-' ? p + 1 : p, true);
+        if (ident > 0) {
+            const size_t start = p;
+            p += ident + (c == '-' ? 1 : 0);
             t.Kind = tkIdentToken;
             t.Text = std::string(s.substr(start, p - start));
         } else if (IsDigit(c) || ((c == '-' || c == '+') && (IsDigit(At(p + 1)) || At(p + 1) == '.')) ||
@@ -277,8 +334,11 @@ private:
 
     std::string ScanString() {
         std::string value;
+        uint32_t high = 0;  // the first of a UTF-16 pair, waiting for the second
+        auto unpaired = [this] { Fail(line, "Invalid character code"); };
         for (;;) {
             if (At(p) == '\'') {
+                if (high) unpaired();
                 ++p;
                 for (;;) {
                     if (p >= s.size() || s[p] == '\r' || s[p] == '\n') Fail(line, "Unterminated string");
@@ -293,7 +353,20 @@ private:
                 }
             } else if (At(p) == '#') {
                 ++p;
-                AppendUtf8(value, ScanCharCode());
+                const uint32_t code = ScanCharCode();
+                const bool isHigh = code >= 0xD800 && code <= 0xDBFF;
+                const bool isLow = code >= 0xDC00 && code <= 0xDFFF;
+                if (high) {
+                    if (!isLow) unpaired();
+                    AppendUtf8(value, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
+                    high = 0;
+                } else if (isHigh) {
+                    high = code;
+                } else if (isLow) {
+                    unpaired();
+                } else {
+                    AppendUtf8(value, code);
+                }
             } else {
                 break;
             }
@@ -310,6 +383,7 @@ private:
                 break;
             }
         }
+        if (high) unpaired();
         return value;
     }
 
@@ -324,7 +398,7 @@ private:
             code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
             if (code > 0x10FFFF) Fail(line, "Invalid character code");
         }
-        if (digits == 0 || (code >= 0xD800 && code <= 0xDFFF)) Fail(line, "Invalid character code");
+        if (digits == 0) Fail(line, "Invalid character code");
         return code;
     }
 
@@ -348,10 +422,13 @@ private:
             number.Line = t.Line;
             return number;
         }
-        const bool floatChars = text.find_first_not_of("+-0123456789.eE") == std::string::npos;
+        // The number as read, sign and suffix included, so it is written back the same.
+        const std::string_view digits =
+            std::string_view(text).substr(0, text.size() - (IsFloatSuffix(text.back()) ? 1 : 0));
+        const bool floatChars = digits.find_first_not_of("+-0123456789.eE") == std::string_view::npos;
         if (!floatChars || !TextFormToFloat(text, v.Float)) Fail(t.Line, "Invalid number " + text);
         v.Type = vaExtended;
-        v.Text = text;  // as read, sign included: ".5" would not read again
+        v.Text = text;
         return v;
     }
 
@@ -393,8 +470,9 @@ private:
                 for (;;) {
                     const TToken& n = Peek();
                     if (n.Kind == tkSymbol && n.Symbol == ')') break;
+                    TObjectHeader header;
                     if (n.Kind == tkEof || (n.Kind == tkIdentToken && (SameText(n.Text, "end") ||
-                                                                        SameText(n.Text, "object")))) {
+                                                                        IsHeader(n.Text, header)))) {
                         Fail(t.Line, "Unterminated list");
                     }
                     v.List.push_back(ParseValue());
@@ -480,10 +558,11 @@ private:
         return prop;
     }
 
-    TTextObject ParseObject(int objectLine) {
+    TTextObject ParseObject(int objectLine, TObjectHeader header) {
         const TNesting nesting(*this, objectLine);
         TTextObject object;
         object.Line = objectLine;
+        object.Header = header;
         TToken t = Next();
         if (t.Kind != tkIdentToken) Fail(t.Line, "Object name expected");
         if (Peek().Kind == tkSymbol && Peek().Symbol == ':') {
@@ -493,13 +572,28 @@ private:
             if (t.Kind != tkIdentToken) Fail(t.Line, "Class name expected");
         }
         object.ClassName = std::move(t.Text);
+        if (Peek().Kind == tkSymbol && Peek().Symbol == '[') {
+            Next();
+            const TToken index = Next();
+            int64_t n = -1;
+            const auto r = index.Kind == tkNumber
+                               ? std::from_chars(index.Text.data(), index.Text.data() + index.Text.size(), n)
+                               : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (r.ec != std::errc() || r.ptr != index.Text.data() + index.Text.size() || n < 0 || n > INT32_MAX) {
+                Fail(index.Line, "Invalid order index");
+            }
+            const TToken close = Next();
+            if (close.Kind != tkSymbol || close.Symbol != ']') Fail(close.Line, "']' expected");
+            object.OrderIndex = static_cast<int>(n);
+        }
         const std::string& label = object.Name.empty() ? object.ClassName : object.Name;
         for (;;) {
             t = Next();
             if (t.Kind == tkEof) Fail(object.Line, "Missing end of object " + label);
             if (t.Kind == tkIdentToken && SameText(t.Text, "end")) break;
-            if (t.Kind == tkIdentToken && SameText(t.Text, "object")) {
-                object.Children.push_back(ParseObject(t.Line));
+            TObjectHeader childHeader;
+            if (t.Kind == tkIdentToken && IsHeader(t.Text, childHeader)) {
+                object.Children.push_back(ParseObject(t.Line, childHeader));
             } else {
                 object.Properties.push_back(ParseProperty(std::move(t)));
             }
@@ -606,6 +700,9 @@ std::string ShortestFloat(F value) {
 template <class F>
 bool ParseFloatText(std::string_view text, F& value) {
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (text.size() > 1 && IsFloatSuffix(text.back()) && (IsDigit(text[text.size() - 2]) || text[text.size() - 2] == '.')) {
+        text.remove_suffix(1);
+    }
     if (SameText(text, "NAN")) {
         value = std::numeric_limits<F>::quiet_NaN();
         return true;
@@ -634,11 +731,7 @@ std::string QuoteTextFormString(std::string_view value) {
 }
 
 bool IsTextFormIdent(std::string_view ident, bool allowDots) {
-    if (ident.empty() || !IsAlpha(ident[0])) return false;
-    for (char c : ident) {
-        if (!IsAlpha(c) && !IsDigit(c) && !(allowDots && c == '.')) return false;
-    }
-    return true;
+    return !ident.empty() && IdentLength(ident, 0, allowDots) == ident.size();
 }
 
 std::vector<uint32_t> DecodeUtf8(std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 // The text form of a component stream as a tree (objects, properties, values) and its exact layout:
-// "object Name: TClass" ... "end", two blanks a level, CR LF, strings in apostrophes with '' and
-// #nn, 64-character pieces joined with " +", lists ( ), binary { }, collections < item ... end>.
+// "object Name: TClass" ... "end", two blanks a level, CR LF, strings in apostrophes with #nn for
+// an apostrophe and the characters outside 32..126, 64-character pieces joined with " +", lists ( ),
+// binary { }, collections < item ... end>. What the reader keeps (headers, order indexes, the text
+// of a number) the writer writes back as it was read.
 // TReader and TWriter (filer.h) map components to and from this tree.
 #include <cstdint>
 #include <string>
@@ -50,9 +52,15 @@ struct TTextItem {
     int Line = 0;
 };
 
+// The word that opens an object: "object", or "inherited" and "inline" of the class library's
+// inherited forms and frames.
+enum TObjectHeader { ohObject, ohInherited, ohInline };
+
 struct TTextObject {
     std::string Name;  // may be empty: "object TClass"
     std::string ClassName;
+    TObjectHeader Header = ohObject;
+    int OrderIndex = -1;  // the order index "[n]" after the class; -1 when there is none
     std::vector<TTextProperty> Properties;
     std::vector<TTextObject> Children;
     int Line = 0;
@@ -66,18 +74,21 @@ TTextValue TextIdent(std::string ident);  // True, False and nil become their ow
 TTextValue TextBoolean(bool value);
 
 std::string FormatTextObject(const TTextObject& object);
-// Any line end; raises EReadError "Line n: ..." for text it cannot parse.
+// Any line end and a UTF-8 byte-order mark; raises EReadError "Line n: ..." for text it cannot parse.
 TTextObject ParseTextObject(std::string_view text);
 
 // Floats: the shortest text that reads back to the same value, "." and "E" ("0.1", "1.5E20",
-// "1E-300"), always with "." or "E" so it is never taken for an integer; NAN, INF and -INF.
+// "1E-300"), always with "." or "E" so it is never taken for an integer; NAN, INF and -INF. Read
+// also with a sign and with the suffix s, c or d (single, currency, date: "1.5s").
 std::string FloatToTextForm(double value, bool single = false);
 bool TextFormToFloat(std::string_view text, double& value);
 bool TextFormToSingle(std::string_view text, float& value);
-// A string as written on one line: 'It''s'#13#10'x' (no splitting).
+// A string as written on one line: 'It'#39's'#13#10'x' (no splitting); a character above U+FFFF
+// as its two UTF-16 codes.
 std::string QuoteTextFormString(std::string_view value);
 // An identifier of the text form: a letter or "_", then letters, digits and "_" (and "." when
-// AllowDots: dotted names of nested properties and references).
+// AllowDots: dotted names of nested properties and references). Every well-formed character
+// outside ASCII counts as a letter.
 bool IsTextFormIdent(std::string_view ident, bool allowDots = false);
 // Code points of UTF-8 text, read as NextUtf8Char reads it: a malformed byte stands for its Latin-1 character.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);

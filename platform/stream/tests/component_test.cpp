@@ -76,9 +76,12 @@ TEST(Component, NamesAreIdentifiersUniquePerOwnerIgnoringCase) {
     EXPECT_EQ(b->Name(), "");
     a->SetName("BUTTON1");  // same name in another case is no conflict with itself
     EXPECT_EQ(a->Name(), "BUTTON1");
-    for (const char* bad : {"1abc", "a b", "a.b", "é"}) {
+    for (const char* bad : {"1abc", "a b", "a.b", "\xE9"}) {
         EXPECT_THROW(b->SetName(bad), EComponentError) << bad;
     }
+    b->SetName("Größe");  // letters outside ASCII
+    EXPECT_EQ(b->Name(), "Größe");
+    b->SetName("");
     try {
         b->SetName("Button1");
         FAIL();

@@ -50,7 +50,7 @@ const char* const kWorksheetText =
     "  Top = 0\r\n"
     "  Width = 800\r\n"
     "  Height = 600\r\n"
-    "  ProjectName = 'It''s a rig'\r\n"
+    "  ProjectName = 'It'#39's a rig'\r\n"
     "  ProjectDescription = 'Test rig 2'#13#10'Line two'\r\n"
     "  Author = \r\n"
     "    'A very long value is cut into pieces of at most 64 characters, e' +\r\n"
@@ -532,4 +532,26 @@ TEST_F(Filer, ALineReaderFindsTheRootStringProperties) {
     EXPECT_EQ(RootValueByLines(text, "Caption"), "");
     sheet->SetProjectName("Caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(RootValueByLines(ComponentToText(sheet.get()), "ProjectName"), "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST_F(Filer, InheritedObjectsAreReadIntoTheOnesTheOwnerHasAndInlineOnesStayInline) {
+    TQvPageControl root(nullptr);
+    root.SetName("W");
+    auto* page = new TQvPanelTabPage(&root);
+    page->SetName("Page1");
+    ReadComponentTextInto("\xEF\xBB\xBF" "inherited W: TQvPageControl\n"
+                          "  inherited Page1: TQvPanelTabPage [0]\n"
+                          "    Caption = 'Kept'\n"
+                          "  end\n"
+                          "  inline AD1: TQvRkADPanel\n"
+                          "  end\n"
+                          "end\n",
+                          &root);
+    ASSERT_EQ(root.ComponentCount(), 2);
+    EXPECT_EQ(root.Components(0), page);
+    EXPECT_EQ(page->Caption(), "Kept");
+    TComponent* inlined = root.FindComponent("AD1");
+    ASSERT_NE(inlined, nullptr);
+    EXPECT_TRUE(inlined->ComponentState().Contains(csInline));
+    EXPECT_NE(ComponentToText(&root).find("  inline AD1: TQvRkADPanel\r\n"), std::string::npos);
 }

@@ -31,14 +31,14 @@ TEST(TextForm, StringsQuoteAndEscape) {
     };
     const Case cases[] = {
         {"", "''"},
-        {"It's", "'It''s'"},
-        {"'", "''''"},
+        {"It's", "'It'#39's'"},
+        {"'", "#39"},
         {"Test rig 2\r\nLine two", "'Test rig 2'#13#10'Line two'"},
         {"Caf\xC3\xA9", "'Caf'#233"},
         {"\xE2\x82\xAC 5", "#8364' 5'"},
-        {"\xF0\x9F\x98\x80", "#128512"},
+        {"\xF0\x9F\x98\x80", "#55357#56832"},
         {"\t\x7F~", "#9#127'~'"},
-        {"a'\r", "'a'''#13"},
+        {"a'\r", "'a'#39#13"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QuoteTextFormString(c.value), c.text) << c.value;
@@ -168,7 +168,8 @@ TEST(TextForm, DeepNestingIsRefusedNotOverflowingTheStack) {
 }
 
 TEST(TextForm, WhatIsReadIsWrittenInAFormThatReadsAgain) {
-    for (const char* number : {"+.5", "-.5", "+1.5", "5.", "1E5", "1.5E+20"}) {
+    // Numbers as other writers put them: signs, suffixes for single, currency and date values.
+    for (const char* number : {"+.5", "-.5", "+1.5", "5.", "1E5", "1.5E+20", "2.5s", "12.3456c", "45000.5d", "-7.25S"}) {
         const TTextValue v = ParseOne(number);
         ASSERT_EQ(v.Type, vaExtended) << number;
         const std::string written = FormatTextValue(v);
@@ -177,4 +178,57 @@ TEST(TextForm, WhatIsReadIsWrittenInAFormThatReadsAgain) {
         EXPECT_EQ(again.Float, v.Float) << number;
     }
     EXPECT_EQ(ParseOne("+.5").Float, 0.5);
+    EXPECT_EQ(ParseOne("2.5s").Float, 2.5);
+    float single = 0;
+    EXPECT_TRUE(TextFormToSingle("2.5s", single) && single == 2.5f);
+    EXPECT_THROW(ParseOne("2.5x"), EReadError);
+}
+
+TEST(TextForm, ReadsTheClassLibrarysWriterAndWritesItsLayout) {
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "inherited Form1: TForm1\n"
+        "  Caption = 'It''s'#39's'\n"
+        "  Smile = #55357#56832\n"
+        "  Data = {0754426974}\n"
+        "  inline Frame1: TFrame1 [2]\n"
+        "  end\n"
+        "  object Gr\xC3\xB6\xC3\x9F" "e: TLabel [0]\n"
+        "  end\n"
+        "end\n";
+    const TTextObject o = ParseTextObject(text);
+    EXPECT_EQ(o.Header, ohInherited);
+    EXPECT_EQ(o.Properties[0].Value.Text, "It's's");
+    EXPECT_EQ(o.Properties[1].Value.Text, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(o.Properties[2].Value.Binary.size(), 5u);
+    ASSERT_EQ(o.Children.size(), 2u);
+    EXPECT_EQ(o.Children[0].Header, ohInline);
+    EXPECT_EQ(o.Children[0].OrderIndex, 2);
+    EXPECT_EQ(o.Children[1].Name, "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(o.Children[1].OrderIndex, 0);
+    EXPECT_EQ(FormatTextObject(o),
+              "inherited Form1: TForm1\r\n"
+              "  Caption = 'It'#39's'#39's'\r\n"
+              "  Smile = #55357#56832\r\n"
+              "  Data = {0754426974}\r\n"
+              "  inline Frame1: TFrame1 [2]\r\n"
+              "  end\r\n"
+              "  object Gr\xC3\xB6\xC3\x9F" "e: TLabel [0]\r\n"
+              "  end\r\n"
+              "end\r\n");
+    // 32 bytes and more go on lines of their own.
+    TTextValue binary;
+    binary.Type = vaBinary;
+    binary.Binary.assign(31, 0xAB);
+    std::string hex;
+    for (int i = 0; i < 31; ++i) hex += "AB";
+    EXPECT_EQ(FormatTextValue(binary), "{" + hex + "}");
+    binary.Binary.assign(32, 0xAB);
+    EXPECT_EQ(FormatTextValue(binary).substr(0, 5), "{\r\n  ");
+    // A half of a UTF-16 pair alone, or a wrong order index, is refused.
+    for (const char* bad : {"#55357", "#56832'x'", "#55357'x'", "#55357#65"}) {
+        EXPECT_THROW(ParseOne(bad), EReadError) << bad;
+    }
+    EXPECT_THROW(ParseTextObject("object A: TA [x]\nend\n"), EReadError);
+    EXPECT_THROW(ParseTextObject("object A: TA [1\nend\n"), EReadError);
 }
