@@ -1,6 +1,10 @@
 #include "platform/stream/filer.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
@@ -21,6 +25,28 @@ QV_EXCEPTION(ELineReadError, EReadError)
 [[noreturn]] void InvalidValue() { throw EPropertyError("Invalid property value"); }
 
 std::string Label(const TComponent* c) { return c->Name().empty() ? c->ClassName() : c->Name(); }
+
+// Whether a new object of the class starts with the string list empty. Only then may an empty list
+// be left out: a list the constructor fills would come back on reading. Found out once per class
+// and property, on an object made for the purpose; a class that cannot be made counts as empty.
+bool StartsEmpty(TClass Class, const TPropInfo* Prop) {
+    static std::mutex lock;
+    static std::map<std::pair<TClass, const TPropInfo*>, bool> known;
+    const std::lock_guard guard(lock);
+    const auto key = std::make_pair(Class, Prop);
+    if (const auto it = known.find(key); it != known.end()) return it->second;
+    bool empty = true;
+    if (Class->Create) {
+        try {
+            const std::unique_ptr<TObject> probe(Class->Create(nullptr));
+            const auto* strings = probe ? static_cast<const TStrings*>(Prop->GetObject(probe.get())) : nullptr;
+            empty = !strings || strings->Count() == 0;
+        } catch (const Exception&) {
+        }
+    }
+    known.emplace(key, empty);
+    return empty;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -92,7 +118,7 @@ void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
 
         case tkStrings: {
             auto* strings = static_cast<TStrings*>(Prop->GetObject(Instance));
-            if (!strings || strings->Count() == 0) return;
+            if (!strings || (strings->Count() == 0 && StartsEmpty(Instance->ClassType(), Prop))) return;
             TTextValue list;
             list.Type = vaList;
             for (int i = 0; i < strings->Count(); ++i) list.List.push_back(TextString(strings->Strings(i)));

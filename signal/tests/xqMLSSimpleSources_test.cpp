@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/classes.h"
+#include "platform/stream/filer.h"
 #include "signal/tests/testsource.h"
 
 namespace {
@@ -171,6 +172,20 @@ TEST(XqSelectorMatrix, BadEntryChangesNothing) {
     EXPECT_EQ(matrix.Selector()->Count(), 65);
     for (int i = 0; i <= XqChannelTop; ++i) {
         ASSERT_EQ(matrix.Routes()[static_cast<size_t>(i)], i);
+    }
+}
+
+TEST(XqSelectorMatrix, AnEmptySelectorSurvivesSavingAndLoading) {
+    for (const char* text : {"object S: TXqSelectorMatrix\n  Selector.Strings = ()\nend\n",
+                             "object XqSelectorMatrix1: TXqSelectorMatrix\n  Selector.Strings = (\n)\nend\n"}) {
+        TXqSelectorMatrix matrix(nullptr);
+        ReadComponentTextInto(text, &matrix);
+        ASSERT_EQ(matrix.Selector()->Count(), 0) << text;
+        const std::string saved = ComponentToText(&matrix);
+        EXPECT_NE(saved.find("  Selector.Strings = ()\r\n"), std::string::npos) << saved;
+        TXqSelectorMatrix copy(nullptr);
+        ReadComponentTextInto(saved, &copy);
+        EXPECT_EQ(copy.Selector()->Count(), 0);
     }
 }
 

@@ -555,3 +555,36 @@ TEST_F(Filer, InheritedObjectsAreReadIntoTheOnesTheOwnerHasAndInlineOnesStayInli
     EXPECT_TRUE(inlined->ComponentState().Contains(csInline));
     EXPECT_NE(ComponentToText(&root).find("  inline AD1: TQvRkADPanel\r\n"), std::string::npos);
 }
+
+namespace {
+// A component whose constructor fills its published list.
+class TFilledList : public TComponent {
+    QV_CLASS(TFilledList, TComponent)
+public:
+    explicit TFilledList(TComponent* owner) : TComponent(owner) {
+        FItems.Add("a");
+        FItems.Add("b");
+    }
+    TStringList* Items() const { return const_cast<TStringList*>(&FItems); }
+    void SetItems(TStringList* value) { FItems.Assign(*value); }
+
+private:
+    TStringList FItems;
+};
+}  // namespace
+
+PUBLISHED(TFilledList, TComponent, PROPERTY("Items", &TFilledList::Items, &TFilledList::SetItems));
+
+TEST_F(Filer, AnEmptyListIsWrittenWhenANewObjectsListIsNot) {
+    RegisterClass(TFilledList::StaticClass());
+    TFilledList filled(nullptr);
+    filled.Items()->Clear();
+    const std::string text = ComponentToText(&filled);
+    EXPECT_NE(text.find("  Items.Strings = ()\r\n"), std::string::npos) << text;
+    TFilledList copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    EXPECT_EQ(copy.Items()->Count(), 0);
+    // A list that starts empty is left out when empty.
+    TTestKinds kinds(nullptr);
+    EXPECT_EQ(ComponentToText(&kinds).find("Lines.Strings"), std::string::npos);
+}
