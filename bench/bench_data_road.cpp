@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "framework/XqMeasureLinkEx.h"
@@ -71,7 +72,8 @@ double CopyPerBlock() {
 }  // namespace
 
 int main() {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> owned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *owned;
     for (int c = 0; c < CChannels; ++c) {
         const std::string name = "AD" + std::to_string(c);
         source.ChannelListAdd(name, name, "Volt", -10, 10, {msexArrayData, msexADChannel}, 0, source.GetNewChannelHandle(),

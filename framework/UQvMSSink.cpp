@@ -197,7 +197,7 @@ void TQvPanelTabPage::DrawBackgroundImage(TCanvas* Canvas) {
 
 TQvControlerPanelBase::TQvControlerPanelBase(TComponent* AOwner) : TGraphicControl(AOwner) {
     // Part of the panel: never streamed as a child of its own.
-    FSelectionTimer = new TTimer(this);
+    FSelectionTimer = New<TTimer>(this);
     FSelectionTimer->SetSubComponent(true);
     FSelectionTimer->SetEnabled(false);
     FSelectionTimer->SetInterval(100);

@@ -146,8 +146,8 @@ TQvSourceControlClient::TQvSourceControlClient(TComponent* AOwner)
     SetVersion("2001.1");
     SetParentFont(false);
     SetBounds(Left(), Top(), 80, 80);
+    // The panel base registers the properties once construction is complete (AfterConstruction).
     SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
-    ClearProperties();
 }
 
 TQvSourceControlClient::~TQvSourceControlClient() { FConnections.reset(); }

@@ -34,7 +34,35 @@ std::string Sep() { return std::string(1, XqDebugSeparator); }
 
 TXqControlSource::TXqControlSource(TComponent* AOwner) : TCustomControl(AOwner) {
     ControlStyle = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks};
+    TXqControlSource::EventClear();
+    FSetUpEvents = FEventList.size();
+}
+
+void TXqControlSource::AfterConstruction() {
+    TCustomControl::AfterConstruction();
+    RedoEventSetUp(FSetUpEvents);
+}
+
+void TXqControlSource::RedoEventSetUp(size_t SetUpCount) {
+    const auto first = FEventList.begin() + static_cast<std::ptrdiff_t>(std::min(SetUpCount, FEventList.size()));
+    std::vector<TXqEventItem> registered(std::make_move_iterator(first), std::make_move_iterator(FEventList.end()));
+    FEventList.erase(first, FEventList.end());
     EventClear();
+    for (TXqEventItem& e : registered) {
+        if (IsUniqueEvent(e.Name)) FEventList.push_back(std::move(e));
+    }
+}
+
+void TXqControlSource::RedoPropertySetUp(size_t SetUpCount) {
+    const auto first =
+        FPropertyList.begin() + static_cast<std::ptrdiff_t>(std::min(SetUpCount, FPropertyList.size()));
+    std::vector<std::unique_ptr<TXqPropertyItem>> registered;
+    for (auto it = first; it != FPropertyList.end(); ++it) registered.emplace_back(*it);
+    FPropertyList.erase(first, FPropertyList.end());
+    ClearProperties();
+    for (std::unique_ptr<TXqPropertyItem>& item : registered) {
+        if (!FindPropertyByName(item->Name)) FPropertyList.push_back(item.release());
+    }
 }
 
 TXqControlSource::~TXqControlSource() {

@@ -82,6 +82,8 @@ class TXqControlSource : public TCustomControl {
 public:
     explicit TXqControlSource(TComponent* AOwner);
     ~TXqControlSource() override;
+    // Sets the event registry up again through the most-derived EventClear (see RedoEventSetUp).
+    void AfterConstruction() override;
 
     // Property registry.
     TXqPropertyHandle RegisterProperty(const std::string& Description, const std::string& Name,
@@ -147,6 +149,15 @@ protected:
     // The panel's own "is going" flag: set first thing in the destructor.
     bool FDestroying = false;
 
+    // A base constructor sets a registry up (EventClear, ClearProperties) as a virtual call, and the
+    // descendants' constructors then register their own entries after it. C++ constructors do not
+    // dispatch to descendants, so a base does its own set-up in its constructor and, from
+    // AfterConstruction, redoes it through the most-derived operation: the entries registered after
+    // the first SetUpCount are taken aside, the set-up runs, and they follow it again as they did
+    // (one whose name the set-up registered itself is dropped).
+    void RedoEventSetUp(size_t SetUpCount);
+    void RedoPropertySetUp(size_t SetUpCount);
+
 private:
     // Appends an item with Name, Description, GetSet, Index and the next handle; a Name already
     // registered raises NotUnique + Name + ">".
@@ -162,6 +173,7 @@ private:
     TXqControlSourceCapabilities FCapabilities;
     std::string FObjectDescription;
     std::string FVersion;
+    size_t FSetUpEvents = 0;  // the system events registered by the constructor
 };
 
 PUBLISHED(TXqControlSource, TCustomControl,

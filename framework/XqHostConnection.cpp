@@ -155,7 +155,7 @@ void TQvSourceFilters::GetContainedMeasureSources(TStringList* list, TObjectList
 // Module start-up and shut-down
 
 void FramekitStartup() {
-    FDebugEventSource = new TXqDebugEventSource(nullptr);
+    FDebugEventSource = New<TXqDebugEventSource>(nullptr);
     AspectFactoryConnection = new TVentrelloConnection;
     SourceFilters = new TQvSourceFilters;
 }

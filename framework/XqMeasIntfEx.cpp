@@ -127,7 +127,7 @@ bool QvSelectionAfterClick(bool Selected, TShiftState Shift) {
 TQvMSSink::TQvMSSink(TComponent* AOwner) : TXqControlSource(AOwner) {
     BuildMenu();
     // The timer and the menu are parts of the panel, never streamed as children of their own.
-    FSelectionTimer = new TTimer(this);
+    FSelectionTimer = New<TTimer>(this);
     FSelectionTimer->SetSubComponent(true);
     FSelectionTimer->SetEnabled(false);
     FSelectionTimer->SetInterval(100);
@@ -140,7 +140,13 @@ TQvMSSink::TQvMSSink(TComponent* AOwner) : TXqControlSource(AOwner) {
     Font()->SetSize(6);
     Font()->SetColor(clWhite);
     TQvMSSink::ClearProperties();
+    FSetUpProperties = static_cast<size_t>(PropertyCount());
     if (CNewDesign) SetShowHint(true);
+}
+
+void TQvMSSink::AfterConstruction() {
+    TXqControlSource::AfterConstruction();
+    RedoPropertySetUp(FSetUpProperties);
 }
 
 TQvMSSink::~TQvMSSink() {
@@ -152,7 +158,7 @@ TQvMSSink::~TQvMSSink() {
 
 void TQvMSSink::BuildMenu() {
     try {
-        FMenu = new TPopupMenu(this);
+        FMenu = New<TPopupMenu>(this);
         FMenu->SetSubComponent(true);
         struct TItem {
             const char* Caption;
@@ -166,7 +172,7 @@ void TQvMSSink::BuildMenu() {
             {"Help", "", &TQvMSSink::DoHelpButtonItem},
         };
         for (const TItem& item : items) {
-            auto* menuItem = new TMenuItem(FMenu);
+            auto* menuItem = New<TMenuItem>(FMenu);
             menuItem->SetCaption(item.Caption);
             menuItem->SetHint(item.Hint);
             if (item.Action) {

@@ -88,6 +88,9 @@ public:
 
     void SetObjectDescription(const std::string& Text) override;
     void ClearProperties() override;
+    // Sets the property registry up again through the most-derived ClearProperties, keeping what
+    // the descendants' constructors registered (see RedoPropertySetUp).
+    void AfterConstruction() override;
 
     // Host operations.
     bool DesignMode() const { return FDesignMode; }
@@ -216,6 +219,7 @@ private:
     bool FPanelEnabled = true;
     bool FVisibilityChanging = false;
     int FBorderWidth = 0;
+    size_t FSetUpProperties = 0;  // the built-in properties registered by the constructor
     // The panel's own colour while a move shows clBtnShadow.
     TColor FColorBeforeMove = clBtnFace;
 };

@@ -16,7 +16,7 @@ const char* const DualRefusal = "Component needs continuous operation, two chann
 // TXqFFTSourceBase
 
 TXqFFTSourceBase::TXqFFTSourceBase(TComponent* AOwner)
-    : TXqMLSBase(AOwner), FFFT(std::make_unique<TXQFFT>(nullptr)) {
+    : TXqMLSBase(AOwner), FFFT(New<TXQFFT>(nullptr)) {
     FFFT->SetBits(9);
 }
 

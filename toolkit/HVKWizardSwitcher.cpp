@@ -46,7 +46,7 @@ void THVKDescriptionText::TextChanged() {
 namespace {
 
 TSpeedButton* MakeButton(THVKWizardSwitcher* owner, int left, const char* caption, const char* glyph) {
-    auto* button = new TSpeedButton(owner);
+    auto* button = New<TSpeedButton>(owner);
     button->SetParent(owner);
     button->SetBounds(left, 2, 57, 33);
     button->SetCaption(caption);
@@ -63,7 +63,7 @@ THVKWizardSwitcher::THVKWizardSwitcher(TComponent* AOwner) : TWinControl(AOwner)
     SBBack->OnClick = [this](TObject* Sender) { BackClick(Sender); };
     SBNext = MakeButton(this, 61, rsNext, "FORWARDGLYPH");
     SBNext->OnClick = [this](TObject* Sender) { NextClick(Sender); };
-    STDescriptionText = new THVKDescriptionText(this);
+    STDescriptionText = New<THVKDescriptionText>(this);
     STDescriptionText->SetParent(this);
     STDescriptionText->SetAlign(alClient);
     SetBounds(Left(), Top(), 140, FixedHeight());

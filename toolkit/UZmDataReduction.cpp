@@ -32,7 +32,7 @@ TDataReduction::TDataReduction(TComponent* AOwner) : TPanel(AOwner) {
                                &FRBDataReductionMinimum,    &FRBDataReductionMaximum,   &FRBDataReductionRMS,
                                &FRBDataReductionStandardDerivation};
     for (int code = 0; code < ReductionCount; ++code) {
-        auto* button = new TRadioButton(this);
+        auto* button = New<TRadioButton>(this);
         button->SetName(ReductionButtons[code].Name);
         button->SetParent(this);
         button->SetBounds(0, ReductionButtons[code].Top, 313, 17);

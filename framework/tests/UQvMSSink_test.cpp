@@ -152,16 +152,16 @@ TEST(PanelRegistration, DependenciesOfAllPanels) {
     EXPECT_EQ(GetAllPanelDependencies(&root, list), 0);
     EXPECT_EQ(list, nullptr);
 
-    new TRegTestPanelA(&root);
+    New<TRegTestPanelA>(&root);
     auto* holder = new TComponent(&root);
-    new TRegTestPanelB(holder);  // panels deeper in the owner tree count too
-    new TRegTestSilentPanel(&root);
+    New<TRegTestPanelB>(holder);  // panels deeper in the owner tree count too
+    New<TRegTestSilentPanel>(&root);
     ASSERT_EQ(GetAllPanelDependencies(&root, list), 3);
     EXPECT_EQ(Items(list), (std::vector<std::string>{"framekit.so", "plugin_a.so", "plugin_b.so"}));
 
     // A panel whose class records no queries of its own answers with the base's list.
     TComponent other(nullptr);
-    new TQvMSSink(&other);
+    New<TQvMSSink>(&other);
     EXPECT_EQ(GetAllPanelDependencies(&other, list), 13);
     EXPECT_EQ(CountOf(list, "framekit.bpl"), 1);
     delete list;

@@ -83,11 +83,11 @@ struct Worksheet {
     TTestClient* Client;
     Worksheet() {
         Form.SetName("Worksheet");
-        Target = new TTestTarget(&Form);
+        Target = New<TTestTarget>(&Form);
         Target->SetName("Target1");
         Target->SetParent(&Form);
         Target->SetObjectDescription("Target panel");
-        Client = new TTestClient(&Form);
+        Client = New<TTestClient>(&Form);
         Client->SetName("Client1");
         Client->SetParent(&Form);
         Client->SetObjectDescription("Client panel");
@@ -107,7 +107,8 @@ std::string ClientText(const std::string& Lines) {
 }  // namespace
 
 TEST(SourceControlClient, DefaultsOfANewClient) {
-    TTestClient c(nullptr);
+    const std::unique_ptr<TTestClient> cOwned(New<TTestClient>(nullptr));
+    TTestClient& c = *cOwned;
     EXPECT_EQ(c.Version(), "2001.1");
     EXPECT_EQ(c.Width(), 80);
     EXPECT_EQ(c.Height(), 80);
@@ -236,7 +237,7 @@ TEST(SourceControlClient, KeptConnectionForgetsATargetThatIsFreed) {
 
 TEST(SourceControlClient, PanelLevelModeDropsEveryConnectionToTheDestroyedPanel) {
     Worksheet w;
-    auto* other = new TTestTarget(&w.Form);
+    auto* other = New<TTestTarget>(&w.Form);
     other->SetName("Other");
     w.Client->PanelLevelMode = true;
     w.Client->AddConnection(NewItem("Target1", "Level"));
@@ -293,7 +294,8 @@ TEST(SourceControlClient, EmptyValuesTakeTheCurrentValueOnResolution) {
 }
 
 TEST(SourceControlClient, ReadingLenZeroKeepsEarlierConnectionsAndEnablesThePanel) {
-    TTestClient c(nullptr);
+    const std::unique_ptr<TTestClient> cOwned(New<TTestClient>(nullptr));
+    TTestClient& c = *cOwned;
     c.SetName("Client1");
     c.AddConnection(NewItem("Target1", "Level"));
     c.SetPanelEnable(false);
@@ -305,7 +307,8 @@ TEST(SourceControlClient, ReadingLenZeroKeepsEarlierConnectionsAndEnablesThePane
 }
 
 TEST(SourceControlClient, ValuesAreReadInTheFormOfTheirTypeCode) {
-    TTestClient c(nullptr);
+    const std::unique_ptr<TTestClient> cOwned(New<TTestClient>(nullptr));
+    TTestClient& c = *cOwned;
     c.SetName("Client1");
     ReadComponentTextInto(ClientText("    '[Listitems]'\r\n    'Len=3'\r\n"
                                      "    'listitem.0.vartypeinfo=5'\r\n    'listitem.0.FActiveValue=2'\r\n"
@@ -367,7 +370,8 @@ TEST(SourceControlClient, UnresolvedTextValuesKeepTheirForm) {
 }
 
 TEST(SourceControlClient, OlderListFormIsReadNeverWritten) {
-    TTestClient c(nullptr);
+    const std::unique_ptr<TTestClient> cOwned(New<TTestClient>(nullptr));
+    TTestClient& c = *cOwned;
     c.SetName("Client1");
     ReadComponentTextInto("object Client1: TTestClient\r\n"
                           "  FakeControlSourceClient = (\r\n"
@@ -419,7 +423,8 @@ struct FakeHost {
 
 TEST(SourceControlClient, ClientWithoutOwnerAsksTheHostAndTrustsOnlyLiveComponents) {
     Worksheet w;
-    TTestClient orphan(nullptr);
+    const std::unique_ptr<TTestClient> orphanOwned(New<TTestClient>(nullptr));
+    TTestClient& orphan = *orphanOwned;
     FakeHost host;
     host.Answer = static_cast<intptr_t>(0x7f00deadbee0LL);
     EXPECT_EQ(orphan.GetPanelByName("Target1"), nullptr);
@@ -432,7 +437,8 @@ TEST(SourceControlClient, ClientWithoutOwnerAsksTheHostAndTrustsOnlyLiveComponen
 }
 
 TEST(SourceControlClient, HugeCountInTheStreamIsLimitedToTheLinesPresent) {
-    TTestClient c(nullptr);
+    const std::unique_ptr<TTestClient> cOwned(New<TTestClient>(nullptr));
+    TTestClient& c = *cOwned;
     c.SetName("Client1");
     ReadComponentTextInto(ClientText("    '[Listitems]'\r\n    'Len=2000000000'\r\n    'listitem.0.FPanelName=P'"), &c);
     EXPECT_EQ(c.ConnectionCount(), 3);

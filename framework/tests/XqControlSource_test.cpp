@@ -41,7 +41,8 @@ Variant Items(std::initializer_list<const char*> texts) {
 }  // namespace
 
 TEST(ControlSource, FreshPanelListsTheFourSystemEvents) {
-    Panel p(nullptr);
+    const std::unique_ptr<Panel> pOwned(New<Panel>(nullptr));
+    Panel& p = *pOwned;
     TXqDynArrayString names, descriptions;
     TXqDynArrayEventClass classes;
     p.EventGetEvents(names, descriptions, classes);
@@ -57,7 +58,8 @@ TEST(ControlSource, FreshPanelListsTheFourSystemEvents) {
 }
 
 TEST(ControlSource, RegistryRefusesDuplicatesAndTypesEnumerations) {
-    Panel p(nullptr);
+    const std::unique_ptr<Panel> pOwned(New<Panel>(nullptr));
+    Panel& p = *pOwned;
     p.RegisterProperty("Level", "Lvl", nullptr, xqvtDouble, "V", true, 0, 10, 0);
     try {
         p.RegisterProperty("Other", "Lvl", nullptr, xqvtInteger, "", false, 0, 0, 0);
@@ -95,7 +97,8 @@ TEST(ControlSource, RegistryRefusesDuplicatesAndTypesEnumerations) {
 }
 
 TEST(ControlSource, RemovedHandleActsAsZero) {
-    Panel p(nullptr);
+    const std::unique_ptr<Panel> pOwned(New<Panel>(nullptr));
+    Panel& p = *pOwned;
     int calls = 0;
     auto handler = [&](TXqPropertyItem*, bool, bool, Variant& v) {
         ++calls;
@@ -126,7 +129,7 @@ TEST(ControlSource, RemovedHandleActsAsZero) {
 
 TEST(ControlSource, DeliveryOrderNewestFirstOnlyForRemovalAndPropertiesChanged) {
     std::vector<int> order;
-    auto p = std::make_unique<Panel>(nullptr);
+    auto p = std::unique_ptr<Panel>(New<Panel>(nullptr));
     TXqEventLink a(nullptr), b(nullptr);
     for (auto [link, id] : {std::pair{&a, 1}, std::pair{&b, 2}}) {
         link->OnEvent = [&order, id = id](TObject*, uint32_t, TXqEventClass, const std::string&) { order.push_back(id); };
@@ -146,7 +149,8 @@ TEST(ControlSource, DeliveryOrderNewestFirstOnlyForRemovalAndPropertiesChanged) 
 TEST(ControlSource, LinksFreedDuringBroadcastsAreNeverCalledNorSkipOthers) {
     // Properties changed: the newest link frees itself in its hook; its general hook is not called
     // and the older link still hears the event.
-    Panel p(nullptr);
+    const std::unique_ptr<Panel> pOwned(New<Panel>(nullptr));
+    Panel& p = *pOwned;
     std::vector<std::string> heard;
     auto* newest = new TXqEventLink(nullptr);
     TXqEventLink older(nullptr);
@@ -164,7 +168,7 @@ TEST(ControlSource, LinksFreedDuringBroadcastsAreNeverCalledNorSkipOthers) {
 
     // Removal: the first receiver frees two other links, one older, one newer than the next in turn.
     heard.clear();
-    auto q = std::make_unique<Panel>(nullptr);
+    auto q = std::unique_ptr<Panel>(New<Panel>(nullptr));
     auto* l1 = new TXqEventLink(nullptr);
     auto* l2 = new TXqEventLink(nullptr);
     auto* l3 = new TXqEventLink(nullptr);
@@ -187,7 +191,8 @@ TEST(ControlSource, LinksFreedDuringBroadcastsAreNeverCalledNorSkipOthers) {
 }
 
 TEST(ControlSource, FailingListenerDoesNotStopTheNext) {
-    Panel p(nullptr);
+    const std::unique_ptr<Panel> pOwned(New<Panel>(nullptr));
+    Panel& p = *pOwned;
     TXqPropertyHandle h = p.RegisterProperty("A", "A", [](TXqPropertyItem*, bool, bool, Variant&) { return 0; },
                                              xqvtInteger, "", false, 0, 0, 0);
     std::vector<std::string> heard;
@@ -205,7 +210,9 @@ TEST(ControlSource, FailingListenerDoesNotStopTheNext) {
 }
 
 TEST(ControlSource, DebugLines) {
-    Panel target(nullptr), sender(nullptr);
+    const std::unique_ptr<Panel> targetOwned(New<Panel>(nullptr)), senderOwned(New<Panel>(nullptr));
+    Panel& target = *targetOwned;
+    Panel& sender = *senderOwned;
     target.SetObjectDescription("Scope 1");
     sender.SetObjectDescription("Slider 1");
     TXqPropertyHandle lvl = target.RegisterProperty(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct TDesignSheet {
         Form.SetBorderStyle(bsNone);
         Form.SetBounds(0, 0, 400, 300);
         Form.Show();
-        Panel = new TTestSink(&Form);
+        Panel = New<TTestSink>(&Form);
         Panel->SetParent(&Form);
         Panel->SetBoundsRect(bounds);
         Application->ProcessMessages();
@@ -76,7 +77,8 @@ TRect BoundsOf(const TControl* c) { return c->BoundsRect(); }
 // Channel-index array
 
 TEST(PanelBase, ChannelArrayFollowsTheChannelNeeds) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     auto contents = [&] {
         std::vector<int> v;
         for (int i = 0; i < p.GetChannelCount(); ++i) v.push_back(p.GetChannelArray(static_cast<uint32_t>(i)));
@@ -119,7 +121,8 @@ TEST(PanelBase, ChannelArrayFollowsTheChannelNeeds) {
 // Built-in properties
 
 TEST(PanelBase, BuiltInPropertiesAreEnumerations) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     ASSERT_EQ(p.PropertyCount(), 2);
     const struct {
         const char* Name;
@@ -141,8 +144,51 @@ TEST(PanelBase, BuiltInPropertiesAreEnumerations) {
     EXPECT_EQ(p.PropertyCount(), 2);
 }
 
+namespace {
+// A panel that extends both registries in overrides and registers more in its constructor.
+class TExtendingSink : public TQvMSSink {
+    QV_CLASS(TExtendingSink, TQvMSSink)
+public:
+    explicit TExtendingSink(TComponent* AOwner) : TQvMSSink(AOwner) {
+        OwnHandle = RegisterProperty("Registered by the constructor", "Own", nullptr, xqvtInteger, "", false, 0, 0, 0);
+        EventAdd(1, xqecUserEvent, "OwnEvent", "Added by the constructor");
+    }
+    void ClearProperties() override {
+        TQvMSSink::ClearProperties();
+        RegisterProperty("Registered by the override", "Extra", nullptr, xqvtInteger, "", false, 0, 0, 0);
+    }
+    void EventClear() override {
+        TQvMSSink::EventClear();
+        EventAdd(2, xqecUserEvent, "ExtraEvent", "Added by the override");
+    }
+    TXqPropertyHandle OwnHandle = 0;
+};
+const bool ExtendingSinkRegistered = (RegisterClass(TExtendingSink::StaticClass()), true);
+}  // namespace
+
+TEST(PanelBase, OverridesOfTheRegistrySetUpTakeEffectAndConstructorEntriesStay) {
+    const std::unique_ptr<TExtendingSink> made(New<TExtendingSink>(nullptr));
+    TForm owner(nullptr);
+    auto* streamed = dynamic_cast<TExtendingSink*>(ReadComponentFromText("object S: TExtendingSink\nend\n", &owner));
+    ASSERT_NE(streamed, nullptr);
+    for (TExtendingSink* p : {made.get(), streamed}) {
+        std::vector<std::string> properties;
+        for (int i = 0; i < p->PropertyCount(); ++i) properties.push_back(p->PropertyAt(i)->Name);
+        EXPECT_EQ(properties, (std::vector<std::string>{"ShowPropertypage", "PanelEnable", "Extra", "Own"}));
+        std::string name;
+        EXPECT_TRUE(p->GetPropertyNameFromHandle(p->OwnHandle, name));
+        EXPECT_EQ(name, "Own");
+        TXqDynArrayString names, descriptions;
+        TXqDynArrayEventClass classes;
+        p->EventGetEvents(names, descriptions, classes);
+        EXPECT_EQ(names, (TXqDynArrayString{"SysDebug", "SysPropertyUpdated", "SysControlSourceRemoved",
+                                            "SysControlPropertiesChanged", "ExtraEvent", "OwnEvent"}));
+    }
+}
+
 TEST(PanelBase, PanelEnableValues) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     TXqPropertyHandle h = 0;
     ASSERT_TRUE(p.GetPropertyHandle("PanelEnable", h));
     const struct {
@@ -162,18 +208,19 @@ TEST(PanelBase, PanelEnableValues) {
 }
 
 TEST(PanelBase, PanelEnableDisablesTheChildControlsButNotNestedPanels) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     auto* button = new TButton(&p);
     button->SetParent(&p);
     auto* box = new TPanel(&p);  // a plain container: disabled itself, its children not visited
     box->SetParent(&p);
     auto* inBox = new TButton(box);
     inBox->SetParent(box);
-    auto* nested = new TQvMSSink(&p);  // reached only because it has a child
+    auto* nested = New<TQvMSSink>(&p);  // reached only because it has a child
     nested->SetParent(&p);
     auto* inNested = new TButton(nested);
     inNested->SetParent(nested);
-    auto* bare = new TQvMSSink(&p);  // no children: not reached
+    auto* bare = New<TQvMSSink>(&p);  // no children: not reached
     bare->SetParent(&p);
 
     TXqPropertyHandle h = 0;
@@ -195,7 +242,8 @@ TEST(PanelBase, PanelEnableDisablesTheChildControlsButNotNestedPanels) {
 }
 
 TEST(PanelBase, ShowPropertypageOpensThePageInEitherMode) {
-    TTestSink p(nullptr);
+    const std::unique_ptr<TTestSink> pOwned(New<TTestSink>(nullptr));
+    TTestSink& p = *pOwned;
     int afterSetup = 0;
     p.OnAfterSetup = [&](TObject*) { ++afterSetup; };
     TXqPropertyHandle h = 0;
@@ -220,7 +268,8 @@ TEST(PanelBase, ShowPropertypageOpensThePageInEitherMode) {
 }
 
 TEST(PanelBase, LoadFinishedTellsEveryListenerAboutEveryProperty) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     TXqEventLink link(nullptr);
     std::vector<uint32_t> handles;
     link.OnValueChanged = [&](TObject*, uint32_t h) { handles.push_back(h); };
@@ -232,7 +281,8 @@ TEST(PanelBase, LoadFinishedTellsEveryListenerAboutEveryProperty) {
 }
 
 TEST(PanelBase, DescriptionBecomesCaptionAndCaptionTheHint) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     p.SetObjectDescription("Scope 1");
     EXPECT_EQ(p.Caption(), "Scope 1");
     EXPECT_EQ(p.Hint(), "Scope 1");
@@ -259,7 +309,8 @@ TEST(PanelBase, PublishedPropertiesInOrder) {
 }
 
 TEST(PanelBase, MenuItemsAndDefaults) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     ASSERT_NE(p.Menu(), nullptr);
     TMenuItem* items = p.Menu()->Items();
     ASSERT_EQ(items->Count(), 4);
@@ -337,7 +388,8 @@ TEST(PanelBase, ClassIconAndBitmapResources) {
 // Design-mode look and window shape
 
 TEST(PanelBase, ClientRectangleExcludesTheChrome) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     p.SetBounds(0, 0, 100, 60);
     TRect r;
     p.AdjustClientRect(r);
@@ -348,7 +400,8 @@ TEST(PanelBase, ClientRectangleExcludesTheChrome) {
 }
 
 TEST(PanelBase, OutlineInDesignAndRunMode) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     p.SetBounds(0, 0, 100, 60);
     p.SetDesignMode(true);
     p.SetCutOutEnabled(true);
@@ -526,7 +579,8 @@ TEST(PanelBase, SelectionAnimationRunsOnTheTimer) {
 // Design-mode mouse handling
 
 TEST(PanelBase, ResizeZones) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     p.SetBounds(0, 0, 100, 60);
     const struct {
         int X, Y;
@@ -586,7 +640,8 @@ TEST(PanelBase, GeometryNearTheIntegerLimitsIsLimited) {
 }
 
 TEST(PanelBase, PopupAndPageActivatorAreas) {
-    TQvMSSink p(nullptr);
+    const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
+    TQvMSSink& p = *pOwned;
     p.SetBounds(0, 0, 100, 60);
     EXPECT_TRUE(p.IsInPopup(TPoint{79, 0}));
     EXPECT_TRUE(p.IsInPopup(TPoint{89, 11}));
@@ -841,9 +896,9 @@ private:
 TEST(PanelBase, MeasureSourceIsStreamedByName) {
     TComponent root(nullptr);
     root.SetName("Sheet");
-    auto* source = new TXqMeasureSourceEx(&root);
+    auto* source = New<TXqMeasureSourceEx>(&root);
     source->SetName("Source1");
-    auto* sink = new TSourceSink(&root);
+    auto* sink = New<TSourceSink>(&root);
     sink->SetName("Sink1");
     SetPropValue(sink, "MeasureSource", "Source1");
     EXPECT_EQ(sink->GetMeasureSource(), source);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ double ValueOf(TRkDataDouble Result) {
 }  // namespace
 
 TEST(SelectLink, SelectionIsDeliveredInAscendingSourceOrderByReference) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c", "d"});
     TXqMeasureLinkSelectEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -91,7 +93,8 @@ TEST(SelectLink, SelectionIsDeliveredInAscendingSourceOrderByReference) {
 }
 
 TEST(SelectLink, IndexBeyondTheChannelsSelectsNothingAndLeavesItsNameEmpty) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c"});
     TXqMeasureLinkSelectEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -102,7 +105,8 @@ TEST(SelectLink, IndexBeyondTheChannelsSelectsNothingAndLeavesItsNameEmpty) {
 }
 
 TEST(SelectLink, NamesWinWhenTheChannelListIsRebuilt) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c", "d"});
     TXqMeasureLinkSelectEx link(nullptr);
     link.OnUpdateSettings = [&](TObject*) { link.SetChannels(link.SelectedChannels()); };
@@ -129,7 +133,8 @@ TEST(SelectLink, NamesWinWhenTheChannelListIsRebuilt) {
 }
 
 TEST(SelectLink, EmptyNamesWithoutASelectionElementAreSkipped) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c"});
     TXqMeasureLinkSelectEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -145,7 +150,8 @@ TEST(SelectLink, EmptyNamesWithoutASelectionElementAreSkipped) {
 }
 
 TEST(SelectLink, BlockShorterThanTheSelectionGetsEmptyEntries) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c"});
     TXqMeasureLinkSelectEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -169,7 +175,8 @@ TEST(SelectLink, BlockShorterThanTheSelectionGetsEmptyEntries) {
 }
 
 TEST(MeasureLink, SourceEqualToTheOwnerIsRefused) {
-    TXqMeasureSourceEx selector(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> selectorOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& selector = *selectorOwned;
     TXqMeasureLinkSelectEx link(&selector);
     int settings = 0;
     link.OnUpdateSettings = [&](TObject*) {
@@ -183,7 +190,8 @@ TEST(MeasureLink, SourceEqualToTheOwnerIsRefused) {
 }
 
 TEST(MeasureLink, WholeBlockOnlyWhileEnabledAndAttached) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b"});
     TXqMeasureLinkEx link(nullptr);
     int calls = 0;
@@ -203,7 +211,8 @@ TEST(MeasureLink, WholeBlockOnlyWhileEnabledAndAttached) {
 }
 
 TEST(SingleLink, LastValueWithTheLastTimeOfTheFirstTimeChannel) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c"});
     TXqMeasureLinkSingleEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -229,7 +238,8 @@ TEST(SingleLink, LastValueWithTheLastTimeOfTheFirstTimeChannel) {
 }
 
 TEST(SingleLink, UnknownMethodGivesNoValueAtTimeZero) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a"});
     TXqMeasureLinkSingleEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -247,7 +257,8 @@ TEST(SingleLink, UnknownMethodGivesNoValueAtTimeZero) {
 }
 
 TEST(SingleLink, EmptyBufferOrChannelOutsideTheBlockMakesNoCall) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b"});
     TXqMeasureLinkSingleEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);
@@ -267,7 +278,8 @@ TEST(SingleLink, EmptyBufferOrChannelOutsideTheBlockMakesNoCall) {
 }
 
 TEST(SingleLink, ChannelFollowsItsNameAndStaysWhenTheNameIsGone) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     AddChannels(source, {"a", "b", "c"});
     TXqMeasureLinkSingleEx link(nullptr);
     link.SetXqMeasureSourceEx(&source);

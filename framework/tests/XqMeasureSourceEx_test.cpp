@@ -57,7 +57,8 @@ struct DataEventCounter {
 }  // namespace
 
 TEST(MeasureSource, WithoutLinksFreesTheBlockAndStillFiresTheDataEvent) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     DataEventCounter events(&source);
     TBlock b = MakeBlock(3, 100, 2);
     source.SendData(b.Headers, b.Data, b.Time, 45000.0);
@@ -68,7 +69,8 @@ TEST(MeasureSource, WithoutLinksFreesTheBlockAndStillFiresTheDataEvent) {
 }
 
 TEST(MeasureSource, LinksReceiveInAttachOrderWithTheBlockIntact) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     DataEventCounter events(&source);
     std::vector<std::string> order;
     TXqMeasureLinkEx a(nullptr), b(nullptr);
@@ -94,7 +96,8 @@ TEST(MeasureSource, LinksReceiveInAttachOrderWithTheBlockIntact) {
 }
 
 TEST(MeasureSource, RaisingReceiverStopsTheBlockButEveryBufferIsFreedOnce) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     DataEventCounter events(&source);
     TXqMeasureLinkEx a(nullptr), b(nullptr);
     int bCalls = 0;
@@ -117,7 +120,8 @@ TEST(MeasureSource, RaisingReceiverStopsTheBlockButEveryBufferIsFreedOnce) {
 }
 
 TEST(MeasureSource, ReceiverThatDetachesItselfEndsTheWalkInsideTheList) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     auto a = std::make_unique<TXqMeasureLinkEx>(nullptr);
     TXqMeasureLinkEx b(nullptr);
     int bCalls = 0;
@@ -143,7 +147,7 @@ TEST(MeasureSource, ReceiverThatDetachesItselfEndsTheWalkInsideTheList) {
 }
 
 TEST(MeasureSource, DestructionClearsTheLinksSourceBeforeTellingThem) {
-    auto source = std::make_unique<TXqMeasureSourceEx>(nullptr);
+    auto source = std::unique_ptr<TXqMeasureSourceEx>(New<TXqMeasureSourceEx>(nullptr));
     TXqMeasureSourceEx* const raw = source.get();
     TXqMeasureLinkEx a(nullptr);
     auto b = std::make_unique<TXqMeasureLinkEx>(nullptr);
@@ -166,20 +170,23 @@ TEST(MeasureSource, DestructionClearsTheLinksSourceBeforeTellingThem) {
     EXPECT_EQ(calls, (std::vector<std::string>{"A destroyed"}));
     EXPECT_EQ(a.Source(), nullptr);
     a.OnDataSourceDestroyed = nullptr;
-    TXqMeasureSourceEx other(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> otherOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& other = *otherOwned;
     a.SetXqMeasureSourceEx(&other);
     EXPECT_EQ(a.Source(), &other);
 }
 
 TEST(MeasureSource, ChannelHandlesCountFromOne) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     EXPECT_EQ(source.GetNewChannelHandle(), 1u);
     EXPECT_EQ(source.GetNewChannelHandle(), 2u);
     EXPECT_EQ(source.ChannelHandleCounter(), 2);
 }
 
 TEST(MeasureSource, ChannelListAddOverloads) {
-    TXqMeasureSourceEx s(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& s = *sOwned;
     const TXqMSChannelFlags flags{msexArrayData, msexADChannel};
     const std::array<double, 7> p{1, 2, 3, 4, 5, 6, 7};
     s.ChannelListAdd("AD0", "Channel 0", "Volt", -10, 10, flags, 255, 7u, false);
@@ -214,7 +221,8 @@ TEST(MeasureSource, ChannelListAddOverloads) {
 }
 
 TEST(MeasureSource, ChannelIndexesOutsideTheList) {
-    TXqMeasureSourceEx s(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& s = *sOwned;
     s.ChannelListAdd("AD0", "Channel 0", "Volt", -10, 10, {}, 0, 1u, true);
     s.GetChannelList(0)->Gain = 4;
     EXPECT_EQ(s.GetChannelList(1), nullptr);
@@ -233,7 +241,8 @@ TEST(MeasureSource, ChannelIndexesOutsideTheList) {
 }
 
 TEST(MeasureSource, ChannelChangeUpdateReachesEveryLinkInOrder) {
-    TXqMeasureSourceEx s(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& s = *sOwned;
     std::vector<int> order;
     TXqMeasureLinkEx a(nullptr), b(nullptr);
     a.OnUpdateSettings = [&](TObject*) { order.push_back(1); };
@@ -249,7 +258,8 @@ TEST(MeasureSource, ChannelChangeUpdateReachesEveryLinkInOrder) {
 TEST(MeasureSource, DescriptionNamesTheClass) {
     EXPECT_EQ(TXqMeasureSourceEx::GetDescription(TXqMeasureSourceEx::StaticClass()),
               "Unassigned description for TXqMeasureSourceEx");
-    TXqMeasureSourceExSingle single(nullptr);
+    const std::unique_ptr<TXqMeasureSourceExSingle> singleOwned(New<TXqMeasureSourceExSingle>(nullptr));
+    TXqMeasureSourceExSingle& single = *singleOwned;
     single.SetSynchonizerMode(syncBuffered);
     EXPECT_EQ(single.SynchonizerMode, syncBuffered);
 }
@@ -268,7 +278,8 @@ struct CountingStage : TXqMLSBaseEx {
 }  // namespace
 
 TEST(ProcessingStage, FedThroughItsInputLink) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     auto stage = std::make_unique<CountingStage>(nullptr);
     EXPECT_EQ(stage->InputLink()->Owner(), stage.get());
     stage->SetMeasureSourceEx(stage.get());
@@ -293,7 +304,8 @@ TEST(ProcessingStage, ChainLeadingBackToTheStageIsRefused) {
 }
 
 TEST(MeasureSource, RaisingSelectReceiverFreesNothingTwice) {
-    TXqMeasureSourceEx source(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
     for (const char* n : {"a", "b", "c"}) source.ChannelListAdd(n, n, "Volt", -1, 1, {}, 0, 0u, true);
     TXqMeasureLinkSelectEx select(nullptr);
     select.SetXqMeasureSourceEx(&source);
@@ -316,7 +328,9 @@ TEST(MeasureSource, DebugLineNamesSourceAndReceiver) {
         if (c == xqecDebugClientMessage) lines.push_back(text);
     };
     listener.SetEventSource(FDebugEventSource);
-    TXqMeasureSourceEx source(nullptr), receiver(nullptr);
+    const std::unique_ptr<TXqMeasureSourceEx> sourceOwned(New<TXqMeasureSourceEx>(nullptr)), receiverOwned(New<TXqMeasureSourceEx>(nullptr));
+    TXqMeasureSourceEx& source = *sourceOwned;
+    TXqMeasureSourceEx& receiver = *receiverOwned;
     source.SetObjectDescription("AD panel");
     receiver.SetObjectDescription("Scope");
     TXqMeasureLinkEx link(&receiver);

@@ -2,6 +2,7 @@
 //   qvhost classes [--plugins DIR]            the registered panel classes
 //   qvhost resave PROJECT OUT [--plugins DIR] load a project, then save it
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args[0] == "resave" && args.size() == 3) {
-            TFormMain host(nullptr);
-            LoadProject(&host, args[1]);
-            SaveProject(&host, args[2]);
+            const std::unique_ptr<TFormMain> host(New<TFormMain>(nullptr));
+            LoadProject(host.get(), args[1]);
+            SaveProject(host.get(), args[2]);
             std::printf("resaved %s as %s\n", args[1].c_str(), args[2].c_str());
             return 0;
         }

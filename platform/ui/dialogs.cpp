@@ -44,7 +44,7 @@ TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
     SetBorderStyle(bsDialog);
     SetCaption(Title(DlgType));
     constexpr int margin = 12, buttonWidth = 75, buttonHeight = 25, gap = 6;
-    FMessage = new TLabel(this);
+    FMessage = New<TLabel>(this);
     FMessage->SetName("Message");
     FMessage->SetParent(this);
     FMessage->SetCaption(Msg);
@@ -61,7 +61,7 @@ TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
     for (int b = mbYes; b <= mbClose; ++b) {
         if (!Buttons.Contains(static_cast<TMsgDlgBtn>(b))) continue;
         const TButtonInfo& info = kButtons[b];
-        auto* button = new TButton(this);
+        auto* button = New<TButton>(this);
         button->SetName(info.Name);
         button->SetParent(this);
         button->SetCaption(info.Caption);

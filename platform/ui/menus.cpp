@@ -148,7 +148,7 @@ void TMenuItem::Click() {
     if (OnClick) OnClick(this);
 }
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(New<TMenuItem>(nullptr)) {}
 
 TMenu::~TMenu() { delete FItems; }
 
