@@ -160,6 +160,8 @@ void TQvMSSink::BuildMenu() {
     try {
         FMenu = New<TPopupMenu>(this);
         FMenu->SetSubComponent(true);
+        // The classic look opens the menu to the left of its point, the new look to the right.
+        FMenu->SetAlignment(CNewDesign ? paLeft : paRight);
         struct TItem {
             const char* Caption;
             const char* Hint;
@@ -482,14 +484,14 @@ void TQvMSSink::PanelAddCompleted() { EnableControlTree(this, true); }
 
 void TQvMSSink::InitializeAfterPaste() { EnableControlTree(this, true); }
 
-void TQvMSSink::VisibleChanged() {
+void TQvMSSink::ShowingChanged() {
     try {
         DoShow();
     } catch (...) {
-        TXqControlSource::VisibleChanged();
+        TXqControlSource::ShowingChanged();
         throw;
     }
-    TXqControlSource::VisibleChanged();
+    TXqControlSource::ShowingChanged();
 }
 
 void TQvMSSink::DoShow() {

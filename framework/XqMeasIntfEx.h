@@ -178,8 +178,9 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void TextChanged() override;
-    // A change of visibility: DoShow first, then the platform's own handling.
-    void VisibleChanged() override;
+    // A change of the showing state (the panel's own visibility, its form shown or hidden, its
+    // page switched): DoShow first, then the platform's own handling, which runs even when DoShow fails.
+    void ShowingChanged() override;
     virtual void DoShow();
 
 private:

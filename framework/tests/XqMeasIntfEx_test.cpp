@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/gfx/rasterdevice.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
@@ -766,6 +768,8 @@ TEST(PanelBase, MenuButtonOpensTheMenuBelowTheCaptionBar) {
     s.Click(p->Width() - 15, 5);
     SetMenuResponder(nullptr);
     EXPECT_EQ(at, p->ClientToScreen(TPoint{p->Width(), 12}));
+    EXPECT_EQ(p->Menu()->PopupBounds().Right, at.X);  // the classic menu stands left of its point
+    EXPECT_EQ(p->Menu()->PopupBounds().Top, at.Y);
     EXPECT_EQ(p->Setups, 1);
     EXPECT_FALSE(p->IsMoving());
     EXPECT_EQ(BoundsOf(p), Bounds(16, 29, 100, 61));
@@ -799,9 +803,47 @@ TEST(PanelBase, NewLookOpensTheMenuOnARightClick) {
         s.Up(r.X, r.Y, mbRight);
         SetMenuResponder(nullptr);
         EXPECT_EQ(at, p->ClientToScreen(TPoint{50, 30}));
+        EXPECT_EQ(p->Menu()->PopupBounds().Left, at.X);
         EXPECT_FALSE(p->IsMoving());
     }
     CNewDesign = false;
+}
+
+TEST(PanelBase, DoShowRunsOnEveryChangeOfTheShowingState) {
+    TForm form(nullptr);
+    auto* pages = new TPageControl(&form);
+    pages->SetParent(&form);
+    auto* first = new TTabSheet(&form);
+    first->SetPageControl(pages);
+    auto* second = new TTabSheet(&form);
+    second->SetPageControl(pages);
+    TTestSink* p = New<TTestSink>(&form);
+    p->SetParent(second);
+    p->SetBounds(8, 8, 100, 61);
+    p->SetDesignMode(true);
+    int shows = 0;
+    p->OnPanelShow = [&](TObject* sender) {
+        EXPECT_EQ(sender, p);
+        ++shows;
+    };
+    const struct {
+        std::function<void()> Change;
+        int Shows;
+    } steps[] = {
+        {[&] { form.Show(); }, 0},                     // on the page that is not active
+        {[&] { pages->SetActivePage(second); }, 1},    // a page switched to
+        {[&] { form.Hide(); }, 2},                     // the form hidden
+        {[&] { form.Show(); }, 3},                     // and shown again
+        {[&] { pages->SetActivePage(first); }, 4},     // a page switched away from
+        {[&] { p->SetVisible(false); }, 4},            // not showing either way
+        {[&] { pages->SetActivePage(second); }, 4},
+        {[&] { p->SetVisible(true); }, 5},             // its own visibility
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].Change();
+        EXPECT_EQ(shows, steps[i].Shows) << "step " << i;
+    }
+    EXPECT_TRUE(p->GetCutOutDownEnabled());  // set for design mode by DoShow
 }
 
 TEST(PanelBase, CtrlAndShiftClicks) {

@@ -219,6 +219,7 @@ void TControl::SetParent(TWinControl* AParent) {
         else AParent->ChildBoundsChanged(this);
     }
     Invalidate();
+    if (auto* win = dynamic_cast<TWinControl*>(this)) win->UpdateShowing();
 }
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
@@ -319,6 +320,7 @@ void TControl::SetVisible(bool Value) {
     VisibleChanged();
     if (Value) Invalidate();
     if (FParent && FAlign != alNone) FParent->Realign();
+    if (auto* win = dynamic_cast<TWinControl*>(this)) win->UpdateShowing();
 }
 
 bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }
@@ -773,6 +775,33 @@ void TWinControl::ChildBoundsChanged(TControl* Child) {
 }
 
 bool TWinControl::Showing() const { return FVisible && (!FParent || FParent->Showing()); }
+
+void TWinControl::UpdateShowing() {
+    std::exception_ptr failure;
+    UpdateShowing(failure);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TWinControl::UpdateShowing(std::exception_ptr& Failure) {
+    const bool showing = Showing();
+    auto children = [&] {
+        // A copy: a notification may add or remove controls.
+        const std::vector<TWinControl*> windowed = FTabList;
+        for (TWinControl* child : windowed) {
+            if (std::find(FTabList.begin(), FTabList.end(), child) != FTabList.end()) child->UpdateShowing(Failure);
+        }
+    };
+    if (showing) children();
+    if (FShowing != showing) {
+        FShowing = showing;
+        try {
+            ShowingChanged();
+        } catch (...) {
+            if (!Failure) Failure = std::current_exception();
+        }
+    }
+    if (!showing) children();
+}
 
 void TWinControl::SetText(const std::string& Value) {
     if (Value == Text()) return;

@@ -9,6 +9,7 @@
 // origin and whose clip is the control's visible part (inside its parent chain and its window region).
 // Drawing on a control's canvas outside Paint lands in the window image as well.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -365,6 +366,10 @@ protected:
     virtual void DoEnter();
     virtual void DoExit();
     virtual void AlignControls(TControl* AControl, TRect& Rect);
+    // Called on every change of Showing(): the control's own visibility, its parent's or an
+    // ancestor's (a form shown or hidden, a page switched), a new parent. A control that starts
+    // showing hears it after its windowed children, one that stops showing before them.
+    virtual void ShowingChanged() {}
     // The non-client part of a top-level window (frame, caption) on its window image.
     virtual void PaintNonClient(TCanvas& Canvas) {}
     TWinControl* PaintTarget() const override { return const_cast<TWinControl*>(this); }
@@ -383,6 +388,10 @@ private:
     void MainWndProc(TMessage& Message);
     void PaintWindow();
     void ChildBoundsChanged(TControl* Child);
+    // Calls ShowingChanged here and below wherever Showing() no longer is what it was; the first
+    // exception goes on once every control has been told.
+    void UpdateShowing();
+    void UpdateShowing(std::exception_ptr& Failure);
 
     HWND FHandle = nullptr;
     std::string FWindowClassName;
@@ -395,6 +404,7 @@ private:
     std::unique_ptr<TRasterDevice> FImage;
     std::unique_ptr<TCanvas> FImageCanvas;
     TRect FInvalid;
+    bool FShowing = false;  // Showing() as ShowingChanged last reported it
 };
 
 class TCustomControl : public TWinControl {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gfx/graphics.h"
+
 namespace {
 
 TMenuResponder& MenuResponder() {
@@ -169,9 +171,32 @@ bool TMenu::IsShortCut(TShortCut Value) {
     return true;
 }
 
+TSize TPopupMenu::MenuSize() const {
+    const TFont font;
+    int width = 0;
+    int height = 0;
+    for (int i = 0; i < Items()->Count(); ++i) {
+        const TMenuItem* item = Items()->Items(i);
+        if (!item->Visible()) continue;
+        if (item->IsLine()) {
+            height += MenuMargin / 2;
+            continue;
+        }
+        std::string text = StripAmpersand(item->Caption());
+        if (item->ShortCut() != 0) text += "    " + ShortCutToText(item->ShortCut());
+        const TSize extent = ScreenTextExtent(&font, text);
+        width = std::max(width, extent.cx);
+        height += extent.cy + MenuMargin / 2;
+    }
+    return TSize{width + 2 * MenuMargin, height};
+}
+
 void TPopupMenu::Popup(int X, int Y) {
     FPopupPoint = TPoint{X, Y};
     if (OnPopup) OnPopup(this);
+    const TSize size = MenuSize();
+    const int left = FAlignment == paRight ? SubCoord(X, size.cx) : FAlignment == paCenter ? SubCoord(X, size.cx / 2) : X;
+    FPopupBounds = Bounds(left, Y, size.cx, size.cy);
     const TMenuResponder& responder = MenuResponder();
     if (!responder) return;
     TMenuItem* pick = responder(*this, X, Y);
@@ -191,6 +216,8 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void SetMenuResponder(TMenuResponder Responder) { MenuResponder() = std::move(Responder); }
+
+PUBLISHED(TPopupMenu, TMenu, PROPERTY("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, Default(paLeft)));
 
 PUBLISHED(TMenuItem, TComponent,
     PROPERTY("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption),

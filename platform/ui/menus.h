@@ -96,13 +96,25 @@ public:
     explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
 };
 
+// Where a pop-up menu stands at its point: its left edge there, its right edge, or its middle.
+enum TPopupAlignment { paLeft, paRight, paCenter };
+QV_ENUM_IDENTS(TPopupAlignment, paLeft, paRight, paCenter)
+
 class TPopupMenu : public TMenu {
     QV_CLASS(TPopupMenu, TMenu)
 public:
     explicit TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
-    // OnPopup, then the responder's pick is clicked (when enabled and visible).
+    // OnPopup, then the menu is placed at the point as Alignment says, then the responder's pick is
+    // clicked (when enabled and visible).
     virtual void Popup(int X, int Y);
     TPoint PopupPoint() const { return FPopupPoint; }
+    TPopupAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
+    // The screen rectangle of the menu at the last Popup. The headless menu has the size of its
+    // visible items: the widest caption (and shortcut) in the default font with MenuMargin on either
+    // side; a line of text plus MenuMargin / 2 for an item, MenuMargin / 2 for a separator.
+    TRect PopupBounds() const { return FPopupBounds; }
+    static constexpr int MenuMargin = 16;
     TComponent* PopupComponent() const { return FPopupComponent; }
     void SetPopupComponent(TComponent* Value);
     TNotifyEvent OnPopup;
@@ -111,8 +123,12 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    TSize MenuSize() const;
+
     TPoint FPopupPoint;
     TComponent* FPopupComponent = nullptr;
+    TPopupAlignment FAlignment = paLeft;
+    TRect FPopupBounds;
 };
 
 QV_EXCEPTION(EMenuError, Exception)

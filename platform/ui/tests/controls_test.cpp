@@ -12,11 +12,12 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/rasterdevice.h"
+#include "platform/stream/filer.h"
 #include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
-#include "platform/stream/filer.h"
 
 namespace {
 
@@ -443,4 +444,50 @@ TEST(Controls, GeometryNearTheIntegerLimitsIsLimitedNotOverflowed) {
     EXPECT_EQ(Bounds(2147483000, 0, 2147483000, 10).Right, kMax);
     EXPECT_EQ(Rect(-kMax - 1, 0, kMax, 1).Width(), kMax);
     EXPECT_EQ(OffsetRect(Rect(0, 0, kMax, 1), TPoint{5, 0}).Right, kMax);
+}
+
+namespace {
+// A windowed control that logs the changes of its showing state.
+class TShowingProbe : public TCustomControl {
+public:
+    TShowingProbe(TComponent* owner, std::string name, std::vector<std::string>* log)
+        : TCustomControl(owner), FName(std::move(name)), FLog(log) {}
+
+protected:
+    void ShowingChanged() override { FLog->push_back(FName + (Showing() ? " shows" : " hides")); }
+
+private:
+    std::string FName;
+    std::vector<std::string>* FLog;
+};
+}  // namespace
+
+TEST(Controls, ShowingChangesReachEveryWindowedControlBelow) {
+    std::vector<std::string> log;
+    TForm form(nullptr);
+    auto* pages = new TPageControl(&form);
+    pages->SetParent(&form);
+    auto* first = new TTabSheet(&form);
+    first->SetPageControl(pages);
+    auto* second = new TTabSheet(&form);
+    second->SetPageControl(pages);
+    auto* outer = new TShowingProbe(&form, "outer", &log);
+    outer->SetParent(second);
+    auto* inner = new TShowingProbe(&form, "inner", &log);
+    inner->SetParent(outer);
+    EXPECT_TRUE(log.empty());  // nothing shows yet
+    form.Show();
+    EXPECT_TRUE(log.empty());  // its page is not the active one
+    pages->SetActivePage(second);
+    EXPECT_EQ(log, (std::vector<std::string>{"inner shows", "outer shows"}));
+    log.clear();
+    form.Hide();
+    EXPECT_EQ(log, (std::vector<std::string>{"outer hides", "inner hides"}));
+    log.clear();
+    form.Show();
+    pages->SetActivePage(first);
+    inner->SetParent(first);  // a new parent that shows
+    outer->SetVisible(true);  // no change: not showing before or after
+    EXPECT_EQ(log, (std::vector<std::string>{"inner shows", "outer shows", "outer hides", "inner hides",
+                                             "inner shows"}));
 }

@@ -111,3 +111,24 @@ TEST(Menus, TheFormsMenuTakesItsShortcuts) {
     delete menu;
     EXPECT_EQ(form.Menu(), nullptr);
 }
+
+TEST(Menus, APopupStandsAtItsPointAsItsAlignmentSays) {
+    TPopupMenu menu(nullptr);
+    Item(menu.Items(), "Properties");
+    Item(menu.Items(), "-");
+    Item(menu.Items(), "Help");
+    EXPECT_EQ(menu.Alignment(), paLeft);
+    const struct {
+        TPopupAlignment Alignment;
+        int Offset;  // of the point from the menu's left edge, in menu widths: 0, 1, 1/2
+    } cases[] = {{paLeft, 0}, {paRight, 2}, {paCenter, 1}};
+    for (const auto& c : cases) {
+        menu.SetAlignment(c.Alignment);
+        menu.Popup(300, 40);
+        const TRect r = menu.PopupBounds();
+        EXPECT_GT(r.Width(), 2 * TPopupMenu::MenuMargin) << c.Alignment;
+        EXPECT_GT(r.Height(), TPopupMenu::MenuMargin) << c.Alignment;
+        EXPECT_EQ(r.Top, 40);
+        EXPECT_EQ(r.Left + c.Offset * r.Width() / 2, 300) << c.Alignment;
+    }
+}
