@@ -215,12 +215,7 @@ bool TRegion::Intersects(const TRect& rect) const {
 }
 
 void TRegion::Offset(int dx, int dy) {
-    for (TRect& r : FRects) {
-        r.Left += dx;
-        r.Right += dx;
-        r.Top += dy;
-        r.Bottom += dy;
-    }
+    for (TRect& r : FRects) r = OffsetRect(r, TPoint{dx, dy});
 }
 
 TRegion TRegion::Combine(const TRegion& other, TRegionOp op) const {

@@ -887,6 +887,13 @@ void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
 
 void TScrollBar::SetPosition(int Value) { SetParams(Value, FMin, FMax); }
 
+// The range and the position may lie anywhere in the Integer range: the arithmetic is 64-bit.
+int TScrollBar::Stepped(int64_t Change) const { return ClampToInt(int64_t{FPosition} + Change); }
+
+int TScrollBar::ThumbOffset(int Span) const {
+    return static_cast<int>((int64_t{FPosition} - FMin) * Span / std::max<int64_t>(int64_t{FMax} - FMin, 1));
+}
+
 void TScrollBar::Scroll(TScrollCode Code, int Pos) {
     int pos = std::clamp(Pos, FMin, FMax);
     if (OnScroll) OnScroll(this, Code, pos);
@@ -900,15 +907,12 @@ void TScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
     const int length = FKind == sbHorizontal ? ClientWidth() : ClientHeight();
     const int arrow = FKind == sbHorizontal ? ClientHeight() : ClientWidth();
     if (along < arrow) {
-        Scroll(scLineUp, FPosition - SmallChange);
+        Scroll(scLineUp, Stepped(-int64_t{SmallChange}));
     } else if (along >= length - arrow) {
-        Scroll(scLineDown, FPosition + SmallChange);
+        Scroll(scLineDown, Stepped(SmallChange));
     } else {
-        const int span = std::max(length - 2 * arrow, 1);
-        const int thumb = arrow + static_cast<int>(static_cast<int64_t>(FPosition - FMin) * span /
-                                                   std::max(FMax - FMin, 1));
-        Scroll(along < thumb ? scPageUp : scPageDown,
-               along < thumb ? FPosition - LargeChange : FPosition + LargeChange);
+        const int thumb = arrow + ThumbOffset(std::max(length - 2 * arrow, 1));
+        Scroll(along < thumb ? scPageUp : scPageDown, Stepped(along < thumb ? -int64_t{LargeChange} : LargeChange));
     }
 }
 
@@ -916,11 +920,11 @@ void TScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     TWinControl::KeyDown(Key, Shift);
     switch (Key) {
         case VK_LEFT:
-        case VK_UP: Scroll(scLineUp, FPosition - SmallChange); break;
+        case VK_UP: Scroll(scLineUp, Stepped(-int64_t{SmallChange})); break;
         case VK_RIGHT:
-        case VK_DOWN: Scroll(scLineDown, FPosition + SmallChange); break;
-        case VK_PRIOR: Scroll(scPageUp, FPosition - LargeChange); break;
-        case VK_NEXT: Scroll(scPageDown, FPosition + LargeChange); break;
+        case VK_DOWN: Scroll(scLineDown, Stepped(SmallChange)); break;
+        case VK_PRIOR: Scroll(scPageUp, Stepped(-int64_t{LargeChange})); break;
+        case VK_NEXT: Scroll(scPageDown, Stepped(LargeChange)); break;
         case VK_HOME: Scroll(scTop, FMin); break;
         case VK_END: Scroll(scBottom, FMax); break;
         default: break;
@@ -948,9 +952,7 @@ void TScrollBar::Paint() {
         c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
         c->Polygon(tri, 3);
     }
-    const int span = std::max(length - 3 * arrow, 0);
-    const int offset = arrow + static_cast<int>(static_cast<int64_t>(FPosition - FMin) * span /
-                                                std::max(FMax - FMin, 1));
+    const int offset = arrow + ThumbOffset(std::max(length - 3 * arrow, 0));
     RaisedFace(c, h ? TRect{offset, 0, offset + arrow, r.Bottom} : TRect{0, offset, r.Right, offset + arrow}, false);
 }
 

@@ -349,6 +349,8 @@ protected:
 
 private:
     void Scroll(TScrollCode Code, int Pos);
+    int Stepped(int64_t Change) const;  // the position moved by Change, limited to the Integer range
+    int ThumbOffset(int Span) const;    // where in a track of Span pixels the position lies
     TScrollBarKind FKind = sbHorizontal;
     int FMin = 0;
     int FMax = 100;

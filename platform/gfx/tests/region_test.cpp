@@ -71,6 +71,9 @@ TEST(Region, EllipseOffsetAndWildCoordinates) {
     const TPoint huge[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
     const TRegion h = TRegion::FromPolygon(huge, 3, fmWinding);  // limited, and quick
     EXPECT_TRUE(h.Contains(0, 0));
+    TRegion far(Rect(0, 0, 10, 10));
+    far.Offset(2147483640, 0);  // limited at the Integer maximum
+    EXPECT_EQ(far.Bounds().Right, 2147483647);
 }
 
 TEST(Region, RectangleIntersectionAndOffset) {

@@ -186,6 +186,24 @@ TEST(StdCtrls, ScrollBarLimitsItsPosition) {
     EXPECT_THROW(s->SetParams(0, 10, 5), EInvalidOperation);
 }
 
+TEST(StdCtrls, ScrollBarOverTheWholeIntegerRange) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    form.Show();
+    auto* s = Put<TScrollBar>(&form);
+    s->SetBounds(0, 0, 150, 17);
+    s->SetParams(2147483647, -2147483647 - 1, 2147483647);
+    s->SmallChange = 2147483647;
+    s->LargeChange = -2147483647 - 1;
+    Application->ProcessMessages();  // paints the thumb
+    for (uint16_t key : {VK_DOWN, VK_NEXT, VK_UP, VK_PRIOR}) SimulateKeyDown(s, key, TShiftState{});
+    SimulateClick(s, mbLeft, TShiftState{}, 2, 8);    // line up
+    SimulateClick(s, mbLeft, TShiftState{}, 148, 8);  // line down
+    SimulateClick(s, mbLeft, TShiftState{}, 60, 8);   // page
+    EXPECT_GE(s->Position(), s->Min());
+    EXPECT_LE(s->Position(), s->Max());
+}
+
 TEST(StdCtrls, ButtonSetsTheModalResultAndLabelSizesItself) {
     TForm form(nullptr);
     auto* b = Put<TButton>(&form);
