@@ -64,8 +64,9 @@ void OleVariantToStringList(const Variant& Value, TStrings* Strings) {
     const int dims = VarArrayDimCount(Value);
     std::vector<int> index(static_cast<size_t>(dims));
     for (int d = 1; d <= dims; ++d) index[static_cast<size_t>(d - 1)] = VarArrayLowBound(Value, d);
-    for (int i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i) {
-        index[0] = i;
+    // In 64 bits: an upper bound at the Integer maximum must not overflow the step past it.
+    for (int64_t i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i) {
+        index[0] = static_cast<int>(i);
         Strings->Add(VarToStr(VarArrayGet(Value, index)));
     }
 }

@@ -139,6 +139,12 @@ TEST(PanelRegistration, StringListsAndVariantArrays) {
     OleVariantToStringList(Variant(7), &back);
     EXPECT_EQ(back.Count(), 0);
     OleVariantToStringList(numbers, nullptr);
+    // An upper bound at the Integer maximum ends the walk there.
+    Variant top = VarArrayCreate({2147483646, 2147483647}, varVariant);
+    VarArrayPut(top, "a", {2147483646});
+    VarArrayPut(top, "b", {2147483647});
+    OleVariantToStringList(top, &back);
+    EXPECT_EQ(Items(&back), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(PanelRegistration, DependenciesOfAllPanels) {
