@@ -224,8 +224,9 @@ bool TXqControlSource::GetEnumerationHandle(TXqPropertyHandle Handle, const std:
     ItemIndex = 0;
     TXqPropertyItem* item = FindProperty(Handle);
     if (!item || !VarIsArray(item->Items)) return false;
-    for (int i = VarArrayLowBound(item->Items, 1); i <= VarArrayHighBound(item->Items, 1); ++i) {
-        Variant element = VarArrayGet(item->Items, {i});
+    // In 64 bits: an upper bound at the Integer maximum must not overflow the step past it.
+    for (int64_t i = VarArrayLowBound(item->Items, 1); i <= VarArrayHighBound(item->Items, 1); ++i) {
+        Variant element = VarArrayGet(item->Items, {static_cast<int>(i)});
         if (VarIsStr(element) && element.AsString() == Text) {
             ItemIndex = static_cast<uint32_t>(i);
             return true;

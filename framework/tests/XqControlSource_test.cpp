@@ -86,6 +86,15 @@ TEST(ControlSource, RegistryRefusesDuplicatesAndTypesEnumerations) {
     EXPECT_EQ(index, 1u);
     EXPECT_FALSE(p.GetEnumerationHandle(h, "on", index));
     EXPECT_EQ(index, 0u);
+    // Items whose upper bound is the Integer maximum are searched to the end and no further.
+    Variant top = VarArrayCreate({2147483646, 2147483647}, varVariant);
+    VarArrayPut(top, Variant::FromOleStr("Low"), {2147483646});
+    VarArrayPut(top, Variant::FromOleStr("High"), {2147483647});
+    const TXqPropertyHandle t = p.RegisterProperty("Top", "Top", nullptr, xqvtEnumeration, top, 0);
+    EXPECT_TRUE(p.GetEnumerationHandle(t, "High", index));
+    EXPECT_EQ(index, 2147483647u);
+    EXPECT_FALSE(p.GetEnumerationHandle(t, "None", index));
+    EXPECT_TRUE(p.RemovePropertyByName("Top"));
 
     Variant value;
     EXPECT_FALSE(p.GetPropertyValue(h, value));  // no handler
