@@ -97,29 +97,27 @@ std::string QuoteCodePoints(const uint32_t* cps, size_t count) {
     return out;
 }
 
-void FormatValue(std::string& out, const TTextValue& value, int level, bool listItem);
+void FormatValue(std::string& out, const TTextValue& value, int level);
 
 void FormatProperties(std::string& out, const std::vector<TTextProperty>& props, int level) {
     for (const TTextProperty& p : props) {
         NewLine(out, level);
         out += p.Name;
         out += " = ";
-        FormatValue(out, p.Value, level, false);
+        FormatValue(out, p.Value, level);
     }
 }
 
-void FormatString(std::string& out, const std::string& text, int level, bool listItem) {
+void FormatString(std::string& out, const std::string& text, int level) {
     const std::vector<uint32_t> cps = DecodeUtf8(text);
     if (cps.size() <= kPieceLength) {
         out += QuoteCodePoints(cps.data(), cps.size());
         return;
     }
-    // A long property value starts on the next line; a long list item starts on its own line.
-    int pieceLevel = level;
-    if (!listItem) {
-        pieceLevel = level + 1;
-        NewLine(out, pieceLevel);
-    }
+    // A long value starts on the next line, one level deeper: after "Name = " for a property, after
+    // the item's indent for a list item.
+    const int pieceLevel = level + 1;
+    NewLine(out, pieceLevel);
     for (size_t start = 0; start < cps.size(); start += kPieceLength) {
         const size_t n = std::min(kPieceLength, cps.size() - start);
         if (start > 0) {
@@ -130,7 +128,7 @@ void FormatString(std::string& out, const std::string& text, int level, bool lis
     }
 }
 
-void FormatValue(std::string& out, const TTextValue& value, int level, bool listItem) {
+void FormatValue(std::string& out, const TTextValue& value, int level) {
     static const char* kHex = "0123456789ABCDEF";
     switch (value.Type) {
         case vaNull:
@@ -143,7 +141,7 @@ void FormatValue(std::string& out, const TTextValue& value, int level, bool list
             out += value.Text;
             break;
         case vaString:
-            FormatString(out, value.Text, level, listItem);
+            FormatString(out, value.Text, level);
             break;
         case vaIdent:
             out += value.Text;
@@ -169,7 +167,7 @@ void FormatValue(std::string& out, const TTextValue& value, int level, bool list
             out += '(';
             for (const TTextValue& item : value.List) {
                 NewLine(out, level + 1);
-                FormatValue(out, item, level + 1, true);
+                FormatValue(out, item, level + 1);
             }
             out += ')';
             break;
@@ -654,7 +652,7 @@ TTextObject ParseTextObject(std::string_view text) { return TTextParser(text).Pa
 
 std::string FormatTextValue(const TTextValue& value) {
     std::string out;
-    FormatValue(out, value, 0, false);
+    FormatValue(out, value, 0);
     return out;
 }
 

@@ -59,12 +59,13 @@ TEST(TextForm, ValuesOfUpTo64CharactersStayOnTheirLine) {
     std::string euros;
     for (int i = 0; i < 64; ++i) euros += "\xE2\x82\xAC";
     EXPECT_EQ(FormatOne(TextString(euros)).find("\r\n    "), std::string::npos);
-    // A long list item is split on its own line and the following ones.
+    // A long list item: its line holds only its indent, the pieces follow one level deeper.
     TTextValue list;
     list.Type = vaList;
     list.List.push_back(TextString(s65));
-    EXPECT_EQ(FormatOne(list), "object A: TA\r\n  P = (\r\n    '" + s64 + "' +\r\n    'b')\r\nend\r\n");
+    EXPECT_EQ(FormatOne(list), "object A: TA\r\n  P = (\r\n    \r\n      '" + s64 + "' +\r\n      'b')\r\nend\r\n");
     EXPECT_EQ(ParseOne("(\r\n    '" + s64 + "' +\r\n    'b')").List.at(0).Text, s65);
+    EXPECT_EQ(ParseOne("(\r\n    \r\n      '" + s64 + "' +\r\n      'b')").List.at(0).Text, s65);
 }
 
 TEST(TextForm, FloatsAreShortestAndReadBackExactly) {
