@@ -1,7 +1,7 @@
 #include "toolkit/HVKSmartComboBox.h"
 
 #include "platform/core/classes.h"
-#include "platform/stream/textform.h"
+#include "platform/core/sysutils.h"
 
 void THVKSmarComboBox::DropDown() {
     if (FAutoItemWidth) SetMaxLenToCombo();
@@ -12,7 +12,7 @@ int LongestItemIndex(const TStrings* Items) {
     int longest = -1;
     size_t most = 0;
     for (int i = 0; i < Items->Count(); ++i) {
-        const size_t characters = DecodeUtf8(Items->Strings(i)).size();
+        const size_t characters = Utf8CharCount(Items->Strings(i));
         if (longest < 0 || characters > most) {
             longest = i;
             most = characters;

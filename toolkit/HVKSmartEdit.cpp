@@ -15,14 +15,6 @@ bool OneOf(uint32_t c, std::initializer_list<uint32_t> set) { return std::find(s
 bool Digit(uint32_t c) { return c >= '0' && c <= '9'; }
 bool InRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; }
 
-// The number of bytes of the UTF-8 sequence a lead byte starts (1 for anything else).
-size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 }  // namespace
 
 THVKSmartEdit::THVKSmartEdit(TComponent* AOwner) : TEdit(AOwner) {}
@@ -111,9 +103,9 @@ void THVKSmartEdit::WndProc(TMessage& Message) {
     const auto byte = static_cast<unsigned char>(Message.WParam);
     const bool continuation = (byte & 0xC0) == 0x80;
     if (!FPendingBytes.empty() && !continuation) FPendingBytes.clear();  // a broken sequence is dropped
-    if (!FPendingBytes.empty() || SequenceLength(byte) > 1) {
+    if (!FPendingBytes.empty() || Utf8SequenceLength(byte) > 1) {
         FPendingBytes += static_cast<char>(byte);
-        if (FPendingBytes.size() < SequenceLength(static_cast<unsigned char>(FPendingBytes[0]))) return;
+        if (FPendingBytes.size() < Utf8SequenceLength(static_cast<unsigned char>(FPendingBytes[0]))) return;
         const std::string bytes = std::move(FPendingBytes);
         FPendingBytes.clear();
         const std::vector<uint32_t> points = DecodeUtf8(bytes);

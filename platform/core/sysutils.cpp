@@ -462,6 +462,11 @@ std::string FormatFloat(std::string_view format, double value, const TFormatSett
     return FormatSection(ScanPicture(sections[has(2) ? 2 : 0]), 0.0, settings, zero);
 }
 
+std::string FixedDecimalsPicture(int decimals) {
+    constexpr int MaxDecimals = 324;
+    return decimals <= 0 ? "0" : "0." + std::string(static_cast<size_t>(std::min(decimals, MaxDecimals)), '0');
+}
+
 // =============================================================================================
 // StrToFloat
 
@@ -1599,27 +1604,27 @@ std::string BoolToStr(bool value, bool useBoolStrs) {
     return value ? "-1" : "0";
 }
 
+size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
 TUtf8Char NextUtf8Char(std::string_view s, size_t& i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
         ++i;
         return {b, false};
     }
-    // The lead bytes of shortest forms, and the range of the byte after them that leaves out
-    // overlong forms, surrogates and code points above U+10FFFF.
-    size_t extra = 0;
+    // The range of the byte after the lead that leaves out overlong forms, surrogates and code
+    // points above U+10FFFF.
+    const size_t extra = Utf8SequenceLength(b) - 1;
     unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        extra = 2;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        extra = 3;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    }
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
     bool valid = extra > 0 && s.size() - i > extra;
     uint32_t cp = b & (0x3Fu >> extra);
     for (size_t k = 1; valid && k <= extra; ++k) {

@@ -75,6 +75,9 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 // rounds to zero is written without its minus sign, in the zero section when there is one.
 std::string FormatFloat(std::string_view format, double value);
 std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings);
+// The fixed picture of a number of decimals: "0" for none, else "0." and that many zeros, at most
+// 324 (no double has a digit beyond it), so a decimals setting of any size gives a short picture.
+std::string FixedDecimalsPicture(int decimals);
 
 // Accept optional blanks around an optional sign, digits with at most one DecimalSeparator, an
 // optional exponent; also "INF", "-INF" and "NAN". Nothing else.
@@ -257,6 +260,8 @@ struct TUtf8Char {
     uint32_t CodePoint;  // for a malformed byte: the byte's value
     bool Malformed;
 };
+// The byte length of the shortest form a lead byte starts; 1 for a byte that starts none.
+size_t Utf8SequenceLength(unsigned char lead);
 // The character at text[i] (i < text.size()); moves i past it.
 TUtf8Char NextUtf8Char(std::string_view text, size_t& i);
 // The text with each malformed byte replaced by its Latin-1 character, for those that need valid UTF-8.

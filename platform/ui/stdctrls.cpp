@@ -4,6 +4,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
+#include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 
@@ -329,8 +330,7 @@ void TCustomEdit::Paint() {
     std::string shown = Text();
     if (FPasswordChar != 0) {
         // one mark per character, not per byte of its UTF-8 form
-        const auto characters = std::count_if(shown.begin(), shown.end(), [](char b) { return (b & 0xC0) != 0x80; });
-        shown.assign(static_cast<size_t>(characters), FPasswordChar);
+        shown.assign(Utf8CharCount(shown), FPasswordChar);
     }
     DrawControlText(c, shown, r, taLeftJustify, tlCenter, false, Enabled());
 }
