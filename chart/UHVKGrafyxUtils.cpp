@@ -99,7 +99,7 @@ bool HVKdBStep(double Span, int& E, int& N, int& Shift, double& Step) {
 }
 
 std::string HVKDecimalPicture(int Decimals) {
-    return Decimals < 1 ? std::string("0") : "0." + std::string(static_cast<size_t>(Decimals), '0');
+    return FixedDecimalsPicture(Decimals);
 }
 
 std::string HVKEngUnitString(int Decade) {

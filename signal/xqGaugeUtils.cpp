@@ -1,5 +1,6 @@
 #include "signal/xqGaugeUtils.h"
 
+#include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
 #include "platform/stream/filer.h"
@@ -8,7 +9,7 @@ std::string XqCircularLabelFormat(double Min, double Max, int Decimals) {
     if (Min <= -10000 || Max >= 10000 || ((Max < 0.0001 || Min > -0.0001) && Max - Min < 0.0001)) {
         return "#.##E-00";
     }
-    return Decimals <= 0 ? "0" : "0." + std::string(static_cast<size_t>(Decimals), '0');
+    return FixedDecimalsPicture(Decimals);
 }
 
 TPoint XqPolarPoint(double Rho, double Degrees, double CenterX, double CenterY, bool Rounded) {

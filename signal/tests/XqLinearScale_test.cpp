@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,6 +88,14 @@ TEST(XqLinearScale, LabelFormats) {
         EXPECT_TRUE(Has(r.Labels, c.Expected)) << c.Expected << " among " << r.Labels.size() << " labels";
         EXPECT_TRUE(r.Lines.empty());
     }
+}
+
+TEST(XqLinearScale, AnyNumberOfDecimalsGivesAShortLabel) {
+    TFormatSettingsGuard point('.');
+    auto b = MakeBar(400, 0, 10, 1, bg::lbsLabels);
+    b->SetLabelingDecimals(std::numeric_limits<int>::max());
+    const TScaleRecord r = Record(*b);
+    EXPECT_TRUE(Has(r.Labels, "10." + std::string(324, '0')));
 }
 
 TEST(XqLinearScale, LabelsStandOnEveryKthTickWhoseLinesAreLonger) {
