@@ -96,11 +96,11 @@ void TXqPanelMeterInt::SetValueMax(double Value) {
 }
 
 void TXqPanelMeterInt::SetBevelWidth(int Value) {
-    if (XqStore(FBevelWidth, Value)) Invalidate();
+    if (XqStoreSize(FBevelWidth, Value)) Invalidate();
 }
 
 void TXqPanelMeterInt::SetBorderWidth(int Value) {
-    if (XqStore(FBorderWidth, Value)) Invalidate();
+    if (XqStoreSize(FBorderWidth, Value)) Invalidate();
 }
 
 void TXqPanelMeterInt::SetBevelColor1(TColor Value) {
@@ -128,7 +128,7 @@ void TXqPanelMeterInt::SetDisplayAngle(double Value) {
 }
 
 void TXqPanelMeterInt::SetDigits(int Value) {
-    if (Value < 1 || !XqStore(FDigits, Value)) {
+    if (Value < 1 || Value > MaxDigits || !XqStore(FDigits, Value)) {
         return;
     }
     CalcFormat();

@@ -50,7 +50,9 @@ public:
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
     int Digits() const { return FDigits; }
-    void SetDigits(int Value);  // at least 1
+    // More cells than any display shows are refused, so the digit pattern stays short.
+    static constexpr int MaxDigits = 255;
+    void SetDigits(int Value);  // 1..MaxDigits
     int DecimalPoint() const { return FDecimalPoint; }
     void SetDecimalPoint(int Value);  // 0..Digits
     double Value() const { return FValue; }

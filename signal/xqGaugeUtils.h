@@ -33,6 +33,10 @@ bool XqStore(T& Field, const T& Value) {
     return true;
 }
 
+// Stores a differing width or offset limited to the pixel limit: values from a file may be anything,
+// and the layout sums a few of them with the control's size.
+inline bool XqStoreSize(int& Field, int Value) { return XqStore(Field, std::clamp(Value, -XqPixelLimit, XqPixelLimit)); }
+
 // Value rounded to the nearest multiple of Step (halves to the even multiple); unchanged for a Step
 // that is not above 0.
 inline double XqSnap(double Value, double Step) { return Step > 0 ? std::nearbyint(Value / Step) * Step : Value; }

@@ -369,7 +369,7 @@ void TXqSlider::SetButtonWidth(int Value) {
     if (Value == FButtonWidth || (FLabelingStyle == lbsAsymmetric && HasGraphic(FPictureButton.get()))) {
         return;
     }
-    FButtonWidth = std::min(Value, ExtentAcross() - 2);
+    FButtonWidth = std::clamp(Value, -XqPixelLimit, std::max(ExtentAcross() - 2, -XqPixelLimit));
     Invalidate();
 }
 
@@ -442,15 +442,15 @@ void TXqSlider::SetButtonCaption(const std::string& Value) {
 }
 
 void TXqSlider::SetBevelWidth(int Value) {
-    if (XqStore(FBevelWidth, Value)) Invalidate();
+    if (XqStoreSize(FBevelWidth, Value)) Invalidate();
 }
 
 void TXqSlider::SeTXqSliderWidth(int Value) {
-    if (XqStore(FSliderWidth, Value)) Invalidate();
+    if (XqStoreSize(FSliderWidth, Value)) Invalidate();
 }
 
 void TXqSlider::SetButtonHeight(int Value) {
-    if (XqStore(FButtonHeight, Value)) Invalidate();
+    if (XqStoreSize(FButtonHeight, Value)) Invalidate();
 }
 
 void TXqSlider::SetLabelingDecimals(int Value) {
@@ -458,11 +458,11 @@ void TXqSlider::SetLabelingDecimals(int Value) {
 }
 
 void TXqSlider::SetOffsetLower(int Value) {
-    if (XqStore(FOffsetLower, Value)) Repaint();
+    if (XqStoreSize(FOffsetLower, Value)) Repaint();
 }
 
 void TXqSlider::SetOffsetUpper(int Value) {
-    if (XqStore(FOffsetUpper, Value)) Repaint();
+    if (XqStoreSize(FOffsetUpper, Value)) Repaint();
 }
 
 void TXqSlider::SetBevelColor1(TColor Value) {

@@ -93,19 +93,19 @@ void TXqBarGraphInt::SetKind(TScrollBarKind Value) {
 }
 
 void TXqBarGraphInt::SetBevelWidth(int Value) {
-    if (XqStore(FBevelWidth, Value)) Invalidate();
+    if (XqStoreSize(FBevelWidth, Value)) Invalidate();
 }
 
 void TXqBarGraphInt::SetSliderWidth(int Value) {
-    if (XqStore(FBarWidth, Value)) Invalidate();
+    if (XqStoreSize(FBarWidth, Value)) Invalidate();
 }
 
 void TXqBarGraphInt::SetOffsetLower(int Value) {
-    if (XqStore(FOffsetLower, Value)) Invalidate();
+    if (XqStoreSize(FOffsetLower, Value)) Invalidate();
 }
 
 void TXqBarGraphInt::SetOffsetUpper(int Value) {
-    if (XqStore(FOffsetUpper, Value)) Invalidate();
+    if (XqStoreSize(FOffsetUpper, Value)) Invalidate();
 }
 
 void TXqBarGraphInt::SetBevelColor1(TColor Value) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -221,4 +222,20 @@ TEST(XqLinearScale, StylesAndSidesToPng) {
     sheet.Canvas()->SetOrigin(TPoint{});
     std::filesystem::create_directories(QV_TEST_PICTURES);
     SavePngFile(sheet, std::string(QV_TEST_PICTURES) + "/linear_scales.png");
+}
+
+TEST(XqLinearScale, SizesNearTheIntegerLimitsAreLimited) {
+    for (int size : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        auto b = MakeBar(400, 0, 10, 1, bg::lbsBoth);
+        b->SetBevelWidth(size);
+        b->SetSliderWidth(size);
+        b->SetOffsetLower(size);
+        b->SetOffsetUpper(size);
+        EXPECT_EQ(std::abs(b->OffsetUpper()), XqPixelLimit);
+        Record(*b);
+        TBitmap bitmap;
+        bitmap.SetSize(60, 416);
+        b->PaintSlider(bitmap.Canvas());
+        b->PaintNewValue(bitmap.Canvas(), 5);
+    }
 }

@@ -134,8 +134,10 @@ TEST(XqPanelMeterInt, SettersIgnoreWhatTheyCannotTake) {
     EXPECT_EQ(m->DecimalPoint(), 1);
     m->SetDecimalPoint(-1);
     EXPECT_EQ(m->DecimalPoint(), 1);
-    m->SetDigits(0);
-    EXPECT_EQ(m->Digits(), 4);
+    for (int digits : {0, TXqPanelMeterInt::MaxDigits + 1, std::numeric_limits<int>::max()}) {
+        m->SetDigits(digits);
+        EXPECT_EQ(m->Digits(), 4) << digits;
+    }
     m->SetDigits(6);
     m->SetDecimalPoint(3);
     EXPECT_EQ(m->FormatText(), " 000.000;-000.000");
@@ -192,6 +194,18 @@ TEST(XqPanelMeterInt, RangeStreamRestoresTheFieldsDirectly) {
     EXPECT_EQ(copy->ValueMin(), -5);
     EXPECT_EQ(copy->ValueMax(), 5);
     EXPECT_EQ(copy->DisplayAngle(), 8);
+}
+
+TEST(XqPanelMeterInt, WidthsNearTheIntegerLimitsPaintWithoutOverflow) {
+    auto m = MakeMeter();
+    m->SetBounds(0, 0, 120, 40);
+    m->SetDigits(TXqPanelMeterInt::MaxDigits);
+    for (int width : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        m->SetBevelWidth(width);
+        m->SetBorderWidth(width);
+        m->SetValue(-1.5);
+        EXPECT_EQ(Render(*m)->Width(), 120);
+    }
 }
 
 TEST(XqPanelMeterInt, ReadingsToPng) {

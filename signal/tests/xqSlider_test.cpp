@@ -318,3 +318,23 @@ TEST(XqSlider, StylesAtThreeValuesToPng) {
         }
     }
 }
+
+// Sizes from a stream at the integer limits are limited, and the slider paints and takes the mouse.
+TEST(XqSlider, SizesNearTheIntegerLimitsAreLimited) {
+    for (const char* size : {"2147483647", "-2147483648"}) {
+        TGaugeForm f(60, 170);
+        std::unique_ptr<TComponent> holder;
+        const std::string s = size;
+        TXqSlider* slider = Read(SliderStream("  BevelWidth = " + s + "\r\n  SliderWidth = " + s + "\r\n  ButtonHeight = " +
+                                              s + "\r\n  ButtonWidth = " + s + "\r\n  OffsetLower = " + s +
+                                              "\r\n  OffsetUpper = " + s + "\r\n"),
+                                 holder);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(std::abs(slider->OffsetLower()), XqPixelLimit) << size;
+        slider->SetParent(&f.Form);
+        slider->SetBounds(0, 0, 49, 165);
+        f.Paint();
+        SimulateClick(slider, mbLeft, {}, 20, 80);
+        slider->SetParent(nullptr);
+    }
+}
