@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 // Positions are 1-based sample indexes, as in the trigger's description: block position p is
 // Data[p - 1], store position f is the store's Data[f - 1].
@@ -79,16 +78,16 @@ void TRkTrigger::SetTriggerMode(TQvTriggerMode Value) {
 }
 
 void TRkTrigger::SetBufferSize(int Value) {
-    if (Value < 3) return;
+    if (Value < 3 || Value > MaxBufferSize) return;
     FBufferSize = Value;
     if (FPreTrigger >= Value) FPreTrigger = Value - 1;
     SoftReset();
 }
 
 void TRkTrigger::SetPreTrigger(int Value) {
-    // A negative window has no meaning, and the largest Integer leaves no room for the trigger
-    // sample behind it: both are refused and the trigger stays as it was.
-    if (Value < 0 || Value == std::numeric_limits<int>::max()) return;
+    // A negative window has no meaning, and a window of MaxBufferSize leaves no room for the
+    // trigger sample behind it: both are refused and the trigger stays as it was.
+    if (Value < 0 || Value >= MaxBufferSize) return;
     if (Value >= FBufferSize) FBufferSize = Value + 1;
     FPreTrigger = Value;
     SoftReset();

@@ -48,10 +48,12 @@ public:
     bool SingleShot() const { return FSingleShot; }
     void SetSingleShot(bool Value) { FSingleShot = Value; }
     int BufferSize() const { return FBufferSize; }
-    void SetBufferSize(int Value);
+    // Each store holds BufferSize samples: larger sizes, which would take gigabytes, are refused.
+    static constexpr int MaxBufferSize = 1 << 24;
+    void SetBufferSize(int Value);  // 3..MaxBufferSize
     int PreTrigger() const { return FPreTrigger; }
-    // Grows BufferSize to Value + 1 when needed. A negative Value, and the largest Integer (no room
-    // for the trigger sample), are ignored.
+    // Grows BufferSize to Value + 1 when needed. A negative Value, and one that leaves no room for
+    // the trigger sample within MaxBufferSize, are ignored.
     void SetPreTrigger(int Value);
     // Reports "done" once after each capture, and after a single shot until it is started again.
     TRkTriggerState GetTriggerState();

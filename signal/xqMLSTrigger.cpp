@@ -1,7 +1,6 @@
 #include "signal/xqMLSTrigger.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/stream/typinfo.h"
 
@@ -16,7 +15,7 @@ void TXqMLSTrigger::SetTriggerChannel(int Value) {
 }
 
 void TXqMLSTrigger::SetBufferSize(int Value) {
-    if (Value < 3) {
+    if (Value < 3 || Value > MaxBufferSize) {
         return;
     }
     FBufferSize = Value;
@@ -29,7 +28,7 @@ void TXqMLSTrigger::SetBufferSize(int Value) {
 
 // A negative count would leave the waiting step without a branch to take.
 void TXqMLSTrigger::SetPreTrigger(int Value) {
-    if (Value < 0 || Value == std::numeric_limits<int>::max()) {
+    if (Value < 0 || Value >= MaxBufferSize) {
         return;
     }
     if (Value >= FBufferSize) {

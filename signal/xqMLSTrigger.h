@@ -31,9 +31,12 @@ public:
     bool SingleShot() const { return FSingleShot; }
     void SetSingleShot(bool Value) { FSingleShot = Value; }
     int BufferSize() const { return FBufferSize; }
-    void SetBufferSize(int Value);  // at least 3
+    // A capture holds a buffer of this many samples for each channel: larger sizes, which would
+    // take gigabytes, are refused.
+    static constexpr int MaxBufferSize = 1 << 24;
+    void SetBufferSize(int Value);  // 3..MaxBufferSize
     int PreTrigger() const { return FPreTrigger; }
-    void SetPreTrigger(int Value);  // not negative; BufferSize grows above it
+    void SetPreTrigger(int Value);  // 0..MaxBufferSize - 1; BufferSize grows above it
     TXqTriggerState GetTriggerState();  // clears the capture-completed flag
     TXqOnTriggerD7 OnTrigger;
 

@@ -86,9 +86,13 @@ TEST(Trigger, NegativeOrLargestPreTriggerIsRefused) {
     t.SetPreTrigger(2);
     Captures c;
     c.Attach(t);
-    for (int refused : {-1, std::numeric_limits<int>::max()}) {
+    for (int refused : {-1, TRkTrigger::MaxBufferSize, std::numeric_limits<int>::max()}) {
         t.SetPreTrigger(refused);
         EXPECT_EQ(t.PreTrigger(), 2);
+        EXPECT_EQ(t.BufferSize(), 4);
+    }
+    for (int refused : {TRkTrigger::MaxBufferSize + 1, std::numeric_limits<int>::max()}) {
+        t.SetBufferSize(refused);
         EXPECT_EQ(t.BufferSize(), 4);
     }
     Block b({Range(1, 6)});

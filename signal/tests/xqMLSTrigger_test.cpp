@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "signal/tests/testsource.h"
 
 namespace {
@@ -93,8 +95,14 @@ TEST(XqMLSTrigger, BufferSizeAndPreTriggerRules) {
     EXPECT_EQ(t.PreTrigger(), 9);
     t.SetPreTrigger(10);
     EXPECT_EQ(t.BufferSize(), 11);
-    t.SetPreTrigger(-1);
-    EXPECT_EQ(t.PreTrigger(), 10);
+    for (int refused : {-1, TXqMLSTrigger::MaxBufferSize, std::numeric_limits<int>::max()}) {
+        t.SetPreTrigger(refused);
+        EXPECT_EQ(t.PreTrigger(), 10);
+    }
+    for (int refused : {TXqMLSTrigger::MaxBufferSize + 1, std::numeric_limits<int>::max()}) {
+        t.SetBufferSize(refused);
+        EXPECT_EQ(t.BufferSize(), 11);
+    }
     t.SetTriggerChannel(65);
     EXPECT_EQ(t.TriggerChannel(), 0);
 }
