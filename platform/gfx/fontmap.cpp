@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kMono = "DejaVu Sans Mono";
 constexpr const char* kSerif = "DejaVu Serif";
+// The font engine takes at most 65535 pixels an em; a larger size leaves the cairo context in an
+// error state, and with it every later text drawn or measured there.
+constexpr double MaxEmPixels = 65535;
 
 struct FontAlias {
     const char* Name;
@@ -78,12 +81,15 @@ TCairoFontMetrics SelectCairoFont(cairo_t* cr, const TFontData& font, bool antiA
         const double cell = fe.ascent + fe.descent;
         m.EmPixels = cell > 0 ? height * 1000.0 / cell : height;
     }
-    m.EmPixels = std::min(m.EmPixels, 100000.0);
+    // A height from a file may be anything: the font, and with it every text extent, stays at a
+    // size that sums of a few extents cannot carry beyond the int range.
+    const bool limited = m.EmPixels > MaxEmPixels;
+    m.EmPixels = std::min(m.EmPixels, MaxEmPixels);
     cairo_set_font_size(cr, m.EmPixels);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
     m.Ascent = fe.ascent;
-    m.CellHeight = height > 0 ? height : PixelCount(fe.ascent + fe.descent);
+    m.CellHeight = height > 0 && !limited ? height : PixelCount(fe.ascent + fe.descent);
     return m;
 }
 

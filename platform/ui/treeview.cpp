@@ -1,6 +1,7 @@
 #include "platform/ui/treeview.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/gfx/canvas.h"
 
@@ -53,14 +54,19 @@ void TTreeNode::Expand(bool Recurse) {
     }
 }
 
+namespace {
+// The top of a row in 64 bits: many rows of a large font pass the int range.
+int64_t RowTop(const TTreeView& Tree, int Row) { return int64_t{Row} * Tree.ItemHeight(); }
+}  // namespace
+
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
     const int row = FTree->RowOf(this);
     if (row < 0) return TRect{};
-    const int h = FTree->ItemHeight();
-    const TRect line{0, row * h, FTree->ClientWidth(), (row + 1) * h};
+    const int64_t top = RowTop(*FTree, row);
+    const TRect line{0, ClampToInt(top), FTree->ClientWidth(), ClampToInt(top + FTree->ItemHeight())};
     if (!TextOnly) return line;
     const int left = (Level() + 1) * TTreeView::Indent;
-    return TRect{left, line.Top, left + ScreenTextExtent(FTree->Font(), FText).cx + 4, line.Bottom};
+    return TRect{left, line.Top, AddCoord(left, ScreenTextExtent(FTree->Font(), FText).cx + 4), line.Bottom};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,10 +189,9 @@ void TTreeView::FullExpand() {
 }
 
 TRect TTreeView::ButtonRect(const TTreeNode* Node, int Row) const {
-    const int h = ItemHeight();
     const int cx = Node->Level() * Indent + Indent / 2;
-    const int cy = Row * h + h / 2;
-    return TRect{cx - 4, cy - 4, cx + 5, cy + 5};
+    const int cy = ClampToInt(RowTop(*this, Row) + ItemHeight() / 2);
+    return TRect{cx - 4, SubCoord(cy, 4), cx + 5, AddCoord(cy, 5)};
 }
 
 void TTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -219,7 +224,7 @@ void TTreeView::DrawDefault(TTreeNode* Node, int Row, TCustomDrawState State) {
         c->Rectangle(b.Left, b.Top, b.Right, b.Bottom);
         c->Pen()->SetColor(clWindowText);
         const int cx = (b.Left + b.Right) / 2;
-        const int cy = (b.Top + b.Bottom) / 2;
+        const int cy = ClampToInt((int64_t{b.Top} + b.Bottom) / 2);
         c->MoveTo(b.Left + 2, cy);
         c->LineTo(b.Right - 2, cy);
         if (!Node->Expanded()) {

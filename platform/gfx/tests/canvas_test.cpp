@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <thread>
 #include <utility>
@@ -460,6 +461,22 @@ TEST(Canvas, MalformedTextShowsItsBytesAsLatin1AndSpoilsNothingAfter) {
     b.canvas.TextOut(2, 20, "Hg");
     EXPECT_FALSE(Inked(a.canvas, 40, 40).empty());
     EXPECT_EQ(Inked(a.canvas, 40, 40), Inked(b.canvas, 40, 40));
+}
+
+TEST(Canvas, FontsOfAnyHeightMeasureAndSpoilNothingAfter) {
+    TCanvas measuring;
+    const TSize hg = measuring.TextExtent("Hg");
+    int lastHeight = 0;
+    for (int height : {-65535, -65536, -std::numeric_limits<int>::max(), 65536, std::numeric_limits<int>::max()}) {
+        measuring.Font()->SetHeight(height);
+        const TSize big = measuring.TextExtent("Hg");
+        EXPECT_GT(big.cy, 60000) << height;
+        EXPECT_LT(big.cy, 100000) << height;
+        if (height < 0) EXPECT_GE(big.cy, lastHeight) << height;
+        lastHeight = big.cy;
+    }
+    measuring.Font()->SetHeight(-11);
+    EXPECT_EQ(measuring.TextExtent("Hg"), hg);
 }
 
 TEST(Canvas, RotatedTextTurnsAroundTheReferencePoint) {

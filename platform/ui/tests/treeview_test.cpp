@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "platform/gfx/graphics.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
 
@@ -83,4 +86,19 @@ TEST_F(TreeFixture, EveryNodeIsDrawnInTwoStages) {
         {"AD", cdPrePaint}, {"AD", cdPostPaint}, {"Ch0", cdPrePaint}, {"Ch0", cdPostPaint},
         {"Sum", cdPrePaint}, {"Sum", cdPostPaint}};
     EXPECT_EQ(calls, expected);
+}
+
+TEST_F(TreeFixture, AFontOfAnyHeightKeepsRowsInsideTheIntRange) {
+    tree->Font()->SetHeight(std::numeric_limits<int>::max());
+    const int h = tree->ItemHeight();
+    EXPECT_GT(h, 16);
+    EXPECT_LT(h, 100000);
+    TTreeNode* last = nullptr;
+    tree->Items()->BeginUpdate();
+    for (int i = 0; i < 30000; ++i) last = tree->Items()->AddChild(nullptr, "n");
+    tree->Items()->EndUpdate();
+    const TRect r = last->DisplayRect(false);
+    EXPECT_EQ(r.Top, std::numeric_limits<int>::max());
+    EXPECT_GE(r.Bottom, r.Top);
+    EXPECT_EQ(top->DisplayRect(true).Top, h);
 }
