@@ -46,13 +46,13 @@ void TCustomGrid::SetFixedRows(int Value) {
 }
 
 void TCustomGrid::SetDefaultColWidth(int Value) {
-    FDefaultColWidth = std::max(Value, 0);
+    FDefaultColWidth = std::clamp(Value, 0, MaxControlCoord);
     std::fill(FColWidths.begin(), FColWidths.end(), FDefaultColWidth);
     Invalidate();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int Value) {
-    FDefaultRowHeight = std::max(Value, 0);
+    FDefaultRowHeight = std::clamp(Value, 0, MaxControlCoord);
     std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
     Invalidate();
 }
@@ -63,7 +63,7 @@ int TCustomGrid::ColWidths(int Index) const {
 
 void TCustomGrid::SetColWidths(int Index, int Value) {
     if (Index < 0 || Index >= ColCount()) return;
-    FColWidths[static_cast<size_t>(Index)] = std::max(Value, 0);
+    FColWidths[static_cast<size_t>(Index)] = std::clamp(Value, 0, MaxControlCoord);
     Invalidate();
 }
 
@@ -73,19 +73,20 @@ int TCustomGrid::RowHeights(int Index) const {
 
 void TCustomGrid::SetRowHeights(int Index, int Value) {
     if (Index < 0 || Index >= RowCount()) return;
-    FRowHeights[static_cast<size_t>(Index)] = std::max(Value, 0);
+    FRowHeights[static_cast<size_t>(Index)] = std::clamp(Value, 0, MaxControlCoord);
     Invalidate();
 }
 
+// Sizes are limited to a control's, but many of them pass the int range: the sum saturates.
 int TCustomGrid::ColLeft(int ACol) const {
     int x = 0;
-    for (int i = 0; i < ACol; ++i) x += FColWidths[static_cast<size_t>(i)] + GridLineWidth();
+    for (int i = 0; i < ACol; ++i) x = AddCoord(x, FColWidths[static_cast<size_t>(i)] + GridLineWidth());
     return x;
 }
 
 int TCustomGrid::RowTop(int ARow) const {
     int y = 0;
-    for (int i = 0; i < ARow; ++i) y += FRowHeights[static_cast<size_t>(i)] + GridLineWidth();
+    for (int i = 0; i < ARow; ++i) y = AddCoord(y, FRowHeights[static_cast<size_t>(i)] + GridLineWidth());
     return y;
 }
 
@@ -99,11 +100,11 @@ void TCustomGrid::MouseToCell(int X, int Y, int& ACol, int& ARow) const {
     ACol = ARow = -1;
     for (int c = 0; c < ColCount() && ACol < 0; ++c) {
         const int left = ColLeft(c);
-        if (X >= left && X < left + FColWidths[static_cast<size_t>(c)] + GridLineWidth()) ACol = c;
+        if (X >= left && X < AddCoord(left, FColWidths[static_cast<size_t>(c)] + GridLineWidth())) ACol = c;
     }
     for (int r = 0; r < RowCount() && ARow < 0; ++r) {
         const int top = RowTop(r);
-        if (Y >= top && Y < top + FRowHeights[static_cast<size_t>(r)] + GridLineWidth()) ARow = r;
+        if (Y >= top && Y < AddCoord(top, FRowHeights[static_cast<size_t>(r)] + GridLineWidth())) ARow = r;
     }
     if (ACol < 0 || ARow < 0) ACol = ARow = -1;
 }
@@ -159,8 +160,9 @@ void TCustomGrid::Paint() {
             const bool fixed = col < FFixedCols || row < FFixedRows;
             // the grid line right of and below the cell
             c->Brush()->SetColor(fixed ? cl3DDkShadow : clBtnFace);
-            c->FillRect(TRect{r.Right, r.Top, r.Right + 1, r.Bottom + 1});
-            c->FillRect(TRect{r.Left, r.Bottom, r.Right + 1, r.Bottom + 1});
+            const int right = AddCoord(r.Right, 1), bottom = AddCoord(r.Bottom, 1);
+            c->FillRect(TRect{r.Right, r.Top, right, bottom});
+            c->FillRect(TRect{r.Left, r.Bottom, right, bottom});
             TGridDrawState state;
             if (fixed) state.Include(gdFixed);
             if (col == FCol && row == FRow && !fixed) {
@@ -202,7 +204,7 @@ void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawStat
     TCanvas* c = Canvas();
     c->Font()->Assign(Font());
     if (AState.Contains(gdSelected)) c->Font()->SetColor(clHighlightText);
-    DrawControlText(c, Cells(ACol, ARow), TRect{ARect.Left + 2, ARect.Top, ARect.Right - 2, ARect.Bottom}, taLeftJustify,
+    DrawControlText(c, Cells(ACol, ARow), TRect{AddCoord(ARect.Left, 2), ARect.Top, SubCoord(ARect.Right, 2), ARect.Bottom}, taLeftJustify,
                     tlCenter, false, Enabled());
     TCustomGrid::DrawCell(ACol, ARow, ARect, AState);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "platform/gfx/rasterdevice.h"
@@ -28,6 +29,25 @@ TEST(Grids, CellsLayOutInColumnsAndRowsWithOneLineBetween) {
     grid.SetCells(7, 1, "outside");
     EXPECT_EQ(grid.Cells(2, 1), "text");
     EXPECT_EQ(grid.Cells(7, 1), "");
+}
+
+TEST(Grids, SizesNearTheIntegerLimitsSaturate) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    auto* grid = new TStringGrid(&form);
+    grid->SetParent(&form);
+    grid->SetColCount(300);
+    grid->SetDefaultColWidth(std::numeric_limits<int>::max());
+    grid->SetDefaultRowHeight(std::numeric_limits<int>::max());
+    grid->SetCells(299, 4, "last");
+    EXPECT_EQ(grid->DefaultColWidth(), MaxControlCoord);
+    EXPECT_EQ(grid->CellRect(299, 4).Left, std::numeric_limits<int>::max());
+    int c = 0, r = 0;
+    grid->MouseToCell(MaxControlCoord + 1, 5, c, r);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(r, 0);
+    form.Show();
+    Application->ProcessMessages();
 }
 
 TEST(Grids, AClickOrAnArrowAsksSelectCellBeforeTheCurrentCellMoves) {
