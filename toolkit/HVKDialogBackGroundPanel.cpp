@@ -56,6 +56,7 @@ void THVKDialogBackGroundPanel::SetHasCaption(bool Value) {
 }
 
 void THVKDialogBackGroundPanel::SetBorderWidth(int Value) {
+    Value = std::clamp(Value, -MaxControlCoord, MaxControlCoord);
     if (Value == FBorderWidth) return;
     FBorderWidth = Value;
     Realign();

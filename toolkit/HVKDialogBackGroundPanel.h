@@ -2,6 +2,7 @@
 // The self-drawn frame of every borderless dialog: it fills the form, draws the window border and the
 // caption bar with the caption text and small icon buttons, moves the form when the caption is
 // dragged and, when allowed, resizes it from its edges and corners.
+#include <algorithm>
 #include <string>
 
 #include "platform/stream/sets.h"
@@ -45,7 +46,8 @@ public:
     bool HasCaption() const { return FHasCaption; }
     void SetHasCaption(bool Value);
     int CaptionHeight() const { return FCaptionHeight; }
-    void SetCaptionHeight(int Value) { FCaptionHeight = Value; }
+    // Sizes from a file are limited as a control's are, so the frame's sums stay inside the int range.
+    void SetCaptionHeight(int Value) { FCaptionHeight = std::clamp(Value, -MaxControlCoord, MaxControlCoord); }
     int BorderWidth() const { return FBorderWidth; }
     void SetBorderWidth(int Value);
     bool Resizeable() const { return FResizeable; }

@@ -1,6 +1,7 @@
 #include "toolkit/HVKTransparentPageControl.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
@@ -116,13 +117,15 @@ void THVKTransparentPageControl::SizeButtons() {
     Invalidate();
 }
 
+// Sizes from a file are limited as a control's are, so the client rectangle and the rows of
+// buttons stay inside the int range.
 void THVKTransparentPageControl::SetButtonHeight(int Value) {
-    FButtonHeight = Value;
+    FButtonHeight = std::clamp(Value, 0, MaxControlCoord);
     SizeButtons();
 }
 
 void THVKTransparentPageControl::SetButtonWidth(int Value) {
-    FButtonWidth = Value;
+    FButtonWidth = std::clamp(Value, 0, MaxControlCoord);
     SizeButtons();
 }
 
@@ -340,13 +343,14 @@ void THVKTransparentPageControl::LayoutButtons() {
             button->Hide();
             continue;
         }
-        const int a = OrderPosFromPageIndex(s->PageIndex());
+        const int64_t a = OrderPosFromPageIndex(s->PageIndex());
         const int w = FButtonWidth, h = FButtonHeight;
+        const int alongX = ClampToInt(a * w), alongY = ClampToInt(a * h);
         switch (FTabPosition) {
-            case tpTop: button->SetBounds(4 + a * w, 4, w, h); break;
-            case tpBottom: button->SetBounds(64 + a * w, ClientHeight() - h - 4, w, h); break;
-            case tpLeft: button->SetBounds(4, 4 + a * h, w, h); break;
-            case tpRight: button->SetBounds(ClientWidth() - w - 4, 4 + a * h, w, h); break;
+            case tpTop: button->SetBounds(AddCoord(4, alongX), 4, w, h); break;
+            case tpBottom: button->SetBounds(AddCoord(64, alongX), ClientHeight() - h - 4, w, h); break;
+            case tpLeft: button->SetBounds(4, AddCoord(4, alongY), w, h); break;
+            case tpRight: button->SetBounds(ClientWidth() - w - 4, AddCoord(4, alongY), w, h); break;
         }
         button->Show();
     }

@@ -76,7 +76,7 @@ void TWizardTopicDotLabel::Paint() {
     c->SetBkMode(bkTransparent);
 
     TRect area = ClientRect();
-    area.Left += FTextIndent;
+    area.Left = AddCoord(area.Left, FTextIndent);
     const unsigned format = DT_EXPANDTABS | DT_END_ELLIPSIS | (WordWrap() ? DT_WORDBREAK : 0u) |
                             (Alignment() == taCenter ? DT_CENTER : Alignment() == taRightJustify ? DT_RIGHT : 0u);
     const int lineHeight = c->TextHeight(Caption());

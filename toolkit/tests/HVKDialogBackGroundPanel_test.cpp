@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "platform/gfx/rasterdevice.h"
@@ -231,4 +233,17 @@ TEST_F(DialogFrameTest, PaintsTheActiveCaptionAndRendersToPng) {
     });
     FForm->ShowModal();
     EXPECT_TRUE(painted);
+}
+
+TEST_F(DialogFrameTest, FrameSizesNearTheIntegerLimitsAreLimited) {
+    auto* child = new TPanel(FForm.get());
+    child->SetParent(FPanel);
+    child->SetAlign(alClient);
+    for (int size : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        FPanel->SetCaptionHeight(size);
+        FPanel->SetBorderWidth(size);
+        EXPECT_EQ(std::abs(FPanel->BorderWidth()), MaxControlCoord);
+        ShowAndPaint();
+        FPanel->CheckResizeArea(150, 100);
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "platform/stream/filer.h"
@@ -102,6 +103,18 @@ TEST_F(PageControlTest, ButtonPlacesOnEachSide) {
     EXPECT_EQ(FPages->ButtonWidth(), 24);
     EXPECT_EQ(FPages->ButtonHeight(), 100);
     EXPECT_EQ(FSheets[1]->Button()->BoundsRect(), Bounds(400 - 24 - 4, 104, 24, 100));
+}
+
+TEST_F(PageControlTest, ButtonSizesNearTheIntegerLimitsAreLimited) {
+    AddPages(3);
+    FPages->SetButtonWidth(std::numeric_limits<int>::max());
+    FPages->SetButtonHeight(std::numeric_limits<int>::max());
+    EXPECT_EQ(FPages->ButtonHeight(), MaxControlCoord);
+    for (TTabPosition side : {tpTop, tpBottom, tpLeft, tpRight}) {
+        FPages->SetTabPosition(side);
+        FPages->Realign();
+        EXPECT_EQ(FSheets[2]->Button()->Width(), MaxControlCoord) << side;
+    }
 }
 
 TEST_F(PageControlTest, AToolTabHasNoButtonButCanBeActivated) {

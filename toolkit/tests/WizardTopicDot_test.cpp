@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/gfx/recordingdevice.h"
@@ -88,4 +90,21 @@ TEST(WizardTopicDotTest, ALabelOfOneLineHeightShowsItsCaption) {
     // One pixel lower there is no whole line, and no text.
     label->SetHeight(label->LineHeight() - 1);
     EXPECT_EQ(inked(), 0);
+}
+
+TEST(WizardTopicDotTest, AnIndentNearTheIntegerLimitPaintsNoText) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    form.SetColor(clWhite);
+    auto* label = New<TWizardTopicDotLabel>(&form);
+    label->SetParent(&form);
+    label->SetCaption("Topic");
+    label->SetBounds(10, 10, 100, label->LineHeight());
+    label->SetTextIndent(std::numeric_limits<int>::max());
+    form.Show();
+    Application->ProcessMessages();
+    const TPoint origin{form.ClientOffset().X + 10, form.ClientOffset().Y + 10};
+    for (int x = 12; x < 100; ++x)
+        for (int y = 0; y < label->Height(); ++y)
+            ASSERT_EQ(form.WindowImage()->GetPixel(origin.X + x, origin.Y + y), RGB(255, 255, 255)) << x << "," << y;
 }
