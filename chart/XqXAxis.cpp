@@ -1,9 +1,11 @@
 #include "chart/XqXAxis.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
+#include "platform/ui/controls.h"
 
 namespace {
 constexpr int CMaxLabels = 1000;
@@ -44,13 +46,15 @@ void THVKXAxis::SetDecimals(int Value) {
     Refresh();
 }
 
+// Offsets from a file are limited as control sizes are, so the axis length they leave, and every
+// position on it, stays inside the int range.
 void THVKXAxis::SetOffsetLeft(int Value) {
-    OffsetLeft = Value;
+    OffsetLeft = std::clamp(Value, -MaxControlCoord, MaxControlCoord);
     Refresh();
 }
 
 void THVKXAxis::SetOffsetRight(int Value) {
-    OffsetRight = Value;
+    OffsetRight = std::clamp(Value, -MaxControlCoord, MaxControlCoord);
     Refresh();
 }
 

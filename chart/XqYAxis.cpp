@@ -5,6 +5,7 @@
 
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
+#include "platform/ui/controls.h"
 
 namespace {
 constexpr int CMaxLabels = 1000;
@@ -49,13 +50,15 @@ void THVKYAxis::SetDecimals(int Value) {
     Notify();
 }
 
+// Offsets from a file are limited as control sizes are, so the axis length they leave, and every
+// position on it, stays inside the int range.
 void THVKYAxis::SetOffsetLower(int Value) {
-    OffsetLower = Value;
+    OffsetLower = std::clamp(Value, -MaxControlCoord, MaxControlCoord);
     Notify();
 }
 
 void THVKYAxis::SetOffsetUpper(int Value) {
-    OffsetUpper = Value;
+    OffsetUpper = std::clamp(Value, -MaxControlCoord, MaxControlCoord);
     Notify();
 }
 

@@ -9,6 +9,7 @@
 #include "chart/tests/ChartDrawingHelpers.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
+#include "platform/ui/controls.h"
 
 namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -248,4 +249,17 @@ TEST(XAxis, StreamedAsANestedObject) {
     EXPECT_EQ(axis->EngUnitDecade, -3);
     EXPECT_EQ(axis->DateTimeFormat, "nn:ss");
     EXPECT_EQ(axis->Font()->Name(), "Arial");
+}
+
+TEST(XAxis, OffsetsNearTheIntegerLimitsDrawWithoutOverflow) {
+    for (THVKAxisScale scale : {axsLin, axsDateTime, axsLog}) {
+        for (int offset : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+            XAxisFixture f(Rect(0, 0, 300, 40), 1, 5);
+            f.axis.SetAxisScale(scale);
+            f.axis.SetOffsetLeft(offset);
+            f.axis.SetOffsetRight(offset);
+            f.Draw();
+            EXPECT_LE(std::abs(f.axis.OffsetLeft), MaxControlCoord);
+        }
+    }
 }

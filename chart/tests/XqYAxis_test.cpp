@@ -8,6 +8,7 @@
 #include "chart/tests/ChartDrawingHelpers.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/typinfo.h"
+#include "platform/ui/controls.h"
 
 namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -265,4 +266,16 @@ TEST(YAxis, SettersAndZoomNotify) {
     EXPECT_EQ(f.changes, before + 1);
     EXPECT_EQ(GetPropText(&f.axis, "FontUnit.Name"), "Arial");
     EXPECT_EQ(GetPropText(&f.axis, "dBScale"), "20.0");
+}
+
+TEST(YAxis, OffsetsNearTheIntegerLimitsDrawWithoutOverflow) {
+    for (THVKAxisScale scale : {axsLin, axsLog, axsdB}) {
+        for (int offset : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+            YAxisFixture f(1, 5, scale);
+            f.axis.SetOffsetLower(offset);
+            f.axis.SetOffsetUpper(offset);
+            f.Draw();
+            EXPECT_LE(std::abs(f.axis.OffsetUpper), MaxControlCoord);
+        }
+    }
 }
