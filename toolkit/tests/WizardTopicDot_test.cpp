@@ -65,46 +65,44 @@ TEST(WizardTopicDotTest, PaintsTheBulletAtItsPlace) {
     EXPECT_EQ(form.WindowImage()->GetPixel(origin.X + 0, origin.Y + 3), ColorToRGB(form.Color()));
 }
 
-TEST(WizardTopicDotTest, ALabelOfOneLineHeightShowsItsCaption) {
-    TForm form(nullptr);
-    form.SetBounds(0, 0, 200, 100);
-    form.SetColor(clWhite);
-    auto* label = New<TWizardTopicDotLabel>(&form);
-    label->SetParent(&form);
-    label->SetCaption("Topic");
-    label->SetBounds(10, 10, 100, label->LineHeight());
-    form.Show();
-    const TPoint origin{form.ClientOffset().X + 10, form.ClientOffset().Y + 10};
-    // The pixels of the text area that are not background.
-    auto inked = [&] {
+namespace {
+// A label of one line's height on a white form, and the pixels of its text area that are not white.
+struct TLabelOnWhite {
+    TForm form{nullptr};
+    TWizardTopicDotLabel* label = nullptr;
+    TLabelOnWhite() {
+        form.SetBounds(0, 0, 200, 100);
+        form.SetColor(clWhite);
+        label = New<TWizardTopicDotLabel>(&form);
+        label->SetParent(&form);
+        label->SetCaption("Topic");
+        label->SetBounds(10, 10, 100, label->LineHeight());
+        form.Show();
+    }
+    int Inked(int FromX) {
         Application->ProcessMessages();
+        const TPoint origin{form.ClientOffset().X + 10, form.ClientOffset().Y + 10};
         int count = 0;
         for (int y = 0; y < label->Height(); ++y) {
-            for (int x = label->TextIndent(); x < label->Width(); ++x) {
+            for (int x = FromX; x < label->Width(); ++x) {
                 if (form.WindowImage()->GetPixel(origin.X + x, origin.Y + y) != RGB(255, 255, 255)) ++count;
             }
         }
         return count;
-    };
-    EXPECT_GT(inked(), 20);
+    }
+};
+}  // namespace
+
+TEST(WizardTopicDotTest, ALabelOfOneLineHeightShowsItsCaption) {
+    TLabelOnWhite w;
+    EXPECT_GT(w.Inked(w.label->TextIndent()), 20);
     // One pixel lower there is no whole line, and no text.
-    label->SetHeight(label->LineHeight() - 1);
-    EXPECT_EQ(inked(), 0);
+    w.label->SetHeight(w.label->LineHeight() - 1);
+    EXPECT_EQ(w.Inked(w.label->TextIndent()), 0);
 }
 
 TEST(WizardTopicDotTest, AnIndentNearTheIntegerLimitPaintsNoText) {
-    TForm form(nullptr);
-    form.SetBounds(0, 0, 200, 100);
-    form.SetColor(clWhite);
-    auto* label = New<TWizardTopicDotLabel>(&form);
-    label->SetParent(&form);
-    label->SetCaption("Topic");
-    label->SetBounds(10, 10, 100, label->LineHeight());
-    label->SetTextIndent(std::numeric_limits<int>::max());
-    form.Show();
-    Application->ProcessMessages();
-    const TPoint origin{form.ClientOffset().X + 10, form.ClientOffset().Y + 10};
-    for (int x = 12; x < 100; ++x)
-        for (int y = 0; y < label->Height(); ++y)
-            ASSERT_EQ(form.WindowImage()->GetPixel(origin.X + x, origin.Y + y), RGB(255, 255, 255)) << x << "," << y;
+    TLabelOnWhite w;
+    w.label->SetTextIndent(std::numeric_limits<int>::max());
+    EXPECT_EQ(w.Inked(12), 0);
 }
