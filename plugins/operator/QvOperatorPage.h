@@ -1,0 +1,68 @@
+#pragma once
+// The property page of an operator or display panel: a form owned by its panel, with sheets whose
+// tabs are hidden and a wizard switcher below them. The host drives it through the host connection:
+// OK, Cancel and Apply set the modal result 1, 2 or 6 and close; OK and Apply write the page into the
+// panel, Apply keeps the page open, and a closing page tells the host and goes.
+#include <string>
+
+#include "platform/ui/forms.h"
+
+class TCtrlClientPropSelector;
+class THVKWizardSwitcher;
+class TPageControl;
+class TQvMSSink;
+class TTabSheet;
+class THVKSmartEdit;
+class TWinControl;
+class TWizardTopicDotLabel;
+
+class TQvOperatorPropertyPage : public TForm {
+    QV_CLASS(TQvOperatorPropertyPage, TForm)
+public:
+    explicit TQvOperatorPropertyPage(TComponent* AOwner);
+    ~TQvOperatorPropertyPage() override;
+
+    TPageControl* PGCMain = nullptr;
+    THVKWizardSwitcher* Switcher = nullptr;
+
+    // The panel the page edits; it owns the page.
+    TQvMSSink* Panel() const { return FPanel; }
+    void SetPanel(TQvMSSink* Value) { FPanel = Value; }
+
+    // The host's callbacks.
+    virtual void OkClick(TObject* Sender);
+    virtual void CancelClick(TObject* Sender);
+    virtual void ApplyClick(TObject* Sender);
+    // Called with false, the embedded connection editor binds its panel again.
+    virtual void ProjectChanged(bool Moved);
+
+    void FormShow(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+protected:
+    // A sheet of the page control with its tab hidden; its hint is what the switcher shows.
+    TTabSheet* AddSheet(const std::string& Name, const std::string& Caption, const std::string& Hint);
+    // A topic line across the sheet at Top.
+    TWizardTopicDotLabel* AddTopic(TWinControl* Sheet, const std::string& Name, const std::string& Caption, int Top);
+    // The panel's name: a topic line and below it an edit for names.
+    THVKSmartEdit* AddNameEdit(TWinControl* Sheet, const std::string& Name, const std::string& Topic, int Top);
+    // Copies the panel's settings into the controls (on show).
+    virtual void ReadPanel() = 0;
+    // Writes the controls into the panel (on a close with OK or Apply).
+    virtual void WritePanel() = 0;
+
+    // The embedded connection editor, bound to the panel on show; nullptr when the page has none.
+    TCtrlClientPropSelector* ConnectionSelector = nullptr;
+
+private:
+    friend void QvOpenPropertyPage(TQvMSSink*, TQvOperatorPropertyPage*, bool);
+    // Tells the host once that the page it was given has gone.
+    void HasClosed();
+    TQvMSSink* FPanel = nullptr;
+    bool FConnected = false;
+};
+
+// Hands the page, made with Panel as its owner, to the host with the page's callbacks (and its
+// project-changed callback when WithProjectChanged). A refusing host or a failing call frees the page.
+void QvOpenPropertyPage(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged);

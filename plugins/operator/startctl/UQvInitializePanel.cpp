@@ -1,0 +1,127 @@
+#include "plugins/operator/startctl/UQvInitializePanel.h"
+
+#include "framework/UQvMSSink.h"
+#include "platform/core/variant.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+#include "plugins/operator/QvOperatorPage.h"
+#include "plugins/operator/startctl/UZmWizPropPageInitialize.h"
+
+namespace {
+const char* const rsInitializeDescription = "Initialize";
+const char* const rsActions = "Actions";
+const char* const rsDoInitialize = "DoInitialize";
+const char* const IconName = "TQvInitializePanel";
+const char* const PictureName = "TQvInitializePanel_IMAGE";
+
+// Our own pictures: a green start arrow.
+void DrawStart(TCanvas* c, int X, int Y, int Size) {
+    c->Pen()->SetColor(clGreen);
+    c->Brush()->SetColor(clLime);
+    const TPoint arrow[] = {{X, Y}, {X + Size * 4 / 5, Y + Size / 2}, {X, Y + Size}};
+    c->Polygon(arrow, 3);
+}
+
+void DrawInitializePicture(TCanvas* c) {
+    DrawStart(c, 8, 8, 32);
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetName("Arial");
+    c->Font()->SetSize(8);
+    c->Font()->SetColor(clNavy);
+    c->TextOut(40, 16, "Init");
+}
+
+const bool registered = [] {
+    QvRegisterPaletteGroup(StartctlResources(), "Controlling");
+    QvRegisterPicture(StartctlResources(), IconName, 32, 32, clSilver, [](TCanvas* c) { DrawStart(c, 9, 6, 20); });
+    QvRegisterPicture(StartctlResources(), PictureName, 80, 48, clWhite, DrawInitializePicture);
+    RegisterQvPanels<TQvInitializePanel>();
+    return true;
+}();
+}  // namespace
+
+TResourceModule StartctlResources() {
+    static const TResourceModule module = ResourceModule("Startctl");
+    return module;
+}
+
+TQvInitializePanel::TQvInitializePanel(TComponent* AOwner) : TQvSourceControlClient(AOwner) {
+    SetVersion("2001.1");
+    SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
+    VisibleAtRunTime = false;
+    Resizable = false;
+    ShowActualValue = true;
+    UseActiveValue = true;
+    UsePassiveValue = false;
+    QvBindDesignDoubleClick(this, this);
+    try {
+        FPicture.Load(StartctlResources(), PictureName);
+        SetBounds(Left(), Top(), FPicture.PanelWidth(), FPicture.PanelHeight());
+    } catch (const Exception&) {
+        SetBounds(Left(), Top(), 82, 70);
+    }
+    FSizeFixed = true;
+    SetWindowMinSize(TPoint{50, 40});
+    RegisterProperty(rsActions, "Actions",
+                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActions(h, get, enumList, v); },
+                     xqvtEnumeration, VarArrayOfTexts({rsDoInitialize}), 0);
+    EventAdd(0, xqecUserEvent, "InitialAction", rsDoInitialize);
+}
+
+TQvInitializePanel::~TQvInitializePanel() = default;
+
+std::string TQvInitializePanel::GetDescription(TClass) { return rsInitializeDescription; }
+
+bool TQvInitializePanel::GetClassIcon(TClass, TBitmap*& Bitmap) {
+    return QvOperatorClassIcon(StartctlResources(), IconName, Bitmap);
+}
+
+std::string TQvInitializePanel::GetDependencies(TClass Self) {
+    return "Startctl.bpl," + TQvSourceControlClient::GetDependencies(Self);
+}
+
+void TQvInitializePanel::CallSetup() { QvOpenPropertyPage(this, New<TZmWizPropPageInitialize>(this), true); }
+
+bool TQvInitializePanel::AcceptsTarget(const TQvControlSourcePropListItem* Item) const {
+    return !Item || Item->FPanelName != Name();
+}
+
+bool TQvInitializePanel::CanClientHandle(TQvControlSourcePropListItem* Item, uint32_t, const std::string&) {
+    return AcceptsTarget(Item);
+}
+
+bool TQvInitializePanel::CanClientAdd(TQvControlSourcePropListItem* Item, uint32_t, const std::string&) {
+    return AcceptsTarget(Item);
+}
+
+bool TQvInitializePanel::CanResize(int& NewWidth, int& NewHeight) {
+    return !FSizeFixed && TQvSourceControlClient::CanResize(NewWidth, NewHeight);
+}
+
+void TQvInitializePanel::Paint() {
+    TQvSourceControlClient::Paint();
+    FPicture.Paint(this, Canvas());
+}
+
+int32_t TQvInitializePanel::OnActions(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FActionValue;
+        return 0;
+    }
+    if (!PanelEnabled()) return 0;
+    QvEnumerationIndexOf(value, {rsDoInitialize});
+    // A text that names no action does not convert: the write ends with that error.
+    const int32_t action = value.AsInteger();
+    if (action == 0) DoInitAction();
+    FActionValue = action;
+    return 0;
+}
+
+void TQvInitializePanel::DoInitAction() {
+    for (int i = 0; i < ConnectionCount(); ++i) {
+        TQvControlSourcePropListItem* c = Connection(i);
+        if (c->FDataType == 0 && c->Target) c->Target->SetPropertyValue(this, c->PropertyHandle, c->FActiveValue);
+    }
+    EventFire(0, xqecUserEvent, "");
+}
