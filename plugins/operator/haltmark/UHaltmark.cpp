@@ -1,0 +1,117 @@
+#include "plugins/operator/haltmark/UHaltmark.h"
+
+#include "framework/XqHostConnection.h"
+#include "platform/core/variant.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+#include "platform/ui/dialogs.h"
+#include "plugins/operator/QvOperatorPage.h"
+#include "plugins/operator/haltmark/UFormHaltmarkProperty.h"
+
+namespace {
+const char* const rsQuitDescription = "Quit";
+const char* const rsActions = "Actions";
+const char* const rsNone = "None";
+const char* const rsQuit = "Quit";
+const char* const rsQuitDisabledInDesignMode = "The Quit panel is disabled in design mode.";
+const char* const rsReallyQuit1 = "Would you really like to quit the application? ";
+const char* const rsReallyQuit2 = "Note that all unsaved data gets lost and the measurement ";
+const char* const rsReallyQuit3 = "stops.";
+const char* const IconName = "THaltmark";
+const char* const PictureName = "THaltmark_Client";
+
+// Our own pictures: a red stop octagon.
+void DrawStopSign(TCanvas* c, int X, int Y, int Size) {
+    const int e = Size * 3 / 10;
+    const TPoint sign[] = {{X + e, Y},           {X + Size - e, Y},     {X + Size, Y + e}, {X + Size, Y + Size - e},
+                           {X + Size - e, Y + Size}, {X + e, Y + Size}, {X, Y + Size - e}, {X, Y + e}};
+    c->Pen()->SetColor(clMaroon);
+    c->Brush()->SetColor(clRed);
+    c->Polygon(sign, 8);
+    c->Pen()->SetColor(clWhite);
+    c->Pen()->SetWidth(2);
+    c->MoveTo(X + Size / 2, Y + Size / 4);
+    c->LineTo(X + Size / 2, Y + Size * 3 / 4);
+    c->Pen()->SetWidth(1);
+}
+
+void DrawQuitPicture(TCanvas* c) {
+    DrawStopSign(c, 6, 8, 31);
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetName("Arial");
+    c->Font()->SetSize(8);
+    c->Font()->SetColor(clMaroon);
+    c->TextOut(43, 16, "Quit");
+}
+
+const bool registered = [] {
+    QvRegisterPaletteGroup(HaltmarkResources(), "Quit");
+    QvRegisterPicture(HaltmarkResources(), IconName, 32, 32, clSilver, [](TCanvas* c) { DrawStopSign(c, 4, 4, 23); });
+    QvRegisterPicture(HaltmarkResources(), PictureName, 80, 48, clWhite, DrawQuitPicture);
+    RegisterQvPanels<THaltmark>();
+    return true;
+}();
+}  // namespace
+
+TResourceModule HaltmarkResources() {
+    static const TResourceModule module = ResourceModule("Haltmark");
+    return module;
+}
+
+THaltmark::THaltmark(TComponent* AOwner) : TQvMSSink(AOwner) {
+    SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
+    VisibleAtRunTime = false;
+    Resizable = false;
+    try {
+        FPicture.Load(HaltmarkResources(), PictureName);
+        SetBounds(Left(), Top(), FPicture.PanelWidth(), FPicture.PanelHeight());
+    } catch (const Exception&) {
+        SetBounds(Left(), Top(), 82, 70);
+    }
+    SetWindowMinSize(TPoint{82, 68});
+    RegisterProperty(rsActions, "Actions",
+                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActions(h, get, enumList, v); },
+                     xqvtEnumeration, VarArrayOfTexts({rsNone, rsQuit}), 0);
+}
+
+THaltmark::~THaltmark() = default;
+
+std::string THaltmark::GetDescription(TClass) { return rsQuitDescription; }
+
+bool THaltmark::GetClassIcon(TClass, TBitmap*& Bitmap) { return QvOperatorClassIcon(HaltmarkResources(), IconName, Bitmap); }
+
+std::string THaltmark::GetDependencies(TClass Self) { return TQvMSSink::GetDependencies(Self) + ",Haltmark.bpl"; }
+
+void THaltmark::CallSetup() { QvOpenPropertyPage(this, New<TFormHaltmarkProperty>(this), false); }
+
+void THaltmark::Paint() {
+    TQvMSSink::Paint();
+    FPicture.Paint(this, Canvas());
+}
+
+int32_t THaltmark::OnActions(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = FActionValue;
+        return 0;
+    }
+    if (!PanelEnabled()) return 0;
+    // Any text but "Quit" means no action.
+    if (!QvEnumerationIndexOf(value, {rsNone, rsQuit})) value = 0;
+    const int32_t action = value.AsInteger();
+    if (action == 1) RequestQuit();
+    FActionValue = action;
+    return 0;
+}
+
+void THaltmark::RequestQuit() {
+    if (DesignMode()) {
+        MessageDlg(rsQuitDisabledInDesignMode, mtInformation, TMsgDlgButtons{mbOK}, 0);
+        return;
+    }
+    if (FQuitMethod == qumAsk &&
+        MessageDlg(std::string(rsReallyQuit1) + "\r\n" + rsReallyQuit2 + "\r\n" + rsReallyQuit3, mtConfirmation,
+                   mbYesNo, 0) != mrYes)
+        return;
+    SendQvMIMessage(this, QvMICodeQuit, 0);
+}
