@@ -95,7 +95,7 @@ TMenuWizzardForm::TMenuWizzardForm(TComponent* AOwner) : TForm(AOwner) {
     VTVControlSources = New<TTreeView>(this);
     VTVControlSources->SetName("VTVControlSources");
     VTVControlSources->SetParent(TSSelectProperty);
-    VTVControlSources->SetBounds(4, 4, 200, 264);
+    VTVControlSources->SetBounds(4, 4, 200, 190);
     VTVControlSources->OnClick = [this](TObject* Sender) { VTVControlSourcesClick(Sender); };
 
     EDTSelectedPanelAndProperty = New<TEdit>(this);
@@ -117,18 +117,18 @@ TMenuWizzardForm::TMenuWizzardForm(TComponent* AOwner) : TForm(AOwner) {
     choice->SetParent(TSSelectProperty);
     choice->SetBevelOuter(bvNone);
     choice->SetCaption("");
-    choice->SetBounds(212, 72, 224, 120);
+    choice->SetBounds(4, 200, 430, 66);
     choice->SetHint("Do you want to create a submenu?");
     auto radio = [this, choice](const char* Name, const char* Caption, int Top) {
         auto* r = New<THVKTransparentRadioButton>(this);
         r->SetName(Name);
         r->SetParent(choice);
         r->SetCaption(Caption);
-        r->SetBounds(0, Top, 224, 40);
+        r->SetBounds(0, Top, 430, 20);
         return r;
     };
     RBSubmenu = radio("RBSubmenu", "Yes, I want to be able to set multiple values for this control channel", 0);
-    RBNoSubmenu = radio("RBNoSubmenu", "No, I want to set only one value for this control channel", 48);
+    RBNoSubmenu = radio("RBNoSubmenu", "No, I want to set only one value for this control channel", 24);
     RBSubmenu->SetChecked(true);
     RBSubmenu->OnClick = [this](TObject* Sender) { RBSubmenuClick(Sender); };
     RBNoSubmenu->OnClick = [this](TObject* Sender) { RBNoSubmenuClick(Sender); };
@@ -285,7 +285,11 @@ void TMenuWizzardForm::SelectDefinitionNode(bool WithRadioButtons) {
     FBusy = true;
     EDTSelectedPanelAndProperty->SetText(FActive->GetDefaultPanelDescription());
     EDTMenuItemCaption->SetText(FActive->GetPanelUserDescription());
-    if (WithRadioButtons) (FActive->GetHasSubMenus() ? RBSubmenu : RBNoSubmenu)->SetChecked(true);
+    if (WithRadioButtons) {
+        (FActive->GetHasSubMenus() ? RBSubmenu : RBNoSubmenu)->SetChecked(true);
+        ShowSubMenuChoice(FActive->GetHasSubMenus());
+        LayoutColumns();
+    }
     FBusy = false;
 }
 
@@ -339,28 +343,26 @@ void TMenuWizzardForm::EDTMenuItemCaptionChange(TObject*) {
     Switcher->Update();
 }
 
-void TMenuWizzardForm::RBSubmenuClick(TObject*) {
+void TMenuWizzardForm::ShowSubMenuChoice(bool SubMenu) {
+    TSConfigureMenuItem->SetHint(SubMenu ? rsSubmenuHint : rsNoSubmenuHint);
+    TopicLabel5->SetCaption(SubMenu ? rsSubmenuTopic : rsNoSubmenuTopic);
+    std::vector<TListColumn>& columns = LVMenuSubItemEditAndCheck->Columns();
+    columns[0].Caption = SubMenu ? rsColumnCaption : rsColumnValue;
+    if (SubMenu) columns[1].Caption = rsColumnValue;
+}
+
+void TMenuWizzardForm::SubMenuChosen(bool SubMenu) {
     if (FBusy || !FActive) return;
-    TSConfigureMenuItem->SetHint(rsSubmenuHint);
-    TopicLabel5->SetCaption(rsSubmenuTopic);
-    LVMenuSubItemEditAndCheck->Columns()[0].Caption = rsColumnCaption;
-    LVMenuSubItemEditAndCheck->Columns()[1].Caption = rsColumnValue;
+    ShowSubMenuChoice(SubMenu);
     SelectDefinitionNode(false);
-    FActive->SetHasSubMenus(true);
+    FActive->SetHasSubMenus(SubMenu);
     LayoutColumns();
     Switcher->Update();
 }
 
-void TMenuWizzardForm::RBNoSubmenuClick(TObject*) {
-    if (FBusy || !FActive) return;
-    TSConfigureMenuItem->SetHint(rsNoSubmenuHint);
-    TopicLabel5->SetCaption(rsNoSubmenuTopic);
-    LVMenuSubItemEditAndCheck->Columns()[0].Caption = rsColumnValue;
-    SelectDefinitionNode(false);
-    FActive->SetHasSubMenus(false);
-    LayoutColumns();
-    Switcher->Update();
-}
+void TMenuWizzardForm::RBSubmenuClick(TObject*) { SubMenuChosen(true); }
+
+void TMenuWizzardForm::RBNoSubmenuClick(TObject*) { SubMenuChosen(false); }
 
 void TMenuWizzardForm::LayoutColumns() {
     const int width = LVMenuSubItemEditAndCheck->ClientWidth();

@@ -92,6 +92,9 @@ private:
     TQvControlSourcePropListItem* CandidateOf(const std::string& PanelName, const std::string& PropertyName) const;
     void SelectDefinitionNode(bool WithRadioButtons);
     void SetActive(TNodeDataObject* Definition, bool Owned);
+    // The hint, topic and columns of step 2 for the sub-menu choice.
+    void ShowSubMenuChoice(bool SubMenu);
+    void SubMenuChosen(bool SubMenu);
     void RowChanged(TObject* Sender, TListItem* Item, int Change);
 
     TWizardMode FMode = twmAdd;

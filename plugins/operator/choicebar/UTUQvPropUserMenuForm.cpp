@@ -63,11 +63,11 @@ TTUQvPropUserMenuForm::TTUQvPropUserMenuForm(TComponent* AOwner) : TQvOperatorPr
         b->SetBounds(Left, Top, Width, 25);
         return b;
     };
-    BTNAddMenuItem = button("BTNAddMenuItem", "Add menu item", 8, 8, 130);
+    BTNAddMenuItem = button("BTNAddMenuItem", "Add menu item", 8, 8, 110);
     BTNAddMenuItem->OnClick = [this](TObject* Sender) { BTNAddMenuItemClick(Sender); };
-    BTNEditSelectedMenuItem = button("BTNEditSelectedMenuItem", "Edit selected menu item", 144, 8, 140);
+    BTNEditSelectedMenuItem = button("BTNEditSelectedMenuItem", "Edit selected menu item", 122, 8, 150);
     BTNEditSelectedMenuItem->OnClick = [this](TObject* Sender) { BTNEditSelectedMenuItemClick(Sender); };
-    BTNRemoveSelectedMenuItem = button("BTNRemoveSelectedMenuItem", "Remove selected menu item", 290, 8, 140);
+    BTNRemoveSelectedMenuItem = button("BTNRemoveSelectedMenuItem", "Remove selected menu item", 276, 8, 158);
     BTNRemoveSelectedMenuItem->OnClick = [this](TObject* Sender) { BTNRemoveSelectedMenuItemClick(Sender); };
 
     PNLMenuMainCaption = New<TPanel>(this);
