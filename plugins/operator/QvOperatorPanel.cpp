@@ -69,6 +69,22 @@ void QvRegisterPicture(TResourceModule Module, const std::string& Name, int Widt
     RegisterResource(Module, RT_BITMAP, Name, bitmap.SaveToBytes());
 }
 
+void QvRegisterLibraryResources(TResourceModule Module, const std::string& Group, const std::string& IconName,
+                                const std::string& PictureName, const std::string& Label, TColor LabelColor,
+                                const TQvGlyph& Glyph) {
+    QvRegisterPaletteGroup(Module, Group);
+    QvRegisterPicture(Module, IconName, 32, 32, clSilver, [&Glyph](TCanvas* c) { Glyph(c, 4, 4, 24); });
+    if (PictureName.empty()) return;
+    QvRegisterPicture(Module, PictureName, 80, 48, clWhite, [&](TCanvas* c) {
+        Glyph(c, 6, 8, 32);
+        c->Brush()->SetStyle(bsClear);
+        c->Font()->SetName("Arial");
+        c->Font()->SetSize(8);
+        c->Font()->SetColor(LabelColor);
+        c->TextOut(44, 16, Label);
+    });
+}
+
 bool QvOperatorClassIcon(TResourceModule Module, const std::string& Name, TBitmap*& Bitmap) {
     try {
         return TQvMSSink::GetBitmapFromResource(Module, Name, Bitmap);

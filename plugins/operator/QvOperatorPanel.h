@@ -32,6 +32,14 @@ void QvRegisterPaletteGroup(TResourceModule Module, const std::string& Group);
 void QvRegisterPicture(TResourceModule Module, const std::string& Name, int Width, int Height, TColor Background,
                        const std::function<void(TCanvas*)>& Paint);
 
+// What a library shows of itself: Glyph draws its sign into a square of Size at (X, Y).
+using TQvGlyph = std::function<void(TCanvas* Canvas, int X, int Y, int Size)>;
+// Registers a library's palette group, its 32 x 32 class icon (the glyph on silver) and, when
+// PictureName is not empty, its 80 x 48 design picture (the glyph and Label on white).
+void QvRegisterLibraryResources(TResourceModule Module, const std::string& Group, const std::string& IconName,
+                                const std::string& PictureName, const std::string& Label, TColor LabelColor,
+                                const TQvGlyph& Glyph);
+
 // The class icon query of every panel: the named bitmap of the library; false and no bitmap when it
 // cannot be loaded, whatever the reason.
 bool QvOperatorClassIcon(TResourceModule Module, const std::string& Name, TBitmap*& Bitmap);

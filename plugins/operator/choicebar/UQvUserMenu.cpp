@@ -37,33 +37,22 @@ bool IsCurrent(int Index, const Variant& Current) {
 }
 
 // Our own pictures: a menu bar with a drop-down.
-void DrawMenu(TCanvas* c, int X, int Y, int W, int H) {
+void DrawMenu(TCanvas* c, int X, int Y, int Size) {
     c->Brush()->SetColor(clNavy);
-    c->FillRect(Rect(X, Y, X + W, Y + H / 4));
+    c->FillRect(Rect(X, Y, X + Size, Y + Size / 4));
     c->Brush()->SetColor(clWhite);
     c->Pen()->SetColor(clGray);
-    c->Rectangle(Rect(X + W / 6, Y + H / 4, X + W * 5 / 6, Y + H));
+    c->Rectangle(Rect(X + Size / 6, Y + Size / 4, X + Size * 5 / 6, Y + Size));
     c->Pen()->SetColor(clBlack);
     for (int row = 1; row <= 3; ++row) {
-        const int y = Y + H / 4 + row * (H * 3 / 4) / 4;
-        c->MoveTo(X + W / 6 + 4, y);
-        c->LineTo(X + W * 5 / 6 - 4, y);
+        const int y = Y + Size / 4 + row * (Size * 3 / 4) / 4;
+        c->MoveTo(X + Size / 6 + 4, y);
+        c->LineTo(X + Size * 5 / 6 - 4, y);
     }
 }
 
-void DrawUserMenuPicture(TCanvas* c) {
-    DrawMenu(c, 6, 6, 36, 36);
-    c->Brush()->SetStyle(bsClear);
-    c->Font()->SetName("Arial");
-    c->Font()->SetSize(8);
-    c->Font()->SetColor(clNavy);
-    c->TextOut(45, 16, "Menu");
-}
-
 const bool registered = [] {
-    QvRegisterPaletteGroup(ChoicebarResources(), "Controlling");
-    QvRegisterPicture(ChoicebarResources(), IconName, 32, 32, clSilver, [](TCanvas* c) { DrawMenu(c, 3, 3, 26, 26); });
-    QvRegisterPicture(ChoicebarResources(), PictureName, 80, 48, clWhite, DrawUserMenuPicture);
+    QvRegisterLibraryResources(ChoicebarResources(), "Controlling", IconName, PictureName, "Menu", clNavy, DrawMenu);
     RegisterQvPanels<TQvUserMenu>();
     return true;
 }();

@@ -36,19 +36,8 @@ void DrawStopSign(TCanvas* c, int X, int Y, int Size) {
     c->Pen()->SetWidth(1);
 }
 
-void DrawQuitPicture(TCanvas* c) {
-    DrawStopSign(c, 6, 8, 31);
-    c->Brush()->SetStyle(bsClear);
-    c->Font()->SetName("Arial");
-    c->Font()->SetSize(8);
-    c->Font()->SetColor(clMaroon);
-    c->TextOut(43, 16, "Quit");
-}
-
 const bool registered = [] {
-    QvRegisterPaletteGroup(HaltmarkResources(), "Quit");
-    QvRegisterPicture(HaltmarkResources(), IconName, 32, 32, clSilver, [](TCanvas* c) { DrawStopSign(c, 4, 4, 23); });
-    QvRegisterPicture(HaltmarkResources(), PictureName, 80, 48, clWhite, DrawQuitPicture);
+    QvRegisterLibraryResources(HaltmarkResources(), "Quit", IconName, PictureName, "Quit", clMaroon, DrawStopSign);
     RegisterQvPanels<THaltmark>();
     return true;
 }();

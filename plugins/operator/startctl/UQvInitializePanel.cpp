@@ -23,19 +23,8 @@ void DrawStart(TCanvas* c, int X, int Y, int Size) {
     c->Polygon(arrow, 3);
 }
 
-void DrawInitializePicture(TCanvas* c) {
-    DrawStart(c, 8, 8, 32);
-    c->Brush()->SetStyle(bsClear);
-    c->Font()->SetName("Arial");
-    c->Font()->SetSize(8);
-    c->Font()->SetColor(clNavy);
-    c->TextOut(40, 16, "Init");
-}
-
 const bool registered = [] {
-    QvRegisterPaletteGroup(StartctlResources(), "Controlling");
-    QvRegisterPicture(StartctlResources(), IconName, 32, 32, clSilver, [](TCanvas* c) { DrawStart(c, 9, 6, 20); });
-    QvRegisterPicture(StartctlResources(), PictureName, 80, 48, clWhite, DrawInitializePicture);
+    QvRegisterLibraryResources(StartctlResources(), "Controlling", IconName, PictureName, "Init", clNavy, DrawStart);
     RegisterQvPanels<TQvInitializePanel>();
     return true;
 }();
