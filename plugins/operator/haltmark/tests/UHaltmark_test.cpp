@@ -159,6 +159,20 @@ TEST(QuitPanel, PageShowsAndWritesNameAndMethod) {
     Application->ProcessMessages();
 }
 
+TEST(QuitPanel, APageTheHostFailsOnIsFreedAndThePanelKeepsItsState) {
+    TQuitSheet w;
+    const int owned = w.Quit->ComponentCount();
+    auto connect = AspectFactoryConnection->OnConnectPropertyPage;
+    AspectFactoryConnection->OnConnectPropertyPage = [](TQvMSSink*, TObject*, bool&, TNotifyEvent, TNotifyEvent,
+                                                        TNotifyEvent, TVentrelloGetGroup, TVentrelloGetGroups,
+                                                        TXqProjectChanged) { throw Exception("no room for a page"); };
+    w.Quit->CallSetup();
+    AspectFactoryConnection->OnConnectPropertyPage = connect;
+    EXPECT_EQ(w.Quit->ComponentCount(), owned);
+    EXPECT_EQ(w.Quit->ObjectDescription(), "Stop all");
+    EXPECT_EQ(w.Host.CurrentPage(), nullptr);
+}
+
 TEST(QuitPanel, PicturesInDesignAndRunMode) {
     TQuitSheet w;
     w.Quit->SetDesignMode(true);
