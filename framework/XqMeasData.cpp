@@ -8,11 +8,12 @@
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/sanitizer.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/textform.h"
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_SANITIZER
 // Under the address sanitizer the pool steps aside: every buffer goes back to the sanitizer's heap,
 // which keeps freed memory poisoned and reports a second free, or a use after it, where it happens.
 constexpr bool CPooled = false;

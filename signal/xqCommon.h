@@ -6,7 +6,8 @@
 
 class TComboBox;
 
-enum TSiPrefixesId {
+// Of a fixed width, so that an identifier outside the table (which the routines refuse) is a value.
+enum TSiPrefixesId : int {
     sipNone,
     sipYocto,
     sipZepto,

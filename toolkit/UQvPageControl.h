@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/classes.h"  // the published Dependencies needs the whole class
 #include "platform/core/method.h"
 #include "platform/gfx/picture.h"  // the published LogoImage and DistributionIcon need the whole classes
 #include "platform/ui/comctrls.h"
-
-class TStringList;
-class TStrings;
 
 // May refuse a change of the active page to NewPageIndex.
 using TNotifyActivePageChangeEventFunc = std::function<bool(TObject* Sender, int NewPageIndex)>;

@@ -9,9 +9,10 @@
 
 #include "daq/tests/daqtest.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/sanitizer.h"
 #include "platform/core/sysutils.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QV_ADDRESS_SANITIZER || QV_THREAD_SANITIZER
 // The sanitizers' allocator tells how much is allocated.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define QV_ALLOCATED_BYTES() __sanitizer_get_current_allocated_bytes()

@@ -4,6 +4,7 @@
 
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
+#include "platform/core/sanitizer.h"
 #include "platform/core/sysutils.h"
 
 TEST(MeasData, NameHelpers) {
@@ -86,7 +87,7 @@ TEST(MeasData, ChannelDescriptionCopyLeavesGain) {
 }
 
 TEST(MeasDataDeathTest, ASecondFreeAndAUseAfterFreeOfASampleBufferAreReportedAtOnce) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !QV_ADDRESS_SANITIZER
     GTEST_SKIP() << "only the address sanitizer watches freed buffers";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");

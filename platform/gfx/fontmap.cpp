@@ -4,11 +4,11 @@
 #include <mutex>
 #include <strings.h>
 
+#include "platform/core/sanitizer.h"
 #include "platform/core/sysutils.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
-#define QV_LSAN 1
 #endif
 
 namespace {
@@ -41,7 +41,7 @@ int PixelCount(double v) {
 }
 }  // namespace
 
-#if defined(QV_LSAN)
+#if QV_ADDRESS_SANITIZER
 TFontCacheScope::TFontCacheScope() { __lsan_disable(); }
 TFontCacheScope::~TFontCacheScope() { __lsan_enable(); }
 #else

@@ -306,7 +306,8 @@ TEST(Controls, PerformGoesThroughAReplaceableWindowProc) {
     TPanel named(nullptr);
     named.SetWindowClassName("TFormMain");
     named.SetCaption("Host");
-    EXPECT_EQ(FindWindow("TFormMain", "Host"), named.Handle());
+    const HWND created = named.Handle();
+    EXPECT_EQ(FindWindow("TFormMain", "Host"), created);
 }
 
 TEST(Controls, AFailingPaintIsReportedAndTheOthersStillPaint) {
