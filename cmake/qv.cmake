@@ -26,13 +26,20 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_tests(NAME DIR dir LIBS ...): one GoogleTest program from DIR/tests/*.cpp, registered with CTest.
+# qv_tests(NAME DIR dir LIBS ... [THREADED file ...]): one GoogleTest program from DIR/tests/*.cpp,
+# registered with CTest. THREADED names the test files (in DIR/tests) whose tests run threads: a
+# thread-sanitizer build (QV_TSAN) makes the program of those files alone, and no program of a folder
+# without any; all of them belong to the target qv_threaded_tests.
 function(qv_tests name)
   if(NOT QV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/tests/*.cpp)
+  cmake_parse_arguments(A "" "DIR" "LIBS;THREADED" ${ARGN})
+  if(QV_TSAN)
+    list(TRANSFORM A_THREADED PREPEND ${A_DIR}/tests/ OUTPUT_VARIABLE srcs)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/tests/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -44,4 +51,10 @@ function(qv_tests name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  if(A_THREADED)
+    if(NOT TARGET qv_threaded_tests)
+      add_custom_target(qv_threaded_tests)
+    endif()
+    add_dependencies(qv_threaded_tests ${name})
+  endif()
 endfunction()
