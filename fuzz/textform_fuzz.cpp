@@ -6,47 +6,31 @@
 
 namespace {
 
-void RoundTripObject(const std::string& text) {
-    TTextObject tree;
+template <class T>
+void RoundTrip(const std::string& text, T (*parse)(std::string_view), std::string (*format)(const T&),
+               const std::string& what) {
+    T tree;
     try {
-        tree = ParseTextObject(text);
+        tree = parse(text);
     } catch (const Exception& e) {
         FuzzRefused(e);
         return;
     }
-    const std::string written = FormatTextObject(tree);
-    TTextObject again;
+    const std::string written = format(tree);
+    T again;
     try {
-        again = ParseTextObject(written);
+        again = parse(written);
     } catch (const Exception& e) {
-        FuzzFail("the parser refuses what the writer wrote: " + e.Message() + "\n" + written);
+        FuzzFail("the parser refuses the " + what + " the writer wrote: " + e.Message() + "\n" + written);
     }
-    if (FormatTextObject(again) != written) FuzzFail("a written text reads back as another:\n" + written);
-}
-
-void RoundTripValue(const std::string& text) {
-    TTextValue value;
-    try {
-        value = ParseTextValue(text);
-    } catch (const Exception& e) {
-        FuzzRefused(e);
-        return;
-    }
-    const std::string written = FormatTextValue(value);
-    TTextValue again;
-    try {
-        again = ParseTextValue(written);
-    } catch (const Exception& e) {
-        FuzzFail("the parser refuses the value the writer wrote: " + e.Message() + "\n" + written);
-    }
-    if (FormatTextValue(again) != written) FuzzFail("a written value reads back as another:\n" + written);
+    if (format(again) != written) FuzzFail("a written " + what + " reads back as another:\n" + written);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = FuzzText(data, size);
-    RoundTripObject(text);
-    RoundTripValue(text);
+    RoundTrip(text, &ParseTextObject, &FormatTextObject, "text");
+    RoundTrip(text, &ParseTextValue, &FormatTextValue, "value");
     return 0;
 }
