@@ -113,7 +113,7 @@ TEST(GrafyxPaint, RedrawOfARectangleRepaintsOnlyThatPartOfTheBitmap) {
     f.Show();
     TCanvas* bitmap = f.Chart->GetFlickerCanvas();
     const TRect band = f.Chart->BandGet(0)->BoundingRect;
-    const TPoint inside(band.Left + 10, band.Top + 10), outside(band.Right - 10, band.Top + 10);
+    const TPoint inside{band.Left + 10, band.Top + 10}, outside{band.Right - 10, band.Top + 10};
     bitmap->SetPixels(inside.X, inside.Y, clBlue);
     bitmap->SetPixels(outside.X, outside.Y, clBlue);
     f.Chart->Redraw(Rect(band.Left, band.Top, band.Left + 50, band.Top + 50));
