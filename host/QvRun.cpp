@@ -1,0 +1,264 @@
+#include "host/QvRun.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "framework/UZmBaseTools.h"
+#include "framework/XqControlSource.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "framework/XqMeasureSourceEx.h"
+#include "host/QvHost.h"
+#include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
+#include "toolkit/UQvPageControl.h"
+
+namespace {
+
+// The name of the event that an oscilloscope fires after each shown buffer.
+const char* const CaptureEventName = "BufferDisplayed";
+
+TQvMSSink* FindPanel(TFormMain* Host, const std::string& Name) {
+    for (TQvMSSink* panel : PanelsOf(Host->Worksheet())) {
+        if (SameText(panel->Name(), Name)) return panel;
+    }
+    throw EQvHostError("no panel \"" + Name + "\" in the project");
+}
+
+const char* TypeName(uint16_t VarType) {
+    switch (VarType) {
+        case xqvtInteger: return "integer";
+        case xqvtSingle: return "single";
+        case xqvtDouble: return "double";
+        case xqvtBoolean: return "boolean";
+        case xqvtString: return "string";
+        case xqvtEnumeration: return "enumeration";
+        default: return "other";
+    }
+}
+
+std::vector<std::string> ItemTexts(const TXqPropertyItem& Item) {
+    return VarIsArray(Item.Items) ? VarArrayTexts(Item.Items) : std::vector<std::string>{};
+}
+
+// One assignment, resolved and converted before anything runs.
+struct TAssignment {
+    std::string Text;
+    TQvMSSink* Panel = nullptr;
+    TXqPropertyHandle Handle = 0;
+    Variant Value;
+};
+
+// The value text as the property's type; raises EQvHostError for one the property refuses.
+Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
+    const auto refuse = [&](const std::string& why) -> Variant {
+        throw EQvHostError("\"" + Text + "\" is no value of " + Item.Name + ": " + why);
+    };
+    const TFormatSettings point = [] {
+        TFormatSettings s = FormatSettings;
+        s.DecimalSeparator = '.';
+        return s;
+    }();
+    Variant value;
+    switch (Item.VarType) {
+        case xqvtInteger: {
+            int n = 0;
+            if (!TryStrToInt(Text, n)) return refuse("not an integer");
+            value = n;
+            break;
+        }
+        case xqvtSingle:
+        case xqvtDouble: {
+            double d = 0.0;
+            if (!TryStrToFloat(Text, d, point) || !std::isfinite(d)) return refuse("not a number");
+            value = Item.VarType == xqvtSingle ? Variant(static_cast<float>(d)) : Variant(d);
+            break;
+        }
+        case xqvtBoolean:
+            if (SameText(Text, "True") || Text == "1") value = true;
+            else if (SameText(Text, "False") || Text == "0") value = false;
+            else return refuse("not True or False");
+            break;
+        case xqvtEnumeration: {
+            const std::vector<std::string> items = ItemTexts(Item);
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (items[i] == Text) return Variant(static_cast<int>(i));
+            }
+            int n = 0;
+            if (!TryStrToInt(Text, n) || n < 0 || static_cast<size_t>(n) >= items.size()) {
+                std::string list;
+                for (const std::string& item : items) list += (list.empty() ? "" : ", ") + ("\"" + item + "\"");
+                return refuse("not one of its items (" + list + ")");
+            }
+            return Variant(n);
+        }
+        default: return Variant(Text);
+    }
+    if (Item.HasRange && Item.VarType != xqvtBoolean) {
+        const double d = value.AsDouble();
+        if (d < Item.Min || d > Item.Max)
+            return refuse("outside " + FloatToStr(Item.Min, point) + " .. " + FloatToStr(Item.Max, point));
+    }
+    return value;
+}
+
+TAssignment Resolve(TFormMain* Host, const std::string& Text) {
+    const size_t dot = Text.find('.');
+    const size_t equals = Text.find('=');
+    if (dot == std::string::npos || equals == std::string::npos || dot > equals || dot == 0 || equals == dot + 1)
+        throw EQvHostError("\"" + Text + "\" is not PANEL.PROPERTY=VALUE");
+    TAssignment a;
+    a.Text = Text;
+    a.Panel = FindPanel(Host, Text.substr(0, dot));
+    const std::string property = Text.substr(dot + 1, equals - dot - 1);
+    if (!a.Panel->GetPropertyHandle(property, a.Handle))
+        throw EQvHostError("panel \"" + a.Panel->Name() + "\" has no property \"" + property + "\"");
+    a.Value = ConvertValue(*a.Panel->FindProperty(a.Handle), Text.substr(equals + 1));
+    return a;
+}
+
+void Apply(const TAssignment& a) {
+    if (!a.Panel->SetPropertyValue(nullptr, a.Handle, a.Value))
+        throw EQvHostError("\"" + a.Text + "\" was refused");
+}
+
+// Counts the blocks and samples of one data source through a link of its own.
+struct TSourceCounter {
+    TSourceCounter(TXqMeasureSourceEx* Source, TQvSourceCount& Count) : Link(nullptr) {
+        Link.OnNewData = [&Count](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
+                                  const TRkDataDoubleArray&, double) {
+            ++Count.Blocks;
+            for (const TRkDataDouble& d : data) Count.Samples += d.Count > 0 ? static_cast<uint64_t>(d.Count) : 0;
+        };
+        Link.SetXqMeasureSourceEx(Source);
+    }
+    TXqMeasureLinkEx Link;
+};
+
+// Counts the shown buffers of one oscilloscope through an event link.
+struct TScopeCounter {
+    TScopeCounter(TXqControlSource* Scope, uint32_t Event, TQvScopeCount& Count) : Link(nullptr) {
+        Link.OnEvent = [Event, &Count](TObject*, uint32_t handle, TXqEventClass eventClass, const std::string&) {
+            if (eventClass == xqecUserEvent && handle == Event) ++Count.Captures;
+        };
+        Link.SetEventSource(Scope);
+    }
+    TXqEventLink Link;
+};
+
+std::string ProgressLine(double Elapsed, const std::vector<TQvSourceCount>& Sources) {
+    std::string line = FormatFloat("0.0", Elapsed) + " s";
+    for (const TQvSourceCount& s : Sources) line += "  " + s.Panel + ": " + std::to_string(s.Blocks) + " blocks";
+    return line;
+}
+
+}  // namespace
+
+TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress) {
+    if (!Host->Worksheet()) throw EQvHostError("no project is open");
+    if (!(Options.Seconds >= 0.0) || !std::isfinite(Options.Seconds))
+        throw EQvHostError("the run time must be a number of seconds, at least 0");
+    std::vector<TAssignment> sets;
+    std::vector<TAssignment> finals;
+    for (const std::string& s : Options.Sets) sets.push_back(Resolve(Host, s));
+    for (const std::string& s : Options.Finally) finals.push_back(Resolve(Host, s));
+
+    TQvRunSummary summary;
+    const std::vector<TQvMSSink*> panels = PanelsOf(Host->Worksheet());
+    for (TQvMSSink* panel : panels) {
+        if (dynamic_cast<TXqMeasureSourceEx*>(panel)) summary.Sources.push_back({panel->Name()});
+        uint32_t event = 0;
+        TXqEventClass eventClass = xqecUserEvent;
+        if (panel->EventNameToHandle(CaptureEventName, event, eventClass)) summary.Scopes.push_back({panel->Name()});
+    }
+    std::vector<std::unique_ptr<TSourceCounter>> sourceCounters;
+    std::vector<std::unique_ptr<TScopeCounter>> scopeCounters;
+    size_t source = 0;
+    size_t scope = 0;
+    for (TQvMSSink* panel : panels) {
+        panel->SetDesignMode(false);
+        if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
+            sourceCounters.push_back(std::make_unique<TSourceCounter>(s, summary.Sources[source++]));
+        uint32_t event = 0;
+        TXqEventClass eventClass = xqecUserEvent;
+        if (panel->EventNameToHandle(CaptureEventName, event, eventClass))
+            scopeCounters.push_back(std::make_unique<TScopeCounter>(panel, event, summary.Scopes[scope++]));
+    }
+    Host->Show();
+    Application->ProcessMessages();
+    for (const TAssignment& a : sets) Apply(a);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point shown = start;
+    Application->ResetTerminated();
+    for (;;) {
+        Application->ProcessMessages();
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (elapsed >= Options.Seconds || Application->Terminated()) {
+            summary.Seconds = elapsed;
+            break;
+        }
+        if (Progress && now - shown >= std::chrono::milliseconds(200)) {
+            std::fprintf(Progress, "\r%s", ProgressLine(elapsed, summary.Sources).c_str());
+            std::fflush(Progress);
+            shown = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (Progress) {
+        std::fprintf(Progress, "\r%s\n", ProgressLine(summary.Seconds, summary.Sources).c_str());
+        std::fflush(Progress);
+    }
+    for (const TAssignment& a : finals) Apply(a);
+    Application->ProcessMessages();
+    scopeCounters.clear();
+    sourceCounters.clear();
+    if (!Options.Snapshot.empty()) {
+        TControl* page = Host->Worksheet()->ActivePage();
+        if (!TakeScreenshot(page ? page : static_cast<TControl*>(Host), Options.Snapshot))
+            throw EQvHostError("cannot write the screenshot " + Options.Snapshot);
+        summary.Snapshot = Options.Snapshot;
+    }
+    return summary;
+}
+
+std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
+    std::vector<std::string> lines{"ran " + FormatFloat("0.0", Summary.Seconds) + " s"};
+    for (const TQvSourceCount& s : Summary.Sources)
+        lines.push_back(s.Panel + ": " + std::to_string(s.Blocks) + " blocks, " + std::to_string(s.Samples) +
+                        " samples");
+    for (const TQvScopeCount& s : Summary.Scopes)
+        lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures");
+    if (!Summary.Snapshot.empty()) lines.push_back("screenshot: " + Summary.Snapshot);
+    return lines;
+}
+
+std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& Panel) {
+    if (!Host->Worksheet()) throw EQvHostError("no project is open");
+    TQvMSSink* panel = FindPanel(Host, Panel);
+    std::vector<std::string> lines;
+    for (int i = 0; i < panel->PropertyCount(); ++i) {
+        const TXqPropertyItem* item = panel->PropertyAt(i);
+        Variant value;
+        std::string text = "?";
+        try {
+            if (panel->GetPropertyValue(item->Handle, value)) {
+                text = VarIsArray(value) ? "<array>" : VarToStr(value);
+                if (item->VarType == xqvtEnumeration && VarIsInteger(value)) {
+                    const std::vector<std::string> items = ItemTexts(*item);
+                    const int64_t n = value.AsInt64();
+                    if (n >= 0 && static_cast<uint64_t>(n) < items.size()) text = "\"" + items[n] + "\" (" + text + ")";
+                }
+            }
+        } catch (const Exception&) {
+            text = "?";
+        }
+        lines.push_back(item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text);
+    }
+    return lines;
+}

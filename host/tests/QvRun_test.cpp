@@ -1,0 +1,132 @@
+#include "host/QvRun.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+struct RunDir {
+    std::filesystem::path path;
+    RunDir() {
+        path = std::filesystem::temp_directory_path() / ("qvrun_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        std::ofstream(File("road.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
+                                                             "  object Page1: TQvPanelTabPage\n"
+                                                             "    Caption = 'Road'\n"
+                                                             "    object Source1: TQvTestSource\n"
+                                                             "      BlockSize = 50\n"
+                                                             "    end\n"
+                                                             "    object Scope1: TQvTestScope\n"
+                                                             "      Left = 10\n"
+                                                             "      Top = 10\n"
+                                                             "      Width = 100\n"
+                                                             "      Height = 80\n"
+                                                             "      MeasureSource = Source1\n"
+                                                             "    end\n"
+                                                             "  end\n"
+                                                             "end\n";
+    }
+    ~RunDir() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+// The exit status of a shell command and its standard output and error, together.
+int Shell(const std::string& command, std::string& out) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    return pclose(pipe);
+}
+
+std::string HostCommand(const std::string& arguments) {
+    return std::string(QV_HOST_PROGRAM) + " " + arguments + " --plugins " + QV_TEST_ROAD_PLUGINS;
+}
+
+int Host(const std::string& arguments, std::string& out) { return Shell(HostCommand(arguments), out); }
+
+uint64_t Count(const std::string& out, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern))) return 0;
+    return std::stoull(m[1]);
+}
+
+}  // namespace
+
+TEST(HostRun, PropsListsTypeUnitAndValue) {
+    RunDir dir;
+    std::string out;
+    ASSERT_EQ(Host("props " + dir.File("road.qvx") + " source1", out), 0) << out;
+    // the panel base's own properties first, then the panel's
+    EXPECT_NE(out.find("PanelEnable\tenumeration\t\t\"Enabled\" (1)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nActions\tenumeration\t\t\"None\" (0)\nBlockSize\tinteger\tsamples\t50\nGain\tdouble\t\t1\n"),
+              std::string::npos)
+        << out;
+    out.clear();
+    EXPECT_EQ(Host("props " + dir.File("road.qvx") + " Source2", out), 1 << 8);
+    EXPECT_NE(out.find("qvhost: no panel \"Source2\" in the project"), std::string::npos) << out;
+}
+
+TEST(HostRun, RunsSetsCountsAndSnapshots) {
+    RunDir dir;
+    std::string out;
+    ASSERT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.5 --set Source1.BlockSize=50 --set Source1.Actions=Start"
+                   " --finally Source1.Actions=Stop --snapshot " + dir.File("shot.png"),
+                   out),
+              0)
+        << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << "no progress line without a terminal";
+    EXPECT_EQ(out.rfind("ran 0.5 s\n", 0), 0u) << out;
+    const uint64_t blocks = Count(out, "Source1: (\\d+) blocks");
+    EXPECT_GT(blocks, 10u) << out;
+    EXPECT_EQ(Count(out, "Source1: \\d+ blocks, (\\d+) samples"), blocks * 2 * 50);
+    EXPECT_EQ(Count(out, "Scope1: (\\d+) captures"), blocks / 2);
+    EXPECT_NE(out.find("screenshot: " + dir.File("shot.png")), std::string::npos);
+    std::ifstream png(dir.File("shot.png"), std::ios::binary);
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
+    RunDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"--set Nobody.Actions=Start", "no panel \"Nobody\""},
+        {"--set Source1.Speed=3", "panel \"Source1\" has no property \"Speed\""},
+        {"--set Source1.Actions=Go", "\"Go\" is no value of Actions: not one of its items (\"None\", \"Start\", \"Stop\")"},
+        {"--set Source1.Actions=3", "not one of its items"},
+        {"--set Source1.BlockSize=0", "\"0\" is no value of BlockSize: outside 1 .. 4096"},
+        {"--set Source1.BlockSize=ten", "not an integer"},
+        {"--set Source1.Gain=1,5", "not a number"},
+        {"--set Source1.Actions=Start --finally Scope1.Hold=1", "panel \"Scope1\" has no property \"Hold\""},
+        {"--set Source1Actions=Start", "\"Source1Actions=Start\" is not PANEL.PROPERTY=VALUE"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::string out;
+        EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 5 " + arguments, out), 1 << 8) << arguments;
+        EXPECT_NE(out.find(message), std::string::npos) << out;
+        EXPECT_EQ(out.find("ran "), std::string::npos) << out;
+    }
+}
+
+TEST(HostRun, ATerminalGetsAProgressLine) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script program for a terminal";
+    RunDir dir;
+    std::string out;
+    // script gives the program a terminal as its standard output
+    ASSERT_EQ(Shell("script -qec '" + HostCommand("run " + dir.File("road.qvx") +
+                                                  " --seconds 0.5 --set Source1.Actions=Start") +
+                        "' /dev/null",
+                    out),
+              0)
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\r0\\.[0-9] s  Source1: \\d+ blocks"))) << out;
+    EXPECT_NE(out.find("ran 0.5 s"), std::string::npos) << out;
+}

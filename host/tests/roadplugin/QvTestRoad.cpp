@@ -1,0 +1,92 @@
+// A plug-in with a small road of measured data, for the command-line runner's tests: a source that
+// sends blocks of two channels on a timer once its "Actions" say "Start", and a scope that shows
+// every second block and fires "BufferDisplayed" for it.
+#include "framework/UQvMSSink.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "framework/XqMeasureSourceEx.h"
+#include "platform/ui/timer.h"
+
+class TQvTestSource : public TXqMeasureSourceEx {
+    QV_CLASS(TQvTestSource, TXqMeasureSourceEx)
+public:
+    explicit TQvTestSource(TComponent* AOwner) : TXqMeasureSourceEx(AOwner) {
+        FTimer = New<TTimer>(this);
+        FTimer->SetEnabled(false);
+        FTimer->SetInterval(5);
+        FTimer->OnTimer = [this](TObject*) { SendBlock(); };
+        ChannelListAdd("T.Module.A", "A", "V", -1, 1, {}, 0, GetNewChannelHandle(), false);
+        ChannelListAdd("T.Module.B", "B", "V", -1, 1, {}, 0, GetNewChannelHandle(), false);
+        SetControlSourceCapabilities({xqcscSupportsProperties});
+        RegisterProperty("Actions", "Actions",
+                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
+                             if (get) v = FAction;
+                             else SetAction(v.AsInteger());
+                             return 0;
+                         },
+                         xqvtEnumeration, VarArrayOfTexts({"None", "Start", "Stop"}), 0);
+        RegisterProperty("Block size", "BlockSize",
+                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
+                             if (get) v = FBlockSize;
+                             else FBlockSize = v.AsInteger();
+                             return 0;
+                         },
+                         xqvtInteger, "samples", true, 1, 4096, 0);
+        RegisterProperty("Gain", "Gain",
+                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
+                             if (get) v = FGain;
+                             else FGain = v.AsDouble();
+                             return 0;
+                         },
+                         xqvtDouble, "", false, 0, 0, 0);
+    }
+    static std::string GetDescription(TClass) { return "Test source"; }
+
+    int BlockSize() const { return FBlockSize; }
+    void SetBlockSize(int Value) { FBlockSize = Value; }
+
+private:
+    void SetAction(int Value) {
+        FAction = Value;
+        if (Value == 1 || Value == 2) FTimer->SetEnabled(Value == 1);
+    }
+    void SendBlock() {
+        TRkShortdefs headers(2);
+        TRkDataDoubleArray data{AllocDataDouble(FBlockSize), AllocDataDouble(FBlockSize)};
+        TRkDataDoubleArray time{AllocDataDouble(FBlockSize)};
+        for (int i = 0; i < FBlockSize; ++i) data[0].Data[i] = FGain * i;
+        SendData(headers, data, time, 0.0);
+    }
+    TTimer* FTimer = nullptr;
+    int FAction = 0;
+    int FBlockSize = 100;
+    double FGain = 1.0;
+};
+
+PUBLISHED(TQvTestSource, TXqMeasureSourceEx,
+          PROPERTY("BlockSize", &TQvTestSource::BlockSize, &TQvTestSource::SetBlockSize, Default(100)));
+
+class TQvTestScope : public TQvMSSink {
+    QV_CLASS(TQvTestScope, TQvMSSink)
+public:
+    explicit TQvTestScope(TComponent* AOwner) : TQvMSSink(AOwner), FLink(this) {
+        FLink.OnNewData = [this](TObject*, const TRkShortdefs&, const TRkDataDoubleArray&, const TRkDataDoubleArray&,
+                                 double) {
+            if (++FBlocks % 2 == 0) EventFire(0, xqecUserEvent, "");
+        };
+        EventAdd(0, xqecUserEvent, "BufferDisplayed", "Buffer Displayed");
+    }
+    static std::string GetDescription(TClass) { return "Test scope"; }
+    TXqMeasureSourceEx* GetMeasureSource() override { return FLink.Source(); }
+    void SetMeasureSource(TXqMeasureSourceEx* Source) override { FLink.SetXqMeasureSourceEx(Source); }
+
+private:
+    TXqMeasureLinkEx FLink;
+    int FBlocks = 0;
+};
+
+namespace {
+const bool registered = [] {
+    RegisterQvPanels<TQvTestSource, TQvTestScope>();
+    return true;
+}();
+}  // namespace
