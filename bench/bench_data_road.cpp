@@ -4,15 +4,31 @@
 // producer's allocation of its buffers plus SendData, which frees them. Against it: a plain copy of
 // the same bytes into buffers that already exist. Last line: the ratio of the two times per block.
 // Both run on the default heap.
+// Then the whole road: the simulated board's module on 16 channels at 50 kHz, the analog-input panel
+// and an oscilloscope showing all 16 channels, loaded from a project as the host loads it; the
+// board's generator makes its blocks as fast as the road takes them (its timer stopped). Last line:
+// the samples per second that reach the oscilloscope's data objects.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "daq/UQvRkSubsysSample.h"
+#include "framework/UZmBaseTools.h"
+#include "framework/XqControlSource.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
+#include "host/QvHost.h"
+#include "plugins/datasource/QvADinPanel.h"
+#include "plugins/scope/UQvGrafyx.h"
+#include "toolkit/UQvPageControl.h"
 
 namespace {
 
@@ -69,6 +85,80 @@ double CopyPerBlock() {
     return best;
 }
 
+constexpr int CRoadChannels = 16;
+constexpr int CRoadBlocks = 4000;
+
+// A worksheet with the analog-input panel on "SampleSource" and an oscilloscope selecting every channel.
+std::string RoadProject() {
+    std::string lines = "'[QVDEVICESECTION]' 'QvDeviceName=SampleSource' 'CGL.Count=" + std::to_string(CRoadChannels) + "'";
+    for (int i = 0; i < CRoadChannels; ++i) lines += " 'CGL." + std::to_string(i) + "=" + std::to_string(i) + " 1 false'";
+    for (int i = 0; i < CRoadChannels; ++i) lines += " '[Channel." + std::to_string(i) + "]' 'ChannelPos=" + std::to_string(i) + "'";
+    std::string selection = std::to_string(CRoadChannels);
+    for (int i = 0; i < CRoadChannels; ++i) selection += " " + std::to_string(i);
+    return "object Worksheet: TQvPageControl\n"
+           "  object Page1: TQvPanelTabPage\n"
+           "    object AnalogIn: TQvRkADPanel\n"
+           "      QvDataSourcePropertiesEx = (" + lines + ")\n"
+           "    end\n"
+           "    object Scope: TQvOscilloscope\n"
+           "      Width = 780\n"
+           "      Height = 460\n"
+           "      MeasureSource = AnalogIn\n"
+           "      FileName = 'Road'\n"
+           "      FakeQvOscilloscopeProperties = (" + selection + ")\n"
+           "    end\n"
+           "  end\n"
+           "end\n";
+}
+
+template <class T>
+T* Find(TFormMain& Host) {
+    for (TQvMSSink* p : PanelsOf(Host.Worksheet())) {
+        if (auto* t = dynamic_cast<T*>(p)) return t;
+    }
+    return nullptr;
+}
+
+void Write(TXqControlSource& Panel, const std::string& Name, const Variant& Value) {
+    TXqPropertyHandle h = 0;
+    if (!Panel.GetPropertyHandle(Name, h) || !Panel.SetPropertyValue(nullptr, h, Value))
+        std::fprintf(stderr, "road: cannot write %s\n", Name.c_str());
+}
+
+// Samples per second from the board's generator into the oscilloscope's data objects; 0 when the
+// road could not be built.
+double WholeRoad(long long& Samples) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("bench_data_road_" + std::to_string(::getpid()) + ".qvx");
+    std::ofstream(file, std::ios::binary) << RoadProject();
+    TFormMain host(nullptr);
+    LoadProject(&host, file.string());
+    std::filesystem::remove(file);
+    auto* in = Find<TQvRkADPanel>(host);
+    auto* scope = Find<TQvOscilloscope>(host);
+    auto* module = in ? dynamic_cast<TQvRkSubsysSample*>(in->Module()) : nullptr;
+    if (!scope || !module) return 0.0;
+    Write(*in, "ClockFrequency", Variant(0));  // 50 kHz
+    long long shown = 0;
+    TXqEventLink captures(nullptr);
+    captures.OnEvent = [&](TObject*, uint32_t, TXqEventClass eventClass, const std::string&) {
+        if (eventClass == xqecUserEvent) shown += static_cast<long long>(scope->ChannelDataObject(0)->SampleCount);
+    };
+    captures.SetEventSource(scope);
+    Write(*in, "Actions", Variant(1));
+    module->Generator()->Stop();
+    double best = 0.0;
+    for (int run = 0; run < CRuns; ++run) {
+        shown = 0;
+        const double t0 = Seconds();
+        for (int b = 0; b < CRoadBlocks; ++b) module->Generator()->TimerEvent(nullptr);
+        best = std::max(best, static_cast<double>(shown) * scope->ChannelDataObjectCount() / (Seconds() - t0));
+        Samples = shown * scope->ChannelDataObjectCount();
+    }
+    Write(*in, "Actions", Variant(2));
+    return best;
+}
+
 }  // namespace
 
 int main() {
@@ -112,5 +202,8 @@ int main() {
     std::printf("plain_copy_block_time: %.3f us\n", copy * 1e6);
     std::printf("plain_copy_throughput: %.0f samples/s\n", samples / copy);
     std::printf("ratio: %.3f\n", road / copy);
-    return r.WholeSamples > 0 ? 0 : 1;
+    long long shown = 0;
+    const double whole = WholeRoad(shown);
+    std::printf("road: %.0f samples/s\n", whole);
+    return r.WholeSamples > 0 && shown > 0 ? 0 : 1;
 }

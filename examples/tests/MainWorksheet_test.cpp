@@ -1,0 +1,169 @@
+// The main example worksheet: an analog-input panel on the simulated board "SampleSource" with four
+// channels and an oscilloscope showing them. The test builds it the way the host does (a short
+// description read and saved by the host) and holds examples/main.qvx to that text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chart/UHVKDataObjects.h"
+#include "framework/UZmBaseTools.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "host/QvHost.h"
+#include "host/QvRun.h"
+#include "platform/core/classes.h"
+#include "plugins/datasource/QvADinPanel.h"
+#include "plugins/scope/UQvGrafyx.h"
+#include "toolkit/UQvPageControl.h"
+
+namespace {
+
+const std::string ExampleFile = std::string(QV_EXAMPLES) + "/main.qvx";
+
+// What the example is made of; the host fills in everything else when it saves.
+std::string Description() {
+    std::string device;
+    for (const std::string& line :
+         {std::string("[QVDEVICESECTION]"), std::string("QvDeviceName=SampleSource"), std::string("CGL.Count=4"),
+          std::string("CGL.0=0 1 false"), std::string("CGL.1=1 1 false"), std::string("CGL.2=2 1 false"),
+          std::string("CGL.3=3 1 false")})
+        device += "\n        '" + line + "'";
+    const char* const colours[] = {"255", "32768", "16711680", "8388736"};  // red, green, blue, purple
+    for (int i = 0; i < 4; ++i) {
+        device += "\n        '[Channel." + std::to_string(i) + "]'";
+        device += "\n        'ChannelPos=" + std::to_string(i) + "'";
+        device += "\n        'Unit=V'";
+        device += "\n        'Min=-2'";
+        device += "\n        'Max=2'";
+        device += std::string("\n        'Color=") + colours[i] + "'";
+    }
+    return "object Worksheet: TQvPageControl\n"
+           "  Width = 800\n"
+           "  Height = 560\n"
+           "  ProjectName = 'Main road'\n"
+           "  ProjectDescription = 'The simulated board on four channels, shown by an oscilloscope'\n"
+           "  object Page1: TQvPanelTabPage\n"
+           "    Caption = 'Measure'\n"
+           "    object AnalogIn: TQvRkADPanel\n"
+           "      Left = 8\n"
+           "      Top = 8\n"
+           "      QvDataSourcePropertiesEx = (" +
+           device +
+           ")\n"
+           "    end\n"
+           "    object Scope: TQvOscilloscope\n"
+           "      Left = 8\n"
+           "      Top = 64\n"
+           "      Width = 780\n"
+           "      Height = 460\n"
+           "      Caption = 'SampleSource'\n"
+           "      MeasureSource = AnalogIn\n"
+           "      DisplayStyle = hvkMultiBand\n"
+           "      FileName = 'MainRoad'\n"
+           "      FakeQvOscilloscopeProperties = (\n"
+           "        4\n"
+           "        0\n"
+           "        1\n"
+           "        2\n"
+           "        3)\n"
+           "    end\n"
+           "  end\n"
+           "end\n";
+}
+
+std::string ReadFile(const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TempFile(const std::string& Name) {
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
+    std::filesystem::create_directories(dir);
+    return (dir / Name).string();
+}
+
+template <class T>
+T* Panel(TFormMain& Host) {
+    for (TQvMSSink* p : PanelsOf(Host.Worksheet())) {
+        if (auto* t = dynamic_cast<T*>(p)) return t;
+    }
+    return nullptr;
+}
+
+// The channel list of the analog-input panel and what the oscilloscope selects, as text.
+std::string RoadState(TFormMain& Host) {
+    std::string state;
+    auto* in = Panel<TQvRkADPanel>(Host);
+    auto* scope = Panel<TQvOscilloscope>(Host);
+    if (!in || !scope) return "missing panels";
+    for (int i = 0; i < in->GetChannelListCount(); ++i)
+        state += in->GetChannelList(i)->OrigName + " | " + in->GetChannelList(i)->Name + "\n";
+    state += "source: " + (scope->GetMeasureSource() ? scope->GetMeasureSource()->Name() : std::string("none")) + "\n";
+    for (int i = 0; i < scope->Link()->GetChannelListCount(); ++i)
+        state += "selected: " + scope->Link()->GetChannelList(i)->OrigName + "\n";
+    return state;
+}
+
+}  // namespace
+
+TEST(MainWorksheet, IsWhatTheHostWritesOfItsDescription) {
+    const std::string description = TempFile("main_description.qvx");
+    std::ofstream(description, std::ios::binary) << Description();
+    TFormMain host(nullptr);
+    LoadProject(&host, description);
+    const std::string text = ProjectText(&host);
+    const std::string fresh = TempFile("main.qvx");
+    std::ofstream(fresh, std::ios::binary) << text;
+    EXPECT_EQ(ReadFile(ExampleFile), text) << "the example has changed: the host now writes " << fresh
+                                           << "; copy it to " << ExampleFile;
+}
+
+TEST(MainWorksheet, SurvivesAResaveAndReloadsTheSameChannelsAndSelection) {
+    TFormMain first(nullptr);
+    LoadProject(&first, ExampleFile);
+    const std::string state = RoadState(first);
+    EXPECT_EQ(state,
+              "SampleSource.A/D0.Ch 0 | SampleSource.A/D0.Channel 0\n"
+              "SampleSource.A/D0.Ch 1 | SampleSource.A/D0.Channel 1\n"
+              "SampleSource.A/D0.Ch 2 | SampleSource.A/D0.Channel 2\n"
+              "SampleSource.A/D0.Ch 3 | SampleSource.A/D0.Channel 3\n"
+              "source: AnalogIn\n"
+              "selected: SampleSource.A/D0.Ch 0\n"
+              "selected: SampleSource.A/D0.Ch 1\n"
+              "selected: SampleSource.A/D0.Ch 2\n"
+              "selected: SampleSource.A/D0.Ch 3\n");
+    const std::string resaved = TempFile("main_resaved.qvx");
+    SaveProject(&first, resaved);
+    EXPECT_EQ(ReadFile(resaved), ReadFile(ExampleFile));
+    TFormMain second(nullptr);
+    LoadProject(&second, resaved);
+    EXPECT_EQ(RoadState(second), state);
+}
+
+TEST(MainWorksheet, RunsWithOne512SampleCapturePerTwoBlocks) {
+    TFormMain host(nullptr);
+    LoadProject(&host, ExampleFile);
+    TQvRunOptions run;
+    run.Seconds = 1.0;
+    run.Sets = {"AnalogIn.Actions=Start"};
+    run.Finally = {"AnalogIn.Actions=Stop"};
+    run.Snapshot = TempFile("main_run.png");
+    const TQvRunSummary summary = RunProject(&host, run, nullptr);
+    ASSERT_EQ(summary.Sources.size(), 1u);
+    ASSERT_EQ(summary.Scopes.size(), 1u);
+    const uint64_t blocks = summary.Sources[0].Blocks;
+    EXPECT_GE(blocks, 2u);
+    EXPECT_EQ(summary.Sources[0].Samples, blocks * 4 * 256);
+    EXPECT_EQ(summary.Scopes[0].Captures, blocks / 2);
+    auto* scope = Panel<TQvOscilloscope>(host);
+    ASSERT_EQ(scope->ChannelDataObjectCount(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const THVKDataObjectMemoryArray* o = scope->ChannelDataObject(k);
+        EXPECT_EQ(o->SampleCount, 512u);
+        EXPECT_DOUBLE_EQ(o->XStep, 0.001);
+        EXPECT_DOUBLE_EQ(o->XEnd, 0.512);
+    }
+}
