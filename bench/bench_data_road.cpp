@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/UHVKDataObjects.h"
 #include "daq/UQvRkSubsysSample.h"
 #include "framework/UZmBaseTools.h"
 #include "framework/XqControlSource.h"
@@ -90,11 +91,18 @@ constexpr int CRoadBlocks = 4000;
 
 // A worksheet with the analog-input panel on "SampleSource" and an oscilloscope selecting every channel.
 std::string RoadProject() {
-    std::string lines = "'[QVDEVICESECTION]' 'QvDeviceName=SampleSource' 'CGL.Count=" + std::to_string(CRoadChannels) + "'";
-    for (int i = 0; i < CRoadChannels; ++i) lines += " 'CGL." + std::to_string(i) + "=" + std::to_string(i) + " 1 false'";
-    for (int i = 0; i < CRoadChannels; ++i) lines += " '[Channel." + std::to_string(i) + "]' 'ChannelPos=" + std::to_string(i) + "'";
-    std::string selection = std::to_string(CRoadChannels);
-    for (int i = 0; i < CRoadChannels; ++i) selection += " " + std::to_string(i);
+    std::vector<std::string> ini{"[QVDEVICESECTION]", "QvDeviceName=SampleSource",
+                                 "CGL.Count=" + std::to_string(CRoadChannels)};
+    for (int i = 0; i < CRoadChannels; ++i)
+        ini.push_back("CGL." + std::to_string(i) + "=" + std::to_string(i) + " 1 false");
+    for (int i = 0; i < CRoadChannels; ++i) {
+        ini.push_back("[Channel." + std::to_string(i) + "]");
+        ini.push_back("ChannelPos=" + std::to_string(i));
+    }
+    std::string lines;
+    for (const std::string& l : ini) lines += "\n        '" + l + "'";
+    std::string selection = "\n        " + std::to_string(CRoadChannels);
+    for (int i = 0; i < CRoadChannels; ++i) selection += "\n        " + std::to_string(i);
     return "object Worksheet: TQvPageControl\n"
            "  object Page1: TQvPanelTabPage\n"
            "    object AnalogIn: TQvRkADPanel\n"
@@ -141,8 +149,9 @@ double WholeRoad(long long& Samples) {
     Write(*in, "ClockFrequency", Variant(0));  // 50 kHz
     long long shown = 0;
     TXqEventLink captures(nullptr);
-    captures.OnEvent = [&](TObject*, uint32_t, TXqEventClass eventClass, const std::string&) {
-        if (eventClass == xqecUserEvent) shown += static_cast<long long>(scope->ChannelDataObject(0)->SampleCount);
+    // event 0 of the oscilloscope: a buffer was shown
+    captures.OnEvent = [&](TObject*, uint32_t handle, TXqEventClass eventClass, const std::string&) {
+        if (eventClass == xqecUserEvent && handle == 0) shown += static_cast<long long>(scope->ChannelDataObject(0)->SampleCount);
     };
     captures.SetEventSource(scope);
     Write(*in, "Actions", Variant(1));
@@ -203,7 +212,7 @@ int main() {
     std::printf("plain_copy_throughput: %.0f samples/s\n", samples / copy);
     std::printf("ratio: %.3f\n", road / copy);
     long long shown = 0;
-    const double whole = WholeRoad(shown);
-    std::printf("road: %.0f samples/s\n", whole);
+    const double wholeRoad = WholeRoad(shown);
+    std::printf("road: %.0f samples/s\n", wholeRoad);
     return r.WholeSamples > 0 && shown > 0 ? 0 : 1;
 }
