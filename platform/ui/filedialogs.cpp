@@ -11,6 +11,7 @@
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/picture.h"
+#include "platform/gfx/printer.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
@@ -445,5 +446,34 @@ bool TColorDialog::Execute() {
     window->OkButton->OnClick = [&chosen, window](TObject*) { chosen = window->Color(); };
     if (Run(std::unique_ptr<TCustomForm>(window)) != mrOk) return false;
     Color = chosen;
+    return true;
+}
+
+TPrintDialogWindow::TPrintDialogWindow(const std::string& FileName) : TForm(nullptr) {
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetCaption("Print");
+    SetBounds(0, 0, 360, 110);
+    auto* label = Put<TLabel>(this, "Print to file:");
+    label->SetBounds(8, 12, 100, 15);
+    FileEdit = Put<TEdit>(this);
+    FileEdit->SetBounds(8, 30, 336, 21);
+    FileEdit->SetText(FileName);
+    OkButton = Put<TButton>(this, "OK");
+    OkButton->SetBounds(188, 62, 75, 23);
+    OkButton->SetDefault(true);
+    OkButton->SetModalResult(mrOk);
+    CancelButton = Put<TButton>(this, "Cancel");
+    CancelButton->SetBounds(269, 62, 75, 23);
+    CancelButton->SetCancel(true);
+    CancelButton->SetModalResult(mrCancel);
+}
+
+bool TPrintDialog::Execute() {
+    auto* window = New<TPrintDialogWindow>(Printer()->OutputFile());
+    std::string chosen;
+    window->OkButton->OnClick = [&chosen, window](TObject*) { chosen = window->FileEdit->Text(); };
+    if (Run(std::unique_ptr<TCustomForm>(window)) != mrOk) return false;
+    Printer()->SetOutputFile(chosen);
     return true;
 }

@@ -216,3 +216,21 @@ private:
     std::vector<TPanel*> FSwatches;
     TColor FChosen;
 };
+
+// The print dialog: the document goes to the printer's output file, which the dialog lets the user
+// choose; Execute answers whether printing was confirmed.
+class TPrintDialogWindow : public TForm {
+    QV_CLASS(TPrintDialogWindow, TForm)
+public:
+    explicit TPrintDialogWindow(const std::string& FileName);
+    TEdit* FileEdit = nullptr;
+    TButton* OkButton = nullptr;
+    TButton* CancelButton = nullptr;
+};
+
+class TPrintDialog : public TCommonDialog {
+    QV_CLASS(TPrintDialog, TCommonDialog)
+public:
+    explicit TPrintDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
+    bool Execute() override;
+};

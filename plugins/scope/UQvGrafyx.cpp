@@ -147,6 +147,17 @@ TQvOscilloscope::TQvOscilloscope(TComponent* AOwner) : TQvMSSink(AOwner), FFont(
     FCursorPanel->SetParent(this);
     FCursorPanel->SetVisible(FShowCursor);
     FCursorPanel->OnWidthChanged = [this](TObject*) { Resize(); };
+    FCursorPanel->OnCurveChange = [this](TObject* Sender, int Cursor, TUpDownDirection Direction) {
+        DoCurveChanged(Sender, Cursor, Direction);
+    };
+    FToolbar->BAutoscale->OnClick = [this](TObject* Sender) { DoOnAutoscaleClick(Sender); };
+    FToolbar->BDefault->OnClick = [this](TObject* Sender) { DoOnDefaultClick(Sender); };
+    FToolbar->BCaptureScale->OnClick = [this](TObject* Sender) { DoCaptureScaleClick(Sender); };
+    FToolbar->BCursorPanel->OnClick = [this](TObject* Sender) { DoOnCrossClick(Sender); };
+    FToolbar->BAxisSetup->OnClick = [this](TObject* Sender) { DoOnAxisSetupClick(Sender); };
+    FToolbar->BVisible->OnClick = [this](TObject* Sender) { DoOnVisibleClick(Sender); };
+    FToolbar->BHold->OnClick = [this](TObject* Sender) { DoOnHoldClick(Sender); };
+    FToolbar->BPrint->OnClick = [this](TObject* Sender) { DoOnPrintClick(Sender); };
 
     FChart = New<TQvGrafyxUI>(this);
     FChart->SetParent(this);
@@ -154,6 +165,7 @@ TQvOscilloscope::TQvOscilloscope(TComponent* AOwner) : TQvMSSink(AOwner), FFont(
     FChart->SetReduceFlicker(true);
     FChart->OnAfterPaint = [this](TObject* Sender) { DoPaintLabel(Sender); };
     FChart->SetHideInvisibleSurfaces(true);
+    FChart->OnDblClick = [this](TObject* Sender) { HVKGrafyxDblClick(Sender); };
 
     FTriggerStateText = rsTriggerState;
 
@@ -707,8 +719,10 @@ int32_t TQvOscilloscope::OnActions(TXqPropertyItem*, bool get, bool enumList, Va
     switch (action) {
         case 1: DoRearmTrigger(); break;
         case 2: DoCaptureScale(); break;
+        case 3: DoSaveBuffer(); break;
         case 4: DoReset(); break;
         case 5: DoResetTriggerBuffer(); break;
+        case 6: PlayADataFile(); break;
         case 7: ClearDisplay(); break;
         default: break;
     }
@@ -836,18 +850,22 @@ int32_t TQvOscilloscope::OnDisplayHold(TXqPropertyItem*, bool get, bool, Variant
     return 0;
 }
 
-THVKDataObjectMemoryArray* TQvOscilloscope::ShownObject(int Index) const { return ChannelDataObject(Index); }
+THVKDataObject* TQvOscilloscope::ShownObject(int Index) const {
+    const std::vector<THVKDataObject*> shown = Curves();
+    return Index >= 0 && static_cast<size_t>(Index) < shown.size() ? shown[static_cast<size_t>(Index)] : nullptr;
+}
 
 void TQvOscilloscope::AfterVisibilityChange() {
     BandLayout();
     FormatYAxis();
     UpdateBandAxisProperties();
+    InitializeCursorPanel();
     FChart->Invalidate();
 }
 
 int32_t TQvOscilloscope::OnSurfaceVisible(TXqPropertyItem* Item, bool get, bool, Variant& value) {
     const int index = static_cast<int>(Item->Index);
-    THVKDataObjectMemoryArray* object = ShownObject(index);
+    THVKDataObject* object = ShownObject(index);
     if (!object) {
         if (DoDebug) EventFire(0, xqecDebugMessage, "dataobject = nil");
         return E_FAIL;
@@ -857,8 +875,10 @@ int32_t TQvOscilloscope::OnSurfaceVisible(TXqPropertyItem* Item, bool get, bool,
     } else if (PanelEnabled()) {
         const bool visible = value.AsBoolean();
         object->Visible = visible;
-        const auto position = static_cast<size_t>(FObjectPositions[static_cast<size_t>(index)]);
-        if (position < FVisibilities.size()) FVisibilities[position] = visible;
+        if (!FPlayedFile && static_cast<size_t>(index) < FObjectPositions.size()) {
+            const auto position = static_cast<size_t>(FObjectPositions[static_cast<size_t>(index)]);
+            if (position < FVisibilities.size()) FVisibilities[position] = visible;
+        }
         // The rebuild removes this property's own item: nothing of Item is used after it.
         AfterVisibilityChange();
     }
@@ -944,12 +964,13 @@ void TQvOscilloscope::UpdateBandAxisProperties() {
     RemoveDynamicProperties();
     FBandScalings.clear();
     FHasBandList = false;
-    if (!FChannelObjects.empty()) {
+    const std::vector<THVKDataObject*> shown = Curves();
+    if (!shown.empty()) {
         try {
             FHasBandList = true;
-            for (size_t i = 0; i < FChannelObjects.size(); ++i) {
+            for (size_t i = 0; i < shown.size(); ++i) {
                 const std::string n = std::to_string(i + 1);
-                const std::string& caption = FChannelObjects[i]->Name;
+                const std::string& caption = shown[i]->Name;
                 const auto index = static_cast<uint32_t>(i);
                 Register(caption + " visible", "YAxisVisible" + n, &T::OnSurfaceVisible, xqvtBoolean, "", index);
                 Register(caption + " dB reference", "dBReference" + n, &T::OndBReference, xqvtDouble, "", index);
@@ -989,6 +1010,7 @@ void TQvOscilloscope::DoCaptureScale() {
 void TQvOscilloscope::DoReset() {
     BandLayout();
     FormatYAxis();
+    InitializeCursorPanel();
     FChart->UnZoom();
     FZoomed = false;
     FRelayout = true;
@@ -1003,6 +1025,8 @@ void TQvOscilloscope::ClearDisplay() {
     FTimeDataObject = nullptr;
     FChannelObjects.clear();
     FObjectPositions.clear();
+    FPlayedReader.reset();
+    FPlayedFile = false;
     InitializeGrafyxgraph();
 }
 
@@ -1033,6 +1057,7 @@ void TQvOscilloscope::ReadChannels(TReader& Reader) {
     for (; count > 0 && !Reader.EndOfList(); --count) ChannelAdd(Reader.ReadInteger());
     while (!Reader.EndOfList()) Reader.SkipValue();
     Reader.ReadListEnd();
+    CheckDataFolder();
 }
 
 void TQvOscilloscope::WriteChannelOverrides(TWriter& Writer) {
@@ -1152,53 +1177,74 @@ void TQvOscilloscope::InitializeGrafyxgraph() {
     }
 
     FChart->ReduceFlickerForCursor = false;
+    FChart->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        HVKGrafyxMouseDown(Sender, Button, Shift, X, Y);
+    };
+    FChart->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        HVKGrafyxMouseMove(Sender, Shift, X, Y);
+    };
+    FChart->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        HVKGrafyxMouseUp(Sender, Button, Shift, X, Y);
+    };
     FChart->SetLegendColor(FChart->Color());
     FChart->SetXAxisUseEngineeringUnits(FUseEngUnits);
     FChart->SetYAxisUseEngineeringUnits(FUseEngUnits);
 
-    FChart->ClearAll();
-    FChannelObjects.clear();
-    FObjectPositions.clear();
-    FTimeDataObject = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, 0.0, 1.0, "s",
-                                                     "Time channel", true, -1);
-    FTimeDataObject->OwnedByChart = true;
-    FChart->DataObjectAdd(FTimeDataObject);
-
-    const int selected = FLink->GetChannelListCount();
-    const auto count = static_cast<size_t>(std::max(selected, 0));
-    for (size_t j = FMinMax.size(); !FMinMax.empty() && j < count; ++j) {
-        const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
-        FMinMax.emplace_back(info ? info->Min : -10.0, info ? info->Max : 10.0);
-    }
-    if (FVisibilities.size() < count) FVisibilities.resize(count, true);
-
-    for (size_t j = 0; j < count; ++j) {
-        const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
-        if (!info || info->Flags.Contains(msexFFTArrayData)) continue;
-        const bool hasOverride = !FMinMax.empty();
-        const double yMin = static_cast<float>(hasOverride ? FMinMax[j].first : info->Min);
-        const double yMax = static_cast<float>(hasOverride ? FMinMax[j].second : info->Max);
-        const std::string unit = FYAxisScale == axsdB ? std::string("dB") : info->Unit;
-        const std::string name = FFullChannelPath ? info->Name : GetNameFromFullPath(info->Name);
-        auto* object = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, yMin, yMax, unit, name,
-                                                      false, FUseTimeChannel ? 0 : -1);
-        object->LineColor = info->Color;
-        object->Visible = FVisibilities[j];
-        object->OwnedByChart = true;
-        FChart->DataObjectAdd(object);
-        FChannelObjects.push_back(object);
-        FObjectPositions.push_back(static_cast<int>(j));
-    }
-
-    FdBReference.resize(FChannelObjects.size(), 0.0);
-    FdBFactor.resize(FChannelObjects.size(), 0.0);
-    for (size_t k = 0; k < FChannelObjects.size(); ++k) {
-        if (FdBReference[k] == 0.0) {
-            FdBReference[k] = FChannelObjects[k]->YMax;
+    if (FPlayedFile && FPlayedReader) {
+        const auto n = static_cast<size_t>(FPlayedReader->GetDataObjectCount());
+        FdBReference.resize(n, 0.0);
+        FdBFactor.resize(n, 0.0);
+        for (size_t k = 0; k < n; ++k) {
+            if (FdBReference[k] != 0.0) continue;
+            FdBReference[k] = FPlayedReader->GetDataObject(static_cast<uint32_t>(k))->YMax;
             FdBFactor[k] = 20.0;
         }
-        FChannelObjects[k]->dBReference = FdBReference[k];
-        FChannelObjects[k]->dBScale = FdBFactor[k];
+    } else {
+        FChart->ClearAll();
+        FChannelObjects.clear();
+        FObjectPositions.clear();
+        FTimeDataObject = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, 0.0, 1.0, "s",
+                                                         "Time channel", true, -1);
+        FTimeDataObject->OwnedByChart = true;
+        FChart->DataObjectAdd(FTimeDataObject);
+
+        const int selected = FLink->GetChannelListCount();
+        const auto count = static_cast<size_t>(std::max(selected, 0));
+        for (size_t j = FMinMax.size(); !FMinMax.empty() && j < count; ++j) {
+            const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
+            FMinMax.emplace_back(info ? info->Min : -10.0, info ? info->Max : 10.0);
+        }
+        if (FVisibilities.size() < count) FVisibilities.resize(count, true);
+
+        for (size_t j = 0; j < count; ++j) {
+            const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
+            if (!info || info->Flags.Contains(msexFFTArrayData)) continue;
+            const bool hasOverride = !FMinMax.empty();
+            const double yMin = static_cast<float>(hasOverride ? FMinMax[j].first : info->Min);
+            const double yMax = static_cast<float>(hasOverride ? FMinMax[j].second : info->Max);
+            const std::string unit = FYAxisScale == axsdB ? std::string("dB") : info->Unit;
+            const std::string name = FFullChannelPath ? info->Name : GetNameFromFullPath(info->Name);
+            auto* object = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, yMin, yMax, unit, name,
+                                                          false, FUseTimeChannel ? 0 : -1);
+            object->LineColor = info->Color;
+            object->Visible = FVisibilities[j];
+            object->OwnedByChart = true;
+            FChart->DataObjectAdd(object);
+            FChannelObjects.push_back(object);
+            FObjectPositions.push_back(static_cast<int>(j));
+        }
+
+        FdBReference.resize(FChannelObjects.size(), 0.0);
+        FdBFactor.resize(FChannelObjects.size(), 0.0);
+        for (size_t k = 0; k < FChannelObjects.size(); ++k) {
+            if (FdBReference[k] == 0.0) {
+                FdBReference[k] = FChannelObjects[k]->YMax;
+                FdBFactor[k] = 20.0;
+            }
+            FChannelObjects[k]->dBReference = FdBReference[k];
+            FChannelObjects[k]->dBScale = FdBFactor[k];
+        }
+
     }
 
     BandLayout();
@@ -1258,7 +1304,12 @@ void TQvOscilloscope::DoNewData(TObject*, const TRkShortdefs& shortdefs, const T
 
 void TQvOscilloscope::DoOnTriggerData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
                                       const TRkDataDoubleArray& timechannel) {
+    FPlayedFile = false;
     bool lengthChanged = false;
+    if (FPlayedReader) {
+        InitializeGrafyxgraph();
+        FPlayedReader.reset();
+    }
     FDataCopies.resize(FChannelObjects.size());
 
     if (FUseTimeChannel && !timechannel.empty() && FTimeDataObject) {

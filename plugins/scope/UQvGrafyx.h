@@ -18,7 +18,9 @@ class TFiler;
 class TReader;
 class TWriter;
 class TFont;
+class THVKDataObject;
 class THVKDataObjectMemoryArray;
+class THVKDataObjectsRVX;
 class TXqMeasureLinkSelectEx;
 class TXqMeasureSourceEx;
 
@@ -168,6 +170,36 @@ public:
     void DoResetTriggerBuffer();
     void ClearDisplay();
 
+    // Data files.
+    void DoSaveBuffer();
+    void SaveBuffer(const std::string& Name);
+    void PlayADataFile();
+    void PlayRecordedDataFile(bool UseColors);
+    static std::string GetDefaultDataDir();
+    bool PlayedFileShown() const { return FPlayedFile; }
+    const std::string& LastFile() const { return FLastFile; }
+    THVKDataObjectsRVX* PlayedFile() const { return FPlayedReader.get(); }
+
+    // Cursors, mouse and toolbar.
+    void InitializeCursorPanel();
+    void DoOnCursorPos1(TObject* Sender);
+    void DoOnCursorPos2(TObject* Sender);
+    void DoCurveChanged(TObject* Sender, int Cursor, TUpDownDirection Direction);
+    void DoOnSelectedCursorIndexCHanged(TObject* Sender);
+    void HVKGrafyxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void HVKGrafyxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void HVKGrafyxMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void HVKGrafyxDblClick(TObject* Sender);
+    void DoOnAutoscaleClick(TObject* Sender);
+    void DoOnDefaultClick(TObject* Sender);
+    void DoCaptureScaleClick(TObject* Sender);
+    void DoOnCrossClick(TObject* Sender);
+    void DoOnAxisSetupClick(TObject* Sender);
+    void DoOnVisibleClick(TObject* Sender);
+    void DoOnHoldClick(TObject* Sender);
+    void DoOnPrintClick(TObject* Sender);
+    bool Zoomed() const { return FZoomed; }
+
     // The stream properties.
     void ReadChannels(TReader& Reader);
     void WriteChannels(TWriter& Writer);
@@ -183,6 +215,19 @@ private:
     void Register(const std::string& Description, const std::string& Name, TGetSet Handler, uint16_t VarType,
                   const std::string& UnitText = "", uint32_t Index = 0);
     void RegisterProperties();
+    // After the channel list was read: the data folder is made, a missing one offered to change.
+    void CheckDataFolder();
+    // The resolved FileName with the extension ".rvx"; false (with CantWrite) when its folder is
+    // missing and cannot be made.
+    bool SaveFolderReady(std::string& Name);
+    void WriteDataFile(const std::string& Name);
+    void WriteSideCar(const std::string& Name);
+    void ShowCannotCreateFile(const std::string& Name);
+    // The cursor read-out and the stored cursor values from where the cursors sit.
+    void UpdateCursorValues();
+    // The curves of the axis setup and the visibility list: the channel data objects, or every data
+    // object of a played file.
+    std::vector<THVKDataObject*> Curves() const;
     void BandLayout();
     void ApplyFont();
     void RedrawChart();
@@ -193,7 +238,7 @@ private:
     void ClearOverrides();
     void RemoveDynamicProperties();
     // Data object of a visibility or dB property: nullptr for none.
-    THVKDataObjectMemoryArray* ShownObject(int Index) const;
+    THVKDataObject* ShownObject(int Index) const;
     void AfterVisibilityChange();
     // The shown time arrays of a block: converted to days when both time options are set.
     const TRkDataDoubleArray& ConvertedTime(const TRkDataDoubleArray& timechannel, double starttime);
@@ -299,6 +344,14 @@ private:
     bool FRelayout = false;
     bool FZoomed = false;
     Variant FActionList;
+    std::string FLastFile;
+    bool FPlayedFile = false;
+    std::unique_ptr<THVKDataObjectsRVX> FPlayedReader;
+    // Mouse gesture state.
+    bool FCursorDrag = false;
+    bool FGesture = false;
+    bool FPanning = false;
+    TPoint FPanPoint;
 
     // Reused per block: shifted headers and converted time arrays.
     TRkShortdefs FSkewHeaders;

@@ -1,0 +1,283 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chart/UHVKDataObjects.h"
+#include "framework/ULineRecorderConfirmDlg.h"
+#include "framework/XqHostConnection.h"
+#include "platform/core/inifiles.h"
+#include "platform/core/sysutils.h"
+#include "platform/core/tests/unprivileged.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/forms.h"
+#include "plugins/scope/UQvGrafyx.h"
+#include "plugins/scope/tests/scopetest.h"
+#include "toolkit/HVKTransparentControl.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// A project folder of its own; FileName values are relative to it.
+struct TProject {
+    fs::path Dir;
+    explicit TProject(const std::string& Name) {
+        Dir = fs::temp_directory_path() / ("scopefiles_" + Name + "_" + std::to_string(getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        fs::permissions(Dir, fs::perms::all);
+        FCurrentProjectPath = (Dir / "project.qvx").string();
+    }
+    ~TProject() {
+        FCurrentProjectPath.clear();
+        std::error_code e;
+        fs::permissions(Dir, fs::perms::all, e);
+        fs::remove_all(Dir, e);
+    }
+    std::string operator/(const std::string& Name) const { return (Dir / Name).string(); }
+};
+
+// Answers every message box with its "Ok" and records "caption|text"; a confirmation gets Answer.
+struct TBoxes {
+    std::vector<std::string> Shown;
+    bool Yes = false;
+    TModalResponderScope Scope{[this](TCustomForm& form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&form)) {
+            Shown.push_back(box->HVKDialogBackGroundPanel1->Caption() + "|" + box->MessageLine1->Caption());
+            box->SecondButton->Click();
+        } else if (auto* confirm = dynamic_cast<TLineRecorderConfirmDlg*>(&form)) {
+            Shown.push_back(confirm->Label1->Caption() + "|" + confirm->Label2->Caption());
+            (Yes ? confirm->YesButton : confirm->NoButton)->Click();
+        } else {
+            form.SetModalResult(mrCancel);
+        }
+    }};
+};
+
+double Ramp(int c, int i) { return 0.5 * c + 0.001 * i; }
+
+// A panel showing channels 1 and 3 with one block of 200 samples shown.
+void ShowBlock(TScope& s) {
+    s.Scope->SetBypassTrigger(true);
+    s.Source->Send({200, 200, 200, 200}, 0, 0.2, Ramp);
+}
+
+std::vector<double> Samples(THVKDataObject* o) {
+    std::vector<double> v;
+    const void* p = nullptr;
+    uint32_t from = 0, to = 0;
+    int type = 0;
+    bool more = false;
+    const auto n = static_cast<uint32_t>(std::llround((o->XEnd - o->XStart) / o->XStep));
+    for (uint32_t i = 0; i < n; ++i) {
+        o->NeedData(nullptr, i, i, p, from, to, type, more);
+        EXPECT_EQ(type, 5);
+        v.push_back(static_cast<const double*>(p)[i - from]);
+    }
+    return v;
+}
+
+std::string Read(const std::string& File) {
+    std::ifstream in(File);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Saves(TScope& s) {
+    s.Set("Actions", Variant(std::string("SaveBuffer")));
+    return true;
+}
+}  // namespace
+
+TEST(QvOscilloscopeFiles, ASavedCaptureIsReadBackAndReplayedWithItsColours) {
+    TProject p("roundtrip");
+    TScope s({1, 3});
+    s.Scope->SetUseTimeChannel(true);
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("run");
+    s.Scope->SetRVXFileDescription("bench run");
+    s.Scope->SetSaveAsAscii(true);
+    FormatSettings.DecimalSeparator = ',';
+    TBoxes boxes;
+    Saves(s);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, ',');
+    FormatSettings.DecimalSeparator = '.';
+    EXPECT_TRUE(boxes.Shown.empty());
+    ASSERT_TRUE(fs::exists(p / "run.rvx"));
+    EXPECT_EQ(s.Scope->LastFile(), p / "run.rvx");
+    for (const char* gone : {"run#0", "run#1", "run#2", "run.rvx.partial", "run.txt.partial"}) {
+        EXPECT_FALSE(fs::exists(p / gone)) << gone;
+    }
+    {
+        // The time channel first; the channels refer to it.
+        const std::unique_ptr<THVKDataObjectsRVX> file(New<THVKDataObjectsRVX>(p / "run.rvx"));
+        ASSERT_EQ(file->GetDataObjectCount(), 3);
+        EXPECT_TRUE(file->GetDataObject(0)->IsXChannel);
+        for (int k = 0; k < 2; ++k) {
+            THVKDataObject* o = file->GetDataObject(static_cast<uint32_t>(k + 1));
+            EXPECT_EQ(o->XChannelIndex, 0);
+            EXPECT_EQ(o->Name, k == 0 ? "AI.Channel1" : "AI.Channel3");
+            EXPECT_EQ(Samples(o), s.Scope->DataCopies()[static_cast<size_t>(k)]);
+        }
+    }
+    const TIniFile sideCar(p / "run.rvx.Description");
+    EXPECT_EQ(sideCar.ReadString("Description", "Text", ""), "bench run");
+    EXPECT_EQ(sideCar.ReadInteger("Channel Colors", "Number of channels", 0), 2);
+    EXPECT_EQ(sideCar.ReadInteger("Channel Colors", "Channel1", 0), static_cast<int>(clPurple));
+    const std::string text = Read(p / "run.txt");
+    EXPECT_NE(text.find("0.199"), std::string::npos);
+    EXPECT_EQ(text.find("0,199"), std::string::npos);
+
+    // Replay: the file's curves in the side-car's colours, until the next live block.
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    EXPECT_EQ(s.Scope->Chart()->DataObjectCount(), 3);
+    EXPECT_EQ(s.Scope->Chart()->DataObjectGet(1)->LineColor, clBlue);
+    EXPECT_EQ(s.Scope->Chart()->DataObjectGet(2)->LineColor, clPurple);
+    EXPECT_TRUE(s.Has("YAxisVisible3"));
+    // Saving what is shown copies the file; onto itself it leaves it whole.
+    const auto size = fs::file_size(p / "run.rvx");
+    Saves(s);
+    EXPECT_EQ(fs::file_size(p / "run.rvx"), size);
+    s.Scope->SetFileName("copy");
+    Saves(s);
+    EXPECT_EQ(fs::file_size(p / "copy.rvx"), size);
+    ShowBlock(s);
+    EXPECT_FALSE(s.Scope->PlayedFileShown());
+    EXPECT_EQ(s.Scope->PlayedFile(), nullptr);
+    EXPECT_EQ(s.Scope->ChannelDataObjectCount(), 2);
+    EXPECT_TRUE(boxes.Shown.empty());
+}
+
+TEST(QvOscilloscopeFiles, NamesFollowTheSaveMethod) {
+    TProject p("names");
+    TScope s({0, 1});
+    ShowBlock(s);
+    TBoxes boxes;
+    // Created names carry the time; a second save in the same second takes an index.
+    s.Scope->SetSaveMethod(hvkSaveCreateName);
+    s.Scope->SetFileName("data\\run.rvx");
+    Saves(s);
+    Saves(s);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(p.Dir / "data")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 4u);
+    const std::string first = names[0].substr(0, names[0].size() - 4);
+    EXPECT_EQ(first.substr(0, 4), "run_");
+    EXPECT_EQ(first.find(':'), std::string::npos);
+    if (names.size() == 4) {
+        EXPECT_EQ(names, (std::vector<std::string>{first + ".rvx", first + ".rvx.Description", first + "_1.rvx",
+                                                   first + "_1.rvx.Description"}));
+    }
+    // A taken name asks; No writes nothing, not even the description.
+    s.Scope->SetSaveMethod(hvkSaveUseNameWarning);
+    s.Scope->SetFileName("taken");
+    std::ofstream(p / "taken.rvx") << "old";
+    Saves(s);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0], "File '" + p / "taken.rvx" + " ' already exists!|Overwrite existing file?");
+    EXPECT_EQ(Read(p / "taken.rvx"), "old");
+    EXPECT_FALSE(fs::exists(p / "taken.rvx.Description"));
+    boxes.Yes = true;
+    Saves(s);
+    EXPECT_GT(fs::file_size(p / "taken.rvx"), 3u);
+    // The writer's own temporaries go; a file that only looks alike stays.
+    std::ofstream(p / "odd.#0") << "keep";
+    s.Scope->SaveBuffer(p / "odd.data");
+    EXPECT_TRUE(fs::exists(p / "odd.data"));
+    EXPECT_FALSE(fs::exists(p / "odd#0"));
+    EXPECT_FALSE(fs::exists(p / "odd#1"));
+    EXPECT_TRUE(fs::exists(p / "odd.#0"));
+    EXPECT_EQ(boxes.Shown.size(), 2u);
+}
+
+TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
+    TProject p("fail");
+    TBoxes boxes;
+    {
+        // Nothing shown yet: nothing to write.
+        TScope s({0, 1});
+        s.Scope->SetSaveMethod(hvkSaveUseName);
+        s.Scope->SetFileName("empty");
+        Saves(s);
+        EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Oscilloscope : Cannot create file|" + p / "empty.rvx"}));
+        EXPECT_FALSE(fs::exists(p / "empty.rvx"));
+        EXPECT_FALSE(fs::exists(p / "empty.rvx.Description"));
+    }
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    // A name taken by a folder.
+    fs::create_directories(p.Dir / "busy.rvx");
+    boxes.Shown.clear();
+    s.Scope->SetFileName("busy");
+    Saves(s);
+    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Oscilloscope : Cannot create file|" + p / "busy.rvx"}));
+    EXPECT_FALSE(fs::exists(p / "busy.rvx.partial"));
+    // A folder that cannot be made.
+    fs::create_directories(p.Dir / "locked");
+    fs::permissions(p.Dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    fs::permissions(p.Dir, fs::perms::all);
+    s.Scope->SetFileName("locked\\sub\\run");
+    s.Events.clear();
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        Saves(s);
+        return s.Count("CantWrite") == 1 && !fs::exists(p.Dir / "locked" / "sub");
+    }));
+    // A folder that refuses the file, and a disk that fills up: the message, no file, and the
+    // capture can still be saved afterwards.
+    s.Scope->SetFileName("locked\\run");
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        boxes.Shown.clear();
+        Saves(s);
+        return boxes.Shown.size() == 1 && !fs::exists(p.Dir / "locked" / "run.rvx");
+    }));
+    s.Scope->SetFileName("full");
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        boxes.Shown.clear();
+        Saves(s);
+        return boxes.Shown.size() == 1 && !fs::exists(p / "full.rvx") && !fs::exists(p / "full.rvx.partial");
+    }));
+    boxes.Shown.clear();
+    Saves(s);
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_TRUE(fs::exists(p / "full.rvx"));
+}
+
+TEST(QvOscilloscopeFiles, AFileThatCannotBePlayedGivesItsMessageAndTheLiveDisplay) {
+    TProject p("play");
+    TScope s({0, 1});
+    std::ofstream(p / "junk.rvx") << "not a data file";
+    std::vector<std::string> shown;
+    TModalResponderScope scope([&](TCustomForm& form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&form)) {
+            shown.push_back(box->HVKDialogBackGroundPanel1->Caption() + "|" + box->MessageLine1->Caption());
+            box->SecondButton->Click();
+        } else if (auto* w = dynamic_cast<TFileDialogWindow*>(&form)) {
+            shown.push_back(w->Caption());
+            w->FileNameEdit->SetText(p / "junk.rvx");
+            w->Accept();
+        }
+    });
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Oscilloscope load file",
+                                               "Invalid File Format|" + p / "junk.rvx" + " is not a valid RVX file."}));
+    EXPECT_FALSE(s.Scope->PlayedFileShown());
+    EXPECT_EQ(s.Scope->LastFile(), ".rvx");
+    EXPECT_EQ(s.Scope->ChannelDataObjectCount(), 2);
+}
