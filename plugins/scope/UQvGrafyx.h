@@ -217,6 +217,8 @@ private:
     void RegisterProperties();
     // After the channel list was read: the data folder is made, a missing one offered to change.
     void CheckDataFolder();
+    // FileName resolved against the project folder, with "/" between folders.
+    std::string ResolvedFileName() const;
     // The resolved FileName with the extension ".rvx"; false (with CantWrite) when its folder is
     // missing and cannot be made.
     bool SaveFolderReady(std::string& Name);

@@ -12,6 +12,7 @@
 #include "framework/UFChannelVisibilities.h"
 #include "framework/UFormAxisSetup.h"
 #include "framework/XqMeasureLinkEx.h"
+#include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/printer.h"

@@ -38,13 +38,14 @@ const char* const PartialExt = ".partial";
 
 constexpr int ModalYes = 1;
 
-// Writes the file Name through Write, which gets a temporary name beside it; the result takes Name
-// only when Write succeeded, and nothing of a failed write is left.
+// Writes the file Name through Write, which gets a temporary name beside it; the result replaces
+// Name only when Write succeeded, and nothing of a failed write is left.
 bool WriteWhole(const std::string& Name, const std::function<bool(const std::string&)>& Write) {
     const std::string partial = Name + PartialExt;
     bool ok = false;
     try {
-        ok = Write(partial) && RenameFile(partial, Name);
+        std::error_code error;
+        ok = Write(partial) && (std::filesystem::rename(partial, Name, error), !error);
     } catch (...) {
         DeleteFile(partial);
         throw;
@@ -59,21 +60,23 @@ bool SameFile(const std::string& A, const std::string& B) {
 }
 }  // namespace
 
+std::string TQvOscilloscope::ResolvedFileName() const { return NormalizePathDelimiters(ExtendFilename(FFileName)); }
+
 void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name) {
     TransparentMessageBox(this, GetDescription(ClassType()) + " : " + rsCannotCreateFile, Name, "", "", rsOk, "", 2);
 }
 
 bool TQvOscilloscope::SaveFolderReady(std::string& Name) {
-    Name = ChangeFileExt(ExtendFilename(FFileName), ".rvx");
+    Name = ChangeFileExt(ResolvedFileName(), ".rvx");
     const std::string folder = ExtractFilePath(Name);
     if (folder.empty() || DirectoryExists(folder) || ForceDirectories(folder)) return true;
-    EventFire(EventCantWrite, xqecUserEvent, std::string(rsCannotCreateDirectory) + " \"" + folder + "\"");
+    EventFire(oCantWrite, xqecUserEvent, std::string(rsCannotCreateDirectory) + " \"" + folder + "\"");
     return false;
 }
 
 void TQvOscilloscope::DoSaveBuffer() {
     if (FSaveMethod != hvkSaveShowDialog) {
-        const std::string folder = ExtractFilePath(ExtendFilename(FFileName));
+        const std::string folder = ExtractFilePath(ResolvedFileName());
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     }
     std::string name;
@@ -105,7 +108,7 @@ void TQvOscilloscope::DoSaveBuffer() {
             SaveBuffer(name);
             break;
         case hvkSaveShowDialog: {
-            name = ChangeFileExt(ExtendFilename(FFileName), ".rvx");
+            name = ChangeFileExt(ResolvedFileName(), ".rvx");
             std::string description = FRVXFileDescription;
             if (TQvFileDialogs::Execute(this, FDTSaveDescription, GetDescription(ClassType()) + " save file", rsRVXExt,
                                         rsRVXFilter, "", TOpenOptions{ofOverwritePrompt, ofHideReadOnly}, name,
@@ -140,6 +143,7 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
     }
     const std::string base = ChangeFileExt(Name, "");
     int written = 0;
+    bool ok = false;
     {
         const std::unique_ptr<THVKFileWriter> writer(New<THVKFileWriter>());
         auto add = [&](const THVKDataObject* o, bool isX, int xRef) {
@@ -149,7 +153,7 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         if (FUseTimeChannel) add(FTimeDataObject, true, -1);
         for (const THVKDataObjectMemoryArray* o : FChannelObjects) add(o, false, FUseTimeChannel ? 0 : -1);
         written = writer->ChannelCount();
-        bool ok = writer->OpenToWrite(base);
+        ok = writer->OpenToWrite(base);
         if (ok) {
             int channel = 0;
             if (FUseTimeChannel) {
@@ -161,17 +165,20 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
             ok = ok && WriteWhole(Name, [&](const std::string& partial) { return writer->CombineForRead(partial); });
             if (ok) FLastFile = Name;
         }
-        if (!ok) ShowCannotCreateFile(Name);
     }
     // The description goes beside the file also when the file could not be made, as the user
     // asked for both.
     try {
         WriteSideCar(Name);
     } catch (const Exception&) {
-        ShowCannotCreateFile(Name);
+        ok = false;
     }
     for (int i = 0; i < written; ++i) DeleteFile(base + "#" + std::to_string(i));
-    if (!FSaveAsAscii || FLastFile != Name) return;
+    if (!ok) {
+        ShowCannotCreateFile(Name);
+        return;
+    }
+    if (!FSaveAsAscii) return;
     const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(Name));
     const TFormatSettingsGuard dot('.');
     if (!WriteWhole(ChangeFileExt(Name, ".txt"), [&](const std::string& partial) {
@@ -181,7 +188,8 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         ShowCannotCreateFile(ChangeFileExt(Name, ".txt"));
 }
 
-void TQvOscilloscope::SaveBuffer(const std::string& Name) {
+void TQvOscilloscope::SaveBuffer(const std::string& FileName) {
+    const std::string Name = NormalizePathDelimiters(FileName);
     try {
         if (FPlayedFile) {
             // Copying a file onto itself would empty it.
@@ -201,7 +209,7 @@ void TQvOscilloscope::SaveBuffer(const std::string& Name) {
 }
 
 void TQvOscilloscope::PlayADataFile() {
-    std::string name = ChangeFileExt(ExtendFilename(FLastFile), ".rvx");
+    std::string name = ChangeFileExt(NormalizePathDelimiters(ExtendFilename(FLastFile)), ".rvx");
     const std::string fallback = name;
     if (!(FSaveMethod == hvkSaveUseName && FileExists(name))) {
         std::string description;
@@ -312,7 +320,7 @@ std::string TQvOscilloscope::GetDefaultDataDir() {
 
 void TQvOscilloscope::CheckDataFolder() {
     if (FSaveMethod != hvkSaveShowDialog) {
-        const std::string folder = ExtractFilePath(ExtendFilename(FFileName));
+        const std::string folder = ExtractFilePath(ResolvedFileName());
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     }
     const std::string stored = ExtractFilePath(FFileName);

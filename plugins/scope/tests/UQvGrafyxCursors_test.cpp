@@ -9,6 +9,7 @@
 #include "chart/UHVKDataObjects.h"
 #include "chart/XqXAxis.h"
 #include "framework/UFormAxisSetup.h"
+#include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/printer.h"
 #include "platform/ui/application.h"
@@ -53,7 +54,7 @@ TEST(QvOscilloscopeCursors, CursorsMovedByMouseReadTheDataUnderThem) {
     THVKCursorObject* c1 = s.Chart()->GetCursorObjects(1);
     THVKCursorObject* c2 = s.Chart()->GetCursorObjects(2);
     ASSERT_GE(c1->SurfaceHandle, 0);
-    EXPECT_EQ(s.Scope->CursorPanel()->ECurve1->Text(), "AI.Channel1");
+    EXPECT_EQ(s.Scope->CursorPanel()->ECurve1->Text(), "Channel1");
 
     const TRect band = s.Band();
     s.PressBelowBands(band.Left + band.Width() / 4);
@@ -61,10 +62,8 @@ TEST(QvOscilloscopeCursors, CursorsMovedByMouseReadTheDataUnderThem) {
     EXPECT_GT(i1, 20);
     EXPECT_NEAR(s.Get("Cursor1XPos").AsDouble(), i1 * 0.001, 1e-9);
     EXPECT_NEAR(s.Get("Cursor1YPos").AsDouble(), Slope(1, i1), 1e-9);
-    // The read-out shows the same value, in milli units.
-    EXPECT_NE(s.Scope->CursorPanel()->LY1->Caption().find(FloatToStrF(Slope(1, i1) * 1000, ffFixed, 15, 3)),
-              std::string::npos)
-        << s.Scope->CursorPanel()->LY1->Caption();
+    // The read-out shows the same value.
+    EXPECT_EQ(s.Scope->CursorPanel()->LY1->Caption(), "y = " + FloatToStrF(Slope(1, i1), ffFixed, 15, 3) + " V");
 
     // Cursor 2 becomes the active one through the cursor panel and moves on its own.
     s.Scope->CursorPanel()->SetSelectedCursorIndex(2);
@@ -138,7 +137,7 @@ TEST(QvOscilloscopeCursors, ToolbarButtonsAndAPrintout) {
     {
         TModalResponderScope scope([](TCustomForm& form) {
             auto& f = dynamic_cast<TFormAxisSetup&>(form);
-            EXPECT_EQ(f.Names, (std::vector<std::string>{"X-Axis", "AI.Channel0", "AI.Channel1"}));
+            EXPECT_EQ(f.Names, (std::vector<std::string>{"X-Axis", "Channel0", "Channel1"}));
             f.MinValues = {0.05, -2.0, -3.0};
             f.MaxValues = {0.15, 2.0, 3.0};
             f.SetModalResult(1);
