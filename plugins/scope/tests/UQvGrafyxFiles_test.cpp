@@ -14,8 +14,10 @@
 #include "framework/ULineRecorderConfirmDlg.h"
 #include "framework/XqHostConnection.h"
 #include "platform/core/inifiles.h"
+#include "platform/core/registry.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/unprivileged.h"
+#include "platform/stream/filer.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/forms.h"
 #include "plugins/scope/UQvGrafyx.h"
@@ -23,6 +25,7 @@
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/UHVKTransparentMessageBox.h"
+#include "toolkit/UQvZmFolderNotExist.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -283,4 +286,50 @@ TEST(QvOscilloscopeFiles, AFileThatCannotBePlayedGivesItsMessageAndTheLiveDispla
     EXPECT_FALSE(s.Scope->PlayedFileShown());
     EXPECT_NE(s.Scope->LastFile(), p / "junk.rvx");
     EXPECT_EQ(s.Scope->ChannelDataObjectCount(), 2);
+}
+
+TEST(QvOscilloscopeFiles, TheDefaultDataFolderComesFromTheActiveInstallation) {
+    const fs::path reg = fs::temp_directory_path() / ("scope_registry_" + std::to_string(getpid()) + ".reg");
+    const std::string description = "[HKEY_LOCAL_MACHINE\\Software\\Orvandis\\MeasureVentrello\\Description]\r\n";
+    const std::string main = "[HKEY_LOCAL_MACHINE\\Software\\Orvandis\\MeasureVentrello\\Main\\]\r\n"
+                             "\"ApplicationDirectory\"=\"/srv/qv/\"\r\n";
+    const std::string unnamed = "[HKEY_LOCAL_MACHINE\\Software\\Orvandis\\MeasureVentrello\\\\]\r\n"
+                                "\"ApplicationDirectory\"=\"/srv/unnamed/\"\r\n";
+    struct Case {
+        std::string Registry;
+        std::string Folder;
+    };
+    for (const Case& c : {Case{description + "\"ActiveQvZm\"=\"Main\"\r\n" + main, "/srv/qv/"},
+                          Case{description + "\"ActiveQvZm\"=\"\"\r\n" + unnamed, "/srv/unnamed/"},
+                          Case{description + "\"ActiveQvZm\"=\"Other\"\r\n" + main, ""}, Case{main, ""}}) {
+        std::ofstream(reg, std::ios::binary) << c.Registry;
+        setenv(RegistryFileVariable, reg.c_str(), 1);
+        EXPECT_EQ(TQvOscilloscope::GetDefaultDataDir(), c.Folder) << c.Registry;
+    }
+
+    // A project whose stored data folder is missing asks; the default folder is then taken.
+    std::ofstream(reg, std::ios::binary) << description + "\"ActiveQvZm\"=\"Main\"\r\n" + main;
+    TProject p("folder");
+    std::string text;
+    {
+        TScope s({0});
+        s.Scope->SetSaveMethod(hvkSaveUseName);
+        s.Scope->SetFileName("gone_" + std::to_string(getpid()) + "\\run");
+        text = ComponentToText(&s.Form);
+    }
+    std::vector<std::string> asked;
+    TModalResponderScope scope([&](TCustomForm& form) {
+        auto& f = dynamic_cast<TNotAValidPathForm&>(form);
+        asked.push_back(f.PanelName + "|" + f.PanelType);
+        f.OkButton->Click();
+    });
+    TForm copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    auto* scope1 = dynamic_cast<TQvOscilloscope*>(copy.FindComponent("Scope1"));
+    ASSERT_NE(scope1, nullptr);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(scope1->FileName(), "/srv/qv/run");
+    EXPECT_TRUE(fs::is_directory(p.Dir / ("gone_" + std::to_string(getpid()))));
+    unsetenv(RegistryFileVariable);
+    fs::remove(reg);
 }
