@@ -8,6 +8,8 @@
 #include "chart/UHVKCursorObject.h"
 #include "chart/UHVKDataObjects.h"
 #include "chart/XqXAxis.h"
+#include "platform/core/classes.h"
+#include "framework/UFChannelVisibilities.h"
 #include "framework/UFormAxisSetup.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
@@ -20,6 +22,8 @@
 #include "platform/ui/stdctrls.h"
 #include "plugins/scope/UQvGrafyx.h"
 #include "plugins/scope/tests/scopetest.h"
+#include "toolkit/HVKSmartEdit.h"
+#include "toolkit/HVKTransparentControl.h"
 
 namespace {
 double Slope(int c, int i) { return 0.001 * (c + 1) * i; }
@@ -45,6 +49,16 @@ struct TCursorScope : TScope {
         Application->ProcessMessages();
     }
 };
+
+// The axis setup confirmed with x 0.05 .. 0.15 and the curves at +-2 and +-3; the edits show the
+// entry that closing the form stores.
+void EditAxes(TFormAxisSetup& Form) {
+    Form.MinValues = {0.05, -2.0, -3.0};
+    Form.MaxValues = {0.15, 2.0, 3.0};
+    Form.EMin->SetText(FloatToStr(Form.MinValues[static_cast<size_t>(Form.CurrentIndex)]));
+    Form.EMax->SetText(FloatToStr(Form.MaxValues[static_cast<size_t>(Form.CurrentIndex)]));
+    Form.BOK->Click();
+}
 }  // namespace
 
 TEST(QvOscilloscopeCursors, CursorsMovedByMouseReadTheDataUnderThem) {
@@ -138,16 +152,14 @@ TEST(QvOscilloscopeCursors, ToolbarButtonsAndAPrintout) {
         TModalResponderScope scope([](TCustomForm& form) {
             auto& f = dynamic_cast<TFormAxisSetup&>(form);
             EXPECT_EQ(f.Names, (std::vector<std::string>{"X-Axis", "Channel0", "Channel1"}));
-            f.MinValues = {0.05, -2.0, -3.0};
-            f.MaxValues = {0.15, 2.0, 3.0};
-            f.SetModalResult(1);
+            EditAxes(f);
         });
         TCursorScope::Click(s.Scope->Toolbar()->BAxisSetup);
     }
     EXPECT_EQ(s.Scope->ChannelDataObject(1)->YMax, 3.0);
     EXPECT_TRUE(s.Scope->FixedXRange());
     EXPECT_DOUBLE_EQ(s.Chart()->XAxis()->Min, 0.05);
-    EXPECT_EQ(s.Scope->MinMaxOverrides().size(), 2u);
+    EXPECT_EQ(s.Scope->MinMaxOverrides(), (std::vector<std::pair<double, double>>{{-2.0, 2.0}, {-3.0, 3.0}}));
 
     // The printout: one page in a PDF file.
     const std::string pdf = std::string(QV_TEST_PICTURES) + "/oscilloscope_print.pdf";
@@ -179,4 +191,56 @@ TEST(QvOscilloscopeCursors, ToolbarButtonsAndAPrintout) {
         TCursorScope::Click(s.Scope->Toolbar()->BPrint);
     }
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST(QvOscilloscopeCursors, DecibelReadOutsAndNoValueWithoutALogarithm) {
+    TScope s({0, 1});
+    s.Scope->SetYAxisScale(axsdB);
+    s.Scope->SetBypassTrigger(true);
+    s.Scope->InitializeGrafyxgraph();
+    s.Source->Send({200, 200, 200, 200}, 0, 0.2, [](int c, int) { return c == 0 ? 100.0 : 0.0; });
+    s.Set("dBReference1", 10.0);
+    s.Set("dBReference2", 10.0);
+    s.Form.Show();
+    Application->ProcessMessages();
+    TCursorScope::Click(s.Scope->Toolbar()->BCursorPanel);
+    Application->ProcessMessages();
+    // Both cursors start on the last curve, whose value 0 has no logarithm.
+    THVKCursorObject* c2 = s.Scope->Chart()->GetCursorObjects(2);
+    ASSERT_EQ(c2->SurfaceHandle, 1);
+    s.Scope->DoCurveChanged(nullptr, 2, updUp);
+    EXPECT_EQ(c2->SurfaceHandle, 0);
+    EXPECT_DOUBLE_EQ(s.Get("Cursor2YPos").AsDouble(), 20.0);
+    s.Scope->DoCurveChanged(nullptr, 2, updDown);
+    EXPECT_DOUBLE_EQ(s.Get("Cursor2YPos").AsDouble(), -200.0);
+}
+
+TEST(QvOscilloscopeCursors, TheVisibilityListHidesCurvesAndTheAxisSetupKeepsAFollowingTimeAxis) {
+    TCursorScope s;
+    std::vector<std::string> listed;
+    {
+        TModalResponderScope scope([&](TCustomForm& form) {
+            auto& f = dynamic_cast<TFChannelVisibilities&>(form);
+            for (int i = 0; i < f.CLBVisibilities->Items()->Count(); ++i) {
+                listed.push_back(f.CLBVisibilities->Items()->Get(i) +
+                                 (f.CLBVisibilities->Checked(i) ? "+" : "-"));
+            }
+            f.CLBVisibilities->SetChecked(0, false);
+            f.BOK->Click();
+        });
+        TCursorScope::Click(s.Scope->Toolbar()->BVisible);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"Channel0+", "Channel1+"}));
+    EXPECT_EQ(s.Scope->VisibilityOverrides(), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(s.Scope->ChannelDataObject(0)->Visible);
+    EXPECT_FALSE(s.Get("YAxisVisible1").AsBoolean());
+
+    s.Scope->SetUseTimeChannel(true);
+    TModalResponderScope scope([](TCustomForm& form) {
+        EditAxes(dynamic_cast<TFormAxisSetup&>(form));
+    });
+    TCursorScope::Click(s.Scope->Toolbar()->BAxisSetup);
+    EXPECT_EQ(s.Scope->ChannelDataObject(1)->YMin, -3.0);
+    EXPECT_EQ(s.Scope->MinMaxOverrides(), (std::vector<std::pair<double, double>>{{-2.0, 2.0}, {-3.0, 3.0}}));
+    EXPECT_FALSE(s.Scope->FixedXRange());
 }
