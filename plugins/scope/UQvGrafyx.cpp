@@ -1010,7 +1010,6 @@ void TQvOscilloscope::DoCaptureScale() {
 void TQvOscilloscope::DoReset() {
     BandLayout();
     FormatYAxis();
-    InitializeCursorPanel();
     FChart->UnZoom();
     FZoomed = false;
     FRelayout = true;
@@ -1249,6 +1248,7 @@ void TQvOscilloscope::InitializeGrafyxgraph() {
 
     BandLayout();
     FormatYAxis();
+    InitializeCursorPanel();
     FChart->UnZoom();
     FZoomed = false;
     FRelayout = true;
