@@ -11,6 +11,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/tests/unprivileged.h"
+#include "platform/gfx/printer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
@@ -260,4 +261,25 @@ TEST(ColorDialog, ASwatchAndOkGiveTheColour) {
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.Color, clRed);
     SetModalResponder(nullptr);
+}
+
+TEST(PrintDialog, OkSendsThePrintoutToTheChosenFileAndCancelLeavesIt) {
+    Printer()->SetOutputFile("before.pdf");
+    TPrintDialog dialog(nullptr);
+    TModalResponderScope ok([](TCustomForm& form) {
+        auto& w = dynamic_cast<TPrintDialogWindow&>(form);
+        EXPECT_EQ(w.FileEdit->Text(), "before.pdf");
+        w.FileEdit->SetText("chosen.pdf");
+        w.OkButton->Click();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(Printer()->OutputFile(), "chosen.pdf");
+    TModalResponderScope cancel([](TCustomForm& form) {
+        auto& w = dynamic_cast<TPrintDialogWindow&>(form);
+        w.FileEdit->SetText("other.pdf");
+        w.CancelButton->Click();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(Printer()->OutputFile(), "chosen.pdf");
+    Printer()->SetOutputFile("");
 }
