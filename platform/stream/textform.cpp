@@ -368,12 +368,12 @@ private:
             } else {
                 break;
             }
-            // Pieces follow directly, after blanks, or after " +" and a line end.
+            // Pieces follow directly or after " +"; a blank ends the string, so the items of a
+            // list on one line stay apart.
+            if (At(p) == '\'' || At(p) == '#') continue;
             size_t q = p;
             while (At(q) == ' ' || At(q) == '\t') ++q;
-            if (At(q) == '\'' || At(q) == '#') {
-                p = q;
-            } else if (At(q) == '+') {
+            if (At(q) == '+') {
                 p = q + 1;
                 SkipBlanks();
                 if (At(p) != '\'' && At(p) != '#') Fail(line, "String expected after '+'");

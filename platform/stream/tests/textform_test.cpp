@@ -142,6 +142,20 @@ TEST(TextForm, ParsesEveryValueKind) {
     EXPECT_EQ(o.Children[0].Line, 19);
 }
 
+TEST(TextForm, StringsOfAListOnOneLineStayApart) {
+    struct Case {
+        const char* Text;
+        std::vector<std::string> Items;
+    };
+    for (const Case& c : {Case{"('a' 'b')", {"a", "b"}}, Case{"( 'a'#65 'b' + 'c' )", {"aA", "bc"}},
+                          Case{"('x''y'\t'z')", {"x'y", "z"}}}) {
+        const TTextValue v = ParseTextValue(c.Text);
+        std::vector<std::string> items;
+        for (const TTextValue& e : v.List) items.push_back(e.Text);
+        EXPECT_EQ(items, c.Items) << c.Text;
+    }
+}
+
 TEST(TextForm, EmptyContainersAndUnnamedObjectsAreWrittenCompactly) {
     TTextObject object;
     object.ClassName = "TA";
