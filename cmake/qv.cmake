@@ -26,17 +26,20 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_tests(NAME DIR dir LIBS ... [THREADED file ...]): one GoogleTest program from DIR/tests/*.cpp,
-# registered with CTest. THREADED names the test files (in DIR/tests) whose tests run threads: a
-# thread-sanitizer build (QV_TSAN) makes the program of those files alone, and no program of a folder
-# without any; all of them belong to the target qv_threaded_tests.
+# qv_tests(NAME DIR dir [FILES ...] LIBS ... [THREADED file ...]): one GoogleTest program from
+# DIR/tests/*.cpp (or only the named files of DIR/tests, for a folder that holds more than one
+# library), registered with CTest. THREADED names the test files (in DIR/tests) whose tests run
+# threads: a thread-sanitizer build (QV_TSAN) makes the program of those files alone, and no program of
+# a folder without any; all of them belong to the target qv_threaded_tests.
 function(qv_tests name)
   if(NOT QV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "DIR" "LIBS;THREADED" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "LIBS;FILES;THREADED" ${ARGN})
   if(QV_TSAN)
     list(TRANSFORM A_THREADED PREPEND ${A_DIR}/tests/ OUTPUT_VARIABLE srcs)
+  elseif(A_FILES)
+    list(TRANSFORM A_FILES PREPEND ${A_DIR}/tests/ OUTPUT_VARIABLE srcs)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/tests/*.cpp)
   endif()

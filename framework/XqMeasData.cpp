@@ -78,6 +78,12 @@ TRkDataDouble AllocDataDouble(int32_t Count) {
     return TRkDataDouble{BufferPool().Take(Count), Count};
 }
 
+TRkDataDouble CopyDataDouble(const TRkDataDouble& Entry) {
+    TRkDataDouble copy = AllocDataDouble(Entry.Count);
+    if (HasValues(copy) && Entry.Data) std::copy(Entry.Data, Entry.Data + Entry.Count, copy.Data);
+    return copy;
+}
+
 void FreeDataDouble(TRkDataDouble& Entry) {
     if (Entry.Data) {
         if (Entry.Count > 0) {

@@ -26,6 +26,8 @@ using TRkDataDoubleArraySingleValue = std::vector<double>;
 
 // A buffer of Count values (zeroed); Count <= 0 gives the empty entry.
 TRkDataDouble AllocDataDouble(int32_t Count);
+// A new buffer of the same count holding the same values.
+TRkDataDouble CopyDataDouble(const TRkDataDouble& Entry);
 // Frees the buffer and leaves the entry (none, 0).
 void FreeDataDouble(TRkDataDouble& Entry);
 void FreeDataDoubleArray(TRkDataDoubleArray& Entries);

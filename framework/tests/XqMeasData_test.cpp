@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/sanitizer.h"
@@ -108,4 +110,19 @@ TEST(MeasDataDeathTest, ASecondFreeAndAUseAfterFreeOfASampleBufferAreReportedAtO
         },
         "use-after-free");
 #endif
+}
+
+TEST(MeasData, ACopiedBufferHoldsTheSameValuesInABufferOfItsOwn) {
+    TRkDataDouble a = AllocDataDouble(3);
+    a.Data[0] = 1.5;
+    a.Data[2] = -2.0;
+    TRkDataDouble copy = CopyDataDouble(a);
+    ASSERT_EQ(copy.Count, 3);
+    EXPECT_NE(copy.Data, a.Data);
+    EXPECT_EQ((std::vector<double>(copy.Data, copy.Data + 3)), (std::vector<double>{1.5, 0.0, -2.0}));
+    FreeDataDouble(a);
+    FreeDataDouble(copy);
+    TRkDataDouble empty = CopyDataDouble(TRkDataDouble{});
+    EXPECT_EQ(empty.Data, nullptr);
+    EXPECT_EQ(empty.Count, 0);
 }

@@ -1,0 +1,504 @@
+#include "plugins/datasource/UZmCollector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "framework/UQvMSSink.h"
+#include "framework/XqHostConnection.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/stream/filer.h"
+#include "plugins/datasource/LanekitResources.h"
+#include "plugins/datasource/UFCollectorProperty.h"
+#include "toolkit/UQvPropIniFile.h"
+
+using namespace std::placeholders;
+
+const char* const rsChannelCollector = "Channel Collector";
+
+namespace {
+const char* const rsActions = "Actions";
+const char* const rsNone = "None";
+const char* const rsStart = "Start";
+const char* const rsStop = "Stop";
+const char* const rsSampleRate = "Sample rate";
+const char* const rsCollectorStarted = "Channel Collector started";
+const char* const rsCollectorDone = "Channel Collector done";
+const char* const rsCollectorStopped = "Channel Collector stopped";
+
+const char* const SectionSources = "QVSYNCSECTION";
+const char* const SectionCommon = "Common";
+const char* const SectionChannels = "DataChannels";
+const char* const FaceName = "TZmCollector_INNER";
+const char* const IconName = "TZmCollector";
+// A description holds this many polynomial coefficients.
+constexpr int PolynomCount = 7;
+
+const bool Registered = [] {
+    RegisterLanekitPictures(FaceName, IconName, true);
+    RegisterQvPanels<TZmCollector>();
+    return true;
+}();
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Queue objects
+
+TQvQueueDataObject::~TQvQueueDataObject() { FreeDataDoubleArray(Data); }
+
+TQvQueueLink::TQvQueueLink(TObject* Collector) : FLink(std::make_unique<TXqMeasureLinkSelectEx>(Collector)) {}
+
+TQvQueueLink::~TQvQueueLink() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TZmCollector::TZmCollector(TComponent* AOwner) : TXqMeasureSourceEx(AOwner) {
+    VisibleAtRunTime = false;
+    Resizable = false;
+    SetControlSourceCapabilities({xqcscSupportsProperties});
+    ChannelNeeds = qvmsnChannelList;
+    SetWindowMinSize(TPoint{82, 68});
+    FClientBitmap = LoadFaceAndSize(this, FSizing, FaceName);
+    FActionItems = VarArrayOfTexts({rsNone, rsStart, rsStop});
+    SetVersion("2003.2");
+    DoRegisterUpdate();
+}
+
+TZmCollector::~TZmCollector() {
+    // The links leave their sources before the collector's own parts go.
+    FLinks.clear();
+    FSources.clear();
+}
+
+bool TZmCollector::CanResize(int& NewWidth, int& NewHeight) {
+    return FSizing && TXqMeasureSourceEx::CanResize(NewWidth, NewHeight);
+}
+
+void TZmCollector::Paint() {
+    TXqMeasureSourceEx::Paint();
+    if (DesignMode()) {
+        if (FClientBitmap) Canvas()->Draw(1, 11, FClientBitmap.get());
+        return;
+    }
+    if (auto* page = dynamic_cast<TQvPanelTabPage*>(Parent())) {
+        Canvas()->Brush()->SetColor(page->RuntimeColor());
+        Canvas()->Brush()->SetStyle(bsSolid);
+    }
+    Canvas()->FillRect(ClientRect());
+}
+
+void TZmCollector::LoadFinished() {
+    TXqMeasureSourceEx::LoadFinished();
+    DoRegisterUpdate();
+    UpdateDataSourceList();
+}
+
+void TZmCollector::InitializeAfterPaste() {
+    TXqMeasureSourceEx::InitializeAfterPaste();
+    LoadFinished();
+}
+
+void TZmCollector::CallSetup() {
+    std::unique_ptr<TFormCollectorProperties> page(New<TFormCollectorProperties>(this));
+    page->SetCollector(this);
+    bool accepted = false;
+    TFormCollectorProperties* p = page.get();
+    AspectFactoryConnection->ConnectPropertyPage(
+        this, p, accepted, [p](TObject* s) { p->DoOnApplyEvent(s); }, [p](TObject* s) { p->DoOnCancelEvent(s); },
+        [p](TObject* s) { p->DoOnOkEvent(s); }, nullptr, nullptr, [p](bool moved) { p->DoOnProjectChangedEvent(moved); });
+    if (accepted) page.release();
+}
+
+std::string TZmCollector::GetDescription(TClass) { return rsChannelCollector; }
+
+bool TZmCollector::GetClassIcon(TClass, TBitmap*& Bitmap) {
+    return GetBitmapFromResource(LanekitResources(), IconName, Bitmap);
+}
+
+std::string TZmCollector::GetDependencies(TClass Self) {
+    return "Lanekit.bpl," + TXqMeasureSourceEx::GetDependencies(Self);
+}
+
+void TZmCollector::DefineProperties(TFiler* Filer) {
+    TXqMeasureSourceEx::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "QvSynchonizerPropertiesEx", [this](TReader& r) { ReadPropertiesEx(r); },
+        [this](TWriter& w) { WritePropertiesEx(w); }, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties and events
+
+void TZmCollector::DoRegisterUpdate() {
+    ClearProperties();
+    EventClear();
+    RegisterProperty(rsActions, "Actions", std::bind(&TZmCollector::OnAction, this, _1, _2, _3, _4), xqvtEnumeration,
+                     FActionItems, 0);
+    RegisterProperty(rsSampleRate, "SampleRate", std::bind(&TZmCollector::OnSampleRate, this, _1, _2, _3, _4),
+                     xqvtDouble, "", false, 0.0, 0.0, 0);
+    EventAdd(evSyncStart, xqecUserEvent, "HardSyncStart", rsCollectorStarted);
+    EventAdd(evSyncDone, xqecUserEvent, "HardSyncDone", rsCollectorDone);
+    EventAdd(evSyncStop, xqecUserEvent, "HardSyncStop", rsCollectorStopped);
+    UpdatedProperties();
+}
+
+int32_t TZmCollector::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+    if (get) {
+        value = enumList ? FActionItems : Variant(FStoredAction);
+        return 0;
+    }
+    const std::string text = QvVarAsText(value);
+    const int32_t action = text == rsStart ? 1 : text == rsStop ? 2 : 0;
+    if (action == 1) DoOnStartSamplingAll();
+    if (action == 2) DoStopSampling();
+    FStoredAction = action;
+    return 0;
+}
+
+int32_t TZmCollector::OnSampleRate(TXqPropertyItem*, bool get, bool, Variant& value) {
+    if (get) {
+        value = SampleRate;
+        return 0;
+    }
+    SampleRate = QvVarAsDouble(value);
+    OverrideSampleRate = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start and stop
+
+void TZmCollector::DoOnStartSamplingAll() {
+    if (FRunning) return;
+    FRunning = true;
+    ClearDataQueues();
+    DoOnStarted();
+}
+
+void TZmCollector::DoStopSampling() {
+    FRunning = false;
+    DoOnStopped();
+    ClearDataQueues();
+}
+
+void TZmCollector::DoOnStarted() {
+    FStartTime = Now();
+    FBlockCounter = 0;
+    EventFire(evSyncStart, xqecUserEvent, "");
+}
+
+void TZmCollector::DoOnStopped() { EventFire(evSyncStop, xqecUserEvent, ""); }
+
+void TZmCollector::DoOnDone() { EventFire(evSyncDone, xqecUserEvent, ""); }
+
+// ---------------------------------------------------------------------------------------------
+// Sources
+
+TQvControlSourcePropListItem* TZmCollector::Source(int Index) const {
+    if (Index < 0 || Index >= SourceCount()) return nullptr;
+    return FSources[static_cast<size_t>(Index)].get();
+}
+
+void TZmCollector::AddSourceEntry(const std::string& PanelName, const std::string& Description) {
+    auto entry = std::unique_ptr<TQvControlSourcePropListItem>(New<TQvControlSourcePropListItem>());
+    entry->FPanelName = PanelName;
+    entry->PanelDescription = Description;
+    FSources.push_back(std::move(entry));
+}
+
+bool TZmCollector::DeleteSourceEntry(const std::string& PanelName) {
+    const auto it = std::find_if(FSources.begin(), FSources.end(),
+                                 [&](const auto& e) { return e->FPanelName == PanelName; });
+    if (it == FSources.end()) return false;
+    FSources.erase(it);
+    return true;
+}
+
+TQvQueueLink* TZmCollector::QueueLink(int Index) const {
+    if (Index < 0 || Index >= LinkCount()) return nullptr;
+    return FLinks[static_cast<size_t>(Index)].get();
+}
+
+TXqMeasureSourceEx* TZmCollector::GetDataSourceByName(const std::string& Name) const {
+    TComponent* owner = Owner();
+    if (!owner) return nullptr;
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        auto* source = dynamic_cast<TXqMeasureSourceEx*>(owner->Components(i));
+        if (source && source->Name() == Name) return source;
+    }
+    return nullptr;
+}
+
+void TZmCollector::UpdateDataSourceList() {
+    // A rebuild reports settings changes and channel changes of its own; they start no second one.
+    if (FRelinking) return;
+    FRelinking = true;
+    try {
+        const bool restart = FRunning;
+        if (restart) DoStopSampling();
+        // A link that still leads to a listed source is kept attached: re-attaching it would make the
+        // source report it again as a new link while it is still telling its links of a change.
+        std::vector<std::unique_ptr<TQvQueueLink>> old = std::move(FLinks);
+        FLinks.clear();
+        for (const auto& entry : FSources) {
+            if (TXqMeasureSourceEx* source = GetDataSourceByName(entry->FPanelName)) FLinks.push_back(LinkTo(source, old));
+        }
+        old.clear();
+        DoItemsChanged();
+        if (restart) DoOnStartSamplingAll();
+    } catch (...) {
+        FRelinking = false;
+        throw;
+    }
+    FRelinking = false;
+}
+
+std::unique_ptr<TQvQueueLink> TZmCollector::LinkTo(TXqMeasureSourceEx* Source,
+                                                   std::vector<std::unique_ptr<TQvQueueLink>>& Reuse) {
+    const auto kept = std::find_if(Reuse.begin(), Reuse.end(),
+                                   [Source](const auto& q) { return q && q->Link()->Source() == Source; });
+    std::unique_ptr<TQvQueueLink> queue;
+    if (kept != Reuse.end()) {
+        queue = std::move(*kept);
+    } else {
+        queue = std::make_unique<TQvQueueLink>(this);
+        queue->Link()->SetXqMeasureSourceEx(Source);
+        TQvQueueLink* q = queue.get();
+        queue->Link()->OnNewSelectedData = [this, q](TObject*, const TRkShortdefs& shortdefs,
+                                                     const TRkDataDoubleArray& data, const TRkDataDoubleArray&,
+                                                     double) { DoOnNewData(q, shortdefs, data); };
+        queue->Link()->OnUpdateSettings = [this](TObject*) { DoOnUpdatedSettings(); };
+        queue->Link()->OnDataSourceDestroyed = [this](TObject* s) { DoOnDataSourceDestroyed(s); };
+    }
+    queue->Tag = LinkCount();
+    DoSelectAllChannelForLink(queue->Link());
+    return queue;
+}
+
+void TZmCollector::DoSelectAllChannelForLink(TXqMeasureLinkSelectEx* Link) {
+    const int count = Link->Source() ? Link->Source()->GetChannelListCount() : 0;
+    if (count == 0) {
+        Link->SetChannels(Null());
+        return;
+    }
+    Variant selection = VarArrayCreate({0, count - 1}, varInteger);
+    for (int i = 0; i < count; ++i) VarArrayPut(selection, i, {i});
+    Link->SetChannels(selection);
+}
+
+void TZmCollector::DoItemsChanged() {
+    if (!FReading) UpdateChannelList();
+    ChannelChangeUpdate();
+    EventFireAllPropertiesUpdated();
+}
+
+void TZmCollector::UpdateChannelList() {
+    ChannelClear();
+    ChannelListClear();
+    uint32_t i = 0;
+    for (const auto& queue : FLinks) {
+        TXqMeasureLinkSelectEx* link = queue->Link();
+        TXqMeasureSourceEx* source = link->Source();
+        const Variant& selection = link->SelectedChannels();
+        if (!source || !VarIsArray(selection)) continue;
+        for (int k = VarArrayLowBound(selection, 1); k <= VarArrayHighBound(selection, 1); ++k) {
+            const int index = QvVarAsInteger(VarArrayGet(selection, {k}));
+            const TXqMSExChannelInformation* c = index >= 0 ? source->GetChannelList(index) : nullptr;
+            if (!c) continue;
+            ChannelListAdd(IntToStr(k) + "." + c->OrigName, source->ObjectDescription() + "->" + c->Name, c->Unit,
+                           c->Min, c->Max, c->Flags, c->Color, i, c->AutoRange);
+            ChannelAdd(static_cast<int>(i));
+            ++i;
+        }
+    }
+}
+
+void TZmCollector::RemoveDataSource(TXqMeasureSourceEx* Source) {
+    if (Source) DeleteSourceEntry(Source->Name());
+}
+
+void TZmCollector::DoOnDataSourceDestroyed(TObject* Source) {
+    RemoveDataSource(dynamic_cast<TXqMeasureSourceEx*>(Source));
+    UpdateDataSourceList();
+}
+
+void TZmCollector::DoOnUpdatedSettings() { UpdateDataSourceList(); }
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+void TZmCollector::DoOnNewData(TQvQueueLink* Queue, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data) {
+    if (!FRunning) return;
+    if (Queue->Tag >= 0 && Queue->Tag < LinkCount()) CopyDataToCache(Queue->Tag, shortdefs, data);
+    const bool complete = std::all_of(FLinks.begin(), FLinks.end(), [](const auto& q) { return !q->Queue.empty(); });
+    if (complete) SendCurrentData();
+}
+
+void TZmCollector::CopyDataToCache(int Position, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data) {
+    auto& queue = FLinks[static_cast<size_t>(Position)]->Queue;
+    // The older block is dropped: only the newest one of a source is joined.
+    queue.clear();
+    auto block = std::make_unique<TQvQueueDataObject>();
+    block->Data.reserve(data.size());
+    block->Headers.reserve(data.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+        block->Data.push_back(CopyDataDouble(data[i]));
+        block->Headers.push_back(i < shortdefs.size() ? shortdefs[i] : TRkShortdef{});
+    }
+    queue.push_back(std::move(block));
+}
+
+void TZmCollector::SendCurrentData() {
+    size_t total = 0;
+    for (const auto& q : FLinks) total += q->Queue.front()->Data.size();
+    TRkShortdefs headers;
+    TRkDataDoubleArray data;
+    headers.reserve(total);
+    data.reserve(total);
+    for (const auto& q : FLinks) {
+        std::unique_ptr<TQvQueueDataObject> block = std::move(q->Queue.front());
+        q->Queue.pop_front();
+        for (size_t i = 0; i < block->Data.size(); ++i) {
+            TRkDataDouble& entry = block->Data[i];
+            data.push_back(entry);
+            entry = TRkDataDouble{};
+            headers.push_back(block->Headers[i]);
+            if (OverrideSampleRate && SampleRate > 0) headers.back().XEnd = data.back().Count / SampleRate;
+        }
+    }
+    // Without any entry there is nothing to join, and no length for the time channel.
+    if (data.empty()) return;
+    const int32_t n = data.front().Count;
+    double step = 0.0;
+    if (!(SampleRate > 0)) {
+        // A rate that cannot divide: the step of the first entry, or the sample number.
+        step = n > 0 ? (headers.front().XEnd - headers.front().XStart) / n : 0.0;
+        if (!(step > 0) || !std::isfinite(step)) step = 1.0;
+    }
+    TRkDataDoubleArray time{AllocDataDouble(n)};
+    const double first = static_cast<double>(FBlockCounter) * n;
+    for (int32_t j = 0; j < n; ++j) {
+        const double index = first + j + 1;
+        time[0].Data[j] = SampleRate > 0 ? index / SampleRate : index * step;
+    }
+    ++FBlockCounter;
+    SendData(headers, data, time, FStartTime);
+    DoOnDone();
+}
+
+void TZmCollector::ClearDataQueues() {
+    for (const auto& q : FLinks) q->Queue.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Persistence
+
+void TZmCollector::WritePropertiesEx(TWriter& Writer) {
+    TQvPropIniFile ini;
+    {
+        const TFormatSettingsGuard dot('.');
+        ini.WriteInteger(SectionSources, "SourcesCount", SourceCount());
+        for (int i = 0; i < SourceCount(); ++i) {
+            ini.WriteString(SectionSources, "PanelName" + IntToStr(i), Source(i)->FPanelName);
+            ini.WriteString(SectionSources, "PanelDesc" + IntToStr(i), Source(i)->PanelDescription);
+        }
+        ini.WriteBool(SectionCommon, "OverrideSampleRate", OverrideSampleRate);
+        ini.WriteFloat(SectionCommon, "SampleRate", SampleRate);
+        ini.WriteInteger(SectionChannels, "ChannelArrayCount", GetChannelCount());
+        for (int i = 0; i < GetChannelCount(); ++i) {
+            ini.WriteInteger(SectionChannels, "DataChannelArray" + IntToStr(i),
+                             GetChannelArray(static_cast<uint32_t>(i)));
+        }
+        for (int i = 0; i < GetChannelListCount(); ++i) {
+            const TXqMSExChannelInformation& c = *GetChannelList(i);
+            const std::string s = "DataChannel." + IntToStr(i);
+            ini.WriteString(s, "Origin", c.OrigName);
+            ini.WriteString(s, "Name", c.Name);
+            ini.WriteString(s, "Unit", c.Unit);
+            ini.WriteFloat(s, "Min", c.Min);
+            ini.WriteFloat(s, "Max", c.Max);
+            ini.WriteInteger(s, "Color", c.Color);
+            ini.WriteInteger(s, "Operation", c.Operation);
+            ini.WriteFloat(s, "ScalFromX", c.ScaleX1);
+            ini.WriteFloat(s, "ScalFromY", c.ScaleX2);
+            ini.WriteFloat(s, "ScalToX", c.ScaleY1);
+            ini.WriteFloat(s, "ScalToY", c.ScaleY2);
+            ini.WriteInteger(s, "OperationType", c.OperationParam);
+            ini.WriteInteger(s, "Channel1", c.Input1);
+            ini.WriteInteger(s, "Channel2", c.Input2);
+            ini.WriteFloat(s, "m", c.Scale);
+            ini.WriteFloat(s, "b", c.Offset);
+            ini.WriteInteger(s, "PolynomFitCount", PolynomCount);
+            for (int k = 0; k < PolynomCount; ++k) {
+                ini.WriteFloat(s, "Polynom." + IntToStr(k), c.Coefficients[static_cast<size_t>(k)]);
+            }
+        }
+        ini.WriteInteger(SectionChannels, "ChannelCount", GetChannelListCount());
+    }
+    TStringList lines;
+    ini.WriteToStringlist(&lines);
+    Writer.WriteListBegin();
+    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
+    Writer.WriteListEnd();
+}
+
+void TZmCollector::ReadPropertiesEx(TReader& Reader) {
+    TStringList lines;
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
+    Reader.ReadListEnd();
+    FReading = true;
+    try {
+        const TFormatSettingsGuard dot('.');
+        const TQvPropIniFile ini(&lines);
+        ReadSettings(ini, lines.Count());
+    } catch (...) {
+        FReading = false;
+        throw;
+    }
+    FReading = false;
+}
+
+void TZmCollector::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
+    // A stored count below 0 counts as 0, and none goes beyond the lines that could describe it.
+    auto count = [&](const char* Section, const char* Key) {
+        return std::clamp(Ini.ReadInteger(Section, Key, 0), 0, LineCount);
+    };
+    const int sources = count(SectionSources, "SourcesCount");
+    for (int i = 0; i < sources; ++i) {
+        const std::string n = IntToStr(i);
+        AddSourceEntry(Ini.ReadString(SectionSources, "PanelName" + n, ""),
+                       Ini.ReadString(SectionSources, "PanelDesc" + n, ""));
+    }
+    OverrideSampleRate = Ini.ReadBool(SectionCommon, "OverrideSampleRate", false);
+    SampleRate = Ini.ReadFloat(SectionCommon, "SampleRate", 1000.0);
+    ChannelClear();
+    ChannelListClear();
+    const int indexes = count(SectionChannels, "ChannelArrayCount");
+    for (int i = 0; i < indexes; ++i) ChannelAdd(Ini.ReadInteger(SectionChannels, "DataChannelArray" + IntToStr(i), 0));
+    const int channels = count(SectionChannels, "ChannelCount");
+    for (int i = 0; i < channels; ++i) {
+        const std::string s = "DataChannel." + IntToStr(i);
+        std::array<double, 7> coefficients{};
+        const int fit = std::min(Ini.ReadInteger(s, "PolynomFitCount", 0), PolynomCount);
+        for (int k = 0; k < fit; ++k) coefficients[static_cast<size_t>(k)] = Ini.ReadFloat(s, "Polynom." + IntToStr(k), 0.0);
+        ChannelListAdd(Ini.ReadString(s, "Origin", ""), Ini.ReadString(s, "Name", ""), Ini.ReadString(s, "Unit", ""),
+                       Ini.ReadFloat(s, "Min", -10.0), Ini.ReadFloat(s, "Max", 10.0), {msexSingleValue, msexADChannel},
+                       Ini.ReadInteger(s, "Color", 0), Ini.ReadFloat(s, "ScalFromX", 0.0),
+                       Ini.ReadFloat(s, "ScalFromY", 1.0), Ini.ReadFloat(s, "ScalToX", 0.0),
+                       Ini.ReadFloat(s, "ScalToY", 1.0), false, coefficients,
+                       static_cast<_TXqVTOperation>(std::clamp(Ini.ReadInteger(s, "Operation", 0), 0,
+                                                               static_cast<int>(xqvtInverse))),
+                       Ini.ReadInteger(s, "OperationType", 0), Ini.ReadInteger(s, "Channel1", 0),
+                       Ini.ReadInteger(s, "Channel2", 0), "", "", GetNewChannelHandle());
+        TXqMSExChannelInformation& c = *GetChannelList(GetChannelListCount() - 1);
+        c.Scale = Ini.ReadFloat(s, "m", 1.0);
+        c.Offset = Ini.ReadFloat(s, "b", 0.0);
+    }
+}

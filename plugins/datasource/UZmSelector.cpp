@@ -1,0 +1,213 @@
+#include "plugins/datasource/UZmSelector.h"
+
+#include <algorithm>
+
+#include "framework/UQvMSSink.h"
+#include "framework/XqHostConnection.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/stream/filer.h"
+#include "plugins/datasource/LanekitResources.h"
+#include "plugins/datasource/UFSelectorProperty.h"
+#include "toolkit/UQvPropIniFile.h"
+
+const char* const rsChannelSelector = "Channel Selector";
+
+namespace {
+const char* const SectionGeneral = "General";
+const char* const SectionInput = "Input Channels";
+const char* const FaceName = "TZmSelector_INNER";
+const char* const IconName = "TZmSelector";
+
+const bool Registered = [] {
+    RegisterLanekitPictures(FaceName, IconName, false);
+    RegisterQvPanels<TZmSelector>();
+    return true;
+}();
+
+// Frees whatever a block's copies still hold when the block is left.
+struct TCopiesRelease {
+    TRkDataDoubleArray& Data;
+    TRkDataDoubleArray& Time;
+    ~TCopiesRelease() {
+        FreeDataDoubleArray(Data);
+        FreeDataDoubleArray(Time);
+    }
+};
+
+}  // namespace
+
+TZmSelector::TZmSelector(TComponent* AOwner)
+    : TXqMeasureSourceEx(AOwner), FLink(std::make_unique<TXqMeasureLinkSelectEx>(this)) {
+    VisibleAtRunTime = false;
+    Resizable = false;
+    SetControlSourceCapabilities({xqcscSupportsProperties});
+    SetWindowMinSize(TPoint{82, 68});
+    FClientBitmap = LoadFaceAndSize(this, FSizing, FaceName);
+    ChannelNeeds = qvmsnChannelList;
+    FLink->OnNewSelectedData = [this](TObject*, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
+                                      const TRkDataDoubleArray& timechannel, double starttime) {
+        DoOnNewData(shortdefs, data, timechannel, starttime);
+    };
+    FLink->OnUpdateSettings = [this](TObject*) { DoUpdateSettings(); };
+    FLink->OnDataSourceDestroyed = [this](TObject*) { DoOnDataSourceDestroyed(); };
+}
+
+TZmSelector::~TZmSelector() {
+    FClientBitmap.reset();
+    FLink.reset();
+}
+
+bool TZmSelector::CanResize(int& NewWidth, int& NewHeight) {
+    return FSizing && TXqMeasureSourceEx::CanResize(NewWidth, NewHeight);
+}
+
+void TZmSelector::Paint() {
+    TXqMeasureSourceEx::Paint();
+    if (DesignMode() && FClientBitmap) Canvas()->Draw(1, 11, FClientBitmap.get());
+}
+
+TXqMeasureSourceEx* TZmSelector::GetMeasureSource() { return FLink->Source(); }
+
+void TZmSelector::SetMeasureSource(TXqMeasureSourceEx* Source) {
+    if (Source != FLink->Source()) FLink->SetXqMeasureSourceEx(Source);
+    DoUpdateSettings();
+}
+
+void TZmSelector::LoadFinished() {
+    TXqMeasureSourceEx::LoadFinished();
+    DoUpdateSettings();
+    EventFireAllPropertiesUpdated();
+}
+
+void TZmSelector::InitializeAfterPaste() {
+    TXqMeasureSourceEx::InitializeAfterPaste();
+    DoUpdateSettings();
+    EventFireAllPropertiesUpdated();
+}
+
+void TZmSelector::CallSetup() {
+    std::unique_ptr<TFormSelectorProperty> page(New<TFormSelectorProperty>(this));
+    page->Selector = this;
+    TFormSelectorProperty* p = page.get();
+    bool accepted = false;
+    AspectFactoryConnection->ConnectPropertyPage(
+        this, p, accepted, [p](TObject* s) { p->DoOnApplyEvent(s); }, [p](TObject* s) { p->DoOnCancelEvent(s); },
+        [p](TObject* s) { p->DoOnOkEvent(s); });
+    if (accepted) page.release();
+}
+
+std::string TZmSelector::GetDescription(TClass) { return rsChannelSelector; }
+
+bool TZmSelector::GetClassIcon(TClass, TBitmap*& Bitmap) {
+    return GetBitmapFromResource(LanekitResources(), IconName, Bitmap);
+}
+
+std::string TZmSelector::GetDependencies(TClass Self) {
+    return TXqMeasureSourceEx::GetDependencies(Self) + ",Lanekit.bpl";
+}
+
+void TZmSelector::DefineProperties(TFiler* Filer) {
+    TXqMeasureSourceEx::DefineProperties(Filer);
+    Filer->DefineProperty(
+        "SelectorProperties", [this](TReader& r) { ReadPropertiesEx(r); },
+        [this](TWriter& w) { WritePropertiesEx(w); }, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+
+void TZmSelector::DoUpdateSettings() {
+    ChannelListClear();
+    TXqMeasureSourceEx* source = FLink->Source();
+    if (!source) return;
+    const int chosen = GetChannelCount();
+    for (int p = 0; p < chosen; ++p) {
+        try {
+            const int c = GetChannelArray(static_cast<uint32_t>(p));
+            const TXqMSExChannelInformation* info = c >= 0 ? source->GetChannelList(c) : nullptr;
+            if (!info) continue;
+            ChannelListAdd(info->OrigName, info->Name, info->Unit, info->Min, info->Max, info->Flags, info->Color,
+                           static_cast<uint32_t>(p), info->AutoRange);
+        } catch (const Exception&) {
+            // One position that cannot be described leaves the others as they are.
+        }
+    }
+    if (chosen == 0) {
+        FLink->SetChannels(Null());
+    } else {
+        Variant selection = VarArrayCreate({0, chosen - 1}, varInteger);
+        for (int p = 0; p < chosen; ++p) VarArrayPut(selection, GetChannelArray(static_cast<uint32_t>(p)), {p});
+        FLink->SetChannels(selection);
+    }
+    ChannelChangeUpdate();
+}
+
+void TZmSelector::DoOnDataSourceDestroyed() {
+    ChannelListClear();
+    ChannelClear();
+    ChannelChangeUpdate();
+}
+
+void TZmSelector::DoOnNewData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
+                              const TRkDataDoubleArray& timechannel, double starttime) {
+    TRkShortdefs headers;
+    TRkDataDoubleArray copies;
+    TRkDataDoubleArray time(timechannel.size());
+    const TCopiesRelease release{copies, time};
+    try {
+        // The link delivers in ascending source order; the channel list follows the chosen order, and
+        // so does the block.
+        const int count = FLink->Source() ? FLink->Source()->GetChannelListCount() : 0;
+        for (int p = 0; p < GetChannelCount(); ++p) {
+            const int c = GetChannelArray(static_cast<uint32_t>(p));
+            if (c < 0 || c >= count) continue;
+            for (int n = 0; n < FLink->SelectedCount(); ++n) {
+                if (FLink->GetMSChannelIndex(n) != c) continue;
+                const auto un = static_cast<size_t>(n);
+                headers.push_back(un < shortdefs.size() ? shortdefs[un] : TRkShortdef{});
+                copies.push_back(un < data.size() ? CopyDataDouble(data[un]) : TRkDataDouble{});
+                break;
+            }
+        }
+        if (!timechannel.empty()) time[0] = CopyDataDouble(timechannel[0]);
+        SendData(headers, copies, time, starttime);
+    } catch (...) {
+        // A receiver's failure stays here: this block is lost, the source goes on.
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Persistence
+
+void TZmSelector::WritePropertiesEx(TWriter& Writer) {
+    TQvPropIniFile ini;
+    {
+        const TFormatSettingsGuard dot('.');
+        ini.WriteString(SectionGeneral, "Panelname", ObjectDescription());
+        ini.WriteInteger(SectionInput, "Count", GetChannelCount());
+        for (int i = 0; i < GetChannelCount(); ++i)
+            ini.WriteInteger(SectionInput, "Channel " + IntToStr(i), GetChannelArray(static_cast<uint32_t>(i)));
+    }
+    TStringList lines;
+    ini.WriteToStringlist(&lines);
+    Writer.WriteListBegin();
+    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
+    Writer.WriteListEnd();
+}
+
+void TZmSelector::ReadPropertiesEx(TReader& Reader) {
+    TStringList lines;
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
+    Reader.ReadListEnd();
+    const TFormatSettingsGuard dot('.');
+    const TQvPropIniFile ini(&lines);
+    SetObjectDescription(ini.ReadString(SectionGeneral, "Panelname", ObjectDescription()));
+    // A stored count below 0 counts as 0, and none goes beyond the lines that could hold it.
+    const int count = std::clamp(ini.ReadInteger(SectionInput, "Count", 0), 0, lines.Count());
+    for (int i = 0; i < count; ++i) ChannelAdd(ini.ReadInteger(SectionInput, "Channel " + IntToStr(i), 0));
+}
