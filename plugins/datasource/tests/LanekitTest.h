@@ -115,3 +115,48 @@ struct TEventLog {
 };
 
 }  // namespace lanetest
+
+#include <filesystem>
+
+#include "framework/XqHostConnection.h"
+
+namespace lanetest {
+
+// Stands in for the host: accepts every property page it is offered and shows it, as the reference
+// host does, and counts the pages that closed.
+struct THostPages {
+    TObject* Page = nullptr;
+    int Closed = 0;
+    THostPages() {
+        AspectFactoryConnection->OnConnectPropertyPage =
+            [this](TQvMSSink*, TObject* page, bool& CanConnect, TNotifyEvent onApply, TNotifyEvent onCancel,
+                   TNotifyEvent onOK, TVentrelloGetGroup, TVentrelloGetGroups, TXqProjectChanged projectChanged) {
+                CanConnect = true;
+                AspectFactoryConnection->OnApply = std::move(onApply);
+                AspectFactoryConnection->OnCancel = std::move(onCancel);
+                AspectFactoryConnection->OnOK = std::move(onOK);
+                AspectFactoryConnection->OnProjectChanged = std::move(projectChanged);
+                Page = page;
+                if (auto* form = dynamic_cast<TCustomForm*>(page)) form->Show();
+            };
+        AspectFactoryConnection->OnPropertyPageHasClosed = [this](TObject*) {
+            ++Closed;
+            Page = nullptr;
+        };
+    }
+    ~THostPages() {
+        AspectFactoryConnection->OnConnectPropertyPage = nullptr;
+        AspectFactoryConnection->OnPropertyPageHasClosed = nullptr;
+    }
+    template <class T>
+    T* Shown() const {
+        return dynamic_cast<T*>(Page);
+    }
+};
+
+inline std::string PicturePath(const std::string& Name) {
+    std::filesystem::create_directories(QV_TEST_PICTURES);
+    return std::string(QV_TEST_PICTURES) + "/" + Name;
+}
+
+}  // namespace lanetest
