@@ -79,18 +79,25 @@ TFormSelectorProperty::TFormSelectorProperty(TComponent* AOwner) : TForm(AOwner)
     SelectAllLabel = New<TLabel>(this);
     SelectAllLabel->SetName("SelectAllLabel");
     SelectAllLabel->SetParent(BottomPanel);
-    SelectAllLabel->SetBounds(32, 14, 250, 13);
+    SelectAllLabel->SetBounds(8, 14, 284, 13);
     SelectAllLabel->SetCaption(rsSelectAllHint);
     BSelectAllChannels = New<THVKTransparentButton>(this);
     BSelectAllChannels->SetName("BSelectAllChannels");
     BSelectAllChannels->SetParent(BottomPanel);
-    BSelectAllChannels->SetBounds(290, 8, 121, 25);
+    BSelectAllChannels->SetBounds(298, 8, 121, 25);
     BSelectAllChannels->SetCaption(rsSelectAll);
     BSelectAllChannels->OnClick = [this](TObject* s) { BSelectAllChannelsClick(s); };
 
+    // The handler lays its list, its headings and the tree out over the whole of the tree's parent.
+    TreePanel = New<TPanel>(this);
+    TreePanel->SetName("TreePanel");
+    TreePanel->SetParent(TSDataSource);
+    TreePanel->SetAlign(alClient);
+    TreePanel->SetBevelOuter(bvNone);
+    TreePanel->SetCaption("");
     ChannelTree = New<THVKTansparentTreeView>(this);
     ChannelTree->SetName("ChannelTree");
-    ChannelTree->SetParent(TSDataSource);
+    ChannelTree->SetParent(TreePanel);
     ChannelTree->SetAlign(alClient);
     ChannelTree->SetAutoExpand(true);
     ChannelTree->SetMaximalActiveChannel(0);

@@ -35,6 +35,7 @@ public:
     TTabSheet* TSDataSource = nullptr;
     TWizardTopicDotLabel* NameLabel = nullptr;
     TEdit* EName = nullptr;
+    TPanel* TreePanel = nullptr;
     THVKTansparentTreeView* ChannelTree = nullptr;
     TPanel* BottomPanel = nullptr;
     TLabel* SelectAllLabel = nullptr;
