@@ -404,9 +404,7 @@ void TQvSourceControlClient::WriteProperties(TWriter& Writer) {
 void TQvSourceControlClient::ReadPropertiesEx(TReader& Reader) {
     const TFormatSettingsGuard dot('.');
     TStringList lines;
-    Reader.ReadListBegin();
-    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
-    Reader.ReadListEnd();
+    ReadIniLines(Reader, lines);
     TQvPropIniFile ini(&lines);
     // Set directly: reading a project is no operator's enabling.
     TQvMSSink::SetPanelEnable(ini.ReadBool(SectionGeneral, "PanelEnabled", true));
@@ -440,9 +438,5 @@ void TQvSourceControlClient::WritePropertiesEx(TWriter& Writer) {
         WriteIniValue(ini, ItemKey(i, "FActiveValue"), code, item.FActiveValue);
         WriteIniValue(ini, ItemKey(i, "FPassiveValue"), code, item.FPassiveValue);
     }
-    TStringList lines;
-    ini.GetStrings(lines);
-    Writer.WriteListBegin();
-    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
-    Writer.WriteListEnd();
+    WriteIniLines(Writer, ini);
 }

@@ -1,6 +1,7 @@
 #include "toolkit/UQvPropIniFile.h"
 
 #include "platform/core/sysutils.h"
+#include "platform/stream/filer.h"
 
 namespace {
 
@@ -152,3 +153,17 @@ void TQvPropIniFile::DeleteKey(const std::string& section, const std::string& id
 }
 
 void TQvPropIniFile::UpdateFile() {}
+
+void WriteIniLines(TWriter& Writer, const TQvPropIniFile& Ini) {
+    TStringList lines;
+    Ini.GetStrings(lines);
+    Writer.WriteListBegin();
+    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
+    Writer.WriteListEnd();
+}
+
+void ReadIniLines(TReader& Reader, TStringList& Lines) {
+    Reader.ReadListBegin();
+    while (!Reader.EndOfList()) Lines.Add(Reader.ReadString());
+    Reader.ReadListEnd();
+}

@@ -42,3 +42,11 @@ private:
     // Section names in creation order, each owning its list of raw lines.
     TStringList FSections{true};
 };
+
+class TReader;
+class TWriter;
+
+// A panel's stream property that holds an ini text: one string per line, written as a list.
+void WriteIniLines(TWriter& Writer, const TQvPropIniFile& Ini);
+// The lines of such a list, appended to Lines.
+void ReadIniLines(TReader& Reader, TStringList& Lines);

@@ -4,6 +4,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "platform/ui/comctrls.h"
 #include "platform/ui/controls.h"
 #include "framework/XqMeasIntfEx.h"
 
@@ -67,4 +68,14 @@ std::unique_ptr<TBitmap> LoadFaceAndSize(TControl* Panel, bool& Sizing, const ch
     std::unique_ptr<TBitmap> face(bitmap);
     SetOwnSize(Panel, Sizing, face->Width() + 2, face->Height() + 22);
     return face;
+}
+
+TTabSheet* AddWizardSheet(TPageControl* Pages, const char* Name, const char* Caption, const char* Hint) {
+    auto* sheet = New<TTabSheet>(Pages->Owner());
+    sheet->SetName(Name);
+    sheet->SetPageControl(Pages);
+    sheet->SetCaption(Caption);
+    sheet->SetHint(Hint);
+    sheet->SetTabVisible(false);
+    return sheet;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/comctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/treeview.h"
+#include "plugins/datasource/LanekitResources.h"
 #include "plugins/datasource/QvChannelTableTree.h"
 #include "plugins/datasource/UZmCollector.h"
 #include "toolkit/HVKSmartEdit.h"
@@ -34,16 +35,6 @@ const char* const rsRemove = "Rem.";
 // The panel class that is a synchronizer of its own and never a source of the collector.
 const char* const MasterSyncClass = "TQvMasterSyncPanel";
 constexpr TModalResult ApplyResult = 6;
-
-TTabSheet* AddSheet(TPageControl* Pages, const char* Name, const char* Caption, const char* Hint) {
-    auto* sheet = New<TTabSheet>(Pages->Owner());
-    sheet->SetName(Name);
-    sheet->SetPageControl(Pages);
-    sheet->SetCaption(Caption);
-    sheet->SetHint(Hint);
-    sheet->SetTabVisible(false);
-    return sheet;
-}
 
 template <class T>
 T* AddControl(TComponent* Owner, TWinControl* Parent, const char* Name, const TRect& Bounds) {
@@ -93,9 +84,9 @@ TFormCollectorProperties::TFormCollectorProperties(TComponent* AOwner) : TForm(A
     SetClientHeight(586);
 
     PageControl = AddControl<TPageControl>(this, this, "PageControl", Bounds(0, 0, 415, 530));
-    TSGeneral = AddSheet(PageControl, "TSGeneral", rsGeneral, rsGeneralHint);
-    TSDataSources = AddSheet(PageControl, "TSDataSources", rsDataSources, rsDataSourcesHint);
-    TSChannels = AddSheet(PageControl, "TSChannels", "TSChannels", rsChannelsHint);
+    TSGeneral = AddWizardSheet(PageControl, "TSGeneral", rsGeneral, rsGeneralHint);
+    TSDataSources = AddWizardSheet(PageControl, "TSDataSources", rsDataSources, rsDataSourcesHint);
+    TSChannels = AddWizardSheet(PageControl, "TSChannels", "TSChannels", rsChannelsHint);
 
     NameLabel = AddControl<TWizardTopicDotLabel>(this, TSGeneral, "NameLabel", Bounds(16, 16, 380, 17));
     NameLabel->SetCaption(rsEnterName);

@@ -5,6 +5,7 @@
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
+#include "plugins/datasource/LanekitResources.h"
 #include "plugins/datasource/UZmSelector.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTansparentTreeView.h"
@@ -23,14 +24,6 @@ const char* const rsSelectAllHint = "Press the button to select all available ch
 const char* const rsSelectAll = "Select all channels";
 constexpr TModalResult ApplyResult = 6;
 
-TTabSheet* AddSheet(TPageControl* Pages, const char* Name, const char* Hint) {
-    auto* sheet = New<TTabSheet>(Pages->Owner());
-    sheet->SetName(Name);
-    sheet->SetPageControl(Pages);
-    sheet->SetHint(Hint);
-    sheet->SetTabVisible(false);
-    return sheet;
-}
 }  // namespace
 
 TFormSelectorProperty::TFormSelectorProperty(TComponent* AOwner) : TForm(AOwner) {
@@ -56,8 +49,8 @@ TFormSelectorProperty::TFormSelectorProperty(TComponent* AOwner) : TForm(AOwner)
     PageControl->SetName("PageControl");
     PageControl->SetParent(BackGroundPanel);
     PageControl->SetAlign(alClient);
-    TSGeneral = AddSheet(PageControl, "TSGeneral", rsGeneralHint);
-    TSDataSource = AddSheet(PageControl, "TSDataSource", rsDataSourceHint);
+    TSGeneral = AddWizardSheet(PageControl, "TSGeneral", "", rsGeneralHint);
+    TSDataSource = AddWizardSheet(PageControl, "TSDataSource", "", rsDataSourceHint);
 
     NameLabel = New<TWizardTopicDotLabel>(this);
     NameLabel->SetName("NameLabel");

@@ -441,18 +441,12 @@ void TZmCollector::WritePropertiesEx(TWriter& Writer) {
         }
         ini.WriteInteger(SectionChannels, "ChannelCount", GetChannelListCount());
     }
-    TStringList lines;
-    ini.WriteToStringlist(&lines);
-    Writer.WriteListBegin();
-    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
-    Writer.WriteListEnd();
+    WriteIniLines(Writer, ini);
 }
 
 void TZmCollector::ReadPropertiesEx(TReader& Reader) {
     TStringList lines;
-    Reader.ReadListBegin();
-    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
-    Reader.ReadListEnd();
+    ReadIniLines(Reader, lines);
     FReading = true;
     try {
         const TFormatSettingsGuard dot('.');

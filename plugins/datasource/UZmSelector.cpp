@@ -192,18 +192,12 @@ void TZmSelector::WritePropertiesEx(TWriter& Writer) {
         for (int i = 0; i < GetChannelCount(); ++i)
             ini.WriteInteger(SectionInput, "Channel " + IntToStr(i), GetChannelArray(static_cast<uint32_t>(i)));
     }
-    TStringList lines;
-    ini.WriteToStringlist(&lines);
-    Writer.WriteListBegin();
-    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
-    Writer.WriteListEnd();
+    WriteIniLines(Writer, ini);
 }
 
 void TZmSelector::ReadPropertiesEx(TReader& Reader) {
     TStringList lines;
-    Reader.ReadListBegin();
-    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
-    Reader.ReadListEnd();
+    ReadIniLines(Reader, lines);
     const TFormatSettingsGuard dot('.');
     const TQvPropIniFile ini(&lines);
     SetObjectDescription(ini.ReadString(SectionGeneral, "Panelname", ObjectDescription()));
