@@ -26,6 +26,9 @@ public:
         }
         ChannelChangeUpdate();
     }
+    // Published, so a project can say how many channels the source has.
+    int ChannelCount() const { return GetChannelListCount(); }
+    void SetChannelCount(int Value) { AddChannels(Value - GetChannelListCount()); }
     // One block of Samples values per channel, with XEnd = Samples / 1000 and one time channel unless
     // asked otherwise.
     void Send(int Samples, double Base = 0.0, int TimeChannels = 1) {
@@ -48,6 +51,9 @@ public:
         SendData(headers, data, time, 45000.0);
     }
 };
+
+PUBLISHED(TTestSource, TXqMeasureSourceEx,
+          PROPERTY("ChannelCount", &TTestSource::ChannelCount, &TTestSource::SetChannelCount, Default(0)));
 
 // The test source and the worksheet form can be read back from a stream.
 inline const bool TestClassesRegistered = [] {

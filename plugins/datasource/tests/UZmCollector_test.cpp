@@ -10,6 +10,7 @@
 #include "framework/XqMeasureLinkEx.h"
 #include "platform/core/classes.h"
 #include "platform/stream/filer.h"
+#include "plugins/datasource/UZmSelector.h"
 #include "plugins/datasource/tests/LanekitTest.h"
 
 using namespace lanetest;
@@ -302,4 +303,17 @@ TEST(Collector, StoredCountsAreTakenWithinTheTextAndAtMostSevenCoefficients) {
     EXPECT_EQ(d.Coefficients[0], 1.5);
     EXPECT_EQ(d.Coefficients[6], 7.0);
     EXPECT_EQ(d.Handle, static_cast<uint32_t>(c->ChannelHandleCounter()));
+}
+
+TEST(Collector, ASelectorOfTheCollectorAsItsSourceEndsTheRelinkingAtOnce) {
+    TCollectorSheet s;
+    auto* selector = AddPanel<TZmSelector>(s.Sheet, "Selector1", "Loop", 272);
+    selector->ChannelAdd(0);
+    selector->SetMeasureSource(s.Collector);
+    s.Collector->AddSourceEntry("Selector1", "Loop");
+    s.Collector->UpdateDataSourceList();
+    EXPECT_EQ(s.Collector->LinkCount(), 3);
+    s.A->AddChannels(1);
+    EXPECT_EQ(s.Collector->LinkCount(), 3);
+    EXPECT_EQ(selector->GetChannelListCount(), 1);
 }
