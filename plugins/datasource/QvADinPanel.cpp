@@ -532,11 +532,7 @@ void TQvRkADPanel::WritePropertiesEx(TWriter& Writer) {
         ini.WriteString(SectionDevice, "QvDeviceName", FBoardName == rsNoDeviceSelected ? std::string() : FBoardName);
         if (FModule) WriteModuleSettings(ini);
     }
-    TStringList lines;
-    ini.WriteToStringlist(&lines);
-    Writer.WriteListBegin();
-    for (int i = 0; i < lines.Count(); ++i) Writer.WriteString(lines[i]);
-    Writer.WriteListEnd();
+    WriteIniLines(Writer, ini);
 }
 
 void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
@@ -583,9 +579,7 @@ void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
 
 void TQvRkADPanel::ReadPropertiesEx(TReader& Reader) {
     TStringList lines;
-    Reader.ReadListBegin();
-    while (!Reader.EndOfList()) lines.Add(Reader.ReadString());
-    Reader.ReadListEnd();
+    ReadIniLines(Reader, lines);
     try {
         const TFormatSettingsGuard dot('.');
         const TQvPropIniFile ini(&lines);

@@ -9,8 +9,6 @@
 #include "framework/tests/ConnectionTestPanels.h"
 #include "platform/ui/forms.h"
 
-namespace lanetest {
-
 // A source whose channel c carries the values Base + 1000 * c + i.
 class TTestSource : public TXqMeasureSourceEx {
     QV_CLASS(TTestSource, TXqMeasureSourceEx)
@@ -53,7 +51,10 @@ public:
 };
 
 PUBLISHED(TTestSource, TXqMeasureSourceEx,
-          PROPERTY("ChannelCount", &TTestSource::ChannelCount, &TTestSource::SetChannelCount, Default(0)));
+          PROPERTY("ChannelCount", &TTestSource::ChannelCount, &TTestSource::SetChannelCount,
+                   Default(0)));
+
+namespace lanetest {
 
 // The test source and the worksheet form can be read back from a stream.
 inline const bool TestClassesRegistered = [] {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/QvHost.h"
+#include "platform/core/classes.h"
 #include "plugins/datasource/UFCollectorProperty.h"
 #include "plugins/datasource/UZmCollector.h"
 #include "plugins/datasource/UZmSelector.h"

@@ -271,9 +271,6 @@ TEST(Collector, SettingsSurviveStreamingAndTheChannelsComeBackFromTheSources) {
     ASSERT_EQ(c->GetChannelListCount(), 3);
     EXPECT_EQ(c->GetChannelList(1)->Flags, (TXqMSChannelFlags{msexSingleValue, msexADChannel}));
     EXPECT_EQ(c->GetChannelList(1)->OrigName, "1.Dev.A/D0.Ch 1");
-    // The test sources' channels are no stream state: they come as in the first sheet.
-    dynamic_cast<TTestSource*>(copy.FindComponent("AD1"))->AddChannels(2);
-    dynamic_cast<TTestSource*>(copy.FindComponent("AD2"))->AddChannels(1);
     c->LoadFinished();
     EXPECT_EQ(c->LinkCount(), 2);
     ASSERT_EQ(c->GetChannelListCount(), 3);

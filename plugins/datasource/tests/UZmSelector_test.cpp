@@ -148,7 +148,6 @@ TEST(Selector, SourceAndChoiceSurviveStreamingAndAnIndexIsChosenOnce) {
     auto* selector = dynamic_cast<TZmSelector*>(copy.FindComponent("Selector1"));
     auto* source = dynamic_cast<TTestSource*>(copy.FindComponent("AD1"));
     ASSERT_TRUE(selector && source);
-    source->AddChannels(4);
     selector->LoadFinished();
     EXPECT_EQ(selector->GetMeasureSource(), source);
     EXPECT_EQ(selector->ObjectDescription(), "Selector");
