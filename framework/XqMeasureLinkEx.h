@@ -9,6 +9,7 @@
 
 #include "framework/XqMeasData.h"
 #include "platform/core/variant.h"
+#include "platform/stream/typinfo.h"
 #include "platform/stream/component.h"
 
 class TXqMeasureSourceEx;
@@ -97,6 +98,8 @@ enum _TQvRkLinkSingleCompressionMethod : int32_t {
     rkcompRMS,
     rkcompSDev
 };
+QV_ENUM_IDENTS(_TQvRkLinkSingleCompressionMethod, rkcompFirst, rkcompLast, rkcompAverage, rkcompMin, rkcompMax,
+               rkcompRMS, rkcompSDev)
 
 // One value of one channel of a block: Link, the block's headers, the value, its time offset, the
 // block's start time.
