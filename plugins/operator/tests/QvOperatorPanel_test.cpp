@@ -110,6 +110,7 @@ TEST(OperatorPanel, TheHostListsEveryClassWithItsDescription) {
     for (const std::string& line : {"TQvUserMenu\tMenu Editor\tChoicebar.bpl,VirtualTreesD7.BPL," + base,
                                     "TQvInitializePanel\tInitialize\tStartctl.bpl," + base,
                                     "TQvPureLabel\tLabel\tTextpane.bpl," + base,
+                                    "TQvPictureBox\tPicture Box\tImagepane.bpl," + base,
                                     "THaltmark\tQuit\t" + base + ",Haltmark.bpl"}) {
         EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
     }

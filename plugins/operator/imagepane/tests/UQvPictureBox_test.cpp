@@ -1,0 +1,314 @@
+#include "plugins/operator/imagepane/UQvPictureBox.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/XqHostConnection.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/graphics.h"
+#include "platform/gfx/jpegimage.h"
+#include "platform/gfx/picture.h"
+#include "platform/stream/filer.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/grids.h"
+#include "platform/ui/stdctrls.h"
+#include "plugins/operator/imagepane/UFormZmWizPropPageMuFuGoupBox.h"
+#include "plugins/operator/tests/OperatorTestHost.h"
+#include "toolkit/HVKSmartEdit.h"
+
+using namespace optest;
+
+namespace {
+
+struct TPictureSheet : TOperatorHost {
+    TQvPictureBox* Box = Add<TQvPictureBox>("PictureBox1", "Picture Box", 8);
+};
+
+// A W x H bitmap in two colours (left half Left, right half Right), or a JPEG image of it.
+template <class TImage = TBitmap>
+std::unique_ptr<TImage> Image(int W, int H, TColor Left = clRed, TColor Right = clBlue) {
+    auto image = std::make_unique<TImage>();
+    image->SetSize(W, H);
+    image->Canvas()->Brush()->SetColor(Left);
+    image->Canvas()->FillRect(TRect{0, 0, W / 2, H});
+    image->Canvas()->Brush()->SetColor(Right);
+    image->Canvas()->FillRect(TRect{W / 2, 0, W, H});
+    return image;
+}
+
+TMyPictureItem* AddPicture(TQvPictureBox* Box, const TGraphic* Graphic) {
+    auto* item = Box->PictureCollection()->AddItem<TMyPictureItem>();
+    item->Picture()->SetGraphic(Graphic);
+    return item;
+}
+
+std::vector<uint8_t> Block(const std::string& Name, const std::vector<uint8_t>& Rest) {
+    std::vector<uint8_t> b{static_cast<uint8_t>(Name.size())};
+    b.insert(b.end(), Name.begin(), Name.end());
+    b.insert(b.end(), Rest.begin(), Rest.end());
+    return b;
+}
+
+}  // namespace
+
+TEST(PictureBoxPanel, ClassQueriesConstructionAndRegistry) {
+    EXPECT_EQ(TQvPictureBox::GetDescription(TQvPictureBox::StaticClass()), "Picture Box");
+    EXPECT_EQ(TQvPictureBox::GetDependencies(TQvPictureBox::StaticClass()),
+              "Imagepane.bpl," + TQvMSSink::GetDependencies(TQvMSSink::StaticClass()));
+    TBitmap* icon = nullptr;
+    ASSERT_TRUE(TQvPictureBox::GetClassIcon(TQvPictureBox::StaticClass(), icon));
+    delete icon;
+    EXPECT_NE(FindClass("TBitmap"), nullptr);
+
+    TPictureSheet w;
+    TQvPictureBox* b = w.Box;
+    EXPECT_EQ(b->Version(), "2001.1");
+    EXPECT_EQ(b->ChannelNeeds, qvmsnSingleChannel);
+    EXPECT_EQ(b->WindowMinSize(), (TPoint{8, 26}));
+    EXPECT_EQ(b->Width(), 80);
+    EXPECT_EQ(b->Height(), 80);
+    EXPECT_EQ(b->BkgColor(), clBtnFace);
+    EXPECT_TRUE(b->FitImageToFrame());
+    EXPECT_FALSE(b->FitFrameToImage());
+    EXPECT_FALSE(b->CenterImageOnFrame());
+    EXPECT_TRUE(b->KeepAspectRation());
+    EXPECT_EQ(b->ActivePicture(), 0);
+    for (const char* name : {"ActivePicture", "BkColor"}) {
+        TXqPropertyItem* item = b->FindProperty(HandleOf(b, name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->VarType, xqvtInteger);
+    }
+    bool accept = false;
+    b->DragOver(nullptr, 1, 1, dsDragMove, accept);
+    EXPECT_TRUE(accept);
+}
+
+TEST(PictureBoxPanel, ActivePictureIsClampedToThePictures) {
+    TPictureSheet w;
+    const auto bmp = Image(4, 4);
+    for (int i = 0; i < 3; ++i) AddPicture(w.Box, bmp.get());
+    const struct {
+        int Written, Read;
+    } cases[] = {{-3, 0}, {99, 3}, {2, 2}, {0, 0}};
+    for (const auto& c : cases) {
+        Variant v = c.Written;
+        w.Box->SetPropertyValue(nullptr, HandleOf(w.Box, "ActivePicture"), v);
+        EXPECT_EQ(w.Box->ActivePicture(), c.Read) << c.Written;
+        EXPECT_EQ(ValueOf(w.Box, "ActivePicture"), Variant(c.Read));
+    }
+    Write(w.Box, "PanelEnable", 0);
+    Write(w.Box, "ActivePicture", 1);
+    Write(w.Box, "BkColor", static_cast<int32_t>(clRed));
+    EXPECT_EQ(w.Box->ActivePicture(), 0);
+    EXPECT_EQ(w.Box->BkgColor(), clBtnFace);
+}
+
+TEST(PictureBoxPanel, PictureRectangleByTheFittingOptions) {
+    const TRect frame{0, 0, 100, 100};
+    const struct {
+        int W, H;
+        bool FitImage, FitFrame, Center, Keep;
+        TRect Expected;
+    } cases[] = {
+        {200, 100, true, false, false, true, {0, 25, 100, 75}},
+        {100, 200, true, false, false, true, {25, 0, 75, 100}},
+        {200, 100, true, false, false, false, frame},
+        {120, 90, false, true, false, true, {0, 12, 120, 102}},
+        {40, 20, false, false, true, true, {30, 40, 70, 60}},
+        {140, 120, false, false, true, true, {-20, -10, 120, 110}},
+        {40, 20, false, false, false, true, {0, 0, 40, 20}},
+        {0, 20, false, false, false, true, frame},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QvPictureRect(frame, c.W, c.H, c.FitImage, c.FitFrame, c.Center, c.Keep), c.Expected)
+            << c.W << "x" << c.H;
+}
+
+TEST(PictureBoxPanel, FitFrameToImageDrawsAtNaturalSizeAndRefusesResizing) {
+    TPictureSheet w;
+    const auto bmp = Image(120, 90);
+    AddPicture(w.Box, bmp.get());
+    w.Box->SetFitImageToFrame(false);
+    w.Box->SetFitFrameToImage(true);
+    w.Box->SetActivePicture(1);
+    EXPECT_EQ(w.Box->PictureRect(), (TRect{0, 12, 120, 102}));
+    w.Box->SetBounds(w.Box->Left(), w.Box->Top(), 150, 130);
+    EXPECT_EQ(w.Box->Width(), 80);
+    EXPECT_EQ(w.Box->Height(), 80);
+    w.Box->SetFitFrameToImage(false);
+    w.Box->SetBounds(w.Box->Left(), w.Box->Top(), 150, 130);
+    EXPECT_EQ(w.Box->Width(), 150);
+}
+
+TEST(PictureBoxPanel, StreamsItsPicturesOptionsAndChannel) {
+    TPictureSheet w;
+    const auto bmp = Image(20, 10);
+    const auto jpeg = Image<TJPEGImage>(16, 16);
+    TMetafile meta;
+    const std::vector<uint8_t> metaBytes{1, 0, 0, 0, 'E', 'M', 'F', 0};
+    meta.LoadFromBytes(metaBytes.data(), metaBytes.size());
+    AddPicture(w.Box, bmp.get());
+    AddPicture(w.Box, jpeg.get());
+    AddPicture(w.Box, &meta);
+    AddPicture(w.Box, nullptr);
+    w.Box->SetActivePicture(2);
+    w.Box->SetCenterImageOnFrame(true);
+    w.Box->SetBkgColor(clNavy);
+    w.Box->SetChannel(2);
+    w.Box->SetDataReduction(rkcompAverage);
+    const std::string text = ComponentToText(w.Box);
+    std::string lines = text;
+    std::erase(lines, '\r');
+    EXPECT_NE(lines.find("FakePictureBoxProperties = (\n    2\n    2)"), std::string::npos) << text;
+    std::unique_ptr<TComponent> back(ReadComponentFromText(text, nullptr));
+    auto* copy = dynamic_cast<TQvPictureBox*>(back.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->PictureCollection()->Count(), 4);
+    auto picture = [&](int i) { return static_cast<TMyPictureItem*>(copy->PictureCollection()->Items(i))->Picture(); };
+    EXPECT_EQ(picture(0)->Graphic()->ClassName(), "TBitmap");
+    EXPECT_EQ(picture(0)->Width(), 20);
+    EXPECT_EQ(picture(1)->Graphic()->ClassName(), "TJPEGImage");
+    EXPECT_EQ(picture(2)->Graphic()->ClassName(), "TMetafile");
+    EXPECT_EQ(static_cast<TMetafile*>(picture(2)->Graphic())->Data(), metaBytes);
+    EXPECT_EQ(picture(3)->Graphic(), nullptr);
+    EXPECT_EQ(copy->ActivePicture(), 2);
+    EXPECT_TRUE(copy->CenterImageOnFrame());
+    EXPECT_EQ(copy->BkgColor(), clNavy);
+    EXPECT_EQ(copy->GetChannelArray(0), 2);
+    EXPECT_EQ(copy->DataReduction(), rkcompAverage);
+    // The JPEG encoder runs again on every write, so the comparison leaves the JPEG out.
+    EXPECT_EQ(picture(1)->Width(), 16);
+    copy->PictureCollection()->Delete(1);
+    w.Box->PictureCollection()->Delete(1);
+    EXPECT_EQ(ComponentToText(copy), ComponentToText(w.Box));
+}
+
+TEST(PictureBoxPanel, PictureBlocksFromOutsideGiveAnEmptyItemOrAReadError) {
+    TMyPictureItem item(nullptr);
+    EXPECT_EQ(item.WritePicture(), std::vector<uint8_t>{0});
+    const auto bmp = Image(8, 8);
+    std::vector<uint8_t> bmpData;
+    bmp->WriteData(bmpData);
+    const auto jpeg = Image<TJPEGImage>(16, 16);
+    std::vector<uint8_t> jpegData;
+    jpeg->WriteData(jpegData);
+    // A BMP header claiming 4000 x 4000 pixels in a block of a few bytes.
+    std::vector<uint8_t> bigBmp(bmpData.begin(), bmpData.begin() + 4 + 54);
+    bigBmp[4 + 18] = 0xA0;
+    bigBmp[4 + 19] = 0x0F;
+    bigBmp[4 + 22] = 0xA0;
+    bigBmp[4 + 23] = 0x0F;
+    std::vector<uint8_t> shortJpeg(jpegData.begin(), jpegData.begin() + static_cast<long>(jpegData.size() / 2));
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Data;
+        bool Error;
+    } cases[] = {
+        {"empty item", {0}, false},
+        {"unknown class", Block("TPngImage", {1, 2, 3}), false},
+        {"name of 200 in a short block", {200, 'T', 'B'}, false},
+        {"name over 63 characters", Block(std::string(70, 'T'), {1, 2}), false},
+        {"bitmap larger than its block", Block("TBitmap", bigBmp), true},
+        {"truncated jpeg", Block("TJPEGImage", shortJpeg), true},
+    };
+    for (const auto& c : cases) {
+        item.Picture()->SetGraphic(bmp.get());
+        if (c.Error) {
+            EXPECT_THROW(item.ReadPicture(c.Data), EReadError) << c.What;
+        } else {
+            item.ReadPicture(c.Data);
+            EXPECT_EQ(item.Picture()->Graphic(), nullptr) << c.What;
+        }
+    }
+    item.ReadPicture(Block("TBitmap", bmpData));
+    ASSERT_NE(item.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(item.Picture()->Width(), 8);
+}
+
+TEST(PictureBoxPanel, ShowsTheActivePictureFittedOrItsBackground) {
+    TPictureSheet w;
+    w.Box->SetBounds(8, 8, 102, 123);  // a frame of 100 x 100
+    w.Box->SetBkgColor(clYellow);
+    const auto bmp = Image(200, 100);
+    AddPicture(w.Box, bmp.get());
+    ASSERT_TRUE(w.Picture("PictureBoxEmpty"));
+    TCanvas* c = w.Box->Canvas();
+    EXPECT_EQ(c->Pixels(50, 62), clYellow);
+    w.Box->SetActivePicture(1);
+    ASSERT_TRUE(w.Picture("PictureBoxFitted"));
+    EXPECT_EQ(c->Pixels(50, 20), clYellow);   // above the picture
+    EXPECT_EQ(c->Pixels(20, 62), clRed);
+    EXPECT_EQ(c->Pixels(80, 62), clBlue);
+    EXPECT_EQ(c->Pixels(50, 105), clYellow);  // below it
+    w.Box->SetDesignMode(true);
+    EXPECT_TRUE(w.Picture("PictureBoxDesign"));
+}
+
+TEST(PictureBoxPanel, PageEditsCopiesAndWritesThemOnOk) {
+    TPictureSheet w;
+    const auto bmp = Image(40, 20);
+    AddPicture(w.Box, bmp.get());
+    AddPicture(w.Box, nullptr);
+    w.Box->SetActivePicture(2);
+    w.Box->SetKeepAspectRation(false);
+    w.Box->CallSetup();
+    auto* page = dynamic_cast<TFormZmWizPropPageMuFuGoupBox*>(w.Host.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->SetBounds(0, 0, 440, 360);
+    EXPECT_EQ(page->EDTPanelDescriptionText->Text(), "Picture Box");
+    EXPECT_EQ(page->PictureCount(), 2);
+    EXPECT_EQ(page->DRWGImages->RowCount(), 3);
+    EXPECT_EQ(page->DRWGImages->Cells(0, 0), "Index");
+    EXPECT_EQ(page->DRWGImages->Cells(1, 0), "Picture");
+    EXPECT_EQ(page->UDImageIndex->Max(), 2);
+    EXPECT_EQ(page->UDImageIndex->Position(), 2);
+    EXPECT_EQ(page->EImageIndex->Text(), "2");
+    EXPECT_TRUE(page->RBPicDisplayFitImage->Checked());
+    EXPECT_FALSE(page->CHBKeepAspectRation->Checked());
+    Application->ProcessMessages();
+    std::filesystem::create_directories(QV_TEST_PICTURES);
+    // The row without a graphic shows its number only.
+    EXPECT_TRUE(TakeScreenshot(page, std::string(QV_TEST_PICTURES) + "/PictureBoxPage.png"));
+
+    // Adding: two files, the second one corrupt; the first stays.
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "add";
+    std::filesystem::create_directories(dir);
+    Image(30, 30, clGreen, clGreen)->SaveToFile((dir / "green.bmp").string());
+    WriteImageFile((dir / "broken.jpg").string(), {0xFF, 0xD8, 0xFF});
+    std::vector<std::string> messages;
+    {
+        TModalResponderScope scope([&](TCustomForm& form) {
+            if (auto* files = dynamic_cast<TFileDialogWindow*>(&form)) {
+                files->FileNameEdit->SetText("\"" + (dir / "green.bmp").string() + "\" \"" + (dir / "broken.jpg").string() + "\"");
+                files->Accept();
+                return;
+            }
+            if (auto* box = dynamic_cast<TMessageForm*>(&form)) messages.push_back(box->Message()->Caption());
+            form.SetModalResult(mrOk);
+        });
+        page->BTNAddPictureClick(nullptr);
+    }
+    EXPECT_EQ(messages.size(), 1u) << (messages.empty() ? "" : messages.front());
+    ASSERT_EQ(page->PictureCount(), 3);
+    EXPECT_EQ(page->RowPicture(3)->Picture()->Width(), 30);
+    EXPECT_EQ(page->UDImageIndex->Max(), 3);
+    EXPECT_EQ(w.Box->PictureCollection()->Count(), 2);
+
+    page->DRWGImages->SetRow(2);
+    page->BTNRemovePictureClick(nullptr);
+    ASSERT_EQ(page->PictureCount(), 2);
+    EXPECT_EQ(page->RowPicture(2)->Picture()->Width(), 30);
+    page->RBPicDisplayImageAsIs->SetChecked(true);
+    page->EImageIndex->SetText("1");
+    AspectFactoryConnection->OK();
+    ASSERT_EQ(w.Box->PictureCollection()->Count(), 2);
+    EXPECT_EQ(static_cast<TMyPictureItem*>(w.Box->PictureCollection()->Items(1))->Picture()->Width(), 30);
+    EXPECT_FALSE(w.Box->FitImageToFrame());
+    EXPECT_FALSE(w.Box->FitFrameToImage());
+    EXPECT_FALSE(w.Box->CenterImageOnFrame());
+    EXPECT_EQ(w.Box->ActivePicture(), 1);
+    EXPECT_EQ(w.Host.CurrentPage(), nullptr);
+    Application->ProcessMessages();
+}
