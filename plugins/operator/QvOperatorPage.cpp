@@ -8,8 +8,10 @@
 #include "platform/core/debugout.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKWizardSwitcher.h"
+#include "toolkit/UTools.h"
 #include "toolkit/WizardTopicDot.h"
 
 namespace {
@@ -117,6 +119,11 @@ void TQvOperatorPropertyPage::HasClosed() {
     if (!FConnected) return;
     FConnected = false;
     if (AspectFactoryConnection) AspectFactoryConnection->PropertyPageHasClosed();
+}
+
+void QvShowColorPanel(TPanel* Panel, TColor Color) {
+    Panel->SetColor(Color);
+    Panel->Font()->SetColor(GetTextColorForBkgColor(Color));
 }
 
 void QvOpenPropertyPage(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged) {

@@ -10,6 +10,7 @@
 class TCtrlClientPropSelector;
 class THVKWizardSwitcher;
 class TPageControl;
+class TPanel;
 class TQvMSSink;
 class TTabSheet;
 class THVKSmartEdit;
@@ -62,6 +63,9 @@ private:
     TQvMSSink* FPanel = nullptr;
     bool FConnected = false;
 };
+
+// A colour panel on a page shows Color with a caption that stays readable on it.
+void QvShowColorPanel(TPanel* Panel, TColor Color);
 
 // Hands the page, made with Panel as its owner, to the host with the page's callbacks (and its
 // project-changed callback when WithProjectChanged). A refusing host or a failing call frees the page.

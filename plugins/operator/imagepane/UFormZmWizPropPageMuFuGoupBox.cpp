@@ -16,7 +16,6 @@
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/OpenDlgForm.h"
 #include "toolkit/UTDColorDialog.h"
-#include "toolkit/UTools.h"
 
 namespace {
 const char* const rsHint =
@@ -141,11 +140,6 @@ void TFormZmWizPropPageMuFuGoupBox::AppendRow(std::unique_ptr<TMyPictureItem> It
     LayoutGrid();
 }
 
-void TFormZmWizPropPageMuFuGoupBox::ShowBackgroundColor(TColor Color) {
-    PNLBackgroundColor->SetColor(Color);
-    PNLBackgroundColor->Font()->SetColor(GetTextColorForBkgColor(Color));
-}
-
 void TFormZmWizPropPageMuFuGoupBox::ReadPanel() {
     auto* box = static_cast<TQvPictureBox*>(Panel());
     EDTPanelDescriptionText->SetText(box->ObjectDescription());
@@ -168,7 +162,7 @@ void TFormZmWizPropPageMuFuGoupBox::ReadPanel() {
     if (!box->FitImageToFrame() && !box->FitFrameToImage() && !box->CenterImageOnFrame())
         RBPicDisplayImageAsIs->SetChecked(true);
     CHBKeepAspectRation->SetChecked(box->KeepAspectRation());
-    ShowBackgroundColor(box->BkgColor());
+    QvShowColorPanel(PNLBackgroundColor, box->BkgColor());
 }
 
 void TFormZmWizPropPageMuFuGoupBox::WritePanel() {
@@ -241,5 +235,5 @@ void TFormZmWizPropPageMuFuGoupBox::BTNRemovePictureClick(TObject*) {
 
 void TFormZmWizPropPageMuFuGoupBox::PNLBackgroundColorClick(TObject*) {
     TColor color = PNLBackgroundColor->Color();
-    if (TColorDialogForm::Execute(this, nullptr, color) == mrOk) ShowBackgroundColor(color);
+    if (TColorDialogForm::Execute(this, nullptr, color) == mrOk) QvShowColorPanel(PNLBackgroundColor, color);
 }

@@ -55,7 +55,6 @@ private:
     void LayoutGrid();
     void DrawPictureCell(int ACol, int ARow, const TRect& Rect);
     void AppendRow(std::unique_ptr<TMyPictureItem> Item);
-    void ShowBackgroundColor(TColor Color);
     // The up-down and its edit show the same index.
     void ShowImageIndex(int Value);
 

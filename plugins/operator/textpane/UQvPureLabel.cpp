@@ -103,10 +103,6 @@ int32_t TQvPureLabel::OnText(TXqPropertyItem*, bool get, bool, Variant& value) {
 }
 
 int32_t TQvPureLabel::OnBkColor(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = static_cast<int32_t>(FBkgColor);
-        return 0;
-    }
-    if (PanelEnabled()) SetBkgColor(static_cast<TColor>(value.AsInteger()));
+    QvColorProperty(this, FBkgColor, [this](TColor c) { SetBkgColor(c); }, get, value);
     return 0;
 }

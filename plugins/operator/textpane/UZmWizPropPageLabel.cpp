@@ -39,11 +39,6 @@ TZmWizPropPageLabel::TZmWizPropPageLabel(TComponent* AOwner) : TQvOperatorProper
                     180);
 }
 
-void TZmWizPropPageLabel::ShowBackgroundColor(TColor Color) {
-    PNLBackGroundColor->SetColor(Color);
-    PNLBackGroundColor->Font()->SetColor(GetTextColorForBkgColor(Color));
-}
-
 void TZmWizPropPageLabel::ShowFont() {
     PNLFont->SetCaption(PNLFont->Font()->Name());
     PNLFont->SetColor(GetBkgColorForTextColor(PNLFont->Font()->Color()));
@@ -53,7 +48,7 @@ void TZmWizPropPageLabel::ReadPanel() {
     auto* label = static_cast<TQvPureLabel*>(Panel());
     EDTPanelDescriptionText->SetText(label->ObjectDescription());
     EDTLabelText->SetText(label->LabelText());
-    ShowBackgroundColor(label->BkgColor());
+    QvShowColorPanel(PNLBackGroundColor, label->BkgColor());
     PNLFont->Font()->Assign(label->DisplayFont());
     ShowFont();
 }
@@ -70,5 +65,5 @@ void TZmWizPropPageLabel::WritePanel() {
 
 void TZmWizPropPageLabel::PNLBackGroundColorClick(TObject*) {
     TColor color = PNLBackGroundColor->Color();
-    if (TColorDialogForm::Execute(this, nullptr, color) == mrOk) ShowBackgroundColor(color);
+    if (TColorDialogForm::Execute(this, nullptr, color) == mrOk) QvShowColorPanel(PNLBackGroundColor, color);
 }

@@ -23,7 +23,6 @@ protected:
     void WritePanel() override;
 
 private:
-    // The caption of the colour panel stays readable on its colour, and so does the font panel's text.
-    void ShowBackgroundColor(TColor Color);
+    // The font panel's text stays readable on its background.
     void ShowFont();
 };
