@@ -68,6 +68,20 @@ bool Decode(const uint8_t* data, size_t size, TImagePixels& image, int64_t& widt
     return true;
 }
 
+// FNV-1a over the size and the colour of every pixel (alpha left out: a JPEG has none): a change of
+// one pixel always changes it.
+uint64_t Fingerprint(const TPixelBuffer& pixels) {
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    mix(static_cast<uint32_t>(pixels.Width));
+    mix(static_cast<uint32_t>(pixels.Height));
+    for (int y = 0; pixels.Data && y < pixels.Height; ++y) {
+        const uint32_t* row = pixels.Row(y);
+        for (int x = 0; x < pixels.Width; ++x) mix(row[x] & 0xFFFFFFu);
+    }
+    return hash;
+}
+
 bool Encode(const TPixelBuffer& pixels, int quality, unsigned char** buffer, unsigned long* size,
             unsigned char* row) {
     jpeg_compress_struct info;
@@ -125,9 +139,31 @@ std::vector<uint8_t> EncodeJpeg(const TPixelBuffer& pixels, int quality) {
 }
 
 void TJPEGImage::SetCompressionQuality(int value) {
-    if (value >= 1 && value <= 100) FCompressionQuality = value;
+    if (value < 1 || value > 100 || value == FCompressionQuality) return;
+    FCompressionQuality = value;
+    FLoaded.clear();
 }
 
-void TJPEGImage::LoadFromBytes(const uint8_t* data, size_t size) { AssignPixels(DecodeJpeg(data, size)); }
+void TJPEGImage::Assign(const TPersistent* Source) {
+    if (Source == this) return;
+    TBitmap::Assign(Source);
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(Source)) {
+        FCompressionQuality = jpeg->FCompressionQuality;
+        FLoaded = jpeg->FLoaded;
+        FLoadedPixels = jpeg->FLoadedPixels;
+    } else {
+        FLoaded.clear();
+    }
+}
 
-std::vector<uint8_t> TJPEGImage::SaveToBytes() const { return EncodeJpeg(Pixels(), FCompressionQuality); }
+void TJPEGImage::LoadFromBytes(const uint8_t* data, size_t size) {
+    AssignPixels(DecodeJpeg(data, size));
+    FLoaded.assign(data, data + size);
+    FLoadedPixels = Fingerprint(Pixels());
+}
+
+std::vector<uint8_t> TJPEGImage::SaveToBytes() const {
+    const TPixelBuffer pixels = Pixels();
+    if (!FLoaded.empty() && Fingerprint(pixels) == FLoadedPixels) return FLoaded;
+    return EncodeJpeg(pixels, FCompressionQuality);
+}

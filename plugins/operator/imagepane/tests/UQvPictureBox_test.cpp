@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "framework/XqHostConnection.h"
+#include "host/QvHost.h"
+#include "toolkit/UQvPageControl.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
@@ -178,11 +183,62 @@ TEST(PictureBoxPanel, StreamsItsPicturesOptionsAndChannel) {
     EXPECT_EQ(copy->BkgColor(), clNavy);
     EXPECT_EQ(copy->GetChannelArray(0), 2);
     EXPECT_EQ(copy->DataReduction(), rkcompAverage);
-    // The JPEG encoder runs again on every write, so the comparison leaves the JPEG out.
+    // The JPEG read back is written as the bytes it was read from.
     EXPECT_EQ(picture(1)->Width(), 16);
-    copy->PictureCollection()->Delete(1);
-    w.Box->PictureCollection()->Delete(1);
     EXPECT_EQ(ComponentToText(copy), ComponentToText(w.Box));
+}
+
+TEST(PictureBoxPanel, AWorksheetWithAJpegPictureSurvivesAResaveByteForByte) {
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "resave";
+    std::filesystem::create_directories(dir);
+    // A JPEG file as another program writes it: its own quality and a comment segment, which an
+    // encoding of ours would not give back.
+    auto made = Image<TJPEGImage>(32, 24, clTeal, clMaroon);
+    made->SetCompressionQuality(55);
+    std::vector<uint8_t> file = made->SaveToBytes();
+    const std::vector<uint8_t> comment{0xFF, 0xFE, 0, 7, 'n', 'o', 't', 'e', '!'};
+    file.insert(file.begin() + 2, comment.begin(), comment.end());
+    WriteImageFile((dir / "photo.jpg").string(), file);
+
+    TPictureSheet w;
+    TPicture photo;
+    photo.LoadFromFile((dir / "photo.jpg").string());
+    AddPicture(w.Box, photo.Graphic());
+    w.Box->SetActivePicture(1);
+    const std::string project = "object Worksheet: TQvPageControl\n"
+                                "  object Page1: TQvPanelTabPage\n"
+                                "    Caption = 'Pictures'\n" +
+                                ComponentToText(w.Box) +
+                                "  end\n"
+                                "end\n";
+    std::ofstream((dir / "description.qvx").string(), std::ios::binary) << project;
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    // what the resave command does: load, then save
+    const auto resave = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        TFormMain host(nullptr);
+        LoadProject(&host, from.string());
+        SaveProject(&host, to.string());
+    };
+    resave(dir / "description.qvx", dir / "first.qvx");
+    resave(dir / "first.qvx", dir / "second.qvx");
+    resave(dir / "second.qvx", dir / "third.qvx");
+    EXPECT_EQ(read(dir / "second.qvx"), read(dir / "first.qvx"));
+    EXPECT_EQ(read(dir / "third.qvx"), read(dir / "first.qvx"));
+    TFormMain host(nullptr);
+    LoadProject(&host, (dir / "third.qvx").string());
+    TQvPictureBox* box = nullptr;
+    for (TQvMSSink* panel : PanelsOf(host.Worksheet())) box = box ? box : dynamic_cast<TQvPictureBox*>(panel);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->PictureCollection()->Count(), 1);
+    const TGraphic* kept = static_cast<TMyPictureItem*>(box->PictureCollection()->Items(0))->Picture()->Graphic();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->ClassName(), "TJPEGImage");
+    EXPECT_EQ(kept->SaveToBytes(), file) << "the file's own bytes, comment and all";
 }
 
 TEST(PictureBoxPanel, PictureBlocksFromOutsideGiveAnEmptyItemOrAReadError) {
