@@ -1,5 +1,6 @@
 #include "host/QvRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/menus.h"
 #include "toolkit/UQvPageControl.h"
 
 namespace {
@@ -125,11 +127,48 @@ void Apply(const TAssignment& a) {
         throw EQvHostError("\"" + a.Text + "\" was refused");
 }
 
-// Counts the blocks and samples of one data source through a link of its own.
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+// The item of the host's menu bar with these captions from the bar down, or nullptr. Menu items
+// are rebuilt by their panels, so an item is looked up each time it is needed.
+TMenuItem* FindMenuItem(TFormMain* Host, const std::string& Path) {
+    for (TMainMenu* branch : Host->MenuBranches()) {
+        TMenuItem* item = branch->Items();
+        for (size_t from = 0;;) {
+            const size_t bar = Path.find('|', from);
+            item = item->Find(Path.substr(from, bar == std::string::npos ? bar : bar - from));
+            if (!item || bar == std::string::npos) break;
+            from = bar + 1;
+        }
+        if (item) return item;
+    }
+    return nullptr;
+}
+
+void CheckMenuItem(TFormMain* Host, const std::string& Path) {
+    if (!FindMenuItem(Host, Path)) throw EQvHostError("no menu item \"" + Path + "\" in the host's menu bar");
+}
+
+// Clicks the item as a user can: only when it and every item above it are shown and enabled.
+void ClickMenuItem(TFormMain* Host, const std::string& Path) {
+    TMenuItem* item = FindMenuItem(Host, Path);
+    if (!item) throw EQvHostError("menu item \"" + Path + "\" is gone");
+    for (TMenuItem* i = item; i && i->Parent(); i = i->Parent()) {
+        if (!i->Visible()) throw EQvHostError("menu item \"" + Path + "\" cannot be clicked: it is hidden");
+        if (!i->Enabled()) throw EQvHostError("menu item \"" + Path + "\" cannot be clicked: it is disabled");
+    }
+    item->Click();
+}
+
+// Counts the blocks and samples of one data source through a link of its own, and when they came.
 struct TSourceCounter {
-    TSourceCounter(TXqMeasureSourceEx* Source, TQvSourceCount& Count) : Link(nullptr) {
-        Link.OnNewData = [&Count](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
-                                  const TRkDataDoubleArray&, double) {
+    TSourceCounter(TXqMeasureSourceEx* Source, TQvSourceCount& Count, const Clock::time_point& Start) : Link(nullptr) {
+        Link.OnNewData = [&Count, &Start](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
+                                          const TRkDataDoubleArray&, double) {
+            Count.LastBlock = SecondsSince(Start);
+            if (Count.Blocks == 0) Count.FirstBlock = Count.LastBlock;
             ++Count.Blocks;
             for (const TRkDataDouble& d : data) Count.Samples += d.Count > 0 ? static_cast<uint64_t>(d.Count) : 0;
         };
@@ -165,6 +204,17 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     std::vector<TAssignment> finals;
     for (const std::string& s : Options.Sets) sets.push_back(Resolve(Host, s));
     for (const std::string& s : Options.Finally) finals.push_back(Resolve(Host, s));
+    std::vector<TQvRunAction> during = Options.During;
+    std::stable_sort(during.begin(), during.end(),
+                     [](const TQvRunAction& a, const TQvRunAction& b) { return a.At < b.At; });
+    std::vector<TAssignment> duringSets;
+    for (const TQvRunAction& a : during) {
+        if (!(a.At >= 0.0) || a.At > Options.Seconds)
+            throw EQvHostError("\"" + a.Text + "\" is to be done at " + FloatToStr(a.At) + " s, outside the run of " +
+                               FloatToStr(Options.Seconds) + " s");
+        if (a.Kind == TQvRunAction::Set) duringSets.push_back(Resolve(Host, a.Text));
+        else CheckMenuItem(Host, a.Text);
+    }
 
     TQvRunSummary summary;
     const std::vector<TQvMSSink*> panels = PanelsOf(Host->Worksheet());
@@ -174,6 +224,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         TXqEventClass eventClass = xqecUserEvent;
         if (panel->EventNameToHandle(CaptureEventName, event, eventClass)) summary.Scopes.push_back({panel->Name()});
     }
+    Clock::time_point start = Clock::now();
     std::vector<std::unique_ptr<TSourceCounter>> sourceCounters;
     std::vector<std::unique_ptr<TScopeCounter>> scopeCounters;
     size_t source = 0;
@@ -181,7 +232,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     for (TQvMSSink* panel : panels) {
         panel->SetDesignMode(false);
         if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
-            sourceCounters.push_back(std::make_unique<TSourceCounter>(s, summary.Sources[source++]));
+            sourceCounters.push_back(std::make_unique<TSourceCounter>(s, summary.Sources[source++], start));
         uint32_t event = 0;
         TXqEventClass eventClass = xqecUserEvent;
         if (panel->EventNameToHandle(CaptureEventName, event, eventClass))
@@ -189,14 +240,22 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     }
     Host->Show();
     Application->ProcessMessages();
+    start = Clock::now();
     for (const TAssignment& a : sets) Apply(a);
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
     Clock::time_point shown = start;
+    size_t next = 0;
+    size_t nextSet = 0;
     Application->ResetTerminated();
     for (;;) {
         Application->ProcessMessages();
+        for (; next < during.size() && during[next].At <= SecondsSince(start) && !Application->Terminated(); ++next) {
+            const TQvRunAction& a = during[next];
+            summary.Done.push_back(
+                {SecondsSince(start), (a.Kind == TQvRunAction::Set ? "set " : "click ") + a.Text});
+            if (a.Kind == TQvRunAction::Set) Apply(duringSets[nextSet++]);
+            else ClickMenuItem(Host, a.Text);
+        }
         const Clock::time_point now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
         if (elapsed >= Options.Seconds || Application->Terminated()) {
@@ -228,10 +287,14 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
 }
 
 std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
+    const auto seconds = [](double At) { return FormatFloat("0.00", At) + " s"; };
     std::vector<std::string> lines{"ran " + FormatFloat("0.0", Summary.Seconds) + " s"};
-    for (const TQvSourceCount& s : Summary.Sources)
-        lines.push_back(s.Panel + ": " + std::to_string(s.Blocks) + " blocks, " + std::to_string(s.Samples) +
-                        " samples");
+    for (const TQvRunDone& d : Summary.Done) lines.push_back(seconds(d.At) + ": " + d.Text);
+    for (const TQvSourceCount& s : Summary.Sources) {
+        std::string line = s.Panel + ": " + std::to_string(s.Blocks) + " blocks, " + std::to_string(s.Samples) + " samples";
+        if (s.Blocks > 0) line += ", from " + seconds(s.FirstBlock) + " to " + seconds(s.LastBlock);
+        lines.push_back(line);
+    }
     for (const TQvScopeCount& s : Summary.Scopes)
         lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures");
     if (!Summary.Snapshot.empty()) lines.push_back("screenshot: " + Summary.Snapshot);

@@ -1,7 +1,8 @@
 #pragma once
-// Running a loaded project on the command line: property assignments by panel and property name,
-// a timed run of the message loop that counts what the data sources send and what the oscilloscopes
-// show, and the listing of a panel's registered properties.
+// Running a loaded project on the command line: property assignments by panel and property name
+// and clicks on the host's menu bar, before or during a timed run of the message loop that counts
+// what the data sources send (and when) and what the oscilloscopes show, and the listing of a
+// panel's registered properties.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,11 +10,23 @@
 
 class TFormMain;
 
+// Something done At seconds into the run: an assignment "PANEL.PROPERTY=VALUE", or a click on the
+// item of the host's menu bar named by its captions from the bar down, joined by "|"
+// ("Measurement|Acquisition|Start"; an "&" in a caption does not count).
+struct TQvRunAction {
+    enum TKind { Set, Click };
+    double At = 0.0;
+    TKind Kind = Set;
+    std::string Text;
+};
+
 struct TQvRunOptions {
     double Seconds = 1.0;
     // "PANEL.PROPERTY=VALUE": Sets are applied before the run, Finally after it, each in order.
     std::vector<std::string> Sets;
     std::vector<std::string> Finally;
+    // Done in the order of their times (those of one time in list order), within the run.
+    std::vector<TQvRunAction> During;
     std::string Snapshot;  // PNG of the worksheet page; empty for none
 };
 
@@ -21,6 +34,15 @@ struct TQvSourceCount {
     std::string Panel;
     uint64_t Blocks = 0;
     uint64_t Samples = 0;  // values of every channel buffer, time channels left out
+    // When the first and the last block came, in seconds into the run (with at least one block).
+    double FirstBlock = 0.0;
+    double LastBlock = 0.0;
+};
+
+// An action of the run and when it was done, in seconds into the run.
+struct TQvRunDone {
+    double At = 0.0;
+    std::string Text;  // "set PANEL.PROPERTY=VALUE" or "click CAPTION|..."
 };
 
 struct TQvScopeCount {
@@ -30,15 +52,18 @@ struct TQvScopeCount {
 
 struct TQvRunSummary {
     double Seconds = 0.0;
+    std::vector<TQvRunDone> Done;
     std::vector<TQvSourceCount> Sources;
     std::vector<TQvScopeCount> Scopes;
     std::string Snapshot;
 };
 
 // Runs the host's project: every panel to run mode, the Sets, the message loop for Options.Seconds
-// (ended early when the application terminates), the Finally assignments, the screenshot. Every
-// assignment is checked first (panel, property, value), so a wrong one raises EQvHostError before
-// anything runs; so does a Set that its property refuses. Progress, when given, gets a progress line
+// (ended early when the application terminates) with the During actions at their times, the Finally
+// assignments, the screenshot. Every assignment (panel, property, value) and every click (a menu
+// item of those captions) is checked first, and so is every time (within the run), so a wrong one
+// raises EQvHostError before anything runs; so does a Set that its property refuses. During the run
+// a refused assignment, or a click on an item that is gone, hidden or disabled, raises EQvHostError. Progress, when given, gets a progress line
 // that is rewritten in place.
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress);
 

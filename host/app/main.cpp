@@ -2,8 +2,11 @@
 //   qvhost classes [--plugins DIR]            the registered panel classes
 //   qvhost resave PROJECT OUT [--plugins DIR] load a project, then save it
 //   qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...
-//              [--finally PANEL.PROPERTY=VALUE]... [--snapshot FILE.png]
-//                                             run a project headless and print what it did
+//              [--at SECONDS] [--click MENU|ITEM...]... [--finally PANEL.PROPERTY=VALUE]...
+//              [--snapshot FILE.png]
+//                                             run a project headless and print what it did; the
+//                                             --set and --click after an --at are done that far
+//                                             into the run (a --click before any --at at its start)
 //   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
 #include <unistd.h>
 
@@ -24,9 +27,16 @@ int Usage() {
                  "usage: qvhost classes [--plugins DIR]\n"
                  "       qvhost resave PROJECT OUT [--plugins DIR]\n"
                  "       qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...\n"
-                 "                  [--finally PANEL.PROPERTY=VALUE]... [--snapshot FILE.png]\n"
+                 "                  [--at SECONDS] [--click MENU|ITEM...]... [--finally PANEL.PROPERTY=VALUE]...\n"
+                 "                  [--snapshot FILE.png]\n"
                  "       qvhost props PROJECT PANEL [--plugins DIR]\n");
     return 2;
+}
+// A number of seconds, at least 0, with "." as decimal separator.
+bool ReadSeconds(const std::string& Text, double& Seconds) {
+    TFormatSettings point = FormatSettings;
+    point.DecimalSeparator = '.';
+    return TryStrToFloat(Text, Seconds, point) && std::isfinite(Seconds) && Seconds >= 0;
 }
 }  // namespace
 
@@ -35,9 +45,12 @@ int main(int argc, char** argv) {
     std::string plugins = ExecutableDir() + "../lib";
     TQvRunOptions run;
     bool runOptions = false;
+    bool timed = false;
+    double at = 0.0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool valued = a == "--plugins" || a == "--seconds" || a == "--set" || a == "--finally" || a == "--snapshot";
+        const bool valued = a == "--plugins" || a == "--seconds" || a == "--set" || a == "--finally" ||
+                            a == "--snapshot" || a == "--at" || a == "--click";
         if (!valued) {
             args.push_back(a);
             continue;
@@ -49,15 +62,16 @@ int main(int argc, char** argv) {
             continue;
         }
         runOptions = true;
-        if (a == "--seconds") {
-            TFormatSettings point = FormatSettings;
-            point.DecimalSeparator = '.';
-            if (!TryStrToFloat(value, run.Seconds, point) || !std::isfinite(run.Seconds) || run.Seconds < 0) {
-                std::fprintf(stderr, "qvhost: --seconds needs a number of seconds, at least 0\n");
+        if (a == "--seconds" || a == "--at") {
+            if (!ReadSeconds(value, a == "--at" ? at : run.Seconds)) {
+                std::fprintf(stderr, "qvhost: %s needs a number of seconds, at least 0\n", a.c_str());
                 return 2;
             }
-        } else if (a == "--set") {
+            timed = timed || a == "--at";
+        } else if (a == "--set" && !timed) {
             run.Sets.push_back(value);
+        } else if (a == "--set" || a == "--click") {
+            run.During.push_back({at, a == "--set" ? TQvRunAction::Set : TQvRunAction::Click, value});
         } else if (a == "--finally") {
             run.Finally.push_back(value);
         } else {

@@ -95,6 +95,37 @@ TEST(HostRun, RunsSetsCountsAndSnapshots) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
+double Seconds(const std::string& out, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern))) return -1.0;
+    return std::stod(m[1]);
+}
+
+TEST(HostRun, AssignmentsAfterAnAtAreDoneThatFarIntoTheRunAndTheSummaryShowsWhenBlocksCame) {
+    RunDir dir;
+    std::string out;
+    ASSERT_EQ(Host("run " + dir.File("road.qvx") +
+                       " --seconds 0.6 --set Source1.BlockSize=20 --at 0.4 --set Source1.Actions=Stop"
+                       " --at 0.2 --set Source1.Actions=Start",
+                   out),
+              0)
+        << out;
+    // in the order of their times, each with the time it was done
+    const double start = Seconds(out, "\\n(0\\.\\d\\d) s: set Source1\\.Actions=Start\\n");
+    const double stop = Seconds(out, "\\n(0\\.\\d\\d) s: set Source1\\.Actions=Stop\\n");
+    EXPECT_GE(start, 0.2) << out;
+    EXPECT_GE(stop, 0.4) << out;
+    EXPECT_LT(out.find("Actions=Start"), out.find("Actions=Stop")) << out;
+    const uint64_t blocks = Count(out, "Source1: (\\d+) blocks");
+    EXPECT_GT(blocks, 3u) << out;
+    EXPECT_EQ(Count(out, "Source1: \\d+ blocks, (\\d+) samples"), blocks * 2 * 20);
+    const double first = Seconds(out, "samples, from (\\d\\.\\d\\d) s to");
+    const double last = Seconds(out, "samples, from \\d\\.\\d\\d s to (\\d\\.\\d\\d) s\\n");
+    // blocks only between the two assignments (rounding to the hundredth keeps that order)
+    EXPECT_GE(first, start) << out;
+    EXPECT_LE(last, stop) << out;
+}
+
 TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
     RunDir dir;
     const std::pair<const char*, const char*> cases[] = {
@@ -107,6 +138,9 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
         {"--set Source1.Gain=1,5", "not a number"},
         {"--set Source1.Actions=Start --finally Scope1.Hold=1", "panel \"Scope1\" has no property \"Hold\""},
         {"--set Source1Actions=Start", "\"Source1Actions=Start\" is not PANEL.PROPERTY=VALUE"},
+        {"--at 1 --set Source1.Actions=Go", "\"Go\" is no value of Actions"},
+        {"--at 6 --set Source1.Actions=Start", "\"Source1.Actions=Start\" is to be done at 6 s, outside the run of 5 s"},
+        {"--click 'Measurement|Start'", "no menu item \"Measurement|Start\" in the host's menu bar"},
     };
     for (const auto& [arguments, message] : cases) {
         std::string out;

@@ -1,0 +1,161 @@
+// The menu example worksheet: an analog-input panel on the simulated board "SampleSource" with two
+// channels, shown by an oscilloscope, whose acquisition is started and stopped from a user menu
+// ("Measurement", item "Acquisition", values "Start" and "Stop"), and an initialize panel that sets
+// the clock. The test builds it the way the host does and holds examples/menu.qvx to that text,
+// then runs it with the initialize action and two clicks on the menu at their times.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/UZmBaseTools.h"
+#include "host/QvHost.h"
+#include "host/QvRun.h"
+#include "platform/ui/menus.h"
+
+namespace {
+
+const std::string ExampleFile = std::string(QV_EXAMPLES) + "/menu.qvx";
+
+// What the example is made of; the host fills in everything else when it saves.
+std::string Description() {
+    return "object Worksheet: TQvPageControl\n"
+           "  Width = 640\n"
+           "  Height = 400\n"
+           "  ProjectName = 'Menu road'\n"
+           "  ProjectDescription = 'Acquisition started and stopped from a user menu, its clock set by an initialize panel'\n"
+           "  object Page1: TQvPanelTabPage\n"
+           "    Caption = 'Measure'\n"
+           "    object AnalogIn: TQvRkADPanel\n"
+           "      Left = 8\n"
+           "      Top = 8\n"
+           "      QvDataSourcePropertiesEx = (\n"
+           "        '[QVDEVICESECTION]'\n"
+           "        'QvDeviceName=SampleSource'\n"
+           "        'ClockFrequencyReal=500'\n"
+           "        'CGL.Count=2'\n"
+           "        'CGL.0=0 1 false'\n"
+           "        'CGL.1=1 1 false'\n"
+           "        '[Channel.0]'\n"
+           "        'ChannelPos=0'\n"
+           "        'Unit=V'\n"
+           "        'Color=255'\n"
+           "        '[Channel.1]'\n"
+           "        'ChannelPos=1'\n"
+           "        'Unit=V'\n"
+           "        'Color=16711680')\n"
+           "    end\n"
+           "    object Menu: TQvUserMenu\n"
+           "      Left = 100\n"
+           "      Top = 8\n"
+           "      FakeUserMenu = (\n"
+           "        '[QVZMUSERMENU]'\n"
+           "        'MenuBranchCaption=Measurement'\n"
+           "        'MenuItemCount=1'\n"
+           "        '[MENUITEMS0]'\n"
+           "        'PanelName=AnalogIn'\n"
+           "        'PanelUserDescription=Acquisition'\n"
+           "        'PropertyName=Actions'\n"
+           "        'MenuItemHasSubMenuItems=1'\n"
+           "        'UsedPropValue=,Start,Stop,'\n"
+           "        'UsedPropValueDescriptions=,Start,Stop,')\n"
+           "    end\n"
+           "    object Init: TQvInitializePanel\n"
+           "      Left = 192\n"
+           "      Top = 8\n"
+           "      ControlSourceClientEx = (\n"
+           "        '[Listitems]'\n"
+           "        'Len=1'\n"
+           "        'listitem.0.FPanelName=AnalogIn'\n"
+           "        'listitem.0.FPropertyName=ClockFrequencyReal'\n"
+           "        'listitem.0.vartypeinfo=5'\n"
+           "        'listitem.0.FActiveValue=2000')\n"
+           "    end\n"
+           "    object Scope: TQvOscilloscope\n"
+           "      Left = 8\n"
+           "      Top = 88\n"
+           "      Width = 620\n"
+           "      Height = 280\n"
+           "      Caption = 'SampleSource'\n"
+           "      MeasureSource = AnalogIn\n"
+           "      FileName = 'MenuRoad'\n"
+           "      FakeQvOscilloscopeProperties = (\n"
+           "        2\n"
+           "        0\n"
+           "        1)\n"
+           "    end\n"
+           "  end\n"
+           "end\n";
+}
+
+std::string ReadFile(const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TempFile(const std::string& Name) {
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
+    std::filesystem::create_directories(dir);
+    return (dir / Name).string();
+}
+
+std::string PropertyLine(TFormMain& Host, const std::string& Panel, const std::string& Property) {
+    for (const std::string& line : PanelPropertyLines(&Host, Panel)) {
+        if (line.rfind(Property + "\t", 0) == 0) return line;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(MenuWorksheet, IsWhatTheHostWritesOfItsDescription) {
+    const std::string description = TempFile("menu_description.qvx");
+    std::ofstream(description, std::ios::binary) << Description();
+    TFormMain host(nullptr);
+    LoadProject(&host, description);
+    const std::string text = ProjectText(&host);
+    const std::string fresh = TempFile("menu.qvx");
+    std::ofstream(fresh, std::ios::binary) << text;
+    EXPECT_EQ(ReadFile(ExampleFile), text) << "the example has changed: the host now writes " << fresh
+                                           << "; copy it to " << ExampleFile;
+    const std::string resaved = TempFile("menu_resaved.qvx");
+    TFormMain again(nullptr);
+    LoadProject(&again, ExampleFile);
+    SaveProject(&again, resaved);
+    EXPECT_EQ(ReadFile(resaved), ReadFile(ExampleFile));
+}
+
+TEST(MenuWorksheet, TheMenuStartsAndStopsTheAcquisitionAtTheClockTheInitializePanelSets) {
+    TFormMain host(nullptr);
+    LoadProject(&host, ExampleFile);
+    ASSERT_EQ(host.MenuBranches().size(), 1u);
+    EXPECT_EQ(PropertyLine(host, "AnalogIn", "ClockFrequencyReal"), "ClockFrequencyReal\tdouble\t\t500");
+    TQvRunOptions run;
+    run.Seconds = 1.4;
+    run.Sets = {"Init.Actions=DoInitialize"};
+    run.During = {{0.3, TQvRunAction::Click, "Measurement|Acquisition|Start"},
+                  {1.1, TQvRunAction::Click, "Measurement|Acquisition|Stop"}};
+    run.Snapshot = TempFile("menu_run.png");
+    const TQvRunSummary summary = RunProject(&host, run, nullptr);
+    EXPECT_EQ(PropertyLine(host, "AnalogIn", "ClockFrequencyReal"), "ClockFrequencyReal\tdouble\t\t2000");
+    ASSERT_EQ(summary.Done.size(), 2u);
+    EXPECT_EQ(summary.Done[0].Text, "click Measurement|Acquisition|Start");
+    EXPECT_EQ(summary.Done[1].Text, "click Measurement|Acquisition|Stop");
+    EXPECT_GE(summary.Done[0].At, 0.3);
+    EXPECT_GE(summary.Done[1].At, 1.1);
+    ASSERT_EQ(summary.Sources.size(), 1u);
+    const TQvSourceCount& in = summary.Sources[0];
+    // 256 samples a block: at 2000 Hz a block each 0.128 s, at the stored 500 Hz one in 0.512 s
+    EXPECT_GE(in.Blocks, 3u);
+    EXPECT_EQ(in.Samples, in.Blocks * 2 * 256);
+    EXPECT_GT(in.FirstBlock, summary.Done[0].At);
+    EXPECT_LT(in.LastBlock, summary.Done[1].At);
+    // the menu's check mark follows the acquisition
+    TMenuItem* acquisition = host.MenuBranches()[0]->Items()->Find("Measurement")->Find("Acquisition");
+    ASSERT_NE(acquisition, nullptr);
+    EXPECT_TRUE(acquisition->Find("Stop")->Checked());
+    EXPECT_FALSE(acquisition->Find("Start")->Checked());
+}
