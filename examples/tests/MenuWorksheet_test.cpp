@@ -159,3 +159,25 @@ TEST(MenuWorksheet, TheMenuStartsAndStopsTheAcquisitionAtTheClockTheInitializePa
     EXPECT_TRUE(acquisition->Find("Stop")->Checked());
     EXPECT_FALSE(acquisition->Find("Start")->Checked());
 }
+
+TEST(MenuWorksheet, AHiddenOrDisabledMenuCannotBeClicked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Menu.MenuVisible=False", "menu item \"Measurement|Acquisition|Start\" cannot be clicked: it is hidden"},
+        {"Menu.MenuEnabled=False", "menu item \"Measurement|Acquisition|Start\" cannot be clicked: it is disabled"},
+    };
+    for (const auto& [set, message] : cases) {
+        TFormMain host(nullptr);
+        LoadProject(&host, ExampleFile);
+        TQvRunOptions run;
+        run.Seconds = 0.2;
+        run.Sets = {set};
+        run.During = {{0.0, TQvRunAction::Click, "Measurement|Acquisition|Start"}};
+        try {
+            RunProject(&host, run, nullptr);
+            ADD_FAILURE() << set << ": the click went through";
+        } catch (const EQvHostError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        EXPECT_EQ(PropertyLine(host, "AnalogIn", "Actions"), "Actions\tenumeration\t\t\"None\" (0)") << set;
+    }
+}
