@@ -3,11 +3,10 @@
 // description read and saved by the host) and holds examples/main.qvx to that text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "chart/UHVKDataObjects.h"
+#include "examples/tests/ExampleFiles.h"
 #include "framework/UZmBaseTools.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "host/QvHost.h"
@@ -16,6 +15,8 @@
 #include "plugins/datasource/QvADinPanel.h"
 #include "plugins/scope/UQvGrafyx.h"
 #include "toolkit/UQvPageControl.h"
+
+using namespace examples;
 
 namespace {
 
@@ -70,19 +71,6 @@ std::string Description() {
            "    end\n"
            "  end\n"
            "end\n";
-}
-
-std::string ReadFile(const std::string& Name) {
-    std::ifstream in(Name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string TempFile(const std::string& Name) {
-    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
-    std::filesystem::create_directories(dir);
-    return (dir / Name).string();
 }
 
 template <class T>

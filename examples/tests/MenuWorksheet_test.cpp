@@ -5,14 +5,15 @@
 // then runs it with the initialize action and two clicks on the menu at their times.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "examples/tests/ExampleFiles.h"
 #include "framework/UZmBaseTools.h"
 #include "host/QvHost.h"
 #include "host/QvRun.h"
 #include "platform/ui/menus.h"
+
+using namespace examples;
 
 namespace {
 
@@ -87,19 +88,6 @@ std::string Description() {
            "    end\n"
            "  end\n"
            "end\n";
-}
-
-std::string ReadFile(const std::string& Name) {
-    std::ifstream in(Name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string TempFile(const std::string& Name) {
-    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
-    std::filesystem::create_directories(dir);
-    return (dir / Name).string();
 }
 
 std::string PropertyLine(TFormMain& Host, const std::string& Panel, const std::string& Property) {

@@ -1,0 +1,24 @@
+#pragma once
+// For the tests of the example worksheets: reading a file whole, and where the files they write go.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace examples {
+
+inline std::string ReadFile(const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// PICTURES/examples/Name, the folder made when it is missing.
+inline std::string TempFile(const std::string& Name) {
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
+    std::filesystem::create_directories(dir);
+    return (dir / Name).string();
+}
+
+}  // namespace examples
