@@ -32,6 +32,7 @@ int Usage() {
                  "       qvhost props PROJECT PANEL [--plugins DIR]\n");
     return 2;
 }
+
 // A number of seconds, at least 0, with "." as decimal separator.
 bool ReadSeconds(const std::string& Text, double& Seconds) {
     TFormatSettings point = FormatSettings;
