@@ -9,6 +9,7 @@
 #include "daq/UQvRkSubsysSample.h"
 #include "daq/xqTrellion.h"
 #include "framework/UQvMSSink.h"
+#include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/inifiles.h"
@@ -17,6 +18,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/stream/component.h"
 #include "platform/stream/filer.h"
+#include "plugins/datasource/UFWizardPropPageADIn.h"
 #include "toolkit/UQvPropIniFile.h"
 
 using namespace std::placeholders;
@@ -93,6 +95,27 @@ int StoredCount(const TQvPropIniFile& Ini, const std::string& Section, const std
     return std::clamp(Ini.ReadInteger(Section, Key, 0), 0, LineCount);
 }
 
+}  // namespace
+
+bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain) {
+    int32_t inhibit = 0;
+    try {
+        TQvRkSubsysAD::ConvStrToCgl(Text, Channel, inhibit, Gain);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The channel of a channel-gain text; a text without one sorts last.
+int64_t CglChannel(const std::string& Text) {
+    uint32_t channel = 0;
+    double gain = 1.0;
+    return ParseCglText(Text, channel, gain) ? int64_t{channel} : std::numeric_limits<int64_t>::max();
+}
+
 bool HasTwoDots(const std::string& Name) { return std::count(Name.begin(), Name.end(), '.') >= 2; }
 
 // The 32 low bits of a code; no code (0) for a value that has none.
@@ -165,6 +188,17 @@ void TQvRkADPanel::Loaded() {
 }
 
 void TQvRkADPanel::LoadFinished() { EventFireAllPropertiesUpdated(); }
+
+void TQvRkADPanel::CallSetup() {
+    std::unique_ptr<TFormWizardPropertyPageADIn> page(New<TFormWizardPropertyPageADIn>(this));
+    page->SetPanel(this);
+    bool accepted = false;
+    TFormWizardPropertyPageADIn* p = page.get();
+    AspectFactoryConnection->ConnectPropertyPage(
+        this, p, accepted, [p](TObject* s) { p->DoOnApplyEvent(s); }, [p](TObject* s) { p->DoOnCancelEvent(s); },
+        [p](TObject* s) { p->DoOnOkEvent(s); }, nullptr, nullptr, nullptr);
+    if (accepted) page.release();
+}
 
 std::string TQvRkADPanel::GetDescription(TClass) { return rsAnalogInput; }
 
@@ -499,12 +533,7 @@ int32_t TQvRkADPanel::OnGain(TXqPropertyItem* Item, bool get, bool, Variant& val
         double gain = 1.0;
         if (index < static_cast<int>(entries.size())) {
             uint32_t channel = 0;
-            int32_t inhibit = 0;
-            try {
-                TQvRkSubsysAD::ConvStrToCgl(entries[static_cast<size_t>(index)], channel, inhibit, gain);
-            } catch (const Exception&) {
-                gain = 1.0;
-            }
+            if (!ParseCglText(entries[static_cast<size_t>(index)], channel, gain)) gain = 1.0;
         }
         const auto found = std::find(gains.begin(), gains.end(), FloatToStr(gain));
         value = found == gains.end() ? 0 : static_cast<int>(found - gains.begin());
@@ -599,11 +628,7 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     FStoredAction = 0;  // a loaded panel never acquires
     CreateModule(Ini);
     if (FModule) {
-        FModule->InstallWnd();
-        FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
-        FModule->OnError = [this](TObject* s, const std::string& e) { DoOnError(s, e); };
-        FModule->OnChangedItems = [this](TObject* s) { DoItemsChanged(s); };
-        FModule->OnRefreshNeeded = [this](TObject* s) { DoRefreshNeeded(s); };
+        BindModule();
         RestoreModuleProperties(Ini, LineCount);
         if (IsSampleSource()) {
             FRangeMin = -10.0;
@@ -616,6 +641,9 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
             std::vector<std::string> texts;
             for (int i = 0; i < n; ++i)
                 texts.push_back(Ini.ReadString(SectionDevice, "CGL." + IntToStr(i), "0 1 false"));
+            // The module numbers its channels in ascending order: the list follows it.
+            std::stable_sort(texts.begin(), texts.end(),
+                             [](const std::string& a, const std::string& b) { return CglChannel(a) < CglChannel(b); });
             if (TXqPropertyItem* digitalIn = ModuleItem("ReadDigitalIn")) {
                 Variant off = 0;
                 digitalIn->GetSet(digitalIn, false, false, off);
@@ -632,15 +660,27 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     }
     ReadBitChannelSections(Ini, n, m);
     if (FModule) {
-        FClockFrequencies->Clear();
-        if (TXqPropertyItem* clock = ModuleItem("ClockFrequency")) {
-            Variant items;
-            clock->GetSet(clock, true, true, items);
-            for (const std::string& text : VarArrayTexts(items)) FClockFrequencies->Add(text);
-        }
+        FillClockFrequencies();
         ReadDIOBoardData();
         CopySubSysChannelListToPanelChannelList();
         DoRegisterUpdate();
+    }
+}
+
+void TQvRkADPanel::BindModule() {
+    FModule->InstallWnd();
+    FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
+    FModule->OnError = [this](TObject* s, const std::string& e) { DoOnError(s, e); };
+    FModule->OnChangedItems = [this](TObject* s) { DoItemsChanged(s); };
+    FModule->OnRefreshNeeded = [this](TObject* s) { DoRefreshNeeded(s); };
+}
+
+void TQvRkADPanel::FillClockFrequencies() {
+    FClockFrequencies->Clear();
+    if (TXqPropertyItem* clock = ModuleItem("ClockFrequency")) {
+        Variant items;
+        clock->GetSet(clock, true, true, items);
+        for (const std::string& text : VarArrayTexts(items)) FClockFrequencies->Add(text);
     }
 }
 
@@ -710,9 +750,11 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
     if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()))
         sample->GetMaxChannels(maxChannels, differential);
     const int digitalIn = static_cast<int>(maxChannels);
+    std::vector<std::unique_ptr<TQvZmDigInLBInfo>> rows;
     for (int k = 0; k < Rows; ++k) {
         const std::string section = "Channel." + IntToStr(k);
-        TQvZmChannelInfo r;
+        rows.emplace_back(New<TQvZmDigInLBInfo>());
+        TQvZmChannelInfo& r = rows.back()->Info;
         r.ChannelPos = Ini.ReadInteger(section, "ChannelPos", 0);
         r.Name = Ini.ReadString(section, "Name", "");
         if (!HasTwoDots(r.Name)) r.Name = PrefixName() + "Channel " + IntToStr(r.ChannelPos);
@@ -734,6 +776,12 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         r.ScalToY = Ini.ReadFloat(section, "ScalToY", 1.0);
         r.AutoRange = Ini.ReadBool(section, "AutoRange", false);
         r.Flags = r.ChannelPos < digitalIn ? AnalogFlags : DigitalFlags;
+    }
+    // In the module's order, as the channel-gain list was sorted.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a->Info.ChannelPos < b->Info.ChannelPos; });
+    for (int k = 0; k < Rows; ++k) {
+        const TQvZmChannelInfo& r = rows[static_cast<size_t>(k)]->Info;
         FChannelTable[static_cast<size_t>(k)] = r;
         TXqMSExChannelInformation info;
         info.OrigName = r.Origin;

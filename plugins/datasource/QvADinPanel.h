@@ -28,6 +28,10 @@ extern const char* const rsDigitalInputCombined;
 extern const char* const rsDigitalInput;
 extern const char* const rsBit;
 
+// The channel and gain of a channel-gain-list text (channel, gain, flag, separated by blanks); false
+// when the text has no number for either.
+bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain);
+
 // One row of the channel table.
 struct TQvZmChannelInfo {
     bool IsBitChannel = false;
@@ -46,6 +50,16 @@ struct TQvZmChannelInfo {
     double ScalToY = 0.0;
     bool AutoRange = false;
     TXqMSChannelFlags Flags;
+};
+
+// One channel row as an object: the data of the wizard page's check-list entries and the holder of a
+// row while stored channel sections are read.
+class TQvZmDigInLBInfo : public TObject {
+    QV_CLASS(TQvZmDigInLBInfo, TObject)
+public:
+    TQvZmDigInLBInfo() = default;
+    explicit TQvZmDigInLBInfo(const TQvZmChannelInfo& Row) : Info(Row) {}
+    TQvZmChannelInfo Info;
 };
 
 // The panel's event handles.
@@ -77,6 +91,8 @@ public:
     void DefineProperties(TFiler* Filer) override;
     void Loaded() override;
     void LoadFinished() override;
+    // Offers the wizard page to the host.
+    void CallSetup() override;
     static std::string GetDescription(TClass Self);
     static bool GetClassIcon(TClass Self, TBitmap*& Bitmap);
     static std::string GetDependencies(TClass Self);
@@ -143,6 +159,13 @@ public:
     double RangeMax() const { return FRangeMax; }
 
 protected:
+    // The wizard page chooses the board and sets the module and the channel table up directly.
+    friend class TFormWizardPropertyPageADIn;
+    // The module's window and the panel's callbacks on it.
+    void BindModule();
+    // The texts of the clock rates the module offers.
+    void FillClockFrequencies();
+
     // The user cannot resize the panel; only the panel sets its size.
     bool CanResize(int& NewWidth, int& NewHeight) override;
     void Paint() override;
