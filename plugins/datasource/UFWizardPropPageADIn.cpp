@@ -11,6 +11,7 @@
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/treeview.h"
 #include "plugins/datasource/LanekitResources.h"
@@ -55,25 +56,46 @@ T* AddControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left
     return c;
 }
 
-// A heading of a sheet; its hint is its caption.
-void AddTopic(TComponent* Owner, TWinControl* Sheet, int Top, int Height, const char* Text) {
-    auto* label = New<TWizardTopicDotLabel>(Owner);
-    label->SetParent(Sheet);
-    label->SetBounds(12, Top, 410, Height);
-    label->SetCaption(Text);
-}
+// Places a sheet's headings and controls from the top down, each heading as high as its lines.
+class TSheetFlow {
+public:
+    static constexpr int Left = 28;
+    static constexpr int Bottom = 404;  // of the sheet, above the switcher
+    TSheetFlow(TComponent* Owner, TWinControl* Sheet) : FOwner(Owner), FSheet(Sheet) {}
+    // A heading; its hint is its caption.
+    void Topic(const char* Text) {
+        auto* label = New<TWizardTopicDotLabel>(FOwner);
+        label->SetParent(FSheet);
+        const int width = 414;
+        const int lines = ScreenTextExtent(label->Font(), Text).cx / (width - label->TextIndent() - 24) + 1;
+        label->SetBounds(8, FTop, width, lines * label->LineHeight() + 2);
+        label->SetCaption(Text);
+        FTop += label->Height() + 2;
+    }
+    template <class T>
+    T* Add(const char* Name, int Width, int Height) {
+        T* c = AddControl<T>(FOwner, FSheet, Name, Left, FTop, Width, Height);
+        FTop += Height + 8;
+        return c;
+    }
+    TComboBox* Choice(const char* Name, int Width = 200) {
+        auto* c = Add<TComboBox>(Name, Width, 21);
+        c->SetStyle(csDropDownList);
+        return c;
+    }
+    THVKSmartEdit* Edit(const char* Name, TSmartEditInputKind Kind, int Width = 200) {
+        auto* e = Add<THVKSmartEdit>(Name, Width, 21);
+        e->SetInputKind(Kind);
+        return e;
+    }
+    // The height left down to the bottom, less Reserve.
+    int Rest(int Reserve) const { return Bottom - FTop - Reserve; }
 
-TComboBox* AddChoice(TComponent* Owner, TWinControl* Sheet, const char* Name, int Top, int Width = 200) {
-    auto* c = AddControl<TComboBox>(Owner, Sheet, Name, 28, Top, Width, 21);
-    c->SetStyle(csDropDownList);
-    return c;
-}
-
-THVKSmartEdit* AddEdit(TComponent* Owner, TWinControl* Sheet, const char* Name, int Top, TSmartEditInputKind Kind) {
-    auto* e = AddControl<THVKSmartEdit>(Owner, Sheet, Name, 28, Top, 200, 21);
-    e->SetInputKind(Kind);
-    return e;
-}
+private:
+    TComponent* FOwner;
+    TWinControl* FSheet;
+    int FTop = 8;
+};
 
 bool CollectBoard(const std::string& BoardName, const std::string&, void* Context) {
     static_cast<std::vector<std::string>*>(Context)->push_back(BoardName);
@@ -121,103 +143,103 @@ TFormWizardPropertyPageADIn::TFormWizardPropertyPageADIn(TComponent* AOwner) : T
     TSChannels = AddWizardSheet(PageControl, "TSChannels", "TSChannels", rsChannelsHint);
     TSChannelTable = AddWizardSheet(PageControl, "TSChannelTable", "TSChannelTable", rsChannelTableHint);
 
-    AddTopic(this, TSGeneral, 12, 17, "Enter the name of the Analog Input panel.");
-    EName = AddEdit(this, TSGeneral, "EName", 34, SmartEditAll);
-    EName->SetWidth(380);
-    AddTopic(this, TSGeneral, 72, 17, "Select the hardware device that you want to use.");
-    CBDeviceSelection = AddChoice(this, TSGeneral, "CBDeviceSelection", 94, 380);
-    AddTopic(this, TSGeneral, 132, 17, "Select the subsystem that you want to use.");
-    CBSubsystemNumberSelection = AddChoice(this, TSGeneral, "CBSubsystemNumberSelection", 154, 100);
+    TSheetFlow general(this, TSGeneral);
+    general.Topic("Enter the name of the Analog Input panel.");
+    EName = general.Edit("EName", SmartEditAll, 380);
+    general.Topic("Select the hardware device that you want to use.");
+    CBDeviceSelection = general.Choice("CBDeviceSelection", 380);
+    general.Topic("Select the subsystem that you want to use.");
+    CBSubsystemNumberSelection = general.Choice("CBSubsystemNumberSelection", 100);
 
-    AddTopic(this, TSADSettings1, 12, 17, "Select one of the following channel types for the subsystem.");
-    RBSingleEnded = AddControl<TRadioButton>(this, TSADSettings1, "RBSingleEnded", 28, 32, 400, 44);
+    TSheetFlow basic(this, TSADSettings1);
+    basic.Topic("Select one of the following channel types for the subsystem.");
+    RBSingleEnded = basic.Add<TRadioButton>("RBSingleEnded", 400, 17);
     RBSingleEnded->SetCaption(
         "Single-ended - The return sides of all analog input channels are connected together to the low point of "
         "the device's analog input circuitry (amp low).");
-    RBDifferential = AddControl<TRadioButton>(this, TSADSettings1, "RBDifferential", 28, 78, 400, 44);
+    RBDifferential = basic.Add<TRadioButton>("RBDifferential", 400, 17);
     RBDifferential->SetCaption(
         "Differential - Each channel consists of one line that swings positive from a common mode voltage and one "
         "line that swings negative from the same common mode voltage.");
     FFilling = true;
     RBSingleEnded->SetChecked(true);
     FFilling = false;
-    AddTopic(this, TSADSettings1, 130, 17, "Select the voltage range for the specified channel(s).");
-    CBRangeSelection = AddChoice(this, TSADSettings1, "CBRangeSelection", 152);
-    AddTopic(this, TSADSettings1, 186, 30,
-             "Select the internal clock frequency to be used by the subsystem, in Hertz.");
-    CBClockFrequency = AddChoice(this, TSADSettings1, "CBClockFrequency", 220);
-    auto* hz = AddControl<TLabel>(this, TSADSettings1, "LHz", 234, 223, 30, 13);
+    basic.Topic("Select the voltage range for the specified channel(s).");
+    CBRangeSelection = basic.Choice("CBRangeSelection");
+    basic.Topic("Select the internal clock frequency to be used by the subsystem, in Hertz.");
+    CBClockFrequency = basic.Choice("CBClockFrequency");
+    auto* hz = AddControl<TLabel>(this, TSADSettings1, "LHz", 234, CBClockFrequency->Top() + 3, 30, 13);
     hz->SetCaption("[Hz]");
-    AddTopic(this, TSADSettings1, 254, 17, "Enter the number of samples per buffer.");
-    EBufferSize = AddEdit(this, TSADSettings1, "EBufferSize", 276, SmartEditInt);
-    AddTopic(this, TSADSettings1, 310, 30,
-             "Press this button if you want to configure additional properties of the subsystem.");
-    ActivateExtentButton = AddControl<THVKTransparentButton>(this, TSADSettings1, "ActivateExtentButton", 28, 346, 200, 25);
+    basic.Topic("Enter the number of samples per buffer.");
+    EBufferSize = basic.Edit("EBufferSize", SmartEditInt);
+    basic.Topic("Press this button if you want to configure additional properties of the subsystem.");
+    ActivateExtentButton = basic.Add<THVKTransparentButton>("ActivateExtentButton", 200, 25);
     ActivateExtentButton->SetCaption("Activate extended settings");
 
-    AddTopic(this, TSExtended1, 12, 17, "Enter the number of internal buffers that you want to use to collect data.");
-    EBufferCount = AddEdit(this, TSExtended1, "EBufferCount", 34, SmartEditInt);
-    AddTopic(this, TSExtended1, 68, 30,
-             "Select one of the following clock sources to pace the acquisition of data for each channel in the "
-             "channel-gain list.");
-    CBClockSourceSelection = AddChoice(this, TSExtended1, "CBClockSourceSelection", 102);
-    AddTopic(this, TSExtended1, 136, 30,
-             "If you are using an External clock source, select the amount by which you want to divide the clock "
-             "input .");
-    EExternalClockDivider = AddEdit(this, TSExtended1, "EExternalClockDivider", 170, SmartEditInt);
-    AddTopic(this, TSExtended1, 204, 30,
-             "Select the number of counts (or binary numbers) that you want to use to represent the analog signal.");
-    CBDataResolution = AddChoice(this, TSExtended1, "CBDataResolution", 238);
-    AddTopic(this, TSExtended1, 272, 17, "Select the data encoding that you want to use.");
-    CBDataEncoding = AddChoice(this, TSExtended1, "CBDataEncoding", 294);
+    TSheetFlow extended1(this, TSExtended1);
+    extended1.Topic("Enter the number of internal buffers that you want to use to collect data.");
+    EBufferCount = extended1.Edit("EBufferCount", SmartEditInt);
+    extended1.Topic(
+        "Select one of the following clock sources to pace the acquisition of data for each channel in the "
+        "channel-gain list.");
+    CBClockSourceSelection = extended1.Choice("CBClockSourceSelection");
+    extended1.Topic(
+        "If you are using an External clock source, select the amount by which you want to divide the clock input .");
+    EExternalClockDivider = extended1.Edit("EExternalClockDivider", SmartEditInt);
+    extended1.Topic(
+        "Select the number of counts (or binary numbers) that you want to use to represent the analog signal.");
+    CBDataResolution = extended1.Choice("CBDataResolution");
+    extended1.Topic("Select the data encoding that you want to use.");
+    CBDataEncoding = extended1.Choice("CBDataEncoding");
 
-    AddTopic(this, TSExtended2, 12, 30,
-             "If your device supports DMA, enter the number of DMA channels that you want to use.");
-    EDTDMAChannel = AddEdit(this, TSExtended2, "EDTDMAChannel", 46, SmartEditInt);
-    AddTopic(this, TSExtended2, 80, 44,
-             "Select the frequency (in Hertz) of the low-pass filter that you want to use to filter the incoming "
-             "analog input signal. A frequency of 0 Hz indicates that no filtering is used .");
-    CBCutOffFrequency = AddChoice(this, TSExtended2, "CBCutOffFrequency", 128);
+    TSheetFlow extended2(this, TSExtended2);
+    extended2.Topic("If your device supports DMA, enter the number of DMA channels that you want to use.");
+    EDTDMAChannel = extended2.Edit("EDTDMAChannel", SmartEditInt);
+    extended2.Topic(
+        "Select the frequency (in Hertz) of the low-pass filter that you want to use to filter the incoming analog "
+        "input signal. A frequency of 0 Hz indicates that no filtering is used .");
+    CBCutOffFrequency = extended2.Choice("CBCutOffFrequency");
 
-    AddTopic(this, TSExtended3, 12, 17, "Select one of the following trigger modes.");
-    CBTriggerMode = AddChoice(this, TSExtended3, "CBTriggerMode", 34);
-    AddTopic(this, TSExtended3, 66, 17, "Select this checkbox to acquire data using triggered scan mode.");
-    CHBTriggerdScanMode = AddControl<THVKTransparentCheckBox>(this, TSExtended3, "CHBTriggerdScanMode", 28, 88, 200, 17);
+    TSheetFlow extended3(this, TSExtended3);
+    extended3.Topic("Select one of the following trigger modes.");
+    CBTriggerMode = extended3.Choice("CBTriggerMode");
+    extended3.Topic("Select this checkbox to acquire data using triggered scan mode.");
+    CHBTriggerdScanMode = extended3.Add<THVKTransparentCheckBox>("CHBTriggerdScanMode", 200, 17);
     CHBTriggerdScanMode->SetCaption("Triggered scan mode");
-    AddTopic(this, TSExtended3, 114, 17, "Select one of the following retrigger events.");
-    CBReTriggerEvents = AddChoice(this, TSExtended3, "CBReTriggerEvents", 136);
-    AddTopic(this, TSExtended3, 168, 17, "Select one of the following retrigger modes.");
-    CBReTriggerSource = AddChoice(this, TSExtended3, "CBReTriggerSource", 190);
-    AddTopic(this, TSExtended3, 222, 17, "Enter the time increment between each scan of the channel-gain list (in hertz)");
-    EReTriggerFrequency = AddEdit(this, TSExtended3, "EReTriggerFrequency", 244, SmartEditFloat);
-    AddTopic(this, TSExtended3, 276, 17, "Enter the number of times you want to scan the channel-gain list");
-    EDTMultiScanCount = AddEdit(this, TSExtended3, "EDTMultiScanCount", 298, SmartEditInt);
+    extended3.Topic("Select one of the following retrigger events.");
+    CBReTriggerEvents = extended3.Choice("CBReTriggerEvents");
+    extended3.Topic("Select one of the following retrigger modes.");
+    CBReTriggerSource = extended3.Choice("CBReTriggerSource");
+    extended3.Topic("Enter the time increment between each scan of the channel-gain list (in hertz)");
+    EReTriggerFrequency = extended3.Edit("EReTriggerFrequency", SmartEditFloat);
+    extended3.Topic("Enter the number of times you want to scan the channel-gain list");
+    EDTMultiScanCount = extended3.Edit("EDTMultiScanCount", SmartEditInt);
     EDTMultiScanCount->SetText("0");
 
-    AddTopic(this, TSChannels, 8, 30,
-             "Select this checkbox if you want to read digital input values from a hardware device that is set up "
-             "to use a channel-gain list.");
-    CHBReadDigitalInpit = AddControl<THVKTransparentCheckBox>(this, TSChannels, "CHBReadDigitalInpit", 28, 40, 200, 17);
+    TSheetFlow channels(this, TSChannels);
+    channels.Topic(
+        "Select this checkbox if you want to read digital input values from a hardware device that is set up to use "
+        "a channel-gain list.");
+    CHBReadDigitalInpit = channels.Add<THVKTransparentCheckBox>("CHBReadDigitalInpit", 250, 17);
     CHBReadDigitalInpit->SetCaption("Read digital input");
-    AddTopic(this, TSChannels, 62, 30,
-             "Select this checkbox if you want to create a separate data channel for each line in the digital input "
-             "ports.");
-    CHBSplitDigitalBitChannels =
-        AddControl<THVKTransparentCheckBox>(this, TSChannels, "CHBSplitDigitalBitChannels", 28, 94, 250, 17);
+    channels.Topic(
+        "Select this checkbox if you want to create a separate data channel for each line in the digital input "
+        "ports.");
+    CHBSplitDigitalBitChannels = channels.Add<THVKTransparentCheckBox>("CHBSplitDigitalBitChannels", 250, 17);
     CHBSplitDigitalBitChannels->SetCaption("Split inputs to separate channels");
-    AddTopic(this, TSChannels, 116, 30,
-             "Select the checkbox of each analog/digital input channel whose data you want to acquire.");
-    CLBChannelsInUse = AddControl<TCheckListBox>(this, TSChannels, "CLBChannelsInUse", 28, 148, 394, 250);
-    BTNAcquireAllChannels = AddControl<THVKTransparentButton>(this, TSChannels, "BTNAcquireAllChannels", 28, 404, 150, 25);
+    channels.Topic("Select the checkbox of each analog/digital input channel whose data you want to acquire.");
+    CLBChannelsInUse = channels.Add<TCheckListBox>("CLBChannelsInUse", 394, channels.Rest(31));
+    BTNAcquireAllChannels = channels.Add<THVKTransparentButton>("BTNAcquireAllChannels", 150, 25);
     BTNAcquireAllChannels->SetCaption("Acquire all channels");
 
-    AddTopic(this, TSChannelTable, 8, 17, "Channel table");
-    TVChannels = AddControl<TTreeView>(this, TSChannelTable, "TVChannels", 12, 30, 414, 366);
+    TSheetFlow table(this, TSChannelTable);
+    table.Topic("Channel table");
+    TVChannels = table.Add<TTreeView>("TVChannels", 394, table.Rest(31));
     TVChannels->SetColor(clWhite);
-    BTNEditChannel = AddControl<THVKTransparentButton>(this, TSChannelTable, "BTNEditChannel", 12, 404, 120, 25);
+    BTNEditChannel = table.Add<THVKTransparentButton>("BTNEditChannel", 120, 25);
     BTNEditChannel->SetCaption("Edit channel");
     BTNApplyToAllChannels =
-        AddControl<THVKTransparentButton>(this, TSChannelTable, "BTNApplyToAllChannels", 140, 404, 150, 25);
+        AddControl<THVKTransparentButton>(this, TSChannelTable, "BTNApplyToAllChannels", 156, BTNEditChannel->Top(), 150, 25);
     BTNApplyToAllChannels->SetCaption("Apply to All channels");
 
     WizardSwitcher = AddControl<THVKWizardSwitcher>(this, this, "WizardSwitcher", 0, 440, 439, 56);
@@ -709,7 +731,7 @@ void TFormWizardPropertyPageADIn::SetWizardPageContentToDevice() {
     const bool board = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get()) != nullptr;
     WriteSetting("ChannelType", RBSingleEnded->Checked() ? 0 : 1);
     WriteSetting("ChannelRange", SelectedIndex(CBRangeSelection));
-    p.FClockFrequencies->Assign(CBClockFrequency->Items());
+    p.FClockFrequencies->Assign(*CBClockFrequency->Items());
     WriteSetting("ClockFrequency", SelectedIndex(CBClockFrequency));
     if (WriteEditSetting("BufferSize", EBufferSize))
         FBufferSizeText = EBufferSize->Text();
@@ -844,7 +866,7 @@ void TFormWizardPropertyPageADIn::BTNEditChannelClick(TObject*) {
     int i = 0;
     if (!ChannelNodeSelected(i)) return;
     TQvRkADPanel& p = *FPanel;
-    TXqMSExChannelInformation info = *p.GetChannelList(i);
+    TXqMSExChannelInformation info(*p.GetChannelList(i));
     auto* board = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get());
     std::vector<std::string> entries = ChannelGainList();
     EditChannelDlgNew = New<TEditChannelDlgNew>(nullptr);
@@ -890,7 +912,7 @@ void TFormWizardPropertyPageADIn::BTNApplyToAllChannelsClick(TObject*) {
     int c = 0;
     if (!ChannelNodeSelected(c)) return;
     TQvRkADPanel& p = *FPanel;
-    const TXqMSExChannelInformation source = *p.GetChannelList(c);
+    const TXqMSExChannelInformation source(*p.GetChannelList(c));
     const int moduleChannels = p.FModule ? p.FModule->GetChannelListCount() : 0;
     std::vector<std::string> entries = ChannelGainList();
     uint32_t unused = 0;
@@ -930,7 +952,7 @@ void TFormWizardPropertyPageADIn::BTNApplyToAllChannelsClick(TObject*) {
             row.ScalToX = source.ScaleY1;
             row.ScalToY = source.ScaleY2;
             row.AutoRange = source.AutoRange;
-            const TXqMSExChannelInformation updated = target;
+            const TXqMSExChannelInformation updated(target);
             p.SearchAndUpdateChannel(updated);
             SetupChannelSelectionList();
         }

@@ -210,6 +210,7 @@ TEST_F(ADPage, AUserSetsABoardUpAndThePanelAcquiresWithExactlyThoseSettings) {
     EXPECT_EQ(Page->CLBChannelsInUse->Items()->Strings(2), "A/D0.Ch 2");
     Toggle(5);
     Toggle(2);
+    ASSERT_TRUE(TakeScreenshot(Page, PicturePath("adin_page_channels.png")));
     EXPECT_EQ(Origins(*Panel), (std::vector<std::string>{"Sim.A/D0.Ch 2", "Sim.A/D0.Ch 5"}));
     Next();
     ASSERT_EQ(Page->PageControl->ActivePage(), Page->TSChannelTable);
@@ -217,7 +218,6 @@ TEST_F(ADPage, AUserSetsABoardUpAndThePanelAcquiresWithExactlyThoseSettings) {
     ASSERT_NE(ad, nullptr);
     ASSERT_EQ(ad->Count(), 2);
     EXPECT_EQ(ad->Item(0)->Text(), "   Channel 2 [V] , min: -10, max: 10");
-    ASSERT_TRUE(TakeScreenshot(Page, PicturePath("adin_page_channel_table.png")));
     Ok();
     EXPECT_EQ(Host.Closed, 1);
 
