@@ -6,15 +6,12 @@
 #include <fstream>
 
 #include "chart/UHVKDataObjects.h"
-#include "examples/tests/ExampleFiles.h"
-#include "framework/UZmBaseTools.h"
+#include "examples/tests/ExampleWorksheet.h"
 #include "framework/XqMeasureLinkEx.h"
-#include "host/QvHost.h"
 #include "host/QvRun.h"
 #include "platform/core/classes.h"
 #include "plugins/datasource/QvADinPanel.h"
 #include "plugins/scope/UQvGrafyx.h"
-#include "toolkit/UQvPageControl.h"
 
 using namespace examples;
 
@@ -24,21 +21,8 @@ const std::string ExampleFile = std::string(QV_EXAMPLES) + "/main.qvx";
 
 // What the example is made of; the host fills in everything else when it saves.
 std::string Description() {
-    std::string device;
-    for (const std::string& line :
-         {std::string("[QVDEVICESECTION]"), std::string("QvDeviceName=SampleSource"), std::string("CGL.Count=4"),
-          std::string("CGL.0=0 1 false"), std::string("CGL.1=1 1 false"), std::string("CGL.2=2 1 false"),
-          std::string("CGL.3=3 1 false")})
-        device += "\n        '" + line + "'";
     const char* const colours[] = {"255", "32768", "16711680", "8388736"};  // red, green, blue, purple
-    for (int i = 0; i < 4; ++i) {
-        device += "\n        '[Channel." + std::to_string(i) + "]'";
-        device += "\n        'ChannelPos=" + std::to_string(i) + "'";
-        device += "\n        'Unit=V'";
-        device += "\n        'Min=-2'";
-        device += "\n        'Max=2'";
-        device += std::string("\n        'Color=") + colours[i] + "'";
-    }
+    const std::string device = SampleSourceDevice(4, colours);
     return "object Worksheet: TQvPageControl\n"
            "  Width = 800\n"
            "  Height = 560\n"
@@ -71,14 +55,6 @@ std::string Description() {
            "    end\n"
            "  end\n"
            "end\n";
-}
-
-template <class T>
-T* Panel(TFormMain& Host) {
-    for (TQvMSSink* p : PanelsOf(Host.Worksheet())) {
-        if (auto* t = dynamic_cast<T*>(p)) return t;
-    }
-    return nullptr;
 }
 
 // The channel list of the analog-input panel and what the oscilloscope selects, as text.
