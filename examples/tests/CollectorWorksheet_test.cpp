@@ -107,22 +107,11 @@ std::string State(TFormMain& Host) {
 }  // namespace
 
 TEST(CollectorWorksheet, IsWhatTheHostWritesOfItsDescription) {
-    const std::string description = TempFile("collector_description.qvx");
-    std::ofstream(description, std::ios::binary) << Description();
-    TFormMain host(nullptr);
-    LoadProject(&host, description);
-    const std::string text = ProjectText(&host);
-    const std::string fresh = TempFile("collector.qvx");
-    std::ofstream(fresh, std::ios::binary) << text;
-    EXPECT_EQ(ReadFile(ExampleFile), text) << "the example has changed: the host now writes " << fresh
-                                           << "; copy it to " << ExampleFile;
+    ExpectHostWrites(Description(), ExampleFile, "collector.qvx");
 }
 
 TEST(CollectorWorksheet, SurvivesAResaveWithItsChannelsAndSelection) {
-    TFormMain first(nullptr);
-    LoadProject(&first, ExampleFile);
-    const std::string state = State(first);
-    EXPECT_EQ(state,
+    EXPECT_EQ(ExpectResaveKeeps(ExampleFile, State),
               "Collector: Left->SampleSource.A/D0.Channel 0\n"
               "Collector: Left->SampleSource.A/D0.Channel 1\n"
               "Collector: Left->SampleSource.A/D0.Channel 2\n"
@@ -133,12 +122,6 @@ TEST(CollectorWorksheet, SurvivesAResaveWithItsChannelsAndSelection) {
               "Selector: Left->SampleSource.A/D0.Channel 0\n"
               "shown: Right->SampleSource.A/D0.Channel 1\n"
               "shown: Left->SampleSource.A/D0.Channel 0\n");
-    const std::string resaved = TempFile("collector_resaved.qvx");
-    SaveProject(&first, resaved);
-    EXPECT_EQ(ReadFile(resaved), ReadFile(ExampleFile));
-    TFormMain second(nullptr);
-    LoadProject(&second, resaved);
-    EXPECT_EQ(State(second), state);
 }
 
 TEST(CollectorWorksheet, RunsAndTheOscilloscopeShowsTheSelectedChannels) {

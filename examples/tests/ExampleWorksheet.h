@@ -1,7 +1,11 @@
 #pragma once
 // What the example worksheets' tests share beside their files: the text of an analog-input panel on
 // the simulated board, and the panels of a loaded project.
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "examples/tests/ExampleFiles.h"
 #include "framework/UZmBaseTools.h"
@@ -34,6 +38,36 @@ T* Panel(TFormMain& Host) {
         if (auto* t = dynamic_cast<T*>(p)) return t;
     }
     return nullptr;
+}
+
+// The example is what the host writes of the project that Description describes; the host's text is
+// left beside the pictures as Name for a changed example.
+inline void ExpectHostWrites(const std::string& Description, const std::string& Example, const std::string& Name) {
+    const std::string description = TempFile("description_" + Name);
+    std::ofstream(description, std::ios::binary) << Description;
+    TFormMain host(nullptr);
+    LoadProject(&host, description);
+    const std::string text = ProjectText(&host);
+    const std::string fresh = TempFile(Name);
+    std::ofstream(fresh, std::ios::binary) << text;
+    EXPECT_EQ(ReadFile(Example), text) << "the example has changed: the host now writes " << fresh << "; copy it to "
+                                       << Example;
+}
+
+// Saving the loaded example gives its text again, and the saved project loads to the same State;
+// answers the State of the example.
+template <class StateOf>
+std::string ExpectResaveKeeps(const std::string& Example, StateOf State) {
+    TFormMain first(nullptr);
+    LoadProject(&first, Example);
+    const std::string state = State(first);
+    const std::string resaved = TempFile("resaved_" + std::filesystem::path(Example).filename().string());
+    SaveProject(&first, resaved);
+    EXPECT_EQ(ReadFile(resaved), ReadFile(Example));
+    TFormMain second(nullptr);
+    LoadProject(&second, resaved);
+    EXPECT_EQ(State(second), state);
+    return state;
 }
 
 }  // namespace examples

@@ -74,22 +74,11 @@ std::string RoadState(TFormMain& Host) {
 }  // namespace
 
 TEST(MainWorksheet, IsWhatTheHostWritesOfItsDescription) {
-    const std::string description = TempFile("main_description.qvx");
-    std::ofstream(description, std::ios::binary) << Description();
-    TFormMain host(nullptr);
-    LoadProject(&host, description);
-    const std::string text = ProjectText(&host);
-    const std::string fresh = TempFile("main.qvx");
-    std::ofstream(fresh, std::ios::binary) << text;
-    EXPECT_EQ(ReadFile(ExampleFile), text) << "the example has changed: the host now writes " << fresh
-                                           << "; copy it to " << ExampleFile;
+    ExpectHostWrites(Description(), ExampleFile, "main.qvx");
 }
 
 TEST(MainWorksheet, SurvivesAResaveAndReloadsTheSameChannelsAndSelection) {
-    TFormMain first(nullptr);
-    LoadProject(&first, ExampleFile);
-    const std::string state = RoadState(first);
-    EXPECT_EQ(state,
+    EXPECT_EQ(ExpectResaveKeeps(ExampleFile, RoadState),
               "SampleSource.A/D0.Ch 0 | SampleSource.A/D0.Channel 0\n"
               "SampleSource.A/D0.Ch 1 | SampleSource.A/D0.Channel 1\n"
               "SampleSource.A/D0.Ch 2 | SampleSource.A/D0.Channel 2\n"
@@ -99,12 +88,6 @@ TEST(MainWorksheet, SurvivesAResaveAndReloadsTheSameChannelsAndSelection) {
               "selected: SampleSource.A/D0.Ch 1\n"
               "selected: SampleSource.A/D0.Ch 2\n"
               "selected: SampleSource.A/D0.Ch 3\n");
-    const std::string resaved = TempFile("main_resaved.qvx");
-    SaveProject(&first, resaved);
-    EXPECT_EQ(ReadFile(resaved), ReadFile(ExampleFile));
-    TFormMain second(nullptr);
-    LoadProject(&second, resaved);
-    EXPECT_EQ(RoadState(second), state);
 }
 
 TEST(MainWorksheet, RunsWithOne512SampleCapturePerTwoBlocks) {

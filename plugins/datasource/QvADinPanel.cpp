@@ -55,8 +55,6 @@ const char* const IconName = "TQvRkADPanel";
 // The handles the simulated board stands in for a driver's.
 constexpr uint32_t SampleSourceHandle = 1111;
 
-const TXqMSChannelFlags AnalogFlags{msexArrayData, msexADChannel};
-const TXqMSChannelFlags DigitalFlags{msexArrayData, msexDIGINData};
 
 TResourceModule AcqpaneResources() {
     static const TResourceModule module = ResourceModule("acqpane");
@@ -687,25 +685,37 @@ void TQvRkADPanel::FillClockFrequencies() {
 void TQvRkADPanel::CreateModule(const TQvPropIniFile& Ini) {
     ClearSubsystem();
     if (IsSampleSource()) {
-        FSubsystemNumber = 0;
-        FModule.reset(New<TQvRkSubsysSample>(FBoardName, SampleSourceHandle, 0));
-        FResolution = 12;
-        FDriverHandle = FSubsystemHandle = SampleSourceHandle;
+        TakeSampleSource(0);
         FReadDigitalInput = false;
         return;
     }
     HDEV board = 0;
     if (qzDaInitialize(FBoardName, board) != QZNOERROR) return;
-    FDriverHandle = board;
-    FBoardOpen = true;
     FReadDigitalInput = Ini.ReadBool(SectionDevice, "ReadDigitalInput", false);
-    FSubsystemNumber = Ini.ReadInteger(SectionDevice, "SubdeviceNumber", 0);
+    try {
+        TakeBoardSubsystem(board, Ini.ReadInteger(SectionDevice, "SubdeviceNumber", 0));
+    } catch (const Exception&) {
+        throw EQvRkTrellion(1, rsSubsystemInUse + FBoardName);
+    }
+}
+
+void TQvRkADPanel::TakeSampleSource(int32_t Subsystem) {
+    FSubsystemNumber = Subsystem;
+    FModule.reset(New<TQvRkSubsysSample>(FBoardName, SampleSourceHandle, 0));
+    FResolution = 12;
+    FDriverHandle = FSubsystemHandle = SampleSourceHandle;
+}
+
+void TQvRkADPanel::TakeBoardSubsystem(uint32_t Board, int32_t Subsystem) {
+    FDriverHandle = Board;
+    FBoardOpen = true;
+    FSubsystemNumber = Subsystem;
     TQvRkSubsysAD* module = nullptr;
     try {
         module = New<TQvRkSubsysAD>(FBoardName, FDriverHandle, 0, FSubsystemNumber);
-    } catch (const Exception&) {
+    } catch (...) {
         ClearSubsystem();
-        throw EQvRkTrellion(1, rsSubsystemInUse + FBoardName);
+        throw;
     }
     FModule.reset(module);
     module->AllowSlowContinuous = true;
@@ -775,7 +785,7 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         r.ScalToX = Ini.ReadFloat(section, "ScalToX", 0.0);
         r.ScalToY = Ini.ReadFloat(section, "ScalToY", 1.0);
         r.AutoRange = Ini.ReadBool(section, "AutoRange", false);
-        r.Flags = r.ChannelPos < digitalIn ? AnalogFlags : DigitalFlags;
+        r.Flags = r.ChannelPos < digitalIn ? AnalogChannelFlags : DigitalChannelFlags;
     }
     // In the module's order, as the channel-gain list was sorted.
     std::stable_sort(rows.begin(), rows.end(),
@@ -814,7 +824,7 @@ void TQvRkADPanel::ReadBitChannelSections(const TQvPropIniFile& Ini, int First, 
         r.Origin = FBoardName + "." + rsDigitalInput + "." + rsBit + IntToStr(r.BitNumber);
         r.Min = Ini.ReadFloat(section, "Min", 0.0);
         r.Max = Ini.ReadFloat(section, "Max", 1.0);
-        r.Flags = DigitalFlags;
+        r.Flags = DigitalChannelFlags;
         FChannelTable[static_cast<size_t>(First + j)] = r;
     }
 }

@@ -32,6 +32,11 @@ extern const char* const rsBit;
 // when the text has no number for either.
 bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain);
 
+// The flags of the channel table's rows: analog inputs, and the digital input, counter halves and
+// bit channels.
+inline const TXqMSChannelFlags AnalogChannelFlags{msexArrayData, msexADChannel};
+inline const TXqMSChannelFlags DigitalChannelFlags{msexArrayData, msexDIGINData};
+
 // One row of the channel table.
 struct TQvZmChannelInfo {
     bool IsBitChannel = false;
@@ -165,6 +170,11 @@ protected:
     void BindModule();
     // The texts of the clock rates the module offers.
     void FillClockFrequencies();
+    // The module of the simulated board's analog input.
+    void TakeSampleSource(int32_t Subsystem);
+    // The module of an analog-input subsystem of the board this panel has just opened. When it cannot
+    // be created the board is closed and the error passes on.
+    void TakeBoardSubsystem(uint32_t Board, int32_t Subsystem);
 
     // The user cannot resize the panel; only the panel sets its size.
     bool CanResize(int& NewWidth, int& NewHeight) override;

@@ -40,11 +40,6 @@ const char* const rsSingleEnded = "Single ended";
 const char* const rsDifferential = "Differential";
 
 constexpr TModalResult ApplyResult = 6;
-// The handles the simulated board stands in for a driver's.
-constexpr uint32_t SampleSourceHandle = 1111;
-
-const TXqMSChannelFlags AnalogFlags{msexArrayData, msexADChannel};
-const TXqMSChannelFlags DigitalFlags{msexArrayData, msexDIGINData};
 const TColor BitChannelColor = 16711680;
 
 template <class T>
@@ -516,27 +511,14 @@ bool TFormWizardPropertyPageADIn::GetAds(bool& Replaced) {
     p.FSubsystemHandle = 0;
     p.FBoardName = device;
     if (device == rsSampleSource) {
-        p.FSubsystemNumber = number;
-        p.FModule.reset(New<TQvRkSubsysSample>(p.FBoardName, SampleSourceHandle, 0));
-        p.FDriverHandle = p.FSubsystemHandle = SampleSourceHandle;
-        p.FResolution = 12;
+        p.TakeSampleSource(number);
     } else if (device != rsNoDeviceSelected) {
         HDEV board = 0;
         if (qzDaInitialize(device, board) == QZNOERROR) {
-            p.FDriverHandle = board;
-            p.FBoardOpen = true;
-            p.FSubsystemNumber = number;
             try {
-                auto* module = New<TQvRkSubsysAD>(p.FBoardName, p.FDriverHandle, 0, number);
-                p.FModule.reset(module);
-                module->AllowSlowContinuous = true;
-                p.FSubsystemHandle = module->SubsystemHandle;
-                uint32_t bits = 0;
-                qzDaGetResolution(p.FSubsystemHandle, bits);
-                p.FResolution = static_cast<int32_t>(bits);
+                p.TakeBoardSubsystem(board, number);
             } catch (const Exception&) {
                 TransparentMessageBox(this, rsError, rsSubsystemInUse1, rsSubsystemInUse2, "", rsMsgButtonOK, "", 2);
-                p.ClearSubsystem();
             }
         }
     }
@@ -668,14 +650,14 @@ void TFormWizardPropertyPageADIn::SetUpChannelCheckList(int SingleEnded, int Dif
     const int analog = RBSingleEnded->Checked() ? SingleEnded : RBDifferential->Checked() ? Differential : 0;
     for (int k = 0; k < analog; ++k)
         entries.push_back({NewRow(k, p.PrefixName() + "Channel " + IntToStr(k), "V", p.PrefixOrigin() + "Ch " + IntToStr(k),
-                                  -10.0, 10.0, AnalogFlags),
+                                  -10.0, 10.0, AnalogChannelFlags),
                            false});
     uint32_t total = static_cast<uint32_t>(SingleEnded);
     if (auto* module = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get())) module->GetNumChannels(total);
     for (int position = SingleEnded + 1, k = 0; position < static_cast<int>(total); ++position) {
         const bool low = (position - SingleEnded - 1) % 2 == 0;
         const std::string name = board + ".CTR " + IntToStr(k) + (low ? ".Low" : ".High");
-        entries.push_back({NewRow(position, name, "Counts", name, 0.0, 65535.0, DigitalFlags), false});
+        entries.push_back({NewRow(position, name, "Counts", name, 0.0, 65535.0, DigitalChannelFlags), false});
         if (!low) ++k;
     }
     const bool split = CHBSplitDigitalBitChannels->Checked();
@@ -685,14 +667,14 @@ void TFormWizardPropertyPageADIn::SetUpChannelCheckList(int SingleEnded, int Dif
         const int r = p.FResolution;
         const double max = std::ldexp(1.0, std::clamp(p.FDIOPosition == 2 ? r - 8 : r, 0, 63));
         TQvZmChannelInfo digital = NewRow(SingleEnded, p.PrefixName() + rsDigitalInputCombined, "I/O",
-                                          p.PrefixOrigin() + rsDigitalInputCombined, 0.0, max, DigitalFlags);
+                                          p.PrefixOrigin() + rsDigitalInputCombined, 0.0, max, DigitalChannelFlags);
         digital.BitNumber = SingleEnded;
         entries.push_back({digital, split});
         if (split) {
             p.ReadDIOBoardData();
             for (int b = 0; b < p.NrOfDigitalInputChannels(); ++b) {
                 const std::string name = board + "." + rsDigitalInput + "." + rsBit + IntToStr(b);
-                TQvZmChannelInfo bit = NewRow(-1, name, "I/O", name, -0.5, 1.5, DigitalFlags);
+                TQvZmChannelInfo bit = NewRow(-1, name, "I/O", name, -0.5, 1.5, DigitalChannelFlags);
                 bit.IsBitChannel = true;
                 bit.BitNumber = b;
                 bit.Color = BitChannelColor;
