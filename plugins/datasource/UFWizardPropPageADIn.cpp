@@ -802,9 +802,7 @@ void TFormWizardPropertyPageADIn::CBClockSourceSelectionChange(TObject*) {
     EExternalClockDivider->SetEnabled(CBClockSourceSelection->ItemIndex() > 0);
 }
 
-void TFormWizardPropertyPageADIn::CHBTriggerdScanModeClick(TObject*) {
-    if (!FFilling) EnableTriggerControls();
-}
+void TFormWizardPropertyPageADIn::CHBTriggerdScanModeClick(TObject*) { EnableTriggerControls(); }
 
 void TFormWizardPropertyPageADIn::CBReTriggerEventsChange(TObject*) { EnableTriggerControls(); }
 

@@ -146,7 +146,7 @@ private:
     void SetSheetsEnabled(bool Value);
     void EnableTriggerControls();
     void SetChannelTableButtons(bool Value);
-    // Sets a box without its click handler.
+    // Sets a box without its click handler (the channel list is rebuilt once, at the end of a fill).
     void SetBoxQuietly(THVKTransparentCheckBox* Box, bool Enabled, bool Checked);
     void CloseWith(TModalResult Result);
 
@@ -154,6 +154,6 @@ private:
     std::vector<std::unique_ptr<TQvZmDigInLBInfo>> FEntries;
     // The buffer size as last shown or written: an invalid entry goes back to it.
     std::string FBufferSizeText;
-    // Set while the page fills its controls: their handlers do nothing then.
+    // Set while the page fills its controls: the handlers that rebuild the channel list wait.
     bool FFilling = false;
 };

@@ -433,3 +433,48 @@ TEST_F(ADPage, TheChannelTableEditsAChannelAndAppliesItToTheOthers) {
     EXPECT_EQ(ChannelGainList(*Panel), (std::vector<std::string>{"0 4 false", "1 4 false"}));
     EXPECT_FALSE(Page->BTNApplyToAllChannels->Enabled());
 }
+
+TEST_F(ADPage, ABufferSizeThatIsNoNumberIsNotWrittenAndGoesBack) {
+    LoadPanel("SampleSource", {0});
+    Open();
+    const std::string shown = Page->EBufferSize->Text();
+    EXPECT_EQ(shown, "256");
+    Page->EBufferSize->SetText("");
+    Next();
+    EXPECT_EQ(Read(*Panel->Module(), "BufferSize").AsInteger(), 256);
+    EXPECT_EQ(Page->EBufferSize->Text(), shown);
+    // Leaving the edit with no count above 0 gives 1.
+    for (const char* text : {"0", "-3", ""}) {
+        Page->EDTMultiScanCount->SetText(text);
+        Page->PositiveCountExit(Page->EDTMultiScanCount);
+        EXPECT_EQ(Page->EDTMultiScanCount->Text(), "1") << text;
+    }
+}
+
+TEST_F(ADPage, TriggerControlsFollowTheScanModeAndTheRetriggerEvent) {
+    LoadPanel("Sim", {0});
+    Open();
+    Next();
+    SimulateClick(Page->ActivateExtentButton, mbLeft, {}, 5, 5);
+    EXPECT_EQ(Page->PageControl->ActivePage(), Page->TSExtended1);
+    EXPECT_TRUE(Page->TSExtended3->Enabled());
+    EXPECT_FALSE(Page->ActivateExtentButton->Enabled());
+    ASSERT_GE(Page->CBReTriggerEvents->Items()->Count(), 3);
+    const struct {
+        bool Scan;
+        int Event;
+        bool Frequency, Source;
+    } cases[] = {{false, 0, false, false}, {true, 0, true, false}, {true, 1, false, false}, {true, 2, false, true}};
+    for (const auto& c : cases) {
+        Page->CHBTriggerdScanMode->SetChecked(c.Scan);
+        Page->CBReTriggerEvents->SelectByUser(c.Event);
+        EXPECT_EQ(Page->CBReTriggerEvents->Enabled(), c.Scan);
+        EXPECT_EQ(Page->EDTMultiScanCount->Enabled(), c.Scan);
+        EXPECT_EQ(Page->EReTriggerFrequency->Enabled(), c.Frequency) << c.Scan << c.Event;
+        EXPECT_EQ(Page->CBReTriggerSource->Enabled(), c.Source) << c.Scan << c.Event;
+    }
+    Page->CBClockSourceSelection->SelectByUser(1);
+    EXPECT_TRUE(Page->EExternalClockDivider->Enabled());
+    Page->CBClockSourceSelection->SelectByUser(0);
+    EXPECT_FALSE(Page->EExternalClockDivider->Enabled());
+}
