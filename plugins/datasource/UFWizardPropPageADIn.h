@@ -14,7 +14,6 @@
 class Variant;
 class TCheckListBox;
 class TComboBox;
-class TLabel;
 class TPageControl;
 class TQvRkADPanel;
 class TQvZmDigInLBInfo;
