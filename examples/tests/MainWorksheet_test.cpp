@@ -3,8 +3,6 @@
 // description read and saved by the host) and holds examples/main.qvx to that text.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "chart/UHVKDataObjects.h"
 #include "examples/tests/ExampleWorksheet.h"
 #include "framework/XqMeasureLinkEx.h"
