@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
+#include "platform/gfx/graphics.h"
 #include "platform/gfx/picture.h"
 #include "platform/gfx/printer.h"
 #include "platform/ui/dialogs.h"
@@ -408,36 +410,48 @@ bool TFileDialogWindow::AcceptFile(std::string Name) {
 namespace {
 constexpr TColor kNamedColors[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy,    clPurple, clTeal, clGray,
                                      clSilver, clRed,   clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+
+// A row of swatches of the named colours at Top, eight a row; a click on one picks its colour.
+std::vector<TPanel*> AddSwatches(TForm* Form, int Top, const std::function<void(TColor)>& Pick) {
+    std::vector<TPanel*> swatches;
+    for (int i = 0; i < 16; ++i) {
+        auto* swatch = Put<TPanel>(Form);
+        swatch->SetBounds(8 + 28 * (i % 8), Top + 28 * (i / 8), 24, 24);
+        swatch->SetBevelOuter(bvLowered);
+        swatch->SetColor(kNamedColors[i]);
+        swatch->OnClick = [Pick, swatch](TObject*) { Pick(swatch->Color()); };
+        swatches.push_back(swatch);
+    }
+    return swatches;
 }
+
+// OK and Cancel at Top, right-aligned to Right.
+void AddOkCancel(TForm* Form, int Right, int Top, TButton*& Ok, TButton*& Cancel) {
+    Ok = Put<TButton>(Form, "OK");
+    Ok->SetBounds(Right - 156, Top, 75, 23);
+    Ok->SetDefault(true);
+    Ok->SetModalResult(mrOk);
+    Cancel = Put<TButton>(Form, "Cancel");
+    Cancel->SetBounds(Right - 75, Top, 75, 23);
+    Cancel->SetCancel(true);
+    Cancel->SetModalResult(mrCancel);
+}
+}  // namespace
 
 TColorDialogWindow::TColorDialogWindow(TColor Color) : TForm(nullptr), FChosen(Color) {
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetCaption("Color");
     SetBounds(0, 0, 320, 180);
-    for (int i = 0; i < 16; ++i) {
-        auto* swatch = Put<TPanel>(this);
-        swatch->SetBounds(8 + 28 * (i % 8), 8 + 28 * (i / 8), 24, 24);
-        swatch->SetBevelOuter(bvLowered);
-        swatch->SetColor(kNamedColors[i]);
-        swatch->OnClick = [this, swatch](TObject*) {
-            FChosen = swatch->Color();
-            Chosen->SetColor(FChosen);
-        };
-        FSwatches.push_back(swatch);
-    }
+    FSwatches = AddSwatches(this, 8, [this](TColor c) {
+        FChosen = c;
+        Chosen->SetColor(c);
+    });
     Chosen = Put<TPanel>(this);
     Chosen->SetBounds(240, 8, 64, 52);
     Chosen->SetBevelOuter(bvLowered);
     Chosen->SetColor(Color);
-    OkButton = Put<TButton>(this, "OK");
-    OkButton->SetBounds(148, 72, 75, 23);
-    OkButton->SetDefault(true);
-    OkButton->SetModalResult(mrOk);
-    CancelButton = Put<TButton>(this, "Cancel");
-    CancelButton->SetBounds(229, 72, 75, 23);
-    CancelButton->SetCancel(true);
-    CancelButton->SetModalResult(mrCancel);
+    AddOkCancel(this, 304, 72, OkButton, CancelButton);
 }
 
 bool TColorDialog::Execute() {
@@ -447,6 +461,75 @@ bool TColorDialog::Execute() {
     if (Run(std::unique_ptr<TCustomForm>(window)) != mrOk) return false;
     Color = chosen;
     return true;
+}
+
+// ---- font dialog -----------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kFontNames[] = {"Arial", "Courier New", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif",
+                                      "MS Sans Serif", "Tahoma", "Times New Roman", "Verdana"};
+}
+
+TFontDialog::TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
+
+TFontDialog::~TFontDialog() = default;
+
+void TFontDialog::SetFont(const TFont* Value) { FFont->Assign(Value); }
+
+bool TFontDialog::Execute() {
+    auto* window = New<TFontDialogWindow>(FFont.get());
+    TFont chosen;
+    window->OkButton->OnClick = [&chosen, window](TObject*) { chosen.Assign(window->Font()); };
+    if (Run(std::unique_ptr<TCustomForm>(window)) != mrOk) return false;
+    FFont->Assign(&chosen);
+    return true;
+}
+
+TFontDialogWindow::TFontDialogWindow(const TFont* Font) : TForm(nullptr), FFont(std::make_unique<TFont>()) {
+    FFont->Assign(Font);
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetCaption("Font");
+    SetBounds(0, 0, 320, 230);
+    auto* nameLabel = Put<TLabel>(this, "Font:");
+    nameLabel->SetBounds(8, 10, 60, 15);
+    NameCombo = Put<TComboBox>(this);
+    NameCombo->SetBounds(72, 8, 160, 21);
+    for (const char* name : kFontNames) NameCombo->Items()->Add(name);
+    NameCombo->SetText(FFont->Name());
+    auto* sizeLabel = Put<TLabel>(this, "Size:");
+    sizeLabel->SetBounds(240, 10, 30, 15);
+    SizeEdit = Put<TEdit>(this);
+    SizeEdit->SetBounds(272, 8, 40, 21);
+    SizeEdit->SetText(IntToStr(FFont->Size()));
+    BoldCheck = Put<TCheckBox>(this, "Bold");
+    BoldCheck->SetBounds(8, 40, 80, 17);
+    BoldCheck->SetChecked(FFont->Style().Contains(fsBold));
+    ItalicCheck = Put<TCheckBox>(this, "Italic");
+    ItalicCheck->SetBounds(96, 40, 80, 17);
+    ItalicCheck->SetChecked(FFont->Style().Contains(fsItalic));
+    FSwatches = AddSwatches(this, 68, [this](TColor c) { Chosen->SetColor(c); });
+    Chosen = Put<TPanel>(this);
+    Chosen->SetBounds(240, 68, 64, 52);
+    Chosen->SetBevelOuter(bvLowered);
+    Chosen->SetColor(FFont->Color());
+    AddOkCancel(this, 304, 168, OkButton, CancelButton);
+}
+
+TFontDialogWindow::~TFontDialogWindow() = default;
+
+const TFont* TFontDialogWindow::Font() {
+    if (!NameCombo->Text().empty()) FFont->SetName(NameCombo->Text());
+    int size = 0;
+    if (TryStrToInt(SizeEdit->Text(), size) && size > 0) FFont->SetSize(size);
+    TFontStyles style = FFont->Style();
+    if (BoldCheck->Checked()) style.Include(fsBold);
+    else style.Exclude(fsBold);
+    if (ItalicCheck->Checked()) style.Include(fsItalic);
+    else style.Exclude(fsItalic);
+    FFont->SetStyle(style);
+    FFont->SetColor(Chosen->Color());
+    return FFont.get();
 }
 
 TPrintDialogWindow::TPrintDialogWindow(const std::string& FileName) : TForm(nullptr) {
@@ -459,14 +542,7 @@ TPrintDialogWindow::TPrintDialogWindow(const std::string& FileName) : TForm(null
     FileEdit = Put<TEdit>(this);
     FileEdit->SetBounds(8, 30, 336, 21);
     FileEdit->SetText(FileName);
-    OkButton = Put<TButton>(this, "OK");
-    OkButton->SetBounds(188, 62, 75, 23);
-    OkButton->SetDefault(true);
-    OkButton->SetModalResult(mrOk);
-    CancelButton = Put<TButton>(this, "Cancel");
-    CancelButton->SetBounds(269, 62, 75, 23);
-    CancelButton->SetCancel(true);
-    CancelButton->SetModalResult(mrCancel);
+    AddOkCancel(this, 344, 62, OkButton, CancelButton);
 }
 
 bool TPrintDialog::Execute() {

@@ -1,5 +1,5 @@
 #pragma once
-// The standard file and colour dialogs. Execute builds the dialog's window, runs it through ShowModal
+// The standard file, colour and font dialogs. Execute builds the dialog's window, runs it through ShowModal
 // (so the modal responder drives it as a user would: it types into the file name edit, picks in the
 // list, presses Open, Save or Cancel) and answers whether the user confirmed.
 //
@@ -18,8 +18,10 @@
 #include "platform/ui/forms.h"
 
 class TButton;
+class TCheckBox;
 class TComboBox;
 class TEdit;
+class TFont;
 class TImage;
 class TLabel;
 class TListBox;
@@ -215,6 +217,45 @@ public:
 private:
     std::vector<TPanel*> FSwatches;
     TColor FChosen;
+};
+
+// The font dialog: the font's name (one of the offered names, or typed), its size in points, bold
+// and italic, and its colour as one of the named colours; OK copies the choice into Font.
+class TFontDialog : public TCommonDialog {
+    QV_CLASS(TFontDialog, TCommonDialog)
+public:
+    explicit TFontDialog(TComponent* AOwner);
+    ~TFontDialog() override;
+    TFont* Font() const { return FFont.get(); }
+    // Copies the font.
+    void SetFont(const TFont* Value);
+    bool Execute() override;
+
+private:
+    std::unique_ptr<TFont> FFont;
+};
+
+// The window of the font dialog; Font() is the choice so far.
+class TFontDialogWindow : public TForm {
+    QV_CLASS(TFontDialogWindow, TForm)
+public:
+    explicit TFontDialogWindow(const TFont* Font);
+    ~TFontDialogWindow() override;
+    // The choice as the controls show it; a size that is no whole number above 0 keeps the size given.
+    const TFont* Font();
+    TComboBox* NameCombo = nullptr;
+    TEdit* SizeEdit = nullptr;
+    TCheckBox* BoldCheck = nullptr;
+    TCheckBox* ItalicCheck = nullptr;
+    // The swatches, in the order of the sixteen named colours.
+    TPanel* Swatch(int Index) const { return FSwatches[static_cast<size_t>(Index)]; }
+    TPanel* Chosen = nullptr;
+    TButton* OkButton = nullptr;
+    TButton* CancelButton = nullptr;
+
+private:
+    std::unique_ptr<TFont> FFont;
+    std::vector<TPanel*> FSwatches;
 };
 
 // The print dialog: the document goes to the printer's output file, which the dialog lets the user

@@ -1,6 +1,7 @@
 #include "plugins/operator/QvOperatorPage.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/CtrlClientPropSelector.h"
 #include "framework/UQvSourceControlClient.h"
@@ -9,8 +10,11 @@
 #include "platform/gfx/graphics.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/stdctrls.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKWizardSwitcher.h"
+#include "toolkit/UTDColorDialog.h"
 #include "toolkit/UTools.h"
 #include "toolkit/WizardTopicDot.h"
 
@@ -72,20 +76,36 @@ THVKSmartEdit* TQvOperatorPropertyPage::AddNameEdit(TWinControl* Sheet, const st
     return edit;
 }
 
-void TQvOperatorPropertyPage::OkClick(TObject*) {
-    SetModalResult(PageOk);
-    Close();
+void TQvOperatorPropertyPage::AddLabelled(TControl* Control, TWinControl* Sheet, const std::string& Name,
+                                          const std::string& Caption, int Top, int Width) {
+    auto* label = New<TLabel>(this);
+    label->SetParent(Sheet);
+    label->SetCaption(Caption);
+    label->SetBounds(20, Top + 3, 150, 15);
+    Control->SetName(Name);
+    Control->SetParent(Sheet);
+    Control->SetBounds(180, Top, Width, 21);
 }
 
-void TQvOperatorPropertyPage::CancelClick(TObject*) {
-    SetModalResult(PageCancel);
-    Close();
+THVKSmartEdit* TQvOperatorPropertyPage::AddValueEdit(TWinControl* Sheet, const std::string& Name,
+                                                     const std::string& Caption, int Top, int Kind) {
+    auto* edit = New<THVKSmartEdit>(this);
+    edit->SetInputKind(static_cast<TSmartEditInputKind>(Kind));
+    AddLabelled(edit, Sheet, Name, Caption, Top);
+    return edit;
 }
 
-void TQvOperatorPropertyPage::ApplyClick(TObject*) {
-    SetModalResult(PageApply);
+void TQvOperatorPropertyPage::Answer(TModalResult Result) {
+    SetModalResult(Result);
     Close();
+    if (ResultAfterClose) SetModalResult(Result);
 }
+
+void TQvOperatorPropertyPage::OkClick(TObject*) { Answer(PageOk); }
+
+void TQvOperatorPropertyPage::CancelClick(TObject*) { Answer(PageCancel); }
+
+void TQvOperatorPropertyPage::ApplyClick(TObject*) { Answer(PageApply); }
 
 void TQvOperatorPropertyPage::ProjectChanged(bool Moved) {
     if (!Moved && ConnectionSelector) ConnectionSelector->UpdateControl();
@@ -101,8 +121,9 @@ void TQvOperatorPropertyPage::FormShow(TObject*) {
 void TQvOperatorPropertyPage::FormCloseQuery(TObject*, bool& CanClose) {
     const TModalResult result = ModalResult();
     if (result != PageOk && result != PageApply) return;
+    CloseRefused = false;
     WritePanel();
-    if (result == PageApply) CanClose = false;
+    if (result == PageApply || CloseRefused) CanClose = false;
 }
 
 void TQvOperatorPropertyPage::FormClose(TObject*, TCloseAction& Action) {
@@ -126,7 +147,38 @@ void QvShowColorPanel(TPanel* Panel, TColor Color) {
     Panel->Font()->SetColor(GetTextColorForBkgColor(Color));
 }
 
-void QvOpenPropertyPage(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged) {
+TPanel* QvAddChoicePanel(TComponent* Owner, TWinControl* Parent, const std::string& Name, const std::string& Caption,
+                         const TRect& Bounds) {
+    auto* panel = New<TPanel>(Owner);
+    panel->SetName(Name);
+    panel->SetParent(Parent);
+    panel->SetCaption(Caption);
+    panel->SetBevelOuter(bvLowered);
+    panel->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+    return panel;
+}
+
+bool QvChooseColor(TComponent* Owner, TPanel* Panel, bool ReadableCaption) {
+    TColor color = Panel->Color();
+    if (TColorDialogForm::Execute(Owner, nullptr, color) != mrOk) return false;
+    if (ReadableCaption) QvShowColorPanel(Panel, color);
+    else Panel->SetColor(color);
+    return true;
+}
+
+bool QvChooseFont(TComponent* Owner, TPanel* Panel) {
+    const std::unique_ptr<TFontDialog> dialog(New<TFontDialog>(Owner));
+    dialog->SetFont(Panel->Font());
+    if (!dialog->Execute()) return false;
+    Panel->Font()->Assign(dialog->Font());
+    Panel->SetCaption(dialog->Font()->Name());
+    return true;
+}
+
+namespace {
+enum class THandOver { Connected, Refused, Raised };
+
+THandOver HandOver(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged) {
     Page->SetPanel(Panel);
     bool connected = false;
     try {
@@ -140,8 +192,21 @@ void QvOpenPropertyPage(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool Wi
         }
     } catch (const Exception& e) {
         OutputDebugString("property page of " + Panel->Name() + " not shown: " + e.Message());
-        connected = false;
+        return THandOver::Raised;
     }
-    if (connected) Page->FConnected = true;
+    return connected ? THandOver::Connected : THandOver::Refused;
+}
+}  // namespace
+
+void QvOpenPropertyPage(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged) {
+    if (HandOver(Panel, Page, WithProjectChanged) == THandOver::Connected) Page->FConnected = true;
     else delete Page;
+}
+
+void QvOpenPropertyPageReleasing(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged) {
+    switch (HandOver(Panel, Page, WithProjectChanged)) {
+        case THandOver::Connected: Page->FConnected = true; break;
+        case THandOver::Refused: delete Page; break;
+        case THandOver::Raised: Page->Release(); break;
+    }
 }

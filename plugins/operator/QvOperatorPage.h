@@ -7,6 +7,7 @@
 
 #include "platform/ui/forms.h"
 
+class TControl;
 class TCtrlClientPropSelector;
 class THVKWizardSwitcher;
 class TPageControl;
@@ -48,6 +49,12 @@ protected:
     TWizardTopicDotLabel* AddTopic(TWinControl* Sheet, const std::string& Name, const std::string& Caption, int Top);
     // The panel's name: a topic line and below it an edit for names.
     THVKSmartEdit* AddNameEdit(TWinControl* Sheet, const std::string& Name, const std::string& Topic, int Top);
+    // Control, named Name, on the sheet at Top with Caption on its left.
+    void AddLabelled(TControl* Control, TWinControl* Sheet, const std::string& Name, const std::string& Caption, int Top,
+                     int Width = 100);
+    // A labelled edit for values of Kind (a TSmartEditInputKind).
+    THVKSmartEdit* AddValueEdit(TWinControl* Sheet, const std::string& Name, const std::string& Caption, int Top,
+                                int Kind);
     // Copies the panel's settings into the controls (on show).
     virtual void ReadPanel() = 0;
     // Writes the controls into the panel (on a close with OK or Apply).
@@ -55,9 +62,16 @@ protected:
 
     // The embedded connection editor, bound to the panel on show; nullptr when the page has none.
     TCtrlClientPropSelector* ConnectionSelector = nullptr;
+    // OK, Cancel and Apply set the modal result once more after closing, so that a modally shown
+    // page ends with it (closing a modal form makes its result Cancel).
+    bool ResultAfterClose = false;
+    // Set by WritePanel to keep the page open although it was closed with OK.
+    bool CloseRefused = false;
 
 private:
     friend void QvOpenPropertyPage(TQvMSSink*, TQvOperatorPropertyPage*, bool);
+    friend void QvOpenPropertyPageReleasing(TQvMSSink*, TQvOperatorPropertyPage*, bool);
+    void Answer(TModalResult Result);
     // Tells the host once that the page it was given has gone.
     void HasClosed();
     TQvMSSink* FPanel = nullptr;
@@ -66,7 +80,19 @@ private:
 
 // A colour panel on a page shows Color with a caption that stays readable on it.
 void QvShowColorPanel(TPanel* Panel, TColor Color);
+// A lowered panel on a page that shows a colour or a font and opens its dialog when clicked.
+TPanel* QvAddChoicePanel(TComponent* Owner, TWinControl* Parent, const std::string& Name, const std::string& Caption,
+                         const TRect& Bounds);
+// Opens the framed colour dialog preset with the panel's colour; on OK the panel shows the chosen
+// colour (with a readable caption when ReadableCaption). Answers whether a colour was chosen.
+bool QvChooseColor(TComponent* Owner, TPanel* Panel, bool ReadableCaption);
+// Opens the font dialog preset with the panel's font; on OK the panel takes the font and shows its
+// name. Answers whether a font was chosen.
+bool QvChooseFont(TComponent* Owner, TPanel* Panel);
 
 // Hands the page, made with Panel as its owner, to the host with the page's callbacks (and its
 // project-changed callback when WithProjectChanged). A refusing host or a failing call frees the page.
 void QvOpenPropertyPage(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged);
+// The same, except that a page whose hand-over raised is released (freed once the messages queued
+// now have been handled) rather than freed at once.
+void QvOpenPropertyPageReleasing(TQvMSSink* Panel, TQvOperatorPropertyPage* Page, bool WithProjectChanged);

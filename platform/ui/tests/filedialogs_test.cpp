@@ -11,6 +11,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/tests/unprivileged.h"
+#include "platform/gfx/graphics.h"
 #include "platform/gfx/printer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -261,6 +262,54 @@ TEST(ColorDialog, ASwatchAndOkGiveTheColour) {
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.Color, clRed);
     SetModalResponder(nullptr);
+}
+
+TEST(FontDialog, OkGivesTheChosenFontAndCancelKeepsIt) {
+    TFontDialog dialog(nullptr);
+    TFont start;
+    start.SetName("Arial");
+    start.SetSize(8);
+    start.SetColor(clBlack);
+    dialog.SetFont(&start);
+    {
+        TModalResponderScope ok([](TCustomForm& form) {
+            auto& w = dynamic_cast<TFontDialogWindow&>(form);
+            EXPECT_EQ(w.NameCombo->Text(), "Arial");
+            EXPECT_EQ(w.SizeEdit->Text(), "8");
+            EXPECT_FALSE(w.BoldCheck->Checked());
+            w.NameCombo->SelectByUser(w.NameCombo->Items()->IndexOf("Times New Roman"));
+            w.SizeEdit->SetText("12");
+            w.BoldCheck->SetChecked(true);
+            SimulateClick(w.Swatch(9), mbLeft, {}, 5, 5);
+            w.OkButton->Click();
+        });
+        EXPECT_TRUE(dialog.Execute());
+    }
+    EXPECT_EQ(dialog.Font()->Name(), "Times New Roman");
+    EXPECT_EQ(dialog.Font()->Size(), 12);
+    EXPECT_TRUE(dialog.Font()->Style().Contains(fsBold));
+    EXPECT_EQ(dialog.Font()->Color(), clRed);
+    // A size that is no number keeps the size; Cancel keeps everything.
+    {
+        TModalResponderScope ok([](TCustomForm& form) {
+            auto& w = dynamic_cast<TFontDialogWindow&>(form);
+            w.SizeEdit->SetText("big");
+            w.NameCombo->SetText("Courier New");
+            w.OkButton->Click();
+        });
+        EXPECT_TRUE(dialog.Execute());
+    }
+    EXPECT_EQ(dialog.Font()->Size(), 12);
+    EXPECT_EQ(dialog.Font()->Name(), "Courier New");
+    {
+        TModalResponderScope cancel([](TCustomForm& form) {
+            auto& w = dynamic_cast<TFontDialogWindow&>(form);
+            w.SizeEdit->SetText("30");
+            w.CancelButton->Click();
+        });
+        EXPECT_FALSE(dialog.Execute());
+    }
+    EXPECT_EQ(dialog.Font()->Size(), 12);
 }
 
 TEST(PrintDialog, OkSendsThePrintoutToTheChosenFileAndCancelLeavesIt) {

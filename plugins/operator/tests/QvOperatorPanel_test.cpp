@@ -109,6 +109,8 @@ TEST(OperatorPanel, TheHostListsEveryClassWithItsDescription) {
     const std::string base = TQvMSSink::GetDependencies(TQvMSSink::StaticClass());
     for (const std::string& line : {"TQvUserMenu\tMenu Editor\tChoicebar.bpl,VirtualTreesD7.BPL," + base,
                                     "TQvInitializePanel\tInitialize\tStartctl.bpl," + base,
+                                    "TQvCtrlSrcCliSlider\tControl Slider\tGlidectl.bpl," + base,
+                                    "TQvCtrlSrcCliDial\tControl Dial\tKnobctl.bpl," + base,
                                     "TQvPureLabel\tLabel\tTextpane.bpl," + base,
                                     "TQvPictureBox\tPicture Box\tImagepane.bpl," + base,
                                     "THaltmark\tQuit\t" + base + ",Haltmark.bpl"}) {
