@@ -7,11 +7,13 @@
 #include "framework/UQvSourceControlClient.h"
 #include "framework/XqHostConnection.h"
 #include "platform/core/debugout.h"
+#include "platform/core/sysutils.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/stdctrls.h"
+#include "plugins/operator/QvValueConnections.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKWizardSwitcher.h"
 #include "toolkit/UTDColorDialog.h"
@@ -93,6 +95,19 @@ THVKSmartEdit* TQvOperatorPropertyPage::AddValueEdit(TWinControl* Sheet, const s
     edit->SetInputKind(static_cast<TSmartEditInputKind>(Kind));
     AddLabelled(edit, Sheet, Name, Caption, Top);
     return edit;
+}
+
+void TQvOperatorPropertyPage::WriteLimits(const std::string& LowText, const std::string& HighText, double CurrentLow,
+                                          double CurrentHigh, const std::function<void(double)>& SetLow,
+                                          const std::function<void(double)>& SetHigh) {
+    const double low = StrToFloatDef(LowText, CurrentLow);
+    const double high = StrToFloatDef(HighText, CurrentHigh);
+    if (low >= high) {
+        CloseRefused = true;
+        Switcher->SetDescriptionPanelText("Error: Upper limit must be greater then lower limit.");
+        return;
+    }
+    QvSetRange(low, high, CurrentHigh, SetLow, SetHigh);
 }
 
 void TQvOperatorPropertyPage::Answer(TModalResult Result) {

@@ -3,6 +3,7 @@
 // tabs are hidden and a wizard switcher below them. The host drives it through the host connection:
 // OK, Cancel and Apply set the modal result 1, 2 or 6 and close; OK and Apply write the page into the
 // panel, Apply keeps the page open, and a closing page tells the host and goes.
+#include <functional>
 #include <string>
 
 #include "platform/ui/forms.h"
@@ -55,6 +56,11 @@ protected:
     // A labelled edit for values of Kind (a TSmartEditInputKind).
     THVKSmartEdit* AddValueEdit(TWinControl* Sheet, const std::string& Name, const std::string& Caption, int Top,
                                 int Kind);
+    // Takes a range from two edits (a text that is no number counts as the current end) and sets it
+    // with SetLow and SetHigh in an order the gauge accepts; a lower limit that is not below the upper
+    // one sets nothing, shows why and keeps the page open.
+    void WriteLimits(const std::string& LowText, const std::string& HighText, double CurrentLow, double CurrentHigh,
+                     const std::function<void(double)>& SetLow, const std::function<void(double)>& SetHigh);
     // Copies the panel's settings into the controls (on show).
     virtual void ReadPanel() = 0;
     // Writes the controls into the panel (on a close with OK or Apply).

@@ -6,7 +6,6 @@
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
-#include "plugins/operator/QvValueConnections.h"
 #include "plugins/operator/glidectl/UQvCtrlSrcCliSlider.h"
 #include "signal/xqCommon.h"
 #include "toolkit/HVKSmartEdit.h"
@@ -16,7 +15,6 @@
 namespace {
 const char* const rsInvalidArgument = "Error: Invalid argument.";
 const char* const rsNotNegative = "Error: Value must be greater or eqeual 0.";
-const char* const rsUpperAboveLower = "Error: Upper limit must be greater then lower limit.";
 
 TGroupBox* AddGroup(TComponent* Owner, TWinControl* Parent, const std::string& Caption, const TRect& Bounds) {
     auto* group = New<TGroupBox>(Owner);
@@ -167,16 +165,9 @@ void TZmWizPropPageControlSlider::ReadPanel() {
 void TZmWizPropPageControlSlider::WritePanel() {
     TQvCtrlSrcCliSlider* slider = SliderPanel(Panel());
     slider->SetObjectDescription(EDTPanelName->Text());
-    const double lower = StrToFloatDef(EDTLowestValue->Text(), slider->ValueMin());
-    const double upper = StrToFloatDef(EDTHighestValue->Text(), slider->ValueMax());
-    if (lower >= upper) {
-        CloseRefused = true;
-        Switcher->SetDescriptionPanelText(rsUpperAboveLower);
-    } else {
-        QvSetRange(
-            lower, upper, slider->ValueMax(), [slider](double v) { slider->SetValueMin(v); },
-            [slider](double v) { slider->SetValueMax(v); });
-    }
+    WriteLimits(
+        EDTLowestValue->Text(), EDTHighestValue->Text(), slider->ValueMin(), slider->ValueMax(),
+        [slider](double v) { slider->SetValueMin(v); }, [slider](double v) { slider->SetValueMax(v); });
     slider->SetValueGap(StrToFloat(EDTGabValue->Text()));
     slider->SetValueStepWidth(StrToFloat(EDTStepWidth->Text()));
     slider->SetValueAccuracy(SPBTNAccuracy->Position());

@@ -12,8 +12,6 @@
 #include "toolkit/HVKWizardSwitcher.h"
 
 namespace {
-const char* const rsUpperAboveLower = "Error: Upper limit must be greater then lower limit.";
-
 TQvCtrlSrcCliDial* DialPanel(TQvMSSink* Panel) { return static_cast<TQvCtrlSrcCliDial*>(Panel); }
 
 TCheckBox* AddCheck(TComponent* Owner, TWinControl* Parent, const std::string& Name, const std::string& Caption,
@@ -111,16 +109,9 @@ void TFormWizardPropertyPageDial::ReadPanel() {
 
 void TFormWizardPropertyPageDial::WritePanel() {
     TQvCtrlSrcCliDial* dial = DialPanel(Panel());
-    const double lower = StrToFloatDef(LowerLimitEdit->Text(), dial->ValueMin());
-    const double upper = StrToFloatDef(UpperLimitEdit->Text(), dial->ValueMax());
-    if (lower >= upper) {
-        CloseRefused = true;
-        Switcher->SetDescriptionPanelText(rsUpperAboveLower);
-    } else {
-        QvSetRange(
-            lower, upper, dial->ValueMax(), [dial](double v) { dial->SetValueMin(v); },
-            [dial](double v) { dial->SetValueMax(v); });
-    }
+    WriteLimits(
+        LowerLimitEdit->Text(), UpperLimitEdit->Text(), dial->ValueMin(), dial->ValueMax(),
+        [dial](double v) { dial->SetValueMin(v); }, [dial](double v) { dial->SetValueMax(v); });
     dial->SetObjectDescription(EName->Text());
     dial->SetValueGap(StrToFloat(LimitGapEdit->Text()));
     dial->SetValueStepWidth(StrToFloat(LimitStepWidthEdit->Text()));

@@ -2,6 +2,7 @@
 // For the tests of the operator panels: the reference host with a worksheet whose panels are the
 // test targets of the connection editors and the panels under test, and where pictures go.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "framework/XqControlSource.h"
@@ -67,6 +68,23 @@ struct TUserEventLog {
     explicit TUserEventLog(TXqControlSource* Panel) {
         Link.OnEvent = [this](TObject*, uint32_t Handle, TXqEventClass Class, const std::string& Text) {
             if (Class == xqecUserEvent) Events.push_back(std::to_string(Handle) + "/" + Text);
+        };
+        Link.SetEventSource(Panel);
+    }
+};
+
+// Counts the writes a panel's property gets (every write fires its updated event once); Then, when
+// set, runs after each.
+struct TWriteCount {
+    TXqEventLink Link{nullptr};
+    TXqPropertyHandle Handle;
+    int Count = 0;
+    std::function<void()> Then;
+    TWriteCount(TXqControlSource* Panel, const std::string& Property) : Handle(HandleOf(Panel, Property)) {
+        Link.OnEvent = [this](TObject*, uint32_t h, TXqEventClass c, const std::string&) {
+            if (c != xqecControlSourceUpdated || h != Handle) return;
+            ++Count;
+            if (Then) Then();
         };
         Link.SetEventSource(Panel);
     }

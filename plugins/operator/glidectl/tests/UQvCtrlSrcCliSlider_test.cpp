@@ -28,19 +28,6 @@ using conntest::TEdTarget;
 
 namespace {
 
-// Counts the writes a panel's property gets: every write fires its updated event once.
-struct TWriteCount {
-    TXqEventLink Link{nullptr};
-    TXqPropertyHandle Handle;
-    int Count = 0;
-    TWriteCount(TXqControlSource* Panel, const std::string& Property) : Handle(HandleOf(Panel, Property)) {
-        Link.OnEvent = [this](TObject*, uint32_t h, TXqEventClass c, const std::string&) {
-            if (c == xqecControlSourceUpdated && h == Handle) ++Count;
-        };
-        Link.SetEventSource(Panel);
-    }
-};
-
 struct TSliderSheet : TOperatorHost {
     TEdTarget* Heater = Add<TEdTarget>("Heater1", "Heater", 8);
     TEdTarget* Lamp = Add<TEdTarget>("Lamp1", "Lamp", 96);

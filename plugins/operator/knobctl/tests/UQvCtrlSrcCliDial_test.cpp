@@ -31,21 +31,6 @@ using conntest::TEdTarget;
 
 namespace {
 
-struct TWriteCount {
-    TXqEventLink Link{nullptr};
-    TXqPropertyHandle Handle;
-    int Count = 0;
-    std::function<void()> Then;
-    TWriteCount(TXqControlSource* Panel, const std::string& Property) : Handle(HandleOf(Panel, Property)) {
-        Link.OnEvent = [this](TObject*, uint32_t h, TXqEventClass c, const std::string&) {
-            if (c != xqecControlSourceUpdated || h != Handle) return;
-            ++Count;
-            if (Then) Then();
-        };
-        Link.SetEventSource(Panel);
-    }
-};
-
 struct TDialSheet : TOperatorHost {
     TEdTarget* Heater = Add<TEdTarget>("Heater1", "Heater", 8);
     TQvCtrlSrcCliDial* Dial = Add<TQvCtrlSrcCliDial>("Dial1", "Speed", 96);
