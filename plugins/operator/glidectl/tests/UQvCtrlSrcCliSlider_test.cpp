@@ -101,7 +101,9 @@ TEST(SliderPanel, ClassQueriesConstructionAndRegistry) {
         EXPECT_EQ(item->Description, c.Description);
         EXPECT_EQ(item->VarType, c.Type);
         EXPECT_FALSE(item->HasRange);
-        if (!c.Items.empty()) EXPECT_EQ(VarArrayTexts(item->Items), c.Items);
+        if (!c.Items.empty()) {
+            EXPECT_EQ(VarArrayTexts(item->Items), c.Items);
+        }
     }
     EXPECT_EQ(UserEventDescription(p, "ValueChanged"), "Value changed");
 }
