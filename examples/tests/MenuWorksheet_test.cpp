@@ -5,9 +5,7 @@
 // then runs it with the initialize action and two clicks on the menu at their times.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "examples/tests/ExampleFiles.h"
+#include "examples/tests/ExampleWorksheet.h"
 #include "framework/UZmBaseTools.h"
 #include "host/QvHost.h"
 #include "host/QvRun.h"
@@ -99,21 +97,11 @@ std::string PropertyLine(TFormMain& Host, const std::string& Panel, const std::s
 
 }  // namespace
 
-TEST(MenuWorksheet, IsWhatTheHostWritesOfItsDescription) {
-    const std::string description = TempFile("menu_description.qvx");
-    std::ofstream(description, std::ios::binary) << Description();
-    TFormMain host(nullptr);
-    LoadProject(&host, description);
-    const std::string text = ProjectText(&host);
-    const std::string fresh = TempFile("menu.qvx");
-    std::ofstream(fresh, std::ios::binary) << text;
-    EXPECT_EQ(ReadFile(ExampleFile), text) << "the example has changed: the host now writes " << fresh
-                                           << "; copy it to " << ExampleFile;
-    const std::string resaved = TempFile("menu_resaved.qvx");
-    TFormMain again(nullptr);
-    LoadProject(&again, ExampleFile);
-    SaveProject(&again, resaved);
-    EXPECT_EQ(ReadFile(resaved), ReadFile(ExampleFile));
+TEST(MenuWorksheet, IsWhatTheHostWritesOfItsDescriptionAndSurvivesAResave) {
+    ExpectHostWrites(Description(), ExampleFile, "menu.qvx");
+    const std::string clock = ExpectResaveKeeps(
+        ExampleFile, [](TFormMain& Host) { return PropertyLine(Host, "AnalogIn", "ClockFrequencyReal"); });
+    EXPECT_EQ(clock, "ClockFrequencyReal\tdouble\t\t500");
 }
 
 TEST(MenuWorksheet, TheMenuStartsAndStopsTheAcquisitionAtTheClockTheInitializePanelSets) {

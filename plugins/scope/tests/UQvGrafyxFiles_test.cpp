@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -173,19 +174,22 @@ TEST(QvOscilloscopeFiles, NamesFollowTheSaveMethod) {
     // Created names carry the time; a second save in the same second takes an index.
     s.Scope->SetSaveMethod(hvkSaveCreateName);
     s.Scope->SetFileName("data\\run.rvx");
+    const std::time_t before = std::time(nullptr);
     Saves(s);
     Saves(s);
+    const bool sameSecond = std::time(nullptr) == before;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(p.Dir / "data")) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    ASSERT_GE(names.size(), 4u);
+    ASSERT_EQ(names.size(), 4u);
     const std::string first = names[0].substr(0, names[0].size() - 4);
     EXPECT_EQ(first.substr(0, 4), "run_");
     EXPECT_EQ(first.find(':'), std::string::npos);
-    if (names.size() == 4) {
-        EXPECT_EQ(names, (std::vector<std::string>{first + ".rvx", first + ".rvx.Description", first + "_1.rvx",
-                                                   first + "_1.rvx.Description"}));
-    }
+    // Two saves that straddle a second take two time-stamped names, so only one second pins the index.
+    const std::string second = sameSecond ? first + "_1" : names[2].substr(0, names[2].size() - 4);
+    EXPECT_EQ(names, (std::vector<std::string>{first + ".rvx", first + ".rvx.Description", second + ".rvx",
+                                               second + ".rvx.Description"}));
+    EXPECT_NE(second, first);
     // A taken name asks; No writes nothing, not even the description.
     s.Scope->SetSaveMethod(hvkSaveUseNameWarning);
     s.Scope->SetFileName("taken");
