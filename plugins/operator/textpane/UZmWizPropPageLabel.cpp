@@ -37,6 +37,9 @@ TZmWizPropPageLabel::TZmWizPropPageLabel(TComponent* AOwner) : TQvOperatorProper
                     "Click the button to open the font box, select the font style to use on the Label panel, then "
                     "click OK.",
                     180);
+    PNLFont->OnClick = [this](TObject*) {
+        if (QvChooseFont(this, PNLFont)) ShowFont();
+    };
 }
 
 void TZmWizPropPageLabel::ShowFont() {

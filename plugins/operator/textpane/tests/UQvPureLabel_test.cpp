@@ -9,9 +9,12 @@
 #include "platform/gfx/graphics.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/forms.h"
 #include "plugins/operator/tests/OperatorTestHost.h"
 #include "plugins/operator/textpane/UZmWizPropPageLabel.h"
 #include "toolkit/HVKSmartEdit.h"
+#include "toolkit/UTools.h"
 
 using namespace optest;
 
@@ -186,12 +189,26 @@ TEST(LabelPanel, PageShowsAndWritesTheLabel) {
     page->EDTPanelDescriptionText->SetText("Outlet label");
     page->EDTLabelText->SetText("Outlet");
     page->PNLBackGroundColor->SetColor(clLime);
-    page->PNLFont->Font()->SetSize(14);
+    {
+        // the font panel opens the font dialog; white text gets a dark panel to stay readable
+        TModalResponderScope font([](TCustomForm& form) {
+            auto& f = dynamic_cast<TFontDialogWindow&>(form);
+            f.NameCombo->SetText("Times New Roman");
+            f.SizeEdit->SetText("14");
+            f.Swatch(15)->Click();
+            f.OkButton->Click();
+        });
+        page->PNLFont->Click();
+    }
+    EXPECT_EQ(page->PNLFont->Caption(), "Times New Roman");
+    EXPECT_EQ(page->PNLFont->Color(), GetBkgColorForTextColor(clWhite));
     AspectFactoryConnection->Apply();
     EXPECT_EQ(w.Label->ObjectDescription(), "Outlet label");
     EXPECT_EQ(w.Label->LabelText(), "Outlet");
     EXPECT_EQ(w.Label->BkgColor(), clLime);
     EXPECT_EQ(w.Label->DisplayFont()->Size(), 14);
+    EXPECT_EQ(w.Label->DisplayFont()->Name(), "Times New Roman");
+    EXPECT_EQ(w.Label->DisplayFont()->Color(), clWhite);
     EXPECT_EQ(w.Label->Link()->Channel(), 1);
     EXPECT_EQ(w.Sheet.Host.CurrentPage(), page);
     AspectFactoryConnection->OK();
