@@ -103,11 +103,13 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The connection whose event link is Sender, or nullptr when Sender is no link of a connection
+    // in the list.
+    TQvControlSourcePropListItem* ConnectionOfLink(TObject* Sender) const;
 
 private:
     enum TResolveMode { rmCheck, rmNoEventLink, rmSetup };
     bool Resolve(TQvControlSourcePropListItem* Item, TResolveMode Mode);
-    TQvControlSourcePropListItem* ConnectionOfLink(TObject* Sender) const;
     void DebugLine(const std::string& What, const TQvControlSourcePropListItem& Item);
 
     std::unique_ptr<TObjectList> FConnections;

@@ -91,6 +91,11 @@ struct TControlPainter {
         canvas->SetOrigin(clientPos);
     }
 
+    // A window with the transparent style keeps what its parent painted beneath it.
+    static bool Transparent(const TWinControl* w) {
+        return w->FHandle && (GetWindowLong(w->FHandle, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0;
+    }
+
     static void PaintTree(TControl* c, TCanvasDevice* device, TPoint pos, const TRegion& parentClip) {
         const TRegion clip = Clip(c, pos, parentClip);
         if (clip.IsEmpty()) return;
@@ -100,7 +105,7 @@ struct TControlPainter {
         PaintingControl = c;
         auto* win = dynamic_cast<TWinControl*>(c);
         try {
-            if (win && !c->ControlStyle.Contains(csOpaque)) {
+            if (win && !c->ControlStyle.Contains(csOpaque) && !Transparent(win)) {
                 TCanvas* canvas = c->FCanvas.get();
                 canvas->Brush()->SetColor(c->FColor);
                 canvas->Brush()->SetStyle(bsSolid);

@@ -7,6 +7,8 @@
 // is invalid into that image: its frame, then each control in z-order (a windowed control's graphic
 // children before its windowed ones), each through its own canvas whose origin is the control's client
 // origin and whose clip is the control's visible part (inside its parent chain and its window region).
+// A windowed control is filled with its colour first unless it is csOpaque or its window has the
+// extended style WS_EX_TRANSPARENT, which leaves what its parent painted beneath it.
 // Drawing on a control's canvas outside Paint lands in the window image as well.
 #include <cstdint>
 #include <exception>

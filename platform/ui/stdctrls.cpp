@@ -681,6 +681,7 @@ void TComboBox::SetDroppedDown(bool Value) {
     auto* list = static_cast<TComboListWindow*>(ListWindow());
     if (!Value) {
         list->Hide();
+        CloseUp();
         return;
     }
     DropDown();
@@ -692,6 +693,10 @@ void TComboBox::SetDroppedDown(bool Value) {
 
 void TComboBox::DropDown() {
     if (OnDropDown) OnDropDown(this);
+}
+
+void TComboBox::CloseUp() {
+    if (OnCloseUp) OnCloseUp(this);
 }
 
 int TComboBox::FieldHeight() const { return std::max(21, ScreenTextExtent(Font(), "Wg").cy + 8); }

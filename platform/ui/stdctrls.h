@@ -227,8 +227,9 @@ public:
     void Clear();
     // The drop-down list is a window of its own below the combo box: as wide as the combo box, or as
     // DroppedWidth when that is more, with a vertical scroll bar while there are more items than
-    // DropDownCount. Dropping it down runs DropDown first; a pick in it closes it. A click on the
-    // combo box's button (anywhere on a drop-down list) drops it down or closes it.
+    // DropDownCount. Dropping it down runs DropDown first, closing it runs CloseUp after; a pick in it
+    // closes it. A click on the combo box's button (anywhere on a drop-down list) drops it down or
+    // closes it.
     bool DroppedDown() const;
     void SetDroppedDown(bool Value);
     // The list's least width (CB_SETDROPPEDWIDTH, CB_GETDROPPEDWIDTH).
@@ -240,10 +241,13 @@ public:
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
 
 protected:
     // Fires OnDropDown.
     virtual void DropDown();
+    // Fires OnCloseUp.
+    virtual void CloseUp();
     bool CanResize(int& NewWidth, int& NewHeight) override;
     void WndProc(TMessage& Message) override;
     void Paint() override;

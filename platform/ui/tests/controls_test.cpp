@@ -175,6 +175,27 @@ TEST(Controls, PaintingFollowsZOrderAndInvalidRectangles) {
     EXPECT_EQ(s.Pixel(75, 75), clWhite);
 }
 
+TEST(Controls, AWindowWithTheTransparentStyleKeepsWhatIsBeneathIt) {
+    ShownForm s;
+    auto* back = Put<TProbe>(&s.Form, 10, 10, 100, 100);
+    auto* glass = Put<TCustomControl>(&s.Form, 40, 40, 30, 30);
+    glass->SetColor(clYellow);
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Pixel(50, 50), clYellow);
+    SetWindowLong(glass->Handle(), GWL_EXSTYLE, GetWindowLong(glass->Handle(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+    glass->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Pixel(50, 50), clRed);
+    back->Fill = clBlue;
+    back->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Pixel(50, 50), clBlue);
+    SetWindowLong(glass->Handle(), GWL_EXSTYLE, GetWindowLong(glass->Handle(), GWL_EXSTYLE) & ~WS_EX_TRANSPARENT);
+    glass->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Pixel(50, 50), clYellow);
+}
+
 TEST(Controls, WindowRegionsClipPaintingAndHitTests) {
     ShownForm s;
     auto* p = Put<TProbe>(&s.Form, 20, 20, 100, 100);

@@ -242,10 +242,16 @@ TEST(StdCtrls, ComboBoxDropsItsListBelowItself) {
     EXPECT_EQ(list->Width() - list->ClientWidth(), 17);
     std::vector<std::string> log;
     c->OnChange = [&](TObject*) { log.push_back(c->Text()); };
+    c->OnCloseUp = [&](TObject*) { log.push_back(c->DroppedDown() ? "closing" : "closed"); };
     const int itemHeight = (list->Height() - 2) / 3;
     SimulateClick(list, mbLeft, {}, 20, 1 + itemHeight + itemHeight / 2);
     EXPECT_FALSE(c->DroppedDown());
-    EXPECT_EQ(log, (std::vector<std::string>{"Item 1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"closed", "Item 1"}));
+    // Closing a list that is not open tells nobody; a second click on the button closes it again.
+    c->SetDroppedDown(false);
+    SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
+    SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
+    EXPECT_EQ(log, (std::vector<std::string>{"closed", "Item 1", "closed"}));
 }
 
 TEST(StdCtrls, PasswordEditShowsOneMarkPerCharacter) {

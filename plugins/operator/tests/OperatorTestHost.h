@@ -1,7 +1,10 @@
 #pragma once
 // For the tests of the operator panels: the reference host with a worksheet whose panels are the
 // test targets of the connection editors and the panels under test, and where pictures go.
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -43,6 +46,16 @@ struct TOperatorHost {
         return TakeScreenshot(&Host, std::string(QV_TEST_PICTURES) + "/" + Name + ".png");
     }
 };
+
+// Loads a project from Text as the host opens a file, into Host; answers the text the host saves then.
+inline std::string LoadProjectText(TFormMain& Host, const std::string& Text) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("operator_project_" + std::to_string(::getpid()) + ".qvx");
+    std::ofstream(file, std::ios::binary) << Text;
+    LoadProject(&Host, file.string());
+    std::filesystem::remove(file);
+    return ProjectText(&Host);
+}
 
 // The named property's handle of a panel (0 when it has none).
 inline TXqPropertyHandle HandleOf(TXqControlSource* Panel, const std::string& Name) {

@@ -113,7 +113,9 @@ TEST(OperatorPanel, TheHostListsEveryClassWithItsDescription) {
                                     "TQvCtrlSrcCliDial\tControl Dial\tKnobctl.bpl," + base,
                                     "TQvPureLabel\tLabel\tTextpane.bpl," + base,
                                     "TQvPictureBox\tPicture Box\tImagepane.bpl," + base,
-                                    "THaltmark\tQuit\t" + base + ",Haltmark.bpl"}) {
+                                    "THaltmark\tQuit\t" + base + ",Haltmark.bpl",
+                                    "TQvCtrlSrcCliButton\tControl Button\tPushctl.bpl," + base,
+                                    "TQvCtrlSrcCliCombo\tControl Combo\tPickctl.bpl," + base}) {
         EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
     }
 }
