@@ -116,6 +116,14 @@ void TQvOperatorPropertyPage::Answer(TModalResult Result) {
     if (ResultAfterClose) SetModalResult(Result);
 }
 
+TCtrlClientPropSelector* TQvOperatorPropertyPage::AddConnectionSelector(TTabSheet* Sheet) {
+    ConnectionSelector = New<TCtrlClientPropSelector>(this);
+    ConnectionSelector->SetName("CtrlClientPropSelector1");
+    ConnectionSelector->SetParent(Sheet);
+    ConnectionSelector->SetAlign(alClient);
+    return ConnectionSelector;
+}
+
 void TQvOperatorPropertyPage::OkClick(TObject*) { Answer(PageOk); }
 
 void TQvOperatorPropertyPage::CancelClick(TObject*) { Answer(PageCancel); }

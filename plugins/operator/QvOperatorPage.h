@@ -61,6 +61,8 @@ protected:
     // one sets nothing, shows why and keeps the page open.
     void WriteLimits(const std::string& LowText, const std::string& HighText, double CurrentLow, double CurrentHigh,
                      const std::function<void(double)>& SetLow, const std::function<void(double)>& SetHigh);
+    // The embedded connection editor filling Sheet; it is bound to the panel on show.
+    TCtrlClientPropSelector* AddConnectionSelector(TTabSheet* Sheet);
     // Copies the panel's settings into the controls (on show).
     virtual void ReadPanel() = 0;
     // Writes the controls into the panel (on a close with OK or Apply).

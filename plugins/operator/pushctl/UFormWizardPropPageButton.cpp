@@ -9,7 +9,6 @@
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/HVKWizardSwitcher.h"
-#include "toolkit/UTDColorDialog.h"
 
 namespace {
 const char* const SwitchButtonHint =
@@ -23,6 +22,7 @@ const char* const PushButtonHint =
 
 TFormWizardPropPageButton::TFormWizardPropPageButton(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
     SetName("FormWizardPropPageButton");
+    ResultAfterClose = true;
     TSGeneral = AddSheet("TSGeneral", "General",
                          "The Control Button panel allows you to control multiple properties and multiple actions of "
                          "other panels used in your project. For example, you can start the Analog Input panel and "
@@ -36,15 +36,10 @@ TFormWizardPropPageButton::TFormWizardPropPageButton(TComponent* AOwner) : TQvOp
     EButtonCaptionText->SetBounds(20, 84, 250, 21);
     auto colourPanel = [this](TWinControl* Sheet, const char* Name, const char* Caption, const char* Topic, int Top) {
         AddTopic(Sheet, std::string(Name) + "Topic", Topic, Top);
-        auto* p = New<TPanel>(this);
-        p->SetName(Name);
-        p->SetParent(Sheet);
-        p->SetCaption(Caption);
-        p->SetBevelOuter(bvLowered);
-        p->SetBounds(20, Top + 24, 250, 25);
-        return p;
+        return QvAddChoicePanel(this, Sheet, Name, Caption, Bounds(20, Top + 24, 250, 25));
     };
     FontPanel = colourPanel(TSGeneral, "FontPanel", "Font", "Select the font of the button's caption.", 112);
+    FontPanel->OnClick = [this](TObject*) { QvChooseFont(this, FontPanel); };
     // Each question's two answers exclude only each other.
     auto question = [this](const char* Name, const char* Topic, int Top, const char* First, const char* Second,
                            TRadioButton*& A, TRadioButton*& B, const char* NameA, const char* NameB) {
@@ -86,11 +81,7 @@ TFormWizardPropPageButton::TFormWizardPropPageButton(TComponent* AOwner) : TQvOp
     PPassiveSwitch->OnClick = [this](TObject* Sender) { SwitchColorClick(Sender); };
 
     TSControlChannels = AddSheet("TSControlChannels", "Control channels", "");
-    CtrlClientPropSelector1 = New<TCtrlClientPropSelector>(this);
-    CtrlClientPropSelector1->SetName("CtrlClientPropSelector1");
-    CtrlClientPropSelector1->SetParent(TSControlChannels);
-    CtrlClientPropSelector1->SetAlign(alClient);
-    ConnectionSelector = CtrlClientPropSelector1;
+    CtrlClientPropSelector1 = AddConnectionSelector(TSControlChannels);
 }
 
 TQvCtrlSrcCliButton* TFormWizardPropPageButton::ButtonPanel() const {
@@ -115,10 +106,7 @@ void TFormWizardPropPageButton::ShowButtonKind(bool Switch) {
 void TFormWizardPropPageButton::ButtonKindClick(TObject*) { ShowButtonKind(RBSwitchButton->Checked()); }
 
 void TFormWizardPropPageButton::SwitchColorClick(TObject* Sender) {
-    auto* panel = dynamic_cast<TPanel*>(Sender);
-    if (!panel) return;
-    TColor color = panel->Color();
-    if (TColorDialogForm::Execute(this, nullptr, color) == mrOk) panel->SetColor(color);
+    if (auto* panel = dynamic_cast<TPanel*>(Sender)) QvChooseColor(this, panel, false);
 }
 
 void TFormWizardPropPageButton::ReadPanel() {

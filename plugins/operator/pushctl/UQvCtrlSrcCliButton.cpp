@@ -91,7 +91,9 @@ TQvCtrlSrcCliButton::TQvCtrlSrcCliButton(TComponent* AOwner) : TQvSourceControlC
 }
 
 TQvCtrlSrcCliButton::~TQvCtrlSrcCliButton() {
-    // The inner controls go with the panel base; their clicks must not reach this panel any more.
+    // The inner controls go with the panel base; neither their clicks nor the panel's last showing
+    // change may reach this panel any more.
+    OnPanelShow = nullptr;
     FButton->OnClick = nullptr;
     FMarker->OnClick = nullptr;
 }

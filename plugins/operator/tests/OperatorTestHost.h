@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/XqControlSource.h"
+#include "framework/XqHostConnection.h"
 #include "framework/tests/ConnectionTestPanels.h"
 #include "host/QvHost.h"
 #include "platform/ui/application.h"
@@ -56,6 +57,17 @@ inline std::string LoadProjectText(TFormMain& Host, const std::string& Text) {
     std::filesystem::remove(file);
     return ProjectText(&Host);
 }
+
+// What the host's three answers to an open page do: whether the page is written into its panel and
+// whether it stays open.
+struct TPagePress {
+    void (TVentrelloConnection::*Press)();
+    bool Written;
+    bool StaysOpen;
+};
+inline const TPagePress PagePresses[] = {{&TVentrelloConnection::Apply, true, true},
+                                         {&TVentrelloConnection::OK, true, false},
+                                         {&TVentrelloConnection::Cancel, false, false}};
 
 // The named property's handle of a panel (0 when it has none).
 inline TXqPropertyHandle HandleOf(TXqControlSource* Panel, const std::string& Name) {

@@ -337,14 +337,7 @@ TEST(ComboPanel, AProjectIsSavedByteForByteAndShowsItsFirstConnectionsTexts) {
 }
 
 TEST(ComboPanel, PageWritesOnApplyAndOkAndNothingOnCancel) {
-    struct {
-        void (TVentrelloConnection::*Press)();
-        bool Written;
-        bool StaysOpen;
-    } cases[] = {{&TVentrelloConnection::Apply, true, true},
-                 {&TVentrelloConnection::OK, true, false},
-                 {&TVentrelloConnection::Cancel, false, false}};
-    for (const auto& c : cases) {
+    for (const TPagePress& c : PagePresses) {
         TComboSheet w;
         w.Combo->SetDesignMode(true);
         w.Combo->CallSetup();

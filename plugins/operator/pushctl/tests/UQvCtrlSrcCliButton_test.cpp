@@ -471,14 +471,7 @@ TEST(ButtonPanel, PageShowsThePanelAndTheKindOfButtonAtOnce) {
 }
 
 TEST(ButtonPanel, PageWritesOnApplyAndOkAndNothingOnCancel) {
-    struct {
-        void (TVentrelloConnection::*Press)();
-        bool Written;
-        bool StaysOpen;
-    } cases[] = {{&TVentrelloConnection::Apply, true, true},
-                 {&TVentrelloConnection::OK, true, false},
-                 {&TVentrelloConnection::Cancel, false, false}};
-    for (const auto& c : cases) {
+    for (const TPagePress& c : PagePresses) {
         TButtonSheet w;
         w.Button->SetDesignMode(true);
         TFormWizardPropPageButton* page = OpenPage(w);
