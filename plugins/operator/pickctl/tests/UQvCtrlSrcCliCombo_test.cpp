@@ -10,6 +10,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/stdctrls.h"
@@ -350,7 +351,14 @@ TEST(ComboPanel, PageWritesOnApplyAndOkAndNothingOnCancel) {
         EXPECT_EQ(page->CtrlClientPropSelector1->GetTheComponent(), w.Combo);
         EXPECT_EQ(page->TSControlSource->Hint(), "Add the properties you want to control.");
         page->EName->SetText("Pump mode");
-        page->PFont->Font()->SetSize(14);
+        {
+            TModalResponderScope font([](TCustomForm& Form) {
+                auto& dialog = dynamic_cast<TFontDialogWindow&>(Form);
+                dialog.SizeEdit->SetText("14");
+                dialog.OkButton->Click();
+            });
+            page->PFont->Click();
+        }
         (AspectFactoryConnection->*c.Press)();
         EXPECT_EQ(w.Combo->ObjectDescription(), c.Written ? "Pump mode" : "Mode choice");
         EXPECT_EQ(w.Combo->ComboFont()->Size(), c.Written ? 14 : 8);

@@ -9,6 +9,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
@@ -480,9 +481,17 @@ TEST(ButtonPanel, PageWritesOnApplyAndOkAndNothingOnCancel) {
         page->EButtonCaptionText->SetText("Pump");
         page->RBSwitchButton->SetChecked(true);
         page->RBTransparent->SetChecked(true);
-        page->FontPanel->Font()->SetName("DejaVu Serif");
-        page->FontPanel->Font()->SetSize(12);
-        page->FontPanel->SetCaption("DejaVu Serif");
+        {
+            // The font as a user picks it in the font dialog.
+            TModalResponderScope font([](TCustomForm& Form) {
+                auto& dialog = dynamic_cast<TFontDialogWindow&>(Form);
+                dialog.NameCombo->SetText("Times New Roman");
+                dialog.SizeEdit->SetText("12");
+                dialog.OkButton->Click();
+            });
+            page->FontPanel->Click();
+        }
+        EXPECT_EQ(page->FontPanel->Caption(), "Times New Roman");
         {
             // The marker colour as a user picks it.
             TModalResponderScope responder([](TCustomForm& Form) {
@@ -500,7 +509,7 @@ TEST(ButtonPanel, PageWritesOnApplyAndOkAndNothingOnCancel) {
         EXPECT_EQ(b->ButtonCaption(), c.Written ? "Pump" : "Button");
         EXPECT_EQ(b->IsSwitchButton(), c.Written);
         EXPECT_EQ(b->IsClientVisible(), !c.Written);
-        EXPECT_EQ(b->ButtonFont()->Name(), c.Written ? "DejaVu Serif" : "Arial");
+        EXPECT_EQ(b->ButtonFont()->Name(), c.Written ? "Times New Roman" : "Arial");
         EXPECT_EQ(b->ButtonFont()->Size(), c.Written ? 12 : 8);
         EXPECT_EQ(b->ColorSwitchUnPressed(), c.Written ? picked : clBtnShadow);
         EXPECT_EQ(w.Host.CurrentPage() == page, c.StaysOpen);
