@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "framework/UQvMSSink.h"
 #include "framework/UZmBaseTools.h"
 #include "framework/XqControlSource.h"
 #include "framework/XqMeasureLinkEx.h"
@@ -237,6 +238,10 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         TXqEventClass eventClass = xqecUserEvent;
         if (panel->EventNameToHandle(CaptureEventName, event, eventClass))
             scopeCounters.push_back(std::make_unique<TScopeCounter>(panel, event, summary.Scopes[scope++]));
+    }
+    // The pages take their run-time look too: their run colour, no design grid.
+    for (int i = 0; i < Host->Worksheet()->PageCount(); ++i) {
+        if (auto* page = dynamic_cast<TQvPanelTabPage*>(Host->Worksheet()->Pages(i))) page->SetIsDesigning(false);
     }
     Host->Show();
     Application->ProcessMessages();

@@ -58,13 +58,14 @@ struct TQvRunSummary {
     std::string Snapshot;
 };
 
-// Runs the host's project: every panel to run mode, the Sets, the message loop for Options.Seconds
-// (ended early when the application terminates) with the During actions at their times, the Finally
-// assignments, the screenshot. Every assignment (panel, property, value) and every click (a menu
-// item of those captions) is checked first, and so is every time (within the run), so a wrong one
-// raises EQvHostError before anything runs; so does a Set that its property refuses. During the run
-// a refused assignment, or a click on an item that is gone, hidden or disabled, raises EQvHostError. Progress, when given, gets a progress line
-// that is rewritten in place.
+// Runs the host's project: every panel and page to run mode, the Sets, the message loop for
+// Options.Seconds (ended early when the application terminates) with the During actions at their
+// times, the Finally assignments, the screenshot. Every assignment (panel, property, value) and
+// every click (a menu item of those captions) is checked first, and so is every time (within the
+// run), so a wrong one raises EQvHostError before anything runs; so does a Set that its property
+// refuses. During the run a refused assignment, or a click on an item that is gone, hidden or
+// disabled, raises EQvHostError. Progress, when given, gets a progress line that is rewritten in
+// place.
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress);
 
 // The summary as printed, one line each.

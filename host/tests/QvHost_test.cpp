@@ -11,6 +11,7 @@
 
 #include "framework/UQvMSSink.h"
 #include "framework/XqHostConnection.h"
+#include "host/QvRun.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/dialogs.h"
@@ -129,6 +130,21 @@ TEST_F(HostFixture, ProjectSurvivesLoadAndSaveUnchanged) {
     EXPECT_EQ(host.Worksheet()->ProjectName(), "It's a rig");
     SaveProject(&host, dir.File("out.qvx"));
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), canonical);
+}
+
+TEST_F(HostFixture, ARunShowsEveryPageInItsRunTimeLook) {
+    TempDir dir;
+    WriteFile(dir.File("in.qvx"), TwoPanelProject);
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("in.qvx"));
+    ASSERT_EQ(host.Worksheet()->PageCount(), 2);
+    const auto page = [&](int i) { return dynamic_cast<TQvPanelTabPage*>(host.Worksheet()->Pages(i)); };
+    EXPECT_TRUE(page(0)->IsDesigning());
+    TQvRunOptions run;
+    run.Seconds = 0;
+    RunProject(&host, run, nullptr);
+    EXPECT_FALSE(page(0)->IsDesigning());
+    EXPECT_FALSE(page(1)->IsDesigning());
 }
 
 TEST_F(HostFixture, ProjectInformationIsReadWithoutLoadingThePanels) {
