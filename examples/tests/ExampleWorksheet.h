@@ -1,6 +1,6 @@
 #pragma once
 // What the example worksheets' tests share beside their files: the text of an analog-input panel on
-// the simulated board, and the panels of a loaded project.
+// the simulated board, and the panels and properties of a loaded project.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,13 +10,14 @@
 #include "examples/tests/ExampleFiles.h"
 #include "framework/UZmBaseTools.h"
 #include "host/QvHost.h"
+#include "host/QvRun.h"
 #include "toolkit/UQvPageControl.h"
 
 namespace examples {
 
 // The stream lines of an analog-input panel on "SampleSource" acquiring channels 0 to Count - 1
-// with the range -2 .. 2 V and these colours.
-inline std::string SampleSourceDevice(int Count, const char* const* Colours) {
+// with the range -Range .. Range V and these colours.
+inline std::string SampleSourceDevice(int Count, const char* const* Colours, int Range = 2) {
     std::string device = "\n        '[QVDEVICESECTION]'\n        'QvDeviceName=SampleSource'\n        'CGL.Count=" +
                          std::to_string(Count) + "'";
     for (int i = 0; i < Count; ++i) device += "\n        'CGL." + std::to_string(i) + "=" + std::to_string(i) + " 1 false'";
@@ -24,8 +25,8 @@ inline std::string SampleSourceDevice(int Count, const char* const* Colours) {
         device += "\n        '[Channel." + std::to_string(i) + "]'";
         device += "\n        'ChannelPos=" + std::to_string(i) + "'";
         device += "\n        'Unit=V'";
-        device += "\n        'Min=-2'";
-        device += "\n        'Max=2'";
+        device += "\n        'Min=" + std::to_string(-Range) + "'";
+        device += "\n        'Max=" + std::to_string(Range) + "'";
         device += std::string("\n        'Color=") + Colours[i] + "'";
     }
     return device;
@@ -38,6 +39,15 @@ T* Panel(TFormMain& Host) {
         if (auto* t = dynamic_cast<T*>(p)) return t;
     }
     return nullptr;
+}
+
+// A panel's registered property as listed by the host ("name<TAB>type<TAB>unit<TAB>value"), or an
+// empty text when the panel has no such property.
+inline std::string PropertyLine(TFormMain& Host, const std::string& Panel, const std::string& Property) {
+    for (const std::string& line : PanelPropertyLines(&Host, Panel)) {
+        if (line.rfind(Property + "\t", 0) == 0) return line;
+    }
+    return "";
 }
 
 // The example is what the host writes of the project that Description describes; the host's text is

@@ -88,13 +88,6 @@ std::string Description() {
            "end\n";
 }
 
-std::string PropertyLine(TFormMain& Host, const std::string& Panel, const std::string& Property) {
-    for (const std::string& line : PanelPropertyLines(&Host, Panel)) {
-        if (line.rfind(Property + "\t", 0) == 0) return line;
-    }
-    return "";
-}
-
 }  // namespace
 
 TEST(MenuWorksheet, IsWhatTheHostWritesOfItsDescriptionAndSurvivesAResave) {
