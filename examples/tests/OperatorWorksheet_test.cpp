@@ -1,10 +1,11 @@
 // The operator example worksheet: an analog-input panel on the simulated board "SampleSource" set
-// from operator controls beside an oscilloscope showing its channel: a dial for the channel's
-// offset and a slider for its amplitude; a label and a picture box (a bitmap when stopped, a JPEG
-// image when running) show the acquisition's state. Labels above the controls say what each is for.
-// The test builds it the way the host does, holds examples/operator.qvx to that text and to its
-// resave, and runs it: the controls moved by the operator set the board, the board's properties set
-// from outside move the controls, and timed assignments start and stop the acquisition.
+// from operator controls beside an oscilloscope showing its channel: a combo box for the sample rate,
+// a dial for the channel's offset, a slider for its amplitude, and a switch button that starts and
+// stops the acquisition and writes its state into a label and a picture box (a bitmap when stopped,
+// a JPEG image when running). Labels above the controls say what each is for. The test builds it the
+// way the host does, holds examples/operator.qvx to that text and to its resave, and runs it: the
+// controls moved by the operator set the board, the board's properties set from outside move the
+// controls, and a timed click of the button starts the acquisition and a second click stops it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,6 +24,8 @@
 #include "plugins/operator/glidectl/UQvCtrlSrcCliSlider.h"
 #include "plugins/operator/imagepane/UQvPictureBox.h"
 #include "plugins/operator/knobctl/UQvCtrlSrcCliDial.h"
+#include "plugins/operator/pickctl/UQvCtrlSrcCliCombo.h"
+#include "plugins/operator/pushctl/UQvCtrlSrcCliButton.h"
 #include "signal/Xqdial.h"
 #include "signal/xqSlider.h"
 
@@ -119,6 +122,17 @@ std::vector<TPanelText> Panels() {
           "ActivePicture = 1"}},
         {"TQvPureLabel", "StateText", 120, 8, 210, 40,
          {"Text = " + Quoted("Acquisition stopped"), "BkgColor = clWindow", "DisplayFont.Height = -16"}},
+        // A switch button: pressed, it starts the acquisition and shows it running; released, it
+        // stops it and shows it stopped.
+        {"TQvCtrlSrcCliButton", "Acquisition", 120, 52, 150, 40,
+         {"ButtonCaption = 'Start / stop'", "IsSwitchButton = True"},
+         {{"AnalogIn", "Actions", 3, "1", "2"},
+          {"StatePicture", "ActivePicture", 3, "2", "1"},
+          {"StateText", "Text", 8, "Acquisition running", "Acquisition stopped"}}},
+        Caption("RateCaption", 8, 104, 150, "Sample rate [Hz]"),
+        {"TQvCtrlSrcCliCombo", "Rate", 8, 134, 150, 0,
+         {"ActiveComboItem = 5"},
+         {{"AnalogIn", "ClockFrequency", 3, "5", "5"}}},
         Caption("OffsetCaption", 176, 104, 160, "Offset of channel 0 [V]"),
         {"TQvCtrlSrcCliDial", "Offset", 176, 130, 160, 170,
          {"ValueDecimals = 1", "BackGroundColor = clWindow", "Ticks = True", "Labels = True",
@@ -156,8 +170,8 @@ std::string Description() {
            "  Width = 728\n"
            "  Height = 468\n"
            "  ProjectName = 'Operator road'\n"
-           "  ProjectDescription = 'The simulated board set from a slider and a dial, its state shown by a label and a "
-           "picture box'\n"
+           "  ProjectDescription = 'The simulated board set from a slider, a dial, a button and a combo box, its state "
+           "shown by a label and a picture box'\n"
            "  object Page1: TQvPanelTabPage\n"
            "    Caption = 'Operate'\n" +
            page +
@@ -175,8 +189,11 @@ std::string Value(TFormMain& Host, const std::string& Panel, const std::string& 
 std::string State(TFormMain& Host) {
     auto* amplitude = Panel<TQvCtrlSrcCliSlider>(Host);
     auto* offset = Panel<TQvCtrlSrcCliDial>(Host);
-    if (!amplitude || !offset) return "missing panels";
-    return "amplitude " + FloatToStr(amplitude->Value()) + ", offset " + FloatToStr(offset->Value()) + ", picture " +
+    auto* rate = Panel<TQvCtrlSrcCliCombo>(Host);
+    auto* button = Panel<TQvCtrlSrcCliButton>(Host);
+    if (!amplitude || !offset || !rate || !button) return "missing panels";
+    return "amplitude " + FloatToStr(amplitude->Value()) + ", offset " + FloatToStr(offset->Value()) + ", rate " +
+           rate->ComboBox()->Text() + ", button " + (button->IsPressed() ? "down" : "up") + ", picture " +
            Value(Host, "StatePicture", "ActivePicture") + ", text " + Value(Host, "StateText", "Text") +
            "\nboard: scale " + Value(Host, "AnalogIn", "0.Scale") + ", offset " + Value(Host, "AnalogIn", "0.Offset") +
            ", clock " + Value(Host, "AnalogIn", "ClockFrequency") + ", actions " + Value(Host, "AnalogIn", "Actions");
@@ -190,7 +207,7 @@ TEST(OperatorWorksheet, IsWhatTheHostWritesOfItsDescription) {
 
 TEST(OperatorWorksheet, SurvivesAResaveWithItsControlsConnectedToTheBoard) {
     EXPECT_EQ(ExpectResaveKeeps(ExampleFile, State),
-              "amplitude 1, offset 0, picture 1, text Acquisition stopped\n"
+              "amplitude 1, offset 0, rate 1000, button up, picture 1, text Acquisition stopped\n"
               "board: scale 1, offset 0, clock \"1000\" (5), actions \"None\" (0)");
 }
 
@@ -199,7 +216,8 @@ TEST(OperatorWorksheet, TheControlsSetTheBoardAndFollowItWithoutWritingBack) {
     LoadProject(&host, ExampleFile);
     host.Show();
     Application->ProcessMessages();
-    // The operator presses the slider's track at three quarters and the dial right of its centre.
+    // The operator presses the slider's track at three quarters, the dial right of its centre, and
+    // picks the next higher rate from the combo box.
     TXqSlider* slider = Panel<TQvCtrlSrcCliSlider>(host)->Slider();
     const TRect track = slider->SlideRect();
     const int x = track.Left + track.Width() * 3 / 4, y = (track.Top + track.Bottom) / 2;
@@ -208,53 +226,52 @@ TEST(OperatorWorksheet, TheControlsSetTheBoardAndFollowItWithoutWritingBack) {
     TXqDial* dial = Panel<TQvCtrlSrcCliDial>(host)->Dial();
     SimulateMouseDown(dial, mbLeft, {}, dial->Width() / 2 + dial->KnobRadius() / 2, dial->Height() / 2);
     SimulateMouseUp(dial, mbLeft, {}, dial->Width() / 2 + dial->KnobRadius() / 2, dial->Height() / 2);
+    SimulateKeyDown(Panel<TQvCtrlSrcCliCombo>(host)->ComboBox(), VK_UP, {});
     const double amplitude = Panel<TQvCtrlSrcCliSlider>(host)->Value();
     const double offset = Panel<TQvCtrlSrcCliDial>(host)->Value();
     EXPECT_GT(amplitude, 1.5);
     EXPECT_GT(offset, 0.0);
     EXPECT_EQ(State(host), "amplitude " + FloatToStr(amplitude) + ", offset " + FloatToStr(offset) +
-                               ", picture 1, text Acquisition stopped\nboard: scale " +
+                               ", rate 2000, button up, picture 1, text Acquisition stopped\nboard: scale " +
                                FloatToStr(amplitude) + ", offset " + FloatToStr(offset) +
-                               ", clock \"1000\" (5), actions \"None\" (0)");
+                               ", clock \"2000\" (4), actions \"None\" (0)");
     // The other way: the board's properties set from outside move the controls, which write nothing
     // back (a write back would put the slider's and dial's steps into the board).
     TQvRunOptions run;
     run.Seconds = 0.0;
-    run.Sets = {"AnalogIn.0.Scale=2.24", "AnalogIn.0.Offset=-0.56"};
+    run.Sets = {"AnalogIn.0.Scale=2.24", "AnalogIn.0.Offset=-0.56", "AnalogIn.ClockFrequency=500"};
     RunProject(&host, run, nullptr);
     EXPECT_EQ(State(host),
-              "amplitude 2.2, offset -0.6, picture 1, text Acquisition stopped\n"
-              "board: scale 2.24, offset -0.56, clock \"1000\" (5), actions \"None\" (0)");
+              "amplitude 2.2, offset -0.6, rate 500, button up, picture 1, text Acquisition stopped\n"
+              "board: scale 2.24, offset -0.56, clock \"500\" (6), actions \"None\" (0)");
 }
 
-TEST(OperatorWorksheet, RunsWithItsStateShownByTheLabelAndThePicture) {
+TEST(OperatorWorksheet, TheButtonStartsAndStopsTheAcquisitionAndTheLabelAndPictureShowIt) {
     TFormMain host(nullptr);
     LoadProject(&host, ExampleFile);
     TQvRunOptions start;
     start.Seconds = 1.0;
     start.Sets = {"AnalogIn.0.Scale=2", "AnalogIn.0.Offset=1"};
-    const std::vector<std::string> running = {"AnalogIn.Actions=Start", "StatePicture.ActivePicture=2",
-                                               "StateText.Text=Acquisition running"};
-    for (const std::string& set : running) start.During.push_back({0.2, TQvRunAction::Set, set});
+    start.During = {{0.2, TQvRunAction::Set, "Acquisition.Actions=Click"}};
     start.Snapshot = TempFile("operator_run.png");
-    const TQvRunSummary started = RunProject(&host, start, nullptr);
-    ASSERT_EQ(started.Done.size(), 3u);
-    EXPECT_EQ(started.Done[0].Text, "set AnalogIn.Actions=Start");
-    ASSERT_EQ(started.Sources.size(), 1u);
-    // 256 samples a block at 1000 Hz: one each 0.256 s once started
-    EXPECT_GE(started.Sources[0].Blocks, 2u);
-    EXPECT_GT(started.Sources[0].FirstBlock, started.Done[0].At);
+    const TQvRunSummary running = RunProject(&host, start, nullptr);
+    ASSERT_EQ(running.Done.size(), 1u);
+    EXPECT_EQ(running.Done[0].Text, "set Acquisition.Actions=Click");
+    ASSERT_EQ(running.Sources.size(), 1u);
+    // 256 samples a block at 1000 Hz: one each 0.256 s once the button was pressed
+    EXPECT_GE(running.Sources[0].Blocks, 2u);
+    EXPECT_GT(running.Sources[0].FirstBlock, running.Done[0].At);
     EXPECT_EQ(State(host),
-              "amplitude 2, offset 1, picture 2, text Acquisition running\n"
+              "amplitude 2, offset 1, rate 1000, button down, picture 2, text Acquisition running\n"
               "board: scale 2, offset 1, clock \"1000\" (5), actions \"Start\" (1)");
 
     TQvRunOptions stop;
     stop.Seconds = 0.3;
-    stop.Sets = {"AnalogIn.Actions=Stop", "StatePicture.ActivePicture=1", "StateText.Text=Acquisition stopped"};
+    stop.Sets = {"Acquisition.Actions=Click"};
     const TQvRunSummary stopped = RunProject(&host, stop, nullptr);
     ASSERT_EQ(stopped.Sources.size(), 1u);
     EXPECT_EQ(stopped.Sources[0].Blocks, 0u);
     EXPECT_EQ(State(host),
-              "amplitude 2, offset 1, picture 1, text Acquisition stopped\n"
+              "amplitude 2, offset 1, rate 1000, button up, picture 1, text Acquisition stopped\n"
               "board: scale 2, offset 1, clock \"1000\" (5), actions \"Stop\" (2)");
 }
