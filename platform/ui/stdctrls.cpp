@@ -457,6 +457,12 @@ void TRadioButton::Click() {
     TWinControl::Click();
 }
 
+void TRadioButton::SetWordWrap(bool Value) {
+    if (Value == FWordWrap) return;
+    FWordWrap = Value;
+    Invalidate();
+}
+
 void TRadioButton::Paint() {
     TCanvas* c = ControlCanvas();
     const TRect box = MarkBox(this, true);
@@ -471,7 +477,7 @@ void TRadioButton::Paint() {
     }
     UseFont(c, Font());
     DrawControlText(c, Caption(), TRect{box.Right + 4, 0, ClientWidth(), ClientHeight()}, taLeftJustify, tlCenter,
-                    false, Enabled());
+                    FWordWrap, Enabled());
 }
 
 // TGroupBox

@@ -183,12 +183,16 @@ public:
     // Checking unchecks the siblings and fires OnClick.
     void SetChecked(bool Value);
     void Click() override;
+    // A caption that does not fit on one line wraps at words.
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
 
 protected:
     void Paint() override;
 
 private:
     bool FChecked = false;
+    bool FWordWrap = false;
     bool FClicking = false;
 };
 

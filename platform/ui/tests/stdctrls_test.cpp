@@ -7,6 +7,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
+#include "platform/gfx/color.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
 #include "platform/ui/input.h"
@@ -252,6 +253,35 @@ TEST(StdCtrls, ComboBoxDropsItsListBelowItself) {
     SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
     SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
     EXPECT_EQ(log, (std::vector<std::string>{"closed", "Item 1", "closed"}));
+}
+
+TEST(StdCtrls, AWordWrappedRadioCaptionTakesSeveralLines) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 140, 120);
+    const std::string caption = "a caption far too long for one line of the button";
+    auto* plain = Put<TRadioButton>(&form);
+    plain->SetBounds(0, 0, 140, 54);
+    plain->SetCaption(caption);
+    auto* wrapped = Put<TRadioButton>(&form);
+    wrapped->SetBounds(0, 60, 140, 54);
+    wrapped->SetCaption(caption);
+    wrapped->SetWordWrap(true);
+    form.Show();
+    Application->ProcessMessages();
+    // The rows of the captions' pixels: one line for the plain button, several for the wrapped one.
+    const auto textRows = [&](int top) {
+        TRasterDevice* image = form.WindowImage();
+        int rows = 0;
+        for (int y = top; y < top + 54; ++y) {
+            bool dark = false;
+            for (int x = 20; x < 140 && !dark; ++x) dark = ColorToRGB(image->GetPixel(x, y)) == clBlack;
+            rows += dark;
+        }
+        return rows;
+    };
+    EXPECT_GT(textRows(0), 0);
+    EXPECT_GT(textRows(60), 2 * textRows(0));
 }
 
 TEST(StdCtrls, PasswordEditShowsOneMarkPerCharacter) {
