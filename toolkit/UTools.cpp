@@ -123,7 +123,8 @@ void ExceptValueInput(TCustomEdit* Edit, const std::string& Value, const std::st
                       THVKWizardSwitcher* Switcher) {
     if (!Edit || !Switcher) return;
     Edit->SetText(Value);
-    Edit->SetFocus();
+    // A disabled edit, or one on a hidden sheet, shows the value again without the focus.
+    if (Edit->CanFocus()) Edit->SetFocus();
     Edit->SelectAll();
     if (!Description.empty()) Switcher->SetDescriptionPanelText(Description);
 }

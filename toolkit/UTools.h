@@ -28,8 +28,9 @@ int GetGrayValueOfTColor(TColor Color);
 TColor GetBkgColorForTextColor(TColor Color);
 TColor GetTextColorForBkgColor(TColor Color);
 
-// After a refused entry: the edit gets Value back, focused and all selected, and the switcher shows
-// Description when it is not empty. Nothing unless both Edit and Switcher are given.
+// After a refused entry: the edit gets Value back, focused (when it can take the focus) and all
+// selected, and the switcher shows Description when it is not empty. Nothing unless both Edit and
+// Switcher are given.
 void ExceptValueInput(TCustomEdit* Edit, const std::string& Value, const std::string& Description,
                       THVKWizardSwitcher* Switcher);
 // The normal text again: the hint of the page control's active page in the switcher's description.

@@ -172,6 +172,14 @@ TEST(UToolsTest, ExceptAndTryValueInput) {
     EXPECT_EQ(switcher->DescriptionPanelText(), "");
     ExceptValueInput(edit, "1000", "The value 5 is out of range", switcher);
     EXPECT_EQ(switcher->DescriptionPanelText(), "The value 5 is out of range");
+    // A disabled edit cannot take the focus, and still gets its value and the description.
+    edit->SetEnabled(false);
+    edit->SetText("abc");
+    ExceptValueInput(edit, "1000", "Refused", switcher);
+    EXPECT_EQ(edit->Text(), "1000");
+    EXPECT_EQ(switcher->DescriptionPanelText(), "Refused");
+    edit->SetEnabled(true);
+    ExceptValueInput(edit, "1000", "The value 5 is out of range", switcher);
 
     TryValueInput(switcher, nullptr);
     EXPECT_EQ(switcher->DescriptionPanelText(), "The value 5 is out of range");
