@@ -553,7 +553,9 @@ void TQvGrafyxCursorPanel::FormatCursorPanel() {
         };
         row(MarginY, RBCursor1, LCursor1, LX1, LY1, LDX);
         row(2 * MarginY + LX1->Height(), RBCursor2, LCursor2, LX2, LY2, LDY);
-        RBCursor1->SetChecked(true);
+        // A new layout keeps the selection: switching cursor 1 on here would take the selection
+        // away from cursor 2 each time a curve label changes.
+        (SelectedCursor == 0 ? RBCursor1 : RBCursor2)->SetChecked(true);
         const int editLeft = LDX->Left() + LDX->Width();
         ECurve1->SetBounds(editLeft, MarginY, ECurve1->Width(), ECurve1->Height());
         ECurve2->SetBounds(editLeft, ECurve1->Height() + MarginY, ECurve2->Width(), ECurve2->Height());

@@ -199,6 +199,21 @@ TEST_F(CursorPanelFixture, CurveLabelsUpDownsAndCursorSelection) {
     EXPECT_EQ(selected, (std::vector<int>{1, 0}));
 }
 
+TEST_F(CursorPanelFixture, ANewLayoutKeepsTheSelectedCursor) {
+    Panel->SetCursorPanelPosition(hvklalTop);
+    std::vector<int> selected;
+    Panel->OnSelectedCursorChanged = [&](TObject*) { selected.push_back(Panel->SelectedCursor); };
+    Panel->SetSelectedCursorIndex(2);
+    // Curve labels and positions lay the panel out again; cursor 2 stays the selected one.
+    Panel->UpdateCurveLabel(1, "Sine");
+    Panel->UpdateCurveLabel(2, "Triangle");
+    Panel->SetCursorPanelPosition(hvklalBottom);
+    EXPECT_TRUE(Panel->RBCursor2->Checked());
+    EXPECT_FALSE(Panel->RBCursor1->Checked());
+    EXPECT_EQ(Panel->SelectedCursor, 1);
+    EXPECT_EQ(selected, (std::vector<int>{1}));
+}
+
 TEST(QvGrafyxCursorPanel, NeedsAWindowedOwner) {
     TComponent owner(nullptr);
     EXPECT_THROW(New<TQvGrafyxCursorPanel>(&owner), EInvalidOperation);
