@@ -9,14 +9,17 @@
 #include "chart/XqXAxis.h"
 #include "chart/XqYAxis.h"
 #include "framework/UQvMSSink.h"
+#include "framework/XqHostConnection.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/core/classes.h"
+#include "platform/core/debugout.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/buttons.h"
+#include "plugins/scope/UZmWizPropPageOscilloscope.h"
 #include "toolkit/UQvPropIniFile.h"
 
 namespace {
@@ -267,6 +270,24 @@ bool TQvOscilloscope::GetClassIcon(TClass, TBitmap*& Bitmap) {
     } catch (const Exception&) {
         return false;
     }
+}
+
+void TQvOscilloscope::CallSetup() {
+    std::unique_ptr<TFormZmWizPropPageOscilloscope> page(New<TFormZmWizPropPageOscilloscope>(this));
+    page->Oscilloscope = this;
+    TFormZmWizPropPageOscilloscope* p = page.get();
+    bool accepted = false;
+    try {
+        if (AspectFactoryConnection) {
+            AspectFactoryConnection->ConnectPropertyPage(
+                this, p, accepted, [p](TObject* s) { p->DoOnApplyEvent(s); }, [p](TObject* s) { p->DoOnCancelEvent(s); },
+                [p](TObject* s) { p->DoOnOkEvent(s); });
+        }
+    } catch (const Exception& e) {
+        OutputDebugString("property page of " + Name() + " not shown: " + e.Message());
+        accepted = false;
+    }
+    if (accepted) page.release();
 }
 
 std::string TQvOscilloscope::GetDependencies(TClass Self) {

@@ -49,6 +49,8 @@ public:
     void InitializeAfterPaste() override;
     TXqMeasureSourceEx* GetMeasureSource() override;
     void SetMeasureSource(TXqMeasureSourceEx* Source) override;
+    // Offers the property page to the host.
+    void CallSetup() override;
     static std::string GetDescription(TClass Self);
     static bool GetClassIcon(TClass Self, TBitmap*& Bitmap);
     static std::string GetDependencies(TClass Self);

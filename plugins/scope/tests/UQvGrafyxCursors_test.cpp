@@ -91,6 +91,9 @@ TEST(QvOscilloscopeCursors, CursorsMovedByMouseReadTheDataUnderThem) {
     const int index = c2->CurrentIndex;
     s.Scope->DoCurveChanged(nullptr, 2, c2->SurfaceHandle == 0 ? updDown : updUp);
     EXPECT_EQ(c2->CurrentIndex, index);
+    // Its new curve label leaves cursor 2 the selected and the active one.
+    EXPECT_TRUE(s.Scope->CursorPanel()->RBCursor2->Checked());
+    EXPECT_EQ(s.Chart()->ActiveCursorIndex, 2);
 
     std::filesystem::create_directories(QV_TEST_PICTURES);
     ASSERT_TRUE(TakeScreenshot(&s.Form, std::string(QV_TEST_PICTURES) + "/oscilloscope_cursors.png"));
