@@ -1,7 +1,14 @@
 #pragma once
 // What the harnesses of component text and projects share: the panel bases registered as a
 // plug-in's panels would be, so the text may name them, and a run-mode showing of what was read.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
 class TComponent;
+struct TClassInfo;
+using TClass = const TClassInfo*;
 
 void FuzzRegisterPanelBases();
 // Handles the messages waiting (painting included), then those of a second later, so that timers the
@@ -10,3 +17,16 @@ void FuzzRunMessages();
 // Shows a control (a form by itself, any other on a small form), runs the messages;
 // anything else is left alone.
 void FuzzShow(TComponent* Component);
+// The host loads the project text (into its shown main form, made at the first call), runs the
+// worksheet, and what it saves loads again and saves the same.
+void FuzzProject(const std::string& Text);
+// A project text of panels whose stream properties hold the input: each "@N" of Template is replaced by
+// piece N of the input (cut at zero bytes, as FuzzPieces), the property's value as the text form writes it.
+std::string FuzzPanelProject(const std::string& Template, const uint8_t* data, size_t size);
+// For the harness of a plug-in: the panel bases, the board library pointed at a file of one simulated
+// board "Sim" (16 analog inputs, gains 1 2 4 8), and a check that each of Panels was registered by its
+// plug-in when the plug-in loaded.
+// The text of an analog-input panel "AD1" on the simulated board with two channels, a source for the
+// panels of a project (the analog-input plug-in linked).
+extern const char* const FuzzSourcePanel;
+void FuzzPanelPlugin(std::initializer_list<TClass> Panels);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/sanitizer.h"
 #include "platform/core/sysutils.h"
 #include "platform/os/serialport.h"
 
@@ -24,8 +25,9 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // The line's read time-out in these tests; a late reply comes half of it after the time-out, so the
-// read that waits for it has given up and the discarding read after it has not.
-constexpr int ReadTimeout = 150;  // wide enough that a loaded machine still answers in time
+// read that waits for it has given up and the discarding read after it has not. Wide enough that a
+// loaded machine still answers in time; the thread sanitizer slows both ends of the line several times.
+constexpr int ReadTimeout = QV_THREAD_SANITIZER ? 600 : 150;
 constexpr int LateBy = ReadTimeout * 3 / 2;
 constexpr THVKDeweTimings FastTimings{ReadTimeout, 30, 5, 5, 2};
 constexpr int PortNumber = 7;

@@ -14,11 +14,12 @@
 #include "framework/XqMeasureLinkEx.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/sanitizer.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/stream/filer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_SANITIZER
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -493,7 +494,7 @@ TEST_F(ADPanel, SplitAddsOneBitChannelPerDigitalInputBit) {
     EXPECT_EQ(s.Blocks[0].Data.size(), 2u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QV_ADDRESS_SANITIZER
 TEST_F(ADPanel, AReceiverThatRaisesLosesNoBuffers) {
     auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=1", "CGL.0=16 1 false",
                                     "[Channel.0]", "ChannelPos=16", "[DigtalInputChannels]", "ChannelCount=3"}));
