@@ -66,6 +66,9 @@ void FuzzProject(const std::string& Text) {
     const std::string saved = FuzzFolder() + "/saved.qvx";
     SaveProject(Host, saved);
     const std::string text = ProjectText(Host);
+    // Closed first, as a person closes a project before opening it again: its data sources keep their
+    // boards while it is open.
+    Host->SetWorksheet(nullptr);
     try {
         LoadProject(Host, saved);
     } catch (const Exception& e) {

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "framework/XqMeasIntfEx.h"
+#include "platform/gfx/graphics.h"  // the published font property needs the whole class
 #include "plugins/operator/QvOperatorPanel.h"
 #include "plugins/operator/QvSinkChannelLink.h"
-
-class TFont;
 
 TResourceModule TextpaneResources();
 
