@@ -81,14 +81,15 @@ TEST(FormAxisSetup, EveryButtonStoresTheEditsAndGivesItsResult) {
         {[](TFormAxisSetup& f) { return f.BCancel; }, 2},
         {[](TFormAxisSetup& f) { return f.BDefaults; }, 5},
     };
-    for (const auto& [button, expected] : buttons) {
+    // Pairs, not bindings: clang's lambdas cannot capture a structured binding.
+    for (const auto& pair : buttons) {
         auto form = AxisForm({"X-Axis", "Sine"});
         EXPECT_EQ(ShowAs(*form,
                       [&](TFormAxisSetup& f) {
                           f.EMax->SetText("9");
-                          button(f)->Click();
+                          pair.first(f)->Click();
                       }),
-                  expected);
+                  pair.second);
         EXPECT_EQ(form->MaxValues[1], 9.0);
     }
     // arrays shorter than the names: nothing is shown or stored beyond them
