@@ -1,0 +1,29 @@
+// The dial panel's stream properties: a project of an analog-input panel and a dial whose
+// "FakeCtrlSrcCliDialProperties" value is the input.
+#include <string>
+
+#include "fuzz/fuzzing.h"
+#include "fuzz/panels.h"
+#include "plugins/datasource/QvADinPanel.h"
+#include "plugins/operator/knobctl/UQvCtrlSrcCliDial.h"
+
+namespace {
+const std::string Project = std::string("object Worksheet: TQvPageControl\n"
+                                        "  object Page1: TQvPanelTabPage\n") +
+                            FuzzSourcePanel +
+                            "    object Dial1: TQvCtrlSrcCliDial\n"
+                            "      FakeCtrlSrcCliDialProperties = @0\n"
+                            "    end\n"
+                            "  end\n"
+                            "end\n";
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzPanelPlugin({TQvRkADPanel::StaticClass(), TQvCtrlSrcCliDial::StaticClass()});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzProject(FuzzPanelProject(Project, data, size));
+    return 0;
+}
