@@ -4,7 +4,7 @@
 // temperature unit conversion. Free functions without state; voltages are in volts, temperatures in
 // degrees Celsius unless a unit is given. None of them raises.
 
-enum TThermoCoupleTypes { tctNONE, tctB, tctE, tctJ, tctK, tctN, tctR, tctS, tctT };
+enum TThermoCoupleTypes : int { tctNONE, tctB, tctE, tctJ, tctK, tctN, tctR, tctS, tctT };
 enum TThermoErrorStates { tesOk, tesLowViolation, tesHighViolation };
 enum TDegreesUnit { duCelsius, duFahrenheit, duKelvin };
 enum TCJCType { cjcUSB, cjcPCI, cjcCustom, cjcNone };
