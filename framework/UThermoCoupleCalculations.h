@@ -5,9 +5,9 @@
 // degrees Celsius unless a unit is given. None of them raises.
 
 enum TThermoCoupleTypes : int { tctNONE, tctB, tctE, tctJ, tctK, tctN, tctR, tctS, tctT };
-enum TThermoErrorStates { tesOk, tesLowViolation, tesHighViolation };
-enum TDegreesUnit { duCelsius, duFahrenheit, duKelvin };
-enum TCJCType { cjcUSB, cjcPCI, cjcCustom, cjcNone };
+enum TThermoErrorStates : int { tesOk, tesLowViolation, tesHighViolation };
+enum TDegreesUnit : int { duCelsius, duFahrenheit, duKelvin };
+enum TCJCType : int { cjcUSB, cjcPCI, cjcCustom, cjcNone };
 
 // The temperature range offered for a type.
 void GetThermocoupleRange(TThermoCoupleTypes Type, double& Min, double& Max);
