@@ -363,7 +363,7 @@ void TQvOscilloscope::DoOnPrintClick(TObject*) {
     const std::unique_ptr<TPrintDialog> dialog(New<TPrintDialog>(this));
     if (!dialog->Execute()) return;
     TPrinter* printer = Printer();
-    const std::string description = GetDescription(ClassType());
+    const std::string description = ObjectDescription();
     printer->SetTitle(description + " - " + FormatDateTime("yyyy_mm_dd_hh_nn_ss", Now()));
     printer->BeginDoc();
     try {

@@ -63,7 +63,7 @@ bool SameFile(const std::string& A, const std::string& B) {
 std::string TQvOscilloscope::ResolvedFileName() const { return NormalizePathDelimiters(ExtendFilename(FFileName)); }
 
 void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name) {
-    TransparentMessageBox(this, GetDescription(ClassType()) + " : " + rsCannotCreateFile, Name, "", "", rsOk, "", 2);
+    TransparentMessageBox(this, ObjectDescription() + " : " + rsCannotCreateFile, Name, "", "", rsOk, "", 2);
 }
 
 bool TQvOscilloscope::SaveFolderReady(std::string& Name) {

@@ -164,7 +164,8 @@ TEST(QvOscilloscopeCursors, ToolbarButtonsAndAPrintout) {
     EXPECT_DOUBLE_EQ(s.Chart()->XAxis()->Min, 0.05);
     EXPECT_EQ(s.Scope->MinMaxOverrides(), (std::vector<std::pair<double, double>>{{-2.0, 2.0}, {-3.0, 3.0}}));
 
-    // The printout: one page in a PDF file.
+    // The printout: one page in a PDF file, titled with the panel's own description.
+    s.Scope->SetObjectDescription("Inlet pressure");
     const std::string pdf = std::string(QV_TEST_PICTURES) + "/oscilloscope_print.pdf";
     std::filesystem::create_directories(QV_TEST_PICTURES);
     std::filesystem::remove(pdf);
@@ -176,7 +177,7 @@ TEST(QvOscilloscopeCursors, ToolbarButtonsAndAPrintout) {
         });
         TCursorScope::Click(s.Scope->Toolbar()->BPrint);
     }
-    EXPECT_EQ(Printer()->Title().substr(0, 15), "Oscilloscope - ");
+    EXPECT_EQ(Printer()->Title().substr(0, 17), "Inlet pressure - ");
     std::ifstream in(pdf, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

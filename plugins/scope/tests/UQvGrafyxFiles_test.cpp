@@ -220,8 +220,9 @@ TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
         TScope s({0, 1});
         s.Scope->SetSaveMethod(hvkSaveUseName);
         s.Scope->SetFileName("empty");
+        s.Scope->SetObjectDescription("Inlet pressure");
         Saves(s);
-        EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Oscilloscope : Cannot create file|" + p / "empty.rvx"}));
+        EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Inlet pressure : Cannot create file|" + p / "empty.rvx"}));
         EXPECT_FALSE(fs::exists(p / "empty.rvx"));
         EXPECT_FALSE(fs::exists(p / "empty.rvx.Description"));
     }
@@ -232,8 +233,9 @@ TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
     fs::create_directories(p.Dir / "busy.rvx");
     boxes.Shown.clear();
     s.Scope->SetFileName("busy");
+    s.Scope->SetObjectDescription("Inlet pressure");
     Saves(s);
-    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Oscilloscope : Cannot create file|" + p / "busy.rvx"}));
+    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Inlet pressure : Cannot create file|" + p / "busy.rvx"}));
     EXPECT_FALSE(fs::exists(p / "busy.rvx.partial"));
     // A folder that cannot be made.
     fs::create_directories(p.Dir / "locked");
