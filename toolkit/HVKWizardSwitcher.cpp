@@ -212,3 +212,14 @@ PUBLISHED(THVKWizardSwitcher, TWinControl,
     PROPERTY("DescriptionPanelText", &THVKWizardSwitcher::DescriptionPanelText, &THVKWizardSwitcher::SetDescriptionPanelText),
     PROPERTY("PageControl", &THVKWizardSwitcher::PageControl, &THVKWizardSwitcher::SetPageControl),
     PROPERTY("BorderWidth", &THVKWizardSwitcher::BorderWidth, &THVKWizardSwitcher::SetBorderWidth, Default(0)));
+
+TTabSheet* AddWizardSheet(TPageControl* Pages, const std::string& Name, const std::string& Caption,
+                          const std::string& Hint) {
+    auto* sheet = New<TTabSheet>(Pages->Owner());
+    sheet->SetName(Name);
+    sheet->SetPageControl(Pages);
+    sheet->SetCaption(Caption);
+    sheet->SetHint(Hint);
+    sheet->SetTabVisible(false);
+    return sheet;
+}

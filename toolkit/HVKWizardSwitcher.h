@@ -8,6 +8,7 @@
 class TBitmap;
 class TPageControl;
 class TSpeedButton;
+class TTabSheet;
 
 extern const char* const rsBack;
 extern const char* const rsNext;
@@ -81,3 +82,8 @@ private:
     TPageControl* FPageControl = nullptr;
     int FBorderWidth = 0;
 };
+
+// A sheet of a wizard page: its tab hidden, its hint shown by the page's switcher. Owned by the
+// page control's owner.
+TTabSheet* AddWizardSheet(TPageControl* Pages, const std::string& Name, const std::string& Caption,
+                          const std::string& Hint);

@@ -4,7 +4,6 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
-#include "platform/ui/comctrls.h"
 #include "platform/ui/controls.h"
 #include "framework/XqMeasIntfEx.h"
 
@@ -70,12 +69,3 @@ std::unique_ptr<TBitmap> LoadFaceAndSize(TControl* Panel, bool& Sizing, const ch
     return face;
 }
 
-TTabSheet* AddWizardSheet(TPageControl* Pages, const char* Name, const char* Caption, const char* Hint) {
-    auto* sheet = New<TTabSheet>(Pages->Owner());
-    sheet->SetName(Name);
-    sheet->SetPageControl(Pages);
-    sheet->SetCaption(Caption);
-    sheet->SetHint(Hint);
-    sheet->SetTabVisible(false);
-    return sheet;
-}

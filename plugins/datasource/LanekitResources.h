@@ -1,15 +1,12 @@
 #pragma once
 // The resource module of the collector and selector plug-in, the pictures its panels show (the face
-// drawn in design mode and the class icon), how such a panel takes the size of its face, and the
-// sheets of its wizard pages.
+// drawn in design mode and the class icon) and how such a panel takes the size of its face.
 #include <memory>
 
 #include "platform/os/resources.h"
 
 class TBitmap;
 class TControl;
-class TPageControl;
-class TTabSheet;
 
 TResourceModule LanekitResources();
 
@@ -20,7 +17,3 @@ void RegisterLanekitPictures(const char* FaceName, const char* IconName, bool Jo
 void SetOwnSize(TControl* Panel, bool& Sizing, int Width, int Height);
 // The named face; the panel takes its size plus 2 wide and 22 high, or 82 x 70 without one.
 std::unique_ptr<TBitmap> LoadFaceAndSize(TControl* Panel, bool& Sizing, const char* FaceName);
-
-// A sheet of a wizard page: its tab hidden, its hint shown by the page's switcher. Owned by the
-// page control's owner.
-TTabSheet* AddWizardSheet(TPageControl* Pages, const char* Name, const char* Caption, const char* Hint);

@@ -48,13 +48,7 @@ TQvOperatorPropertyPage::TQvOperatorPropertyPage(TComponent* AOwner) : TForm(AOw
 
 TTabSheet* TQvOperatorPropertyPage::AddSheet(const std::string& Name, const std::string& Caption,
                                               const std::string& Hint) {
-    auto* sheet = New<TTabSheet>(this);
-    sheet->SetName(Name);
-    sheet->SetPageControl(PGCMain);
-    sheet->SetCaption(Caption);
-    sheet->SetHint(Hint);
-    sheet->SetTabVisible(false);
-    return sheet;
+    return AddWizardSheet(PGCMain, Name, Caption, Hint);
 }
 
 TWizardTopicDotLabel* TQvOperatorPropertyPage::AddTopic(TWinControl* Sheet, const std::string& Name,

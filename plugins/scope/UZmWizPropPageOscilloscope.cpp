@@ -347,12 +347,7 @@ void TFormZmWizPropPageOscilloscope::HasClosed() {
 }
 
 TTabSheet* TFormZmWizPropPageOscilloscope::AddSheet(const char* Name, const char* Hint) {
-    auto* sheet = New<TTabSheet>(this);
-    sheet->SetName(Name);
-    sheet->SetPageControl(PGCMain);
-    sheet->SetHint(Hint);
-    sheet->SetTabVisible(false);
-    return sheet;
+    return AddWizardSheet(PGCMain, Name, "", Hint);
 }
 
 TWizardTopicDotLabel* TFormZmWizPropPageOscilloscope::AddTopic(TWinControl* Sheet, const char* Caption, int Top,
