@@ -12,7 +12,7 @@
 
 namespace {
 // The raw sample at Index. False when the object answered another index (given in Answered) or
-// nothing at all (Answered stays Index).
+// nothing at all (Answered is left as it was).
 // The object's lock is held, so that a producer thread cannot replace the samples being read.
 bool PullSample(TObject* Sender, THVKDataObject* Object, int Index, double& Value, int& Answered) {
     THVKDataObjectLock lock(*Object);
@@ -22,7 +22,6 @@ bool PullSample(TObject* Sender, THVKDataObject* Object, int Index, double& Valu
     bool more = false;
     const auto index = static_cast<uint32_t>(Index);
     Object->NeedData(Sender, index, index, dataptr, from, to, type, more);
-    Answered = Index;
     if (!dataptr || to < from) return false;
     if (from != index) {
         Answered = static_cast<int>(std::min<uint32_t>(from, std::numeric_limits<int>::max()));
@@ -70,7 +69,8 @@ bool THVKCursorObject::SetNewDOIndex(int Index) {
     if (Index < 0) return false;
     THVKDataObject* xObject = DataObject(surface->DataObjectIndexX);
     double x = 0.0, rawY = 0.0;
-    int answered = Index;
+    // A failed move lands on the sample the object answered instead; without an answer it stays.
+    int answered = CurrentIndex;
     if (!xObject) {
         if (!PullSample(this, yObject, Index, rawY, answered)) {
             CurrentIndex = answered;

@@ -27,6 +27,21 @@ struct CursorFixture {
     }
 };
 
+// One x/y curve over the x channel's range, 100 pixels a unit of x.
+struct PairFixture {
+    TTestChartHost chart;
+    THVKCursorObject cursor{&chart};
+    int x, y;
+    THVKSurface* surface;
+    PairFixture(const std::vector<double>& xs, const std::vector<double>& ys)
+        : x(chart.AddChannel(xs)), y(chart.AddChannel(ys)), surface(chart.AddSurface()) {
+        chart.Bind(surface, y, x);
+        surface->SetXCurrentMin(xs.front());
+        surface->SetXCurrentMax(xs.back());
+        surface->Resize(Rect(0, 20, static_cast<int>(100 * (xs.back() - xs.front())), 220));
+    }
+};
+
 std::vector<double> Ramp(int n) {
     std::vector<double> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
@@ -84,6 +99,39 @@ TEST(Cursor, AKeyMoveOutOfThePlotIsUndone) {
     EXPECT_EQ(f.cursor.GetCurrentXValue(), 4);
 }
 
+TEST(Cursor, AChannelWithoutSamplesLeavesTheCursorWhereItStands) {
+    CursorFixture f(Ramp(10));
+    f.cursor.SetSurfaceHandle(0);
+    ASSERT_TRUE(f.cursor.SetNewDOIndex(5));
+    auto* channel = static_cast<THVKDataObjectMemoryArray*>(f.chart.DataObjectGet(0));
+    channel->SetDataArrayDouble(nullptr, 0);
+    const int moves = f.moves;
+    for (int i = 0; i < 3; ++i) f.cursor.KeyPressed(THVKCursorObject::VK_RIGHT, {});
+    f.cursor.KeyPressed(THVKCursorObject::VK_LEFT, TShiftState{ssCtrl});
+    EXPECT_FALSE(f.cursor.SetNewDOIndex(100));
+    EXPECT_FALSE(f.cursor.Update());
+    EXPECT_EQ(f.cursor.CurrentIndex, 5);
+    EXPECT_EQ(f.cursor.GetCurrentXValue(), 5);
+    EXPECT_EQ(f.moves, moves);
+    const std::vector<double> back = Ramp(8);
+    channel->SetDataArrayDouble(back.data(), 8);
+    EXPECT_TRUE(f.cursor.Update());
+    EXPECT_EQ(f.cursor.CurrentIndex, 5);
+}
+
+TEST(Cursor, APairWhoseYChannelHasNoSamplesKeepsItsIndex) {
+    PairFixture f({0, 2, 4, 6, 8}, {5, 6, 7, 8, 9});
+    f.cursor.SetSurfaceHandle(0);
+    ASSERT_TRUE(f.cursor.SetNewDOIndex(3));
+    static_cast<THVKDataObjectMemoryArray*>(f.chart.DataObjectGet(f.y))->SetDataArrayDouble(nullptr, 0);
+    EXPECT_FALSE(f.cursor.SetNewDOIndex(1));
+    f.cursor.KeyPressed(THVKCursorObject::VK_RIGHT, {});
+    EXPECT_EQ(f.cursor.CurrentIndex, 3);
+    EXPECT_EQ(f.cursor.GetCurrentXValue(), 6);
+    EXPECT_FALSE(f.cursor.SetNewDOIndex(9));  // the x channel answers its last sample
+    EXPECT_EQ(f.cursor.CurrentIndex, 4);
+}
+
 TEST(Cursor, ElementTypes) {
     unsigned char ones[8];
     std::memset(ones, 0xFF, sizeof ones);
@@ -93,24 +141,16 @@ TEST(Cursor, ElementTypes) {
 }
 
 TEST(Cursor, PairsTakeTheRawXSample) {
-    TTestChartHost chart;
-    const int x = chart.AddChannel({0, 2, 4, 6});
-    chart.DataObjects[static_cast<size_t>(x)]->Scale = 10;
-    const int y = chart.AddChannel({5, 6, 7, 8});
-    THVKSurface* s = chart.AddSurface();
-    chart.Bind(s, y, x);
-    s->SetXCurrentMin(0);
-    s->SetXCurrentMax(6);
-    s->Resize(Rect(0, 20, 600, 220));
-    THVKCursorObject cursor(&chart);
-    ASSERT_TRUE(cursor.SetSurfaceHandle(0));
-    ASSERT_TRUE(cursor.SetNewDOIndex(2));
-    EXPECT_EQ(cursor.GetCurrentXValue(), 4);
-    EXPECT_EQ(cursor.GetCurrentYValue(), 7);
-    EXPECT_EQ(cursor.FindMinDelta(chart.DataObjectGet(x), 4.9), 2);
-    EXPECT_EQ(cursor.FindMinDelta(chart.DataObjectGet(x), 5.0), 2);  // the first of equal distances
-    cursor.MouseMove(s->XValToXKoo(5.5));  // nearest raw x: 6
-    EXPECT_EQ(cursor.CurrentIndex, 3);
+    PairFixture f({0, 2, 4, 6}, {5, 6, 7, 8});
+    f.chart.DataObjects[static_cast<size_t>(f.x)]->Scale = 10;
+    ASSERT_TRUE(f.cursor.SetSurfaceHandle(0));
+    ASSERT_TRUE(f.cursor.SetNewDOIndex(2));
+    EXPECT_EQ(f.cursor.GetCurrentXValue(), 4);
+    EXPECT_EQ(f.cursor.GetCurrentYValue(), 7);
+    EXPECT_EQ(f.cursor.FindMinDelta(f.chart.DataObjectGet(f.x), 4.9), 2);
+    EXPECT_EQ(f.cursor.FindMinDelta(f.chart.DataObjectGet(f.x), 5.0), 2);  // the first of equal distances
+    f.cursor.MouseMove(f.surface->XValToXKoo(5.5));  // nearest raw x: 6
+    EXPECT_EQ(f.cursor.CurrentIndex, 3);
 }
 
 TEST(Cursor, UnboundOrHiddenCursors) {
