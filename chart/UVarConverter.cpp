@@ -1,7 +1,11 @@
 #include "chart/UVarConverter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -36,26 +40,42 @@ bool IsArrayType(int varType) {
     return WithArrayType(varType, []<class T>() {});
 }
 
+// The arithmetic raises where a trapping floating-point unit would: a result that is not a number
+// although its operands are numbers, or an infinite one from finite operands.
+double Checked(double result, std::initializer_list<double> operands) {
+    const bool numbers = std::none_of(operands.begin(), operands.end(), [](double v) { return std::isnan(v); });
+    const bool finite = std::all_of(operands.begin(), operands.end(), [](double v) { return std::isfinite(v); });
+    if (std::isnan(result) && numbers) throw EInvalidOp("Invalid floating point operation");
+    if (std::isinf(result) && finite) throw EOverflow("Floating point overflow");
+    return result;
+}
+
 // The scaled value of a source element. Unscaled (Scale 1, Offset 0) this is the element itself, and a
 // Currency element's value in whole units.
 template <class S>
 double ScaledValue(S x, double Scale, double Offset) {
-    if constexpr (std::is_same_v<S, TCurrency>)
-        return (Scale * static_cast<double>(x.Count) + Offset * CCurrencyUnits) / CCurrencyUnits;
-    else
-        return Offset + Scale * static_cast<double>(x);
+    if constexpr (std::is_same_v<S, TCurrency>) {
+        const double count = static_cast<double>(x.Count);
+        return Checked((Scale * count + Offset * CCurrencyUnits) / CCurrencyUnits, {count, Scale, Offset});
+    } else {
+        return Checked(Offset + Scale * static_cast<double>(x), {static_cast<double>(x), Scale, Offset});
+    }
 }
 
 // A value as an element of type D. Integer elements take the rounded value (halves to even) and keep
-// its low bits; a value that cannot be rounded raises EInvalidOp.
+// its low bits; a value that cannot be rounded raises EInvalidOp. A finite value beyond the Single
+// range raises EOverflow.
 template <class D>
 D ElementOf(double value) {
-    if constexpr (std::is_same_v<D, TCurrency>)
+    if constexpr (std::is_same_v<D, TCurrency>) {
         return TCurrency{Round(value * CCurrencyUnits)};
-    else if constexpr (std::is_floating_point_v<D>)
+    } else if constexpr (std::is_floating_point_v<D>) {
+        if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<D>::max())
+            throw EOverflow("Floating point overflow");
         return static_cast<D>(value);
-    else
+    } else {
         return static_cast<D>(Round(value));
+    }
 }
 
 template <class T>
@@ -71,7 +91,7 @@ void Store(void* elements, size_t i, T value) {
 }
 
 // Scales the elements of Dest (already a copy of the source) in place. False when an element could
-// not be rounded; the elements before it stay scaled.
+// not be rounded or overflowed; the elements before it stay scaled.
 bool ScaleInPlace(Variant& Dest, double Scale, double Offset) {
     const size_t count = VarArrayElementCount(Dest);
     TVarArrayLock lock(Dest);
@@ -85,7 +105,7 @@ bool ScaleInPlace(Variant& Dest, double Scale, double Offset) {
                 else
                     Store(lock.Data(), i, ElementOf<T>(ScaledValue(x, Scale, Offset)));
             }
-        } catch (const EInvalidOp&) {
+        } catch (const EMathError&) {
             ok = false;
         }
     });
@@ -93,7 +113,8 @@ bool ScaleInPlace(Variant& Dest, double Scale, double Offset) {
 }
 
 // Source's elements converted one by one into a new array of type D with Source's bounds. False when
-// an element could not be rounded: it and the elements after it stay 0.
+// an element could not be rounded: it and the elements after it stay 0. A Single or Double target
+// passes its arithmetic error on to the caller.
 template <class S, class D>
 bool ConvertElements(const Variant& Source, Variant& Dest, TVarType varType, double Scale, double Offset) {
     std::vector<int> bounds;
@@ -108,7 +129,8 @@ bool ConvertElements(const Variant& Source, Variant& Dest, TVarType varType, dou
     try {
         for (size_t i = 0; i < count; ++i)
             Store(to.Data(), i, ElementOf<D>(ScaledValue(Load<S>(from.Data(), i), Scale, Offset)));
-    } catch (const EInvalidOp&) {
+    } catch (const EMathError&) {
+        if constexpr (std::is_floating_point_v<D>) throw;
         return false;
     }
     return true;
@@ -126,7 +148,11 @@ bool ConvertVariant(const Variant& Source, Variant& Dest, int VarType, double Sc
         // Single values go through the variant conversions and arithmetic.
         try {
             Variant value = sourceType == VarType ? Source : VarAsType(Source, static_cast<TVarType>(VarType));
-            Dest = scaling ? Variant(value.AsDouble() * Scale + Offset) : value;
+            if (scaling) {
+                const double v = value.AsDouble();
+                value = Variant(Checked(v * Scale + Offset, {v, Scale, Offset}));
+            }
+            Dest = value;
         } catch (const Exception&) {
             return false;
         }

@@ -1,5 +1,7 @@
 #include "chart/UVarConverter.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,4 +108,46 @@ TEST(VarConverter, SingleValues) {
     EXPECT_DOUBLE_EQ(dest.AsDouble(), 10.0);
     EXPECT_FALSE(ConvertVariant(Variant("no number"), dest, varDouble, 1, 0));
     EXPECT_TRUE(VarIsEmpty(dest));
+}
+
+TEST(VarConverter, OverflowsIntoSingleOrDoubleElementsReachTheCaller) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        TVarType from;
+        std::vector<double> source;
+        TVarType to;
+        double scale;
+    } raising[] = {
+        {varDouble, {2, 1e300}, varSingle, 1},
+        {varDouble, {-4e38}, varSingle, 1},
+        {varInteger, {2}, varSingle, 1e39},
+        {varSmallint, {3}, varDouble, 1e308},
+        {varSingle, {-3e38}, varDouble, 1e300},
+    };
+    for (const Case& c : raising) {
+        Variant dest;
+        EXPECT_THROW(ConvertVariant(ArrayOf(c.from, c.source), dest, c.to, c.scale, 0), EOverflow)
+            << VarTypeAsText(c.from) << " x " << c.scale << " -> " << VarTypeAsText(c.to);
+    }
+    // Values that are no numbers or infinite already convert as they are.
+    Variant dest;
+    EXPECT_TRUE(ConvertVariant(ArrayOf(varDouble, {inf, -3e38}), dest, varSingle, 1, 0));
+    EXPECT_EQ(ValuesOf(dest)[0], inf);
+    EXPECT_TRUE(ConvertVariant(ArrayOf(varSingle, {3e38}), dest, varDouble, 10, 0));
+    EXPECT_DOUBLE_EQ(ValuesOf(dest)[0], 10.0 * static_cast<float>(3e38));
+}
+
+TEST(VarConverter, AnOverflowStopsScalingAndSingleValues) {
+    // The same type: the scaling stops at the element and the result says so.
+    Variant dest;
+    EXPECT_FALSE(ConvertVariant(ArrayOf(varSingle, {1, 3e38, 2}), dest, varSingle, 10, 0));
+    EXPECT_EQ(ValuesOf(dest), (std::vector<double>{10, static_cast<float>(3e38), 2}));
+    EXPECT_FALSE(ConvertVariant(ArrayOf(varDouble, {1e300}), dest, varDouble, 1e300, 0));
+    // Single values.
+    EXPECT_FALSE(ConvertVariant(Variant(1e300), dest, varDouble, 1e300, 0));
+    EXPECT_TRUE(VarIsEmpty(dest));
+    EXPECT_FALSE(ConvertVariant(Variant(1e300), dest, varSingle, 1, 0));
+    EXPECT_TRUE(VarIsEmpty(dest));
+    EXPECT_TRUE(ConvertVariant(Variant(3), dest, varDouble, 2, std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(std::isinf(dest.AsDouble()));  // an infinite operand is no overflow
 }
