@@ -211,6 +211,33 @@ TEST(YAxis, RotatedUnitFontIsCachedAndRebuiltAfterPrinting) {
     EXPECT_EQ(f.rc.Texts().back().X, 160 - 14 - 7);
 }
 
+// The rotated unit takes the column that the needed width adds on the axis's outer side: left of
+// the labels of a left axis and, mirrored, right of those of a right axis, whose labels start at
+// its left side.
+TEST(YAxis, RotatedUnitStandsClearOfTheLabelsOnEitherSide) {
+    for (THVKYAxisAlignment alignment : {yalLeft, yalRight}) {
+        YAxisFixture f(-1000, 1000);
+        f.axis.SetAxisAlignment(alignment);
+        f.axis.SetShowUnit(true);
+        f.axis.SetYUnit("mV");
+        const int width = f.axis.GetNeededWidth(&f.rc.Canvas);
+        const TRect r = Rect(300, 0, 300 + width, 201);
+        f.axis.Resize(r);
+        f.Draw();
+        std::vector<TRecordedText> texts = f.rc.Texts();
+        const TRecordedText unit = texts.back();
+        texts.pop_back();
+        ASSERT_EQ(unit.Font.Orientation, 900);
+        const int hu = 14;  // the unit's cell: hu columns right of its reference point
+        for (const TRecordedText& label : texts) {
+            const int right = label.X + 7 * static_cast<int>(label.Text.size());
+            EXPECT_TRUE(right <= unit.X || label.X >= unit.X + hu) << label.Text << " at " << label.X;
+        }
+        const int outer = alignment == yalLeft ? unit.X - r.Left : r.Right - (unit.X + hu);
+        EXPECT_EQ(outer, hu / 2) << (alignment == yalLeft ? "left" : "right");
+    }
+}
+
 TEST(YAxis, UnitInTheDataAreaOnItsOwnBackground) {
     YAxisFixture f(0, 10);
     f.axis.SetShowUnit(true);
