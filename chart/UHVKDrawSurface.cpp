@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <tuple>
 
 #include "chart/UAkimaInterpol.h"
@@ -133,9 +134,30 @@ TPulledWindow Pull(THVKSurface& s, const THVKOnNeedData& pull, uint32_t from, ui
     return w;
 }
 
-// The samples of a valid window; no memory kind holds more than the int range of them.
-int WindowCount(const TPulledWindow& w) {
-    return static_cast<int>(std::min<uint32_t>(w.To - w.From + 1, std::numeric_limits<int>::max()));
+// The samples From .. To of a valid window; no memory kind holds more than the int range of them.
+int WindowCount(uint32_t From, uint32_t To) {
+    return static_cast<int>(std::min<uint32_t>(To - From + 1, std::numeric_limits<int>::max()));
+}
+
+int WindowCount(const TPulledWindow& w) { return WindowCount(w.From, w.To); }
+
+// The x/y pairs that an x and a y window both hold: sample i of one goes with sample i of the
+// other, so only the indexes that lie in both windows make pairs, however each window starts.
+struct TPairWindow {
+    const void* XData = nullptr;  // at sample From of each window
+    const void* YData = nullptr;
+    uint32_t From = 0;
+    uint32_t To = 0;
+    int Count() const { return WindowCount(From, To); }
+};
+
+std::optional<TPairWindow> SharedPairs(const TPulledWindow& x, const TPulledWindow& y) {
+    const uint32_t from = std::max(x.From, y.From), to = std::min(x.To, y.To);
+    if (from > to) return std::nullopt;
+    auto at = [from](const TPulledWindow& w) {
+        return static_cast<const unsigned char*>(w.Data) + size_t{from - w.From} * size_t(HVKElementSize(w.Type));
+    };
+    return TPairWindow{at(x), at(y), from, to};
 }
 
 // Exactly sample p through a pull callback; nil when the answer is not that sample.
@@ -1032,9 +1054,10 @@ void THVKSurface::CalcLineMarkerPositions() {
         const TPulledWindow x = Pull(*this, OnNeedXData, 0, CAllSamples);
         const TPulledWindow y = Pull(*this, OnNeedData, 0, CAllSamples);
         if (!x.Valid() || !y.Valid() || x.To - x.From != y.To - y.From) return;
+        const std::optional<TPairWindow> pairs = SharedPairs(x, y);
         int first, last;
-        if (GetFirstLastPtInRectXY(x.Data, WindowCount(x), x.Type, y.Data, y.Type, r, first, last))
-            LineMarkerPositions = {static_cast<uint32_t>(first), static_cast<uint32_t>(last)};
+        if (pairs && GetFirstLastPtInRectXY(pairs->XData, pairs->Count(), x.Type, pairs->YData, y.Type, r, first, last))
+            LineMarkerPositions = {pairs->From + static_cast<uint32_t>(first), pairs->From + static_cast<uint32_t>(last)};
     });
 }
 
@@ -1135,23 +1158,21 @@ bool THVKSurface::ForEachPairWindow(Visit&& visit) {
         const TPulledWindow x = Pull(*this, OnNeedXData, from, CAllSamples);
         const TPulledWindow y = Pull(*this, OnNeedData, from, CAllSamples);
         if (!x.Valid() || !y.Valid()) return false;
-        uint32_t last;
         bool more;
         if (x.To - x.From == y.To - y.From) {
-            last = y.To;
             more = x.More && y.More;
         } else if (x.From == y.From && (x.To < y.To ? x.More : y.More)) {
             // Objects that answer windows of different size: the common part now, the rest from its end.
-            last = std::min(x.To, y.To);
             more = true;
         } else {
             return false;
         }
-        const int count = static_cast<int>(std::min<uint32_t>(last - x.From + 1, std::numeric_limits<int>::max()));
-        visit(x.Data, x.Type, y.Data, y.Type, count, x.From);
+        const std::optional<TPairWindow> pairs = SharedPairs(x, y);
+        if (!pairs) return false;
+        visit(pairs->XData, x.Type, pairs->YData, y.Type, pairs->Count(), pairs->From);
         // A pair of windows that does not move on would repeat for ever.
-        if (!more || last <= from) return true;
-        from = last;
+        if (!more || pairs->To <= from) return true;
+        from = pairs->To;
     }
 }
 

@@ -1353,6 +1353,66 @@ TEST(HVKPairs, PassOverAnRvxPairWithWindowsOfDifferentSize) {
     EXPECT_EQ(dist, 0);
 }
 
+TEST(HVKPairs, WindowsThatStartAtDifferentIndexesPairWhatBothHold) {
+    // Each side answers one fixed window of its samples, whatever the pass asks for.
+    struct TWindowSide {
+        std::vector<double> Samples;
+        uint32_t From, To;
+        THVKOnNeedData Pull() {
+            return [this](TObject*, uint32_t, uint32_t, const void*& p, uint32_t& gf, uint32_t& gt, int& ty, bool& more) {
+                gf = From;
+                gt = To;
+                more = false;
+                ty = hvkDouble;
+                p = Samples.data() + From;
+            };
+        }
+    };
+    std::vector<double> xs(20), ys(20);
+    for (int i = 0; i < 20; ++i) {
+        xs[i] = i;
+        ys[i] = 3 * i;
+    }
+    struct Case {
+        uint32_t xFrom, xTo, yFrom, yTo;
+        std::vector<int> pairs;  // the sample indexes drawn
+    } cases[] = {
+        {0, 9, 5, 14, {5, 6, 7, 8, 9}},
+        {3, 12, 0, 9, {3, 4, 5, 6, 7, 8, 9}},
+        {10, 19, 10, 19, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {0, 4, 10, 14, {}},
+    };
+    for (const Case& c : cases) {
+        TCanvasFixture f;
+        THVKSurface s(nullptr);
+        ShowPairsOneToOne(s);
+        TWindowSide x{xs, c.xFrom, c.xTo}, y{ys, c.yFrom, c.yTo};
+        s.OnNeedXData = x.Pull();
+        s.OnNeedData = y.Pull();
+        s.Redraw(&f.Canvas);
+        std::vector<TPoint> expected;
+        for (int i : c.pairs) expected.push_back(TPoint{i, 3 * i});
+        EXPECT_EQ(f.Device.AllPoints(), expected) << c.xFrom << ".." << c.xTo << " / " << c.yFrom << ".." << c.yTo;
+
+        TPoint nearest{-1, -1};
+        double dist = -1, vx, vy;
+        int index = -1;
+        const bool found = s.GetNearestPoint(TPoint{7, 3 * 7}, nearest, dist, index, vx, vy);
+        EXPECT_EQ(found, !c.pairs.empty());
+        if (found) EXPECT_EQ(index, std::clamp(7, c.pairs.front(), c.pairs.back()));
+
+        // Printed line markers go on the first and last pair inside (10, 2) .. (90, 100).
+        std::vector<uint32_t> positions;
+        for (int i : c.pairs)
+            if (i >= 10) positions.push_back(uint32_t(i));
+        if (positions.size() > 2) positions.erase(positions.begin() + 1, positions.end() - 1);
+        IsPrinting = true;
+        s.CalcLineMarkerPositions();
+        IsPrinting = false;
+        EXPECT_EQ(s.LineMarkerPositions, positions);
+    }
+}
+
 TEST(HVKPairs, PassEnds) {
     struct TSide {
         std::vector<double> Samples;
