@@ -186,6 +186,41 @@ bool CopyFile(std::string_view source, std::string_view dest, bool failIfExists)
     return fs::copy_file(ToPath(source), ToPath(dest), options, ec) && !ec;
 }
 
+namespace {
+// Where a file is written before it takes its name, so that the name never shows half a file.
+constexpr std::string_view AsideExt = ".partial";
+
+bool FlushToDisk(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+}  // namespace
+
+TFileAside::TFileAside(std::string_view fileName)
+    : FFileName(NormalizePathDelimiters(fileName)), FTempName(FFileName + std::string(AsideExt)) {}
+
+TFileAside::~TFileAside() {
+    if (!FCommitted) ::unlink(FTempName.c_str());
+}
+
+bool TFileAside::Commit() {
+    if (FCommitted) return true;
+    FCommitted = FlushToDisk(FTempName, O_RDONLY) && ::rename(FTempName.c_str(), FFileName.c_str()) == 0;
+    if (!FCommitted) return false;
+    // The rename itself lasts once the folder's entry is on the disk too; a folder that cannot be
+    // flushed (some file systems) still holds the whole file.
+    const std::string dir = ExtractFileDir(FFileName);
+    FlushToDisk(dir.empty() ? std::string(".") : dir, O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool WriteFileAside(std::string_view fileName, const std::function<bool(const std::string& tempName)>& write) {
+    TFileAside file(fileName);
+    return write(file.TempName()) && file.Commit();
+}
+
 bool MatchesMask(std::string_view name, std::string_view mask) {
     if (mask == "*.*") return true;
     return Match(name, mask);

@@ -1,6 +1,7 @@
 #pragma once
 // Files, folders and paths. Every function accepts "\" and "/" as separators; paths it returns use "/".
 // Failures answer false (or an empty result); nothing here raises.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,31 @@ bool DeleteFile(std::string_view fileName);
 // Fails when newName already exists, as on the original platform, instead of replacing it.
 bool RenameFile(std::string_view oldName, std::string_view newName);
 bool CopyFile(std::string_view source, std::string_view dest, bool failIfExists);
+
+// A file written beside its final name and put in place whole: the content goes to TempName() (in the
+// same folder, so the rename stays on one file system); Commit flushes it to the disk and renames it
+// over the final name, replacing an existing file. Until then the final name keeps what it held, and an
+// uncommitted or failed temporary is removed when the object goes, so a full disk or a kill never leaves
+// half a file under the final name.
+class TFileAside {
+public:
+    explicit TFileAside(std::string_view fileName);
+    ~TFileAside();
+    TFileAside(const TFileAside&) = delete;
+    TFileAside& operator=(const TFileAside&) = delete;
+    const std::string& FileName() const { return FFileName; }
+    const std::string& TempName() const { return FTempName; }
+    bool Commit();  // false (and the temporary removed) when the flush or the rename failed
+
+private:
+    std::string FFileName;
+    std::string FTempName;
+    bool FCommitted = false;
+};
+
+// Writes fileName through write, which gets the temporary's name and answers whether it wrote all; the
+// result replaces fileName only then. An exception of write passes on, with the temporary removed.
+bool WriteFileAside(std::string_view fileName, const std::function<bool(const std::string& tempName)>& write);
 
 // Windows-style wildcard: "*" any run, "?" one character, letter case ignored; "*.*" is everything.
 bool MatchesMask(std::string_view name, std::string_view mask);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -162,3 +163,60 @@ TEST(Files, ProgramAndFolders) {
 }
 
 }  // namespace
+
+// A file written aside replaces its name only whole: a write that answers false or raises leaves the
+// earlier file as it was and no temporary beside it.
+TEST(Files, WriteFileAsideReplacesOnlyWhole) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "project.qvx";
+    WriteFile(name, "earlier");
+    const auto onlyTheFile = [&] { return FindFiles(tmp.Path(), "*") == std::vector<std::string>{"project.qvx"}; };
+
+    EXPECT_FALSE(WriteFileAside(name, [](const std::string& temp) {
+        WriteFile(temp, "half");
+        return false;
+    }));
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_TRUE(onlyTheFile());
+
+    EXPECT_THROW(WriteFileAside(name,
+                                [](const std::string& temp) -> bool {
+                                    WriteFile(temp, "half");
+                                    throw std::runtime_error("disk full");
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_TRUE(onlyTheFile());
+
+    // A write that names no file at all cannot be put in place.
+    EXPECT_FALSE(WriteFileAside(name, [](const std::string&) { return true; }));
+    EXPECT_EQ(ReadFile(name), "earlier");
+
+    EXPECT_TRUE(WriteFileAside(name, [](const std::string& temp) {
+        WriteFile(temp, "later");
+        return true;
+    }));
+    EXPECT_EQ(ReadFile(name), "later");
+    EXPECT_TRUE(onlyTheFile());
+}
+
+// An object that is never committed takes its temporary with it; a second commit changes nothing.
+TEST(Files, FileAsideCommitsOnce) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_TRUE(CreateDir(tmp.Path() + "sub"));
+    const std::string name = tmp.Path() + "sub\\data.rvx";
+    {
+        TFileAside aside(name);
+        WriteFile(aside.TempName(), "new");
+        EXPECT_TRUE(FileExists(aside.TempName()));
+    }
+    EXPECT_TRUE(FindFiles(tmp.Path() + "sub", "*").empty());
+    TFileAside aside(name);
+    WriteFile(aside.TempName(), "new");
+    EXPECT_TRUE(aside.Commit());
+    EXPECT_TRUE(aside.Commit());
+    EXPECT_EQ(ReadFile(tmp.Path() + "sub/data.rvx"), "new");
+    EXPECT_EQ(FindFiles(tmp.Path() + "sub", "*"), std::vector<std::string>{"data.rvx"});
+}
