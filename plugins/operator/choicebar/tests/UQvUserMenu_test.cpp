@@ -134,10 +134,12 @@ TEST(UserMenu, MenuFlagsRebuildTheMenu) {
         {"MenuEnabled", 0, true, false},       {"MenuEnabled", "Yes", true, false}, {"MenuEnabled", 1, true, true},
     };
     for (const auto& c : cases) {
-        TMenuItem* before = Top(w.Menu);
+        // A rebuilt menu makes its items anew from the definitions, so a caption changed behind the
+        // panel's back does not survive the write.
+        Top(w.Menu)->Items(0)->SetCaption("stale");
         Write(w.Menu, c.Name, c.Value);
         TMenuItem* top = Top(w.Menu);
-        EXPECT_NE(top, before) << "rebuilt";
+        EXPECT_EQ(top->Items(0)->Caption(), "Lamp") << "rebuilt";
         EXPECT_EQ(top->Visible(), c.Visible) << c.Name << " " << VarToStr(c.Value);
         EXPECT_EQ(top->Enabled(), c.Enabled) << c.Name << " " << VarToStr(c.Value);
         EXPECT_EQ(top->Items(0)->Visible(), c.Visible);
