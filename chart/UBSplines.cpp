@@ -154,8 +154,12 @@ void TBSpline::FSetInterpolated(bool Value) {
 }
 
 void TBSpline::FSetBuild(bool Value) {
-    if (!Value) DropVertices();
-    FBuild = Value;
+    // Built means the vertices are current, so claiming it before they were made makes them.
+    if (!Value) {
+        DropVertices();
+    } else if (!FBuild) {
+        Rebuild();
+    }
 }
 
 void TBSpline::AddPoint(const TVertex& V) {
@@ -335,9 +339,9 @@ bool TBSpline::KnownY(float Y, T2DResults& Results) {
 }
 
 bool TBSpline::Known(int Axis, float Target, T2DResults& Results, const char* Who) {
-    if (!FBuild) Rebuild();
     Results.Count = 0;
-    if (FNumberOfPoints == 0) return false;
+    // Fewer than two points make no curve, so nothing lies on it.
+    if (!Ready()) return false;
     auto store = [&](double T) {
         if (Results.Count == CMaxKnownResults) throw Exception(Who);
         TVertex p;

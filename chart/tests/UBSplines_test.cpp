@@ -150,6 +150,52 @@ TEST(HVKBSplineCurve, KnownXFindsEveryCrossing) {
     EXPECT_FALSE(none->KnownX(0, r));
 }
 
+TEST(HVKBSplineCurve, OnePointMakesNoCurveToFindPointsOn) {
+    auto one = SplineThrough({{5, 5}});
+    T2DResults r;
+    for (float target : {3.0f, 5.0f, 0.0f, -2.0f}) {
+        EXPECT_FALSE(one->KnownX(target, r)) << target;
+        EXPECT_EQ(r.Count, 0);
+        EXPECT_FALSE(one->KnownY(target, r)) << target;
+        EXPECT_EQ(r.Count, 0);
+    }
+}
+
+TEST(HVKBSplineCurve, SettingBuiltMakesVerticesThatAreNotThereYet) {
+    for (bool interpolated : {false, true}) {
+        const std::vector<TVertex> points{{0, 0}, {1, 1}, {2, 0}, {4, 3}};
+        auto fresh = SplineThrough(points, interpolated);
+        auto claimed = SplineThrough(points, interpolated);
+        claimed->FSetBuild(true);
+        EXPECT_TRUE(claimed->Build());
+        for (double t : {0.0, 0.3, 0.5, 1.0}) {
+            EXPECT_EQ(At(*claimed, t).x, At(*fresh, t).x) << t;
+            EXPECT_EQ(At(*claimed, t).y, At(*fresh, t).y) << t;
+        }
+        T2DResults r;
+        auto known = SplineThrough(points, interpolated);
+        known->FSetBuild(true);
+        EXPECT_TRUE(known->KnownX(1.5f, r));
+        EXPECT_EQ(r.Count, 1);
+        auto drawn = SplineThrough(points, interpolated);
+        drawn->FSetBuild(true);
+        TRecordingDevice device;
+        TCanvas canvas(&device);
+        drawn->Draw(&canvas);
+        EXPECT_EQ(device.Records().at(0).Points.size(), 101u);
+        EXPECT_EQ(drawn->FGetNumberOfVertices(), 4);
+    }
+    // Vertices that are current stay as they were edited.
+    auto s = SplineThrough({{0, 0}, {1, 1}, {2, 0}});
+    s->FGetVertex(2);
+    s->FSetVertex(2, {1, 4});
+    s->FSetBuild(true);
+    EXPECT_EQ(s->FGetVertex(2).y, 4);
+    s->FSetBuild(false);
+    EXPECT_FALSE(s->Build());
+    EXPECT_EQ(s->FGetVertex(2).y, 1);
+}
+
 TEST(HVKBSplineCurve, IndexErrorsAndStorage) {
     auto s = SplineThrough({{0, 0}, {1, 1}, {2, 0}});
     struct Case {
