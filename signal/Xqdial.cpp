@@ -50,11 +50,13 @@ TRect TXqDial::KnobRect() const {
     return TRect{x - FRadius, y - FRadius, x + FRadius, y + FRadius};
 }
 
-int TXqDial::IndicatorHalf() const { return XqRoundPx((FIndicatorOuter - FIndicatorInner) * int64_t(FRadius) / 200.0); }
+int TXqDial::IndicatorHalf() const {
+    return XqRoundPx((int64_t{FIndicatorOuter} - FIndicatorInner) * FRadius / 200.0);
+}
 
 TRect TXqDial::IndicatorBounds() const {
     const int s = IndicatorHalf();
-    const TPoint c = PolarPoint((FIndicatorOuter + FIndicatorInner) * int64_t(FRadius) / 200.0, Theta(FValue));
+    const TPoint c = PolarPoint((int64_t{FIndicatorOuter} + FIndicatorInner) * FRadius / 200.0, Theta(FValue));
     return TRect{c.X - s, c.Y - s, c.X + s, c.Y + s};
 }
 
@@ -413,21 +415,21 @@ void TXqDial::SetValueStepWidth(double Value) {
 }
 
 void TXqDial::SetBevelOuterWidth(int Value) {
-    if (XqStore(FBevelOuterWidth, Value)) {
+    if (XqStoreSize(FBevelOuterWidth, Value)) {
         RebuildKnob();
         Invalidate();
     }
 }
 
 void TXqDial::SetBevelInnerWidth(int Value) {
-    if (XqStore(FBevelInnerWidth, Value)) {
+    if (XqStoreSize(FBevelInnerWidth, Value)) {
         RebuildKnob();
         Invalidate();
     }
 }
 
 void TXqDial::SetRingWidth(int Value) {
-    if (XqStore(FRingWidth, Value)) {
+    if (XqStoreSize(FRingWidth, Value)) {
         RebuildKnob();
         Invalidate();
     }
@@ -477,25 +479,25 @@ void TXqDial::SetTicks(bool Value) {
 }
 
 void TXqDial::SetTickInner(int Value) {
-    if (XqStore(FTickInner, Value)) {
+    if (XqStoreSize(FTickInner, Value)) {
         Layout();
         Invalidate();
     }
 }
 
 void TXqDial::SetTickOuter(int Value) {
-    if (XqStore(FTickOuter, Value)) {
+    if (XqStoreSize(FTickOuter, Value)) {
         Layout();
         Invalidate();
     }
 }
 
 void TXqDial::SetIndicatorInner(int Value) {
-    if (XqStore(FIndicatorInner, Value)) Invalidate();
+    if (XqStoreSize(FIndicatorInner, Value)) Invalidate();
 }
 
 void TXqDial::SetIndicatorOuter(int Value) {
-    if (XqStore(FIndicatorOuter, Value)) Invalidate();
+    if (XqStoreSize(FIndicatorOuter, Value)) Invalidate();
 }
 
 void TXqDial::SetIndicatorStyle(TXqDialIndicator Value) {

@@ -20,6 +20,7 @@ enum TXqDialIndicator { diaCircle, diaTriangle, diaLine };
 QV_ENUM_IDENTS(TXqDialIndicator, diaCircle, diaTriangle, diaLine)
 
 // Angles are degrees clockwise from straight up; lengths in percent are percent of the knob radius.
+// Widths and lengths are limited to the gauges' pixel limit, whatever a file holds.
 class TXqDial : public TCustomPanel {
     QV_CLASS(TXqDial, TCustomPanel)
 public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/stream/filer.h"
 #include "platform/ui/input.h"
 #include "signal/Xqdial.h"
+#include "signal/xqGaugeUtils.h"
 #include "signal/tests/gaugeform.h"
 
 namespace {
@@ -267,6 +269,30 @@ TEST(XqDial, IndicatorsAtThreeValuesToPng) {
             EXPECT_TRUE(f.Form.InvalidRect().IsEmpty());
             EXPECT_EQ(f.ChangedByFullRepaint(), 0) << style << " at " << v;
             ASSERT_TRUE(f.Save("dial_" + std::to_string(style) + "_" + std::to_string(++n)));
+        }
+    }
+}
+
+// Widths and lengths read from a file at the ends of the integer range are limited, so the knob, the
+// ticks and each indicator are drawn without an overflow.
+TEST(XqDial, WidthsAndLengthsFromAFileAreLimited) {
+    const char* names[] = {"BevelOuterWidth", "BevelInnerWidth", "RingWidth",     "TickInner",
+                           "TickOuter",       "IndicatorInner",  "IndicatorOuter"};
+    for (const char* value : {"2147483647", "-2147483648", "2000000000"}) {
+        TGaugeForm f(200, 200);
+        TXqDial* d = f.Add<TXqDial>(0, 0, 200, 200);
+        d->SetTicks(true);
+        std::string text = "object Dial1: TXqDial\r\n";
+        for (const char* name : names) text += std::string("  ") + name + " = " + value + "\r\n";
+        ReadComponentTextInto(text + "end\r\n", d);
+        for (const int length : {d->BevelOuterWidth(), d->BevelInnerWidth(), d->RingWidth(), d->TickInner(),
+                                 d->TickOuter(), d->IndicatorInner(), d->IndicatorOuter()}) {
+            EXPECT_EQ(std::abs(length), XqPixelLimit) << value;
+        }
+        for (TXqDialIndicator style : {diaCircle, diaTriangle, diaLine}) {
+            d->SetIndicatorStyle(style);
+            f.Paint();
+            d->SetValue(d->Value() + 10);
         }
     }
 }
