@@ -52,7 +52,6 @@ void THVKTransparentMessageBox::SetButtons(const std::string& First, const std::
                                            const std::string& Third, int DefaultButton) {
     const std::string* texts[] = {&First, &Second, &Third};
     THVKTransparentButton* buttons[] = {FirstButton, SecondButton, ThirdButton};
-    FDefaultButton = 0;
     for (int i = 0; i < 3; ++i) {
         buttons[i]->Hide();
         buttons[i]->SetDefault(false);
@@ -62,10 +61,7 @@ void THVKTransparentMessageBox::SetButtons(const std::string& First, const std::
         buttons[i]->SetCaption(*texts[i]);
         buttons[i]->Show();
         FLastShownButton = i + 1;
-        if (i + 1 == DefaultButton) {
-            buttons[i]->SetDefault(true);
-            FDefaultButton = i + 1;
-        }
+        if (i + 1 == DefaultButton) buttons[i]->SetDefault(true);
     }
 }
 
@@ -94,6 +90,6 @@ int TransparentMessageBox(TControl* Control, const std::string& Caption, const s
     box->MessageLine1->SetCaption(Text1 + Text2);
     box->HVKDialogBackGroundPanel1->SetCaption(Caption);
     box->SetButtons(FirstButton, SecondButton, ThirdButton, DefaultButton);
-    if (box->ShowModal() == mrNone) return box->FDefaultButton;
+    box->ShowModal();
     return box->Answer();
 }

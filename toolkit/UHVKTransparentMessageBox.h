@@ -36,20 +36,18 @@ public:
     int LastShownButton() const { return FLastShownButton; }
     // Answers the last shown button and closes the box.
     void DoOnClose(TObject* Sender);
-    // A run that nobody answers ends without a result (and the box answers its default button).
+    // A run that nobody answers ends without a result, and the box answers 0 as when it is closed.
     TModalResult DefaultModalResult() const override { return mrNone; }
 
 private:
     void Press(int Number);
     int FLastShownButton = 0;
     int FAnswer = 0;
-    int FDefaultButton = 0;
-    friend int TransparentMessageBox(TControl*, const std::string&, const std::string&, const std::string&,
-                                     const std::string&, const std::string&, const std::string&, int);
 };
 
 // Shows the box centred on Control (the screen when nullptr) and answers 1, 2 or 3 for the button
-// pressed, 0 when the box was closed by the system's close command.
+// pressed, 0 when the box was closed by the system's close command or nobody answered it (headless);
+// callers take 0 as their last button.
 int TransparentMessageBox(TControl* Control, const std::string& Caption, const std::string& Text1,
                           const std::string& Text2, const std::string& FirstButton, const std::string& SecondButton,
                           const std::string& ThirdButton, int DefaultButton);

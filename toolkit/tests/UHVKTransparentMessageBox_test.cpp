@@ -54,7 +54,7 @@ TEST(TransparentMessageBox, AnswersForEveryWayTheBoxEnds) {
         {"second button", [](THVKTransparentMessageBox& b) { b.SecondButton->Click(); }, 2},
         {"system close", [](THVKTransparentMessageBox& b) { b.Perform(WM_CLOSE, 0, 0); }, 0},
         {"DoOnClose", [](THVKTransparentMessageBox& b) { b.DoOnClose(&b); }, 3},
-        {"nobody answers", [](THVKTransparentMessageBox&) {}, 2},
+        {"nobody answers", [](THVKTransparentMessageBox&) {}, 0},
     };
     for (const auto& c : cases) {
         ResponderScope scope([&](TCustomForm& form) {
@@ -67,5 +67,12 @@ TEST(TransparentMessageBox, AnswersForEveryWayTheBoxEnds) {
                                         rsMsgButtonRETRY, 2),
                   c.answer)
             << c.what;
+    }
+    // Without a responder (headless) the box is closed unanswered, whichever button is the default.
+    for (int defaultButton : {1, 2, 3}) {
+        EXPECT_EQ(TransparentMessageBox(nullptr, "Question", "Go on?", "", rsMsgButtonOK, rsMsgButtonCANCEL,
+                                        rsMsgButtonRETRY, defaultButton),
+                  0)
+            << defaultButton;
     }
 }
