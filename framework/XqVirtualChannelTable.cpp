@@ -145,13 +145,16 @@ void TQvZmFFT::ResizeFFTVector(int n) {
     const int64_t n64 = n;
     const int64_t l = FRealVector->Count;
     const int64_t c = FComplexVector->Count;
-    // The engine takes exponents from 1 up; blocks of one or two samples use the smallest size.
+    // Vectors are kept only while they are the engine's, which they are not at first: the engine
+    // starts at its own size. The engine takes exponents from 1 up; blocks of one or two samples use
+    // the smallest size.
+    const int64_t size = FFFT->Size();
     if (FSpecType == qvfftSpec) {
-        if (l < 2 * n64 && n64 <= l && c < n64 && n64 <= 2 * c) return;
+        if (l == 2 * size && c == size && l < 2 * n64 && n64 <= l && c < n64 && n64 <= 2 * c) return;
         FFFT->SetBits(std::max(1, d - 1));
         FRealVector.reset(New<TXqVector>(2 * FFFT->Size()));
     } else {
-        if (l < 2 * n64 && n64 <= l && c < 2 * n64 && n64 <= c) return;
+        if (l == size && c == size && l < 2 * n64 && n64 <= l && c < 2 * n64 && n64 <= c) return;
         FFFT->SetBits(std::max(1, d));
         FRealVector.reset(New<TXqVector>(FFFT->Size()));
     }

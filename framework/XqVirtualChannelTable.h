@@ -41,8 +41,8 @@ public:
 
     // The values of Data as 32-bit floats; false when one lies beyond their range.
     bool ConvertToSingle(const TRkDataDouble& Data, std::vector<float>& Buffer) const;
-    // Sizes the engine and the vectors for n samples; the vectors stay while n keeps to the same
-    // power-of-two band.
+    // Sizes the engine and the vectors for n samples; the vectors stay while they are the engine's
+    // and n keeps to the same power-of-two band.
     void ResizeFFTVector(int n);
     // Result: a new buffer with the spectrum (or correlation) of Data by SpecType; (none, 0) when
     // Data has no values, a value does not fit a float, or the transform has no values to give.

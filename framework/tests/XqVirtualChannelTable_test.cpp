@@ -354,6 +354,16 @@ TEST(VirtualChannelTable, FFTChannel) {
     EXPECT_NEAR(f.Data[1][6], 1.0, 2e-3);  // bin 8, halved by the Hanning window
     EXPECT_NEAR(f.Data[1][20], 0.0, 1e-3);
     EXPECT_EQ(f.Headers[1].XEnd, 0.5);
+
+    // The first block of a new channel is short: its spectrum is there at once.
+    TSourceFixture fresh;
+    fresh.Add(xqvtFFT, 0);
+    std::vector<double> shortWave(16);
+    for (size_t m = 0; m < shortWave.size(); ++m) shortWave[m] = std::cos(2 * std::numbers::pi * 2 * m / 16.0);
+    fresh.Send({shortWave});
+    ASSERT_EQ(fresh.Data[1].size(), 6u);
+    EXPECT_NEAR(fresh.Data[1][0], 1.0, 1e-5);  // bin 2
+    EXPECT_NEAR(fresh.Data[1][3], 0.0, 1e-5);
 }
 
 TEST(ZmFFT, VectorsFollowTheBlockLengthByPowerOfTwoBands) {
@@ -375,6 +385,32 @@ TEST(ZmFFT, VectorsFollowTheBlockLengthByPowerOfTwoBands) {
     EXPECT_EQ(fft.ComplexVector()->Count, 1024);
     fft.SetSize(4);
     EXPECT_EQ(fft.GetSize(), 1024);
+}
+
+// A fresh wrapper's vectors are not its engine's yet: the first block of any length is transformed.
+TEST(ZmFFT, AFreshWrapperTransformsItsFirstShortBlock) {
+    struct Row {
+        TQvFFTSpecType Type;
+        int Samples;
+        int Size;    // of the engine
+        int Length;  // of the result
+    };
+    const Row rows[] = {{qvfftSpec, 9, 8, 6},       {qvfftSpec, 16, 8, 6},      {qvfftAutocorr, 9, 16, 16},
+                        {qvfftAutocorr, 16, 16, 16}, {qvfftPowerSpec, 12, 16, 7}, {qvfftPowerSpec, 16, 16, 7}};
+    for (const Row& r : rows) {
+        TQvZmFFT fft(nullptr);
+        fft.SetSpecType(r.Type);
+        std::vector<double> wave(static_cast<size_t>(r.Samples));
+        for (size_t m = 0; m < wave.size(); ++m) wave[m] = std::cos(2 * std::numbers::pi * 2 * m / 16.0);
+        TRkDataDouble in = TBlock::Buffer(wave);
+        TRkDataDouble out;
+        fft.DoNewFFTOnChannel(in, out);
+        EXPECT_EQ(fft.GetSize(), r.Size) << r.Type << " " << r.Samples;
+        EXPECT_EQ(out.Count, r.Length) << r.Type << " " << r.Samples;
+        for (double v : ValuesOf(out)) EXPECT_TRUE(std::isfinite(v));
+        FreeDataDouble(out);
+        FreeDataDouble(in);
+    }
 }
 
 TEST(ZmFFT, TinyBlocksAndSamplesBeyondFloatsGiveNothingOrFiniteValues) {
