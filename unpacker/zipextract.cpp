@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/core/fileutils.h"
+#include "unpacker/placefiles.h"
 
 namespace {
 
@@ -33,14 +35,25 @@ bool IsFolderOrLink(zip* Archive, zip_uint64_t Index) {
     return false;
 }
 
-// A file written in full under a temporary name beside its destination.
-struct TPendingFile {
-    std::string TempName;
-    std::string FinalName;
-};
-
 void RemoveTemporaries(const std::vector<TPendingFile>& Files) {
     for (const TPendingFile& f : Files) ::unlink(f.TempName.c_str());
+}
+
+// The first name that two entries of the archive share (which the consistency check refuses with a
+// text that names none of them), or "".
+std::string SharedEntryName(const std::string& FileName) {
+    int error = 0;
+    zip* archive = zip_open(FileName.c_str(), ZIP_RDONLY, &error);
+    if (!archive) return "";
+    std::set<std::string> seen;
+    std::string shared;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && shared.empty(); ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name && !seen.insert(name).second) shared = name;
+    }
+    zip_discard(archive);
+    return shared;
 }
 
 mode_t FileCreationMode() {
@@ -116,9 +129,12 @@ TZipExtractor::~TZipExtractor() { Close(); }
 
 void TZipExtractor::Open(const std::string& FileName) {
     Close();
+    const std::string name = NormalizePathDelimiters(FileName);
     int error = 0;
-    zip* archive = zip_open(NormalizePathDelimiters(FileName).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip* archive = zip_open(name.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
+        if (error == ZIP_ER_EXISTS)
+            throw EZipError("Cannot open archive \"" + FileName + "\": two entries are named \"" + SharedEntryName(name) + "\"");
         zip_error_t e;
         zip_error_init_with_code(&e, error);
         const std::string text = zip_error_strerror(&e);
@@ -143,6 +159,9 @@ std::string TZipExtractor::EntryFileName(const std::string& EntryName) {
 
 void TZipExtractor::ExtractFiles(const std::string& Mask, const std::string& DestDir) {
     if (!FArchive) throw EZipError("No archive is open");
+    // An empty folder name (the working folder of a program whose folder was deleted) is no folder:
+    // it must not become the root.
+    if (DestDir.empty()) throw EZipError("Cannot extract \"" + FFileName + "\": there is no folder to extract into");
     const std::string dest = IncludeTrailingPathDelimiter(NormalizePathDelimiters(DestDir));
     std::vector<TPendingFile> pending;
     try {
@@ -156,12 +175,7 @@ void TZipExtractor::ExtractFiles(const std::string& Mask, const std::string& Des
             if (name.empty() || IsFolderOrLink(FArchive, index) || !MatchesMask(name, Mask)) continue;
             pending.push_back(ExtractEntry(FArchive, FFileName, index, entryName, dest, name));
         }
-        while (!pending.empty()) {
-            const TPendingFile& f = pending.front();
-            if (std::rename(f.TempName.c_str(), f.FinalName.c_str()) != 0)
-                throw EZipError("Cannot write \"" + f.FinalName + "\": " + std::strerror(errno));
-            pending.erase(pending.begin());
-        }
+        PlaceFiles(pending);
     } catch (...) {
         RemoveTemporaries(pending);
         throw;

@@ -19,11 +19,14 @@ public:
     TZipExtractor& operator=(const TZipExtractor&) = delete;
     ~TZipExtractor();
 
-    // Raises EZipError when the file is missing or is no readable archive.
+    // Raises EZipError when the file is missing or is no readable archive (two entries of one name
+    // included).
     void Open(const std::string& FileName);
     // Extracts every file entry whose final name matches Mask ("*.*" is everything) into DestDir,
     // replacing files of the same name; entries of the same final name: the last one wins. Nothing
-    // is replaced unless every matching entry was read whole and checked. Raises EZipError.
+    // is replaced unless every matching entry was read whole and checked and every file can take its
+    // name (PlaceFiles). Raises EZipError, or EInOutError when the files cannot be put in place; an
+    // empty DestDir names no folder and is refused.
     void ExtractFiles(const std::string& Mask, const std::string& DestDir);
     void Close();
 

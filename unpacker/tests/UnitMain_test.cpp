@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -235,6 +236,58 @@ TEST_F(Unbaler, ADamagedArchiveIsAnErrorAndWritesNothing) {
     }
 }
 
+TEST_F(Unbaler, NothingIsReplacedUnlessEveryFileCanTakeItsName) {
+    // A good first entry that would replace a file, then one that cannot be put in place.
+    const struct {
+        const char* What;
+        std::string Entry;
+        std::string Error;
+    } cases[] = {{"a name over 255 bytes", std::string(300, 'n') + ".txt", "File name too long"},
+                 {"a folder of that name", "sub/in_the_way", "Is a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const auto& e : fs::directory_iterator(Work)) fs::remove_all(e.path());
+        fs::create_directories(Work / "in_the_way");
+        WriteFile(Work / "first.txt", "the older first");
+        Errors.clear();
+        MakeArchive(Program / "Package.ZIP", {{"first.txt", "the new first"}, {c.Entry, "second"}});
+        auto form = Run();
+        ASSERT_EQ(Errors.size(), 1u);
+        EXPECT_NE(Errors[0].find(c.Error), std::string::npos) << Errors[0];
+        EXPECT_TRUE(form->Visible());
+        EXPECT_EQ(Tree(Work), (std::set<std::string>{"first.txt", "in_the_way"}));
+        EXPECT_EQ(ReadFile(Work / "first.txt"), "the older first");
+    }
+}
+
+TEST_F(Unbaler, AnArchiveWithTwoEntriesOfOneNameIsRefusedSayingSo) {
+    MakeArchive(Program / "Package.ZIP", {{"twin.txt", "one"}, {"twix.txt", "two"}});
+    std::string bytes = ReadFile(Program / "Package.ZIP");
+    for (size_t at = bytes.find("twix.txt"); at != std::string::npos; at = bytes.find("twix.txt", at)) bytes[at + 3] = 'n';
+    WriteFile(Program / "Package.ZIP", bytes);
+    auto form = Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("two entries are named \"twin.txt\""), std::string::npos) << Errors[0];
+    EXPECT_TRUE(Tree(Work).empty());
+}
+
+TEST_F(Unbaler, ADeletedWorkingFolderIsRefusedNotTheRoot) {
+    const std::string probe = "unbaler_root_probe_" + std::to_string(::getpid()) + ".txt";
+    MakeArchive(Program / "Package.ZIP", {{probe, "never in the root"}});
+    fs::create_directories(Work / "gone");
+    SetCurrentDir((Work / "gone").string());
+    fs::remove(Work / "gone");
+    ASSERT_EQ(GetCurrentDir(), "");
+    auto form = Run();
+    SetCurrentDir(OldDir);
+    const bool inRoot = fs::exists(fs::path("/") / probe);
+    fs::remove(fs::path("/") / probe);
+    EXPECT_FALSE(inRoot);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("there is no folder to extract into"), std::string::npos) << Errors[0];
+    EXPECT_TRUE(form->Visible());
+}
+
 TEST(ZipEntryNames, OnlyTheFinalNameCounts) {
     const struct {
         const char* Entry;
@@ -257,4 +310,13 @@ TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
     MakeArchive(Program / "Package.__P", {{"data/values.csv", "1;2;3\n", true}});
     EXPECT_EQ(std::system(run.c_str()), 0);
     EXPECT_EQ(ReadFile(Work / "values.csv"), "1;2;3\n");
+
+    // Started in a folder that is deleted before it works: an error and exit code 1.
+    fs::create_directories(Work / "gone");
+    const std::string gone = "cd '" + (Work / "gone").string() + "' && rmdir '" + (Work / "gone").string() + "' && '" +
+                             program.string() + "' 2>'" + (Root / "errors").string() + "'";
+    const int status = std::system(gone.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(Root / "errors").find("there is no folder to extract into"), std::string::npos);
 }
