@@ -502,14 +502,14 @@ void TQvGrafyxCursorPanel::UpDownChangingEx(TObject* Sender, bool& AllowChange, 
     AllowChange = true;
 }
 
-void TQvGrafyxCursorPanel::VisibleChanged() {
+void TQvGrafyxCursorPanel::ShowingChanged() {
     try {
         if (OnShow) OnShow(this);
     } catch (...) {
-        TCustomPanel::VisibleChanged();
+        TCustomPanel::ShowingChanged();
         throw;
     }
-    TCustomPanel::VisibleChanged();
+    TCustomPanel::ShowingChanged();
 }
 
 void TQvGrafyxCursorPanel::SetUpLabel(TLabel* Label) {

@@ -92,8 +92,9 @@ public:
     void Resize() override;
 
 protected:
-    // A change of the panel's showing state tells OnShow first.
-    void VisibleChanged() override;
+    // A change of the panel's showing state (its own visibility, a parent's, the form's) tells OnShow
+    // first; the platform's own handling follows even when OnShow raised.
+    void ShowingChanged() override;
 
 private:
     void RadioClick(TObject* Sender);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
@@ -167,8 +169,38 @@ TEST_F(CursorPanelFixture, PositionsDockHideAndLayOutOnce) {
     Panel->SetCursorPanelPosition(hvklalHide);
     EXPECT_EQ(Panel->Align(), alNone);
     EXPECT_FALSE(Panel->Visible());
-    EXPECT_EQ(shown, (std::vector<THVKLegendAlignment>{hvklalHide}));  // told as it hides: its own position
+    // told as the form shows it, before it docks, and as it hides: its own position each time
+    EXPECT_EQ(shown, (std::vector<THVKLegendAlignment>{hvklalHide, hvklalHide}));
     EXPECT_EQ(selections, 1);
+}
+
+TEST_F(CursorPanelFixture, OnShowRunsOnEveryChangeOfTheShowingState) {
+    auto* host = New<TPanel>(&Form);
+    host->SetParent(&Form);
+    host->SetBounds(0, 0, 700, 300);
+    Panel->SetParent(host);
+    int shows = 0;
+    Panel->OnShow = [&](TObject* sender) {
+        EXPECT_EQ(sender, Panel);
+        ++shows;
+    };
+    const struct {
+        std::function<void()> Change;
+        int Shows;
+    } steps[] = {
+        {[&] { Panel->SetCursorPanelPosition(hvklalTop); }, 0},     // on a form not shown yet
+        {[&] { Form.Show(); }, 1},                                   // the form shown
+        {[&] { host->SetVisible(false); }, 2},                       // its parent hidden
+        {[&] { Form.Hide(); }, 2},                                   // not showing either way
+        {[&] { host->SetVisible(true); }, 2},
+        {[&] { Form.Show(); }, 3},
+        {[&] { Panel->SetCursorPanelPosition(hvklalHide); }, 4},    // its own visibility
+        {[&] { Panel->SetCursorPanelPosition(hvklalBottom); }, 5},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].Change();
+        EXPECT_EQ(shows, steps[i].Shows) << "step " << i;
+    }
 }
 
 TEST_F(CursorPanelFixture, CurveLabelsUpDownsAndCursorSelection) {
