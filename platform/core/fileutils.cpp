@@ -186,6 +186,10 @@ bool CopyFile(std::string_view source, std::string_view dest, bool failIfExists)
     return fs::copy_file(ToPath(source), ToPath(dest), options, ec) && !ec;
 }
 
+int OpenFileHandle(std::string_view fileName, int flags, unsigned mode) {
+    return ::open(NormalizePathDelimiters(fileName).c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
 namespace {
 // Where a file is written before it takes its name, so that the name never shows half a file.
 constexpr std::string_view AsideExt = ".partial";

@@ -32,6 +32,9 @@ bool DeleteFile(std::string_view fileName);
 // Fails when newName already exists, as on the original platform, instead of replacing it.
 bool RenameFile(std::string_view oldName, std::string_view newName);
 bool CopyFile(std::string_view source, std::string_view dest, bool failIfExists);
+// open(2) of fileName with flags, close-on-exec; mode is that of a file it creates. The descriptor, or -1
+// with errno set.
+int OpenFileHandle(std::string_view fileName, int flags, unsigned mode = 0666);
 
 // A file written beside its final name and put in place whole: the content goes to TempName() (in the
 // same folder, so the rename stays on one file system); Commit flushes it to the disk and renames it

@@ -1,8 +1,11 @@
 #include "platform/core/fileutils.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -127,6 +130,32 @@ TEST(Files, CreateFindRenameCopyDelete) {
     EXPECT_FALSE(RemoveDir(d + "a"));   // not empty
     EXPECT_TRUE(RemoveDir(d + "e"));
     EXPECT_FALSE(DirectoryExists(d + "e"));
+}
+
+// Opened by a name with either delimiter: "\\" separates folders as "/" does.
+TEST(Files, OpenFileHandleWithEitherDelimiter) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    ASSERT_TRUE(CreateDir(d + "sub"));
+    const int made = OpenFileHandle(d + "sub\\made.bin", O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_GE(made, 0);
+    EXPECT_NE(fcntl(made, F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(write(made, "abc", 3), 3);
+    close(made);
+    EXPECT_EQ(FindFiles(d + "sub", "*"), std::vector<std::string>{"made.bin"});
+    EXPECT_TRUE(FindFiles(d, "*").empty());  // nothing named with a backslash beside the folder
+    for (const char* name : {"sub\\made.bin", "sub/made.bin", "sub\\..\\sub/made.bin"}) {
+        const int fd = OpenFileHandle(d + name, O_RDONLY);
+        ASSERT_GE(fd, 0) << name;
+        char text[4] = {};
+        EXPECT_EQ(read(fd, text, 3), 3) << name;
+        EXPECT_STREQ(text, "abc") << name;
+        close(fd);
+    }
+    errno = 0;
+    EXPECT_EQ(OpenFileHandle(d + "missing\\x.bin", O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(Files, MatchesMask) {
