@@ -168,9 +168,7 @@ std::shared_ptr<unsigned char[]> NewBufferBlock(size_t bytes) {
     return std::shared_ptr<unsigned char[]>(block, [len](unsigned char* p) { munmap(p, len); });
 }
 
-int CreateAlwaysNew(const std::string& name) {
-    return open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
+int CreateAlwaysNew(const std::string& name) { return OpenFileHandle(name, O_RDWR | O_CREAT | O_TRUNC); }
 
 // Closes its descriptor when it goes out of scope.
 class TFdCloser {
@@ -833,7 +831,7 @@ bool TRVXAsideReader::Cached(int64_t from, int64_t length) {
 
 bool TRVXAsideReader::OpenDirect() {
     if (FDirect >= 0) return true;
-    FDirect = open(FName.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    FDirect = OpenFileHandle(FName, O_RDONLY | O_DIRECT);
     struct stat a, b;
     // The name must still lead to the file the reader has open.
     bool same = FDirect >= 0 && fstat(FFile, &a) == 0 && fstat(FDirect, &b) == 0 && a.st_dev == b.st_dev &&
@@ -877,7 +875,7 @@ int64_t TRVXAsideReader::Read(void* buffer, size_t count, int64_t offset) {
 THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
     // Only read: a replayed file may be read-only. Not blocking, so a pipe's name cannot hang the
     // open; only a regular file is a data file (a folder would open on this system).
-    FFile = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FFile = OpenFileHandle(FileName, O_RDONLY | O_NONBLOCK);
     if (FFile < 0) RaiseFileError("File couldn't be opened: ", errno);
     struct stat st;
     const int error = fstat(FFile, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -982,7 +980,7 @@ private:
 // The files of the exports: created or emptied, written whole, closed; each failure raises the
 // platform's input/output error.
 int CreateExportFile(const std::string& FileName) {
-    int fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = OpenFileHandle(FileName, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) throw EInOutError("Cannot create file " + FileName + ": " + SystemErrorText(errno));
     return fd;
 }
@@ -1143,7 +1141,6 @@ constexpr size_t CPexonHeaderSize = 36;
 constexpr size_t CPexonRecordSize = 72;
 constexpr size_t CPexonRowSize = 2 * CPexonChannels;
 constexpr uint32_t CPexonRowBlock = 1000;
-constexpr size_t CPexonMaxChunks = 65536;  // the header counts the channels after chunk 0 in 16 bits
 
 // The channels 60 to 74 carry raw 16-bit words: they are neither scanned nor scaled.
 bool IsPexonWordChannel(int k) { return k >= 60 && k <= 74; }
@@ -1202,9 +1199,8 @@ int THVKDataObjectsRVX::ValueTo2erKomplement(float Value, const TMinMaxYFakt& Mi
 }
 
 void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
-    // What the layout cannot hold is refused before the file is made.
+    // Without chunk 0 there is neither a row count nor a step: refused before the file is made.
     if (FChunks.empty()) RaiseFileError("File contains no data");
-    if (FChunks.size() > CPexonMaxChunks) RaiseFileError("Too many chunks for the Pexon format");
 
     int fd = CreateExportFile(FileName);
     TFdCloser closer(fd);
@@ -1223,7 +1219,10 @@ void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
     unsigned char header[CPexonHeaderSize] = {};
     Put(header + 0, static_cast<uint16_t>(33));
     Put(header + 2, static_cast<uint16_t>(1));
-    Put(header + 4, static_cast<uint16_t>(FChunks.size() - 1));
+    // The layout takes chunks 1 to 95 whatever the count; a count beyond the 16-bit field stays at its
+    // largest value instead of wrapping to a small one.
+    constexpr size_t CCountMax = std::numeric_limits<uint16_t>::max();
+    Put(header + 4, static_cast<uint16_t>(std::min(FChunks.size() - 1, CCountMax)));
     Put(header + 8, chunk0.SampleCount);
     Put(header + 12, static_cast<float>(chunk0.XStep));
     Put(header + 28, seconds);
@@ -1363,10 +1362,11 @@ THVKDataObjectsStripchart::THVKDataObjectsStripchart() : FLock(std::make_unique<
 
 THVKDataObjectsStripchart::~THVKDataObjectsStripchart() {
     if (!FBaseName.empty()) {
-        // The channel files are deleted only once they are joined: until then each is a recording.
-        bool joined = false;
+        // The channel files are deleted only once they are joined: until then each is a recording. A
+        // recording its host joined already is not joined again (its channel files are closed).
+        bool joined = FJoined;
         try {
-            joined = CombineForRead(ChangeFileExt(FBaseName, ".rvx"));
+            if (!joined) joined = CombineForRead(ChangeFileExt(FBaseName, ".rvx"));
         } catch (const std::exception& e) {
             GrafyxDebugOutputString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
         }
@@ -1387,6 +1387,7 @@ bool THVKDataObjectsStripchart::AddChannel(int DataType, bool IsXChannel, int XC
 bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
     FCombineProgress = 0;
     FBaseName = BaseName;
+    FJoined = false;
     for (size_t i = 0; i < FChannels.size(); ++i) {
         THVKDataObjectStripchart& ch = *FChannels[i];
         ch.CloseFile();
@@ -1432,10 +1433,12 @@ bool THVKDataObjectsStripchart::CombineForRead(const std::string& FileName) {
     if (FBaseName.empty()) return true;
     std::vector<int*> files;
     for (auto& channel : FChannels) files.push_back(&channel->FFile);
-    return JoinChunkFiles(files, FileName, [this](size_t i) {
+    const bool joined = JoinChunkFiles(files, FileName, [this](size_t i) {
         FCombineProgress = static_cast<int>(i);
         if (FOnNextCombineRead) FOnNextCombineRead(this);
     });
+    if (joined) FJoined = true;
+    return joined;
 }
 
 void THVKDataObjectsStripchart::DeleteSingleFiles(const std::string& BaseName) {

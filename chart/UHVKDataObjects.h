@@ -354,8 +354,9 @@ class THVKDataObjectsStripchart : public TObject {
     QV_CLASS(THVKDataObjectsStripchart, TObject)
 public:
     THVKDataObjectsStripchart();
-    // Joins the channel files into the base name with the extension ".rvx" and deletes them, but only
-    // when the join succeeded: otherwise each stays a recording of its own.
+    // Joins the channel files into the base name with the extension ".rvx" (unless CombineForRead joined
+    // them already) and deletes them, but only when a join succeeded: otherwise each stays a recording
+    // of its own.
     ~THVKDataObjectsStripchart() override;
 
     bool AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset, double YMin,
@@ -388,6 +389,7 @@ private:
     TNotifyEvent FOnNextCombineRead;
     int FCombineProgress = 0;
     int FMasterChannel = -1;
+    bool FJoined = false;  // a join of this recording succeeded: its channel files hold nothing more
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1099,6 +1099,79 @@ TEST(HVKStripchart, AFailedJoinKeepsTheChannelFiles) {
     EXPECT_TRUE(fs::exists(dir / "late#1"));
 }
 
+// A recording its host joined is not joined again when the recorder goes, and leaves no channel file;
+// one whose join failed is still joined then.
+TEST(HVKStripchart, AJoinByTheHostIsNotRepeated) {
+    const struct {
+        bool hostJoins;
+        std::vector<std::string> left;
+    } cases[] = {{true, {"mine.rvx"}}, {false, {"host.rvx"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostJoins);
+        TempDir dir;
+        std::string debug;
+        SetDebugOutputListener([&](const std::string& text) { debug += text; });
+        {
+            THVKDataObjectsStripchart rec;
+            AddTimeAndY(rec);
+            ASSERT_TRUE(rec.OpenToWrite(dir / "host"));
+            double d[2] = {1, 2};
+            rec.AddData(0, d, 2);
+            rec.AddData(1, d, 2);
+            if (!c.hostJoins) fs::create_directory(dir / "mine.rvx");  // the host's join cannot create it
+            EXPECT_EQ(rec.CombineForRead(dir / "mine.rvx"), c.hostJoins);
+        }
+        SetDebugOutputListener(nullptr);
+        EXPECT_EQ(debug, "");
+        EXPECT_EQ(FindFiles(dir / ".", "*"), c.left);
+        THVKDataObjectsRVX reader(dir / c.left[0]);
+        ASSERT_EQ(reader.GetDataObjectCount(), 2);
+        EXPECT_EQ(reader.GetDataObject(1)->SampleCount, 2u);
+    }
+}
+
+// "\\" separates folders in every name a data file is made or opened by, as "/" does: the writer's
+// channel files and its join, the reader, both exports, and the recorder, which leaves only its joined
+// file behind.
+TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
+    TempDir dir;
+    ASSERT_TRUE(CreateDir(dir / "sub"));
+    struct TInFolder {
+        std::string Before = GetCurrentDir();
+        explicit TInFolder(const std::string& folder) { SetCurrentDir(folder); }
+        ~TInFolder() { SetCurrentDir(Before); }
+    };
+    {
+        TInFolder in(dir / ".");
+        {
+            THVKFileWriter w;
+            w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "s", "t", 0, 0.5);
+            w.AddChannel(hvkDouble, false, 0, 1, 0, 0, 1, "V", "y", 0, 0.5);
+            ASSERT_TRUE(w.OpenToWrite("sub\\w"));
+            const std::vector<double> t = Ramp(3, 0, 0.5), y = Ramp(3, 1);
+            ASSERT_TRUE(w.AddData(0, t.data(), 3));
+            ASSERT_TRUE(w.AddData(1, y.data(), 3));
+            ASSERT_TRUE(w.CombineForRead("sub\\w.rvx"));
+        }
+        THVKDataObjectsRVX reader("sub\\w.rvx");
+        ASSERT_EQ(reader.GetDataObjectCount(), 2);
+        reader.DumpToAscii("sub\\w.txt", ";");
+        reader.DumpToPexon("sub\\w_24-12-2003_18-30-00.pexn");
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        ASSERT_TRUE(rec.OpenToWrite("sub\\run"));
+        EXPECT_EQ(FindFiles("sub", "run#*"), (std::vector<std::string>{"run#0", "run#1"}));
+        double d = 1;
+        ASSERT_TRUE(rec.AddData(0, &d, 1));
+        ASSERT_TRUE(rec.AddData(1, &d, 1));
+    }
+    EXPECT_TRUE(FindFiles(dir / ".", "*").empty());
+    EXPECT_EQ(FindFiles(dir / "sub", "*"), (std::vector<std::string>{"run.rvx", "w#0", "w#1", "w.rvx", "w.txt",
+                                                                       "w_24-12-2003_18-30-00.pexn"}));
+    EXPECT_EQ(ReadFile(dir / "sub/w.txt").substr(0, 10), "\"t\";\"y\";\r\n");
+    EXPECT_EQ(fs::file_size(dir / "sub/w_24-12-2003_18-30-00.pexn"), 36u + 95 * 72 + 3 * 190);
+}
+
 TEST(HVKStripchart, WithoutRecordingNothingIsLeft) {
     TempDir dir;
     {
@@ -1653,19 +1726,52 @@ TEST(HVKPexon, RefusesWhatTheLayoutCannotHold) {
         EXPECT_EQ(e.Message(), "File contains no data");
     }
     EXPECT_FALSE(fs::exists(out));
+}
 
-    // 65,537 chunks: more than the header's 16-bit count of channels after chunk 0 holds.
-    std::string bytes("HVKH\x01\0\0\0", 8);
-    std::string chunk(113, '\0');
-    std::memcpy(chunk.data(), "HVKD", 4);
-    PutAt<uint32_t>(chunk, 4, 113);
-    PutAt<uint16_t>(chunk, 8, hvkByte);
-    for (int i = 0; i < 65537; ++i) bytes += chunk;
-    WriteFile(dir / "many.rvx", bytes);
-    THVKDataObjectsRVX many(dir / "many.rvx");
-    ASSERT_EQ(many.GetDataObjectCount(), 65537);
-    EXPECT_THROW(many.DumpToPexon(out), EHVKFileMap);
-    EXPECT_FALSE(fs::exists(out));
+// More chunks than the header's 16-bit count after chunk 0 can say: the layout still takes chunks 1 to
+// 95, and the count stays at its largest value.
+TEST(HVKPexon, MoreChunksThanTheCountHolds) {
+    TempDir dir;
+    const struct {
+        int chunks;
+        uint16_t count;
+    } cases[] = {{65536, 65535}, {70000, 65535}};
+    for (const auto [chunks, count] : cases) {
+        SCOPED_TRACE(chunks);
+        // One SmallInt sample a chunk: chunk i holds i.
+        std::string bytes("HVKH\x01\0\0\0", 8);
+        std::string chunk(114, '\0');
+        std::memcpy(chunk.data(), "HVKD", 4);
+        PutAt<uint32_t>(chunk, 4, 114);
+        PutAt<uint16_t>(chunk, 8, hvkSmallInt);
+        PutAt<double>(chunk, 24, 0.5);
+        PutAt<double>(chunk, 32, 1.0);
+        for (int i = 0; i < chunks; ++i) {
+            PutAt<int16_t>(chunk, 112, static_cast<int16_t>(i));
+            bytes += chunk;
+        }
+        WriteFile(dir / "many.rvx", bytes);
+        THVKDataObjectsRVX many(dir / "many.rvx");
+        ASSERT_EQ(many.GetDataObjectCount(), chunks);
+        const std::string out = dir / "many_24-12-2003_18-30-00.pexn";
+        many.DumpToPexon(out);
+        ASSERT_EQ(fs::file_size(out), 36u + 95 * 72 + 190);
+        TPexonFile pex(out);
+        EXPECT_EQ(pex.Channels, count);
+        EXPECT_EQ(pex.Rows, 1u);
+        EXPECT_EQ(pex.Step, 0.5f);
+        for (int k = 1; k <= 95; ++k) {
+            const TPexonRecord& r = pex.Records[k - 1];
+            EXPECT_EQ(r.Number, k);
+            if (k >= 60 && k <= 74) {
+                EXPECT_EQ(pex.Sample(0, k), k);  // the raw word
+            } else {
+                EXPECT_EQ(r.Min, k - 1.0f);
+                EXPECT_EQ(r.Max, k + 1.0f);
+                EXPECT_EQ(pex.Sample(0, k), pex.CodeOf(k, k));
+            }
+        }
+    }
 }
 
 TEST(HVKPexon, WordChannelsCopyTheirRawBytes) {
