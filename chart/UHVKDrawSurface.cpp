@@ -968,6 +968,8 @@ void THVKSurface::DrawMarkerTextConnection(TCanvas* Canvas) {
 
 template <class Pos>
 void THVKSurface::DrawConnection(TCanvas* Canvas, int Count, const Pos& pos, bool Spline, bool Akima, bool Labels) {
+    // Fewer than two points join nothing; a spline through them would collapse onto one place.
+    if (Count < 2) return;
     int drawn = 0;
     if (Spline) {
         const int c = std::min(Count, CMaxConnection);
@@ -997,7 +999,6 @@ void THVKSurface::DrawConnection(TCanvas* Canvas, int Count, const Pos& pos, boo
         }
     }
     if (drawn == 0) {
-        if (Count < 2) return;
         drawn = std::min(Count, CMaxConnection + 1);
         for (int i = 0; i < drawn; ++i) {
             const auto [x, y] = pos(i);

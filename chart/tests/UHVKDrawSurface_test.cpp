@@ -930,6 +930,33 @@ TEST(HVKMarkers, SplinesThatCannotBeFittedBecomePolylines) {
     EXPECT_EQ(LongLineSizes(f.Device), (std::vector<size_t>{600}));
 }
 
+TEST(HVKMarkers, FewerThanTwoMarkersJoinNothing) {
+    for (THVKConnectMarkerLineType type : {hvkMarkerLine, hvkMarkerSpline, hvkMarkerBSpline, hvkMarkerSplineAuto}) {
+        for (int markers : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << type << " " << markers);
+            TCanvasFixture f;
+            THVKSurface s(nullptr);
+            s.Resize(TRect{0, 0, 999, 1000});
+            s.SetXCurrentMin(0);
+            s.SetXCurrentMax(100);
+            s.SetYMin(-10);
+            s.SetYMax(10);
+            s.SetTransparentMode(false);
+            s.SetConnectMarkers(true);
+            s.SetConnectMarkerType(type);
+            s.FewMarkersAsPolyline = false;
+            if (markers) s.MarkerCreate(50, 5, "", "", "", "");
+            IsPrinting = true;
+            s.Redraw(&f.Canvas);
+            IsPrinting = false;
+            EXPECT_TRUE(LongLineSizes(f.Device).empty());
+            EXPECT_EQ(Strokes(f.Device).size(), size_t(2 * markers));  // the marker's cross only
+            EXPECT_TRUE(f.Device.Ellipses.empty());
+            for (auto& t : f.Device.Texts) EXPECT_TRUE(t.second.empty()) << t.second;
+        }
+    }
+}
+
 TEST(HVKMarkers, EndLabelsOfAPrintedConnection) {
     TCanvasFixture f;
     THVKSurface s(nullptr);
