@@ -1,7 +1,7 @@
 // The string functions over any bytes. The input is up to three texts separated by zero bytes.
-// Case mapping keeps byte lengths (case-blind search relies on it), different texts never compare
-// equal case-sensitively, comparisons are antisymmetric and agree with their Same forms, a case-blind
-// replace of a pattern by itself keeps the text's upper case, and quoting reads back.
+// Case mapping keeps byte lengths, different texts never compare equal case-sensitively, comparisons
+// are antisymmetric and agree with their Same forms, a case-blind replace of a pattern by itself keeps
+// the text's upper case, and quoting reads back.
 #include "fuzz/fuzzing.h"
 #include "platform/core/sysutils.h"
 

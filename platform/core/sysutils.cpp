@@ -1466,6 +1466,34 @@ int CompareCodePoints(std::string_view a, std::string_view b, F fold) {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// The byte length of the characters of text from `at` (a character start) that equal the characters of
+// pattern with letter case ignored; npos when they do not. Case pairs may differ in their bytes, so the
+// text itself is compared, never its upper case: a malformed byte of the pattern matches only the same
+// malformed byte, not part of a character.
+size_t MatchTextAt(std::string_view text, size_t at, std::string_view pattern) {
+    size_t i = at, j = 0;
+    while (j < pattern.size()) {
+        if (i >= text.size() || UpperOf(DecodeAt(text, i)) != UpperOf(DecodeAt(pattern, j)))
+            return std::string_view::npos;
+    }
+    return i - at;
+}
+
+// Where pattern occurs in text from `from` (a character start) on, and how many bytes of text it takes;
+// at is npos when nowhere.
+struct TMatch {
+    size_t At;
+    size_t Length;
+};
+TMatch FindFrom(std::string_view text, std::string_view pattern, size_t from, bool ignoreCase) {
+    if (!ignoreCase) return {text.find(pattern, from), pattern.size()};
+    for (size_t i = from; i < text.size(); DecodeAt(text, i)) {
+        const size_t length = MatchTextAt(text, i, pattern);
+        if (length != std::string_view::npos) return {i, length};
+    }
+    return {std::string_view::npos, 0};
+}
+
 }  // namespace
 
 std::string UpperCase(std::string_view s) {
@@ -1522,23 +1550,14 @@ std::string TrimRight(std::string_view s) {
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                           TReplaceFlags flags) {
     if (oldPattern.empty()) return std::string(s);
-    // Case folding keeps byte lengths, so positions found in the folded texts hold in the originals.
-    std::string foldedText, foldedPattern;
-    std::string_view text = s, pattern = oldPattern;
-    if (flags & rfIgnoreCase) {
-        foldedText = AnsiUpperCase(s);
-        foldedPattern = AnsiUpperCase(oldPattern);
-        text = foldedText;
-        pattern = foldedPattern;
-    }
     std::string out;
     size_t from = 0;
-    while (from <= text.size()) {
-        size_t at = text.find(pattern, from);
-        if (at == std::string_view::npos) break;
-        out.append(s.substr(from, at - from));
+    while (from <= s.size()) {
+        const TMatch match = FindFrom(s, oldPattern, from, flags & rfIgnoreCase);
+        if (match.At == std::string_view::npos) break;
+        out.append(s.substr(from, match.At - from));
         out.append(newPattern);
-        from = at + pattern.size();
+        from = match.At + match.Length;
         if (!(flags & rfReplaceAll)) break;
     }
     out.append(s.substr(std::min(from, s.size())));

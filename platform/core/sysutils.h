@@ -233,6 +233,7 @@ std::string TrimRight(std::string_view s);
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 using TReplaceFlags = unsigned;  // rfReplaceAll | rfIgnoreCase
+// With rfIgnoreCase the pattern matches whole characters of s whose letter case differs.
 std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                           TReplaceFlags flags);
 

@@ -702,6 +702,33 @@ TEST(Strings, TrimReplacePosCopy) {
     EXPECT_EQ(StringOfChar('/', -1), "");
 }
 
+// A case-blind replace compares the text's own characters: a case pair whose bytes differ (ÿ c3 bf,
+// Ÿ c5 b8) matches, and a pattern byte never matches inside a character.
+TEST(Strings, CaseBlindReplaceMatchesWholeCharacters) {
+    const struct {
+        std::string Text, Pattern, Replacement, Result;
+    } cases[] = {
+        {"\xC3\xBF\x01\x11", "\xC5", "", "\xC3\xBF\x01\x11"},
+        {"\xC3\xBF\x01\x11", "\xC5", "x", "\xC3\xBF\x01\x11"},
+        {"\xC5\xB8", "\xC5", "x", "\xC5\xB8"},
+        {"\xC3\xBF", "\xBF", "x", "\xC3\xBF"},
+        {"a\xC5" "b\xC5", "\xC5", "-", "a-b-"},
+        {"a\xC3\xBF" "b", "\xC5\xB8", "-", "a-b"},
+        {"\xC5\xB8\xC3\xBF\xC3\xBF", "\xC3\xBF\xC5\xB8", "x", "x\xC3\xBF"},
+        {"\xC3\xBF", "\xC3\xBF\xC3\xBF", "x", "\xC3\xBF"},
+        {"A\xE2\x82\xAC" "a", "\xE2\x82" "A", "x", "A\xE2\x82\xAC" "a"},
+        {"\xE2\x82" "a\xE2\x82\xAC", "\xE2\x82" "A", "x", "x\xE2\x82\xAC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringReplace(c.Text, c.Pattern, c.Replacement, rfReplaceAll | rfIgnoreCase), c.Result)
+            << c.Text << " / " << c.Pattern;
+        EXPECT_EQ(AnsiUpperCase(StringReplace(c.Text, c.Pattern, c.Pattern, rfReplaceAll | rfIgnoreCase)),
+                  AnsiUpperCase(c.Text))
+            << c.Text << " / " << c.Pattern;
+    }
+    EXPECT_EQ(StringReplace("ÿ-ÿ", "Ÿ", "y", rfIgnoreCase), "y-ÿ");
+}
+
 TEST(Strings, Quoting) {
     EXPECT_EQ(QuotedStr("it's"), "'it''s'");
     EXPECT_EQ(AnsiQuotedStr("a\"b", '"'), "\"a\"\"b\"");
