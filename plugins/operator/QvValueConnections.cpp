@@ -2,6 +2,7 @@
 
 #include "framework/UQvSourceControlClient.h"
 #include "platform/core/classes.h"
+#include "plugins/operator/QvOperatorPanel.h"
 
 namespace {
 // The type codes of the numbers a gauge can drive.
@@ -34,11 +35,7 @@ bool QvShowIncomingValue(TQvSourceControlClient* Client, TObject* Sender, uint32
     auto* item = dynamic_cast<TQvControlSourcePropListItem*>(link->Owner());
     if (!item || Client->ConnectionList()->IndexOf(item) < 0) return false;
     if (Handle == 0 || Handle != item->PropertyHandle) return false;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } reset{Guard};
-    Guard = true;
+    const TQvFlagScope guard(Guard);
     try {
         Show(item->CurrentValue.AsDouble());
     } catch (const Exception&) {

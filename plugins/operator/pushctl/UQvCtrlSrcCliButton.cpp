@@ -189,11 +189,7 @@ void TQvCtrlSrcCliButton::HandleButtonAction() {
     // but every connection of one action gets the values of the same state.
     const bool pressed = FIsPressed;
     {
-        FActing = true;
-        struct TDone {
-            bool& Flag;
-            ~TDone() { Flag = false; }
-        } done{FActing};
+        const TQvFlagScope acting(FActing);
         for (int i = 0; i < ConnectionCount(); ++i) {
             TQvControlSourcePropListItem* c = Connection(i);
             if (c->FPanelName == Name() && c->FPropertyName == ActionsName) continue;

@@ -108,6 +108,8 @@ int32_t TQvInitializePanel::OnActions(TXqPropertyItem*, bool get, bool, Variant&
 }
 
 void TQvInitializePanel::DoInitAction() {
+    if (FActing) return;
+    const TQvFlagScope acting(FActing);
     for (int i = 0; i < ConnectionCount(); ++i) {
         TQvControlSourcePropListItem* c = Connection(i);
         if (c->FDataType == 0 && c->Target) c->Target->SetPropertyValue(this, c->PropertyHandle, c->FActiveValue);

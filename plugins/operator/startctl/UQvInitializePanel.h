@@ -26,7 +26,9 @@ public:
     bool CanClientHandle(TQvControlSourcePropListItem* Item, uint32_t VarType, const std::string& Units) override;
     bool CanClientAdd(TQvControlSourcePropListItem* Item, uint32_t VarType, const std::string& Units) override;
 
-    // Writes each resolved connection's active value in list order, then fires "InitialAction".
+    // Writes each resolved connection's active value in list order, then fires "InitialAction". A
+    // write that comes back to this panel through its connections (another initialize panel writing
+    // this one's "Actions") does not act again.
     void DoInitAction();
     int32_t LastActionValue() const { return FActionValue; }
     const TQvDesignPicture& DesignPicture() const { return FPicture; }
@@ -43,4 +45,5 @@ private:
     TQvDesignPicture FPicture;
     int32_t FActionValue = 0;
     bool FSizeFixed = false;
+    bool FActing = false;
 };

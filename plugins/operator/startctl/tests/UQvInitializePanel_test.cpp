@@ -143,6 +143,37 @@ TEST(InitializePanel, WithoutConnectionsOnlyTheEventFiresAndAnUnknownTextIsAConv
     EXPECT_NE(debug.Lines.back().find("Could not convert"), std::string::npos) << debug.Lines.back();
 }
 
+TEST(InitializePanel, PanelsThatInitializeEachOtherActOnceEach) {
+    // Rings of initialize panels, each writing the next one's "Actions" and then a counter of its own.
+    for (const int ring : {2, 3}) {
+        SCOPED_TRACE(ring);
+        TOperatorHost w;
+        std::vector<TQvInitializePanel*> panels;
+        std::vector<TEdTarget*> counters;
+        for (int i = 0; i < ring; ++i) {
+            const std::string n = std::to_string(i);
+            panels.push_back(w.Add<TQvInitializePanel>(("Init" + n).c_str(), ("Init " + n).c_str(), 8 + 90 * i));
+            counters.push_back(w.Add<TEdTarget>(("Counter" + n).c_str(), ("Counter " + n).c_str(), 8 + 90 * i, 100));
+        }
+        for (int i = 0; i < ring; ++i) {
+            panels[i]->AddConnection(NewConnection("Init" + std::to_string((i + 1) % ring), "Actions", 0));
+            panels[i]->AddConnection(NewConnection("Counter" + std::to_string(i), "Count", 10 + i));
+            panels[i]->LoadFinished();
+            ASSERT_EQ(panels[i]->ConnectionCount(), 2);
+        }
+        std::vector<std::unique_ptr<TUserEventLog>> events;
+        for (TQvInitializePanel* p : panels) events.push_back(std::make_unique<TUserEventLog>(p));
+        Write(panels[0], "Actions", "DoInitialize");
+        for (int i = 0; i < ring; ++i) {
+            EXPECT_EQ(events[i]->Events, (std::vector<std::string>{"0/"})) << i;
+            EXPECT_EQ(counters[i]->Count, Variant(10 + i)) << i;
+        }
+        // Done, the first panel acts again on the next write.
+        Write(panels[0], "Actions", 0);
+        EXPECT_EQ(events[0]->Events.size(), 2u);
+    }
+}
+
 TEST(InitializePanel, ItsConnectionEditorRefusesItsOwnProperties) {
     TInitWorksheet w;
     TForm form(nullptr);
