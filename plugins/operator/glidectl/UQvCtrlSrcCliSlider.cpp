@@ -294,11 +294,15 @@ void TQvCtrlSrcCliSlider::DefineProperties(TFiler* Filer) {
 }
 
 void TQvCtrlSrcCliSlider::ReadSliderEx(TReader& Reader) {
-    // Values read here are the project's, not an operator's: they go to no connection.
+    // Values read here are the project's, not an operator's: they go to no connection, and the value
+    // the slider ends at counts as sent, so that the first move away from it (to 0 as well) goes out.
     struct TReattach {
         TQvCtrlSrcCliSlider* Panel;
         TNotifyEvent Handler;
-        ~TReattach() { Panel->FSlider->OnValueChange = std::move(Handler); }
+        ~TReattach() {
+            Panel->FLastValue = Panel->FSlider->Value();
+            Panel->FSlider->OnValueChange = std::move(Handler);
+        }
     } reattach{this, std::move(FSlider->OnValueChange)};
     FSlider->OnValueChange = nullptr;
     const TFormatSettingsGuard dot('.');

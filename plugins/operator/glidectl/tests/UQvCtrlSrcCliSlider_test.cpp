@@ -291,7 +291,7 @@ TEST(SliderPanel, SliderExSetsTheRangeInAnOrderTheSliderAcceptsAndSendsNothing) 
             EXPECT_EQ(p->ValueGap(), c.Gap);
             EXPECT_EQ(p->ValueStepWidth(), c.Step);
             EXPECT_EQ(p->Value(), c.Value);
-            EXPECT_EQ(p->LastValue(), 0);
+            EXPECT_EQ(p->LastValue(), c.Value);
             EXPECT_EQ(FormatSettings.DecimalSeparator, separator);
         }
     }
@@ -331,6 +331,31 @@ TEST(SliderPanel, StreamsThroughTheWorksheetByteForByte) {
     std::string again;
     WriteComponentToText(back.get(), again);
     EXPECT_EQ(again, text);
+}
+
+TEST(SliderPanel, AfterLoadingTheFirstMoveGoesOutEvenToZero) {
+    for (const double stored : {5.0, -3.5}) {
+        SCOPED_TRACE(stored);
+        std::string text;
+        {
+            TSliderSheet w;
+            w.Connect();
+            w.Slider->SetValue(stored);
+            WriteComponentToText(w.Sheet, text);
+        }
+        std::unique_ptr<TComponent> back(ReadComponentFromText(text, nullptr));
+        auto* slider = dynamic_cast<TQvCtrlSrcCliSlider*>(back->FindComponent("Slider1"));
+        auto* heater = dynamic_cast<TEdTarget*>(back->FindComponent("Heater1"));
+        ASSERT_TRUE(slider && heater);
+        slider->LoadFinished();
+        heater->Level = 7.0;
+        TUserEventLog events(slider);
+        slider->Slider()->SetValue(stored);
+        EXPECT_TRUE(events.Events.empty());  // where it was loaded: nothing to send
+        slider->Slider()->SetValue(0);
+        EXPECT_EQ(heater->Level, Variant(0.0));
+        EXPECT_EQ(events.Events, (std::vector<std::string>{"0/"}));
+    }
 }
 
 namespace {
