@@ -276,20 +276,33 @@ int TQvUserMenu::GetRealItemCount(const Variant& Array) {
     return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); }));
 }
 
-int TQvUserMenu::AddItemToUserMenuList(TNodeDataObject* Definition) {
+bool TQvUserMenu::ConnectDefinition(TNodeDataObject* Definition) {
     auto* item = New<TQvControlSourcePropListItem>();
     item->FPanelName = Definition->Data.PanelName;
     item->FPropertyName = Definition->Data.PropertyName;
+    if (!SetupPropertyConnnection(item)) {
+        delete item;
+        return false;
+    }
+    Definition->SetConnectionItem(item);
+    return true;
+}
+
+int TQvUserMenu::AddItemToUserMenuList(TNodeDataObject* Definition) {
     int index = -1;
-    if (SetupPropertyConnnection(item)) {
-        Definition->SetConnectionItem(item);
+    if (ConnectDefinition(Definition)) {
         FDefinitions.emplace_back(Definition);
         index = DefinitionCount() - 1;
-    } else {
-        delete item;
     }
     UpdateUserMenu();
     return index;
+}
+
+bool TQvUserMenu::ReconnectItemOfUserMenuList(TNodeDataObject* Definition) {
+    const bool connected = ConnectDefinition(Definition);
+    if (!connected) RemoveItemToUserMenuList(Definition);
+    UpdateUserMenu();
+    return connected;
 }
 
 void TQvUserMenu::RemoveItemToUserMenuList(TNodeDataObject* Definition) {
@@ -496,15 +509,7 @@ void TQvUserMenu::LoadFinished() {
             RemoveDefinitionAt(i);
             continue;
         }
-        auto* item = New<TQvControlSourcePropListItem>();
-        item->FPanelName = d->Data.PanelName;
-        item->FPropertyName = d->Data.PropertyName;
-        if (SetupPropertyConnnection(item)) {
-            d->SetConnectionItem(item);
-        } else {
-            delete item;
-            RemoveDefinitionAt(i);
-        }
+        if (!ConnectDefinition(d)) RemoveDefinitionAt(i);
     }
     UpdateUserMenu();
     UpdateMenuItemStates();

@@ -105,7 +105,16 @@ public:
     // Swaps two definitions (menu order); nothing for an index outside the list.
     void ExchangeDefinitions(int A, int B);
 
+    // Gives Definition a new connection item set up for its panel and property, replacing (and
+    // freeing) the one it had; false, the definition unchanged, when it cannot be set up.
+    bool ConnectDefinition(TNodeDataObject* Definition);
+    // Connects a new definition and appends it (its index); one that cannot be connected is not
+    // taken (-1). The menu is rebuilt.
     int AddItemToUserMenuList(TNodeDataObject* Definition);
+    // Connects an edited definition again, to what may now be another panel and property; one that
+    // cannot be connected is removed and freed as an added one is refused, so that no item is left
+    // with the connection of its former target. The menu is rebuilt.
+    bool ReconnectItemOfUserMenuList(TNodeDataObject* Definition);
     void RemoveItemToUserMenuList(TNodeDataObject* Definition);
     void AddMenuBranch(TMainMenu* AMenu);
     void RemoveMenuBranch(TMainMenu* AMenu);

@@ -166,15 +166,8 @@ void TTUQvPropUserMenuForm::BTNEditSelectedMenuItemClick(TObject*) {
     wizard->SetMode(twmEdit);
     wizard->Client = menu;
     wizard->Page = this;
-    if (wizard->ShowModal() == mrOk && wizard->Gettheactivenodedata() == definition) {
-        // Connected again, to what may now be another panel and property.
-        auto* item = New<TQvControlSourcePropListItem>();
-        item->FPanelName = definition->Data.PanelName;
-        item->FPropertyName = definition->Data.PropertyName;
-        if (menu->SetupPropertyConnnection(item)) definition->SetConnectionItem(item);
-        else delete item;
-        menu->UpdateUserMenu();
-    }
+    if (wizard->ShowModal() == mrOk && wizard->Gettheactivenodedata() == definition)
+        menu->ReconnectItemOfUserMenuList(definition);
     FillList();
 }
 

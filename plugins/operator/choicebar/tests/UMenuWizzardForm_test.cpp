@@ -204,3 +204,25 @@ TEST(UserMenuWizard, EditingConnectsTheDefinitionToTheNewTarget) {
     Write(w.Lamp, "Power", 1);
     EXPECT_EQ(Texts(Top(w.Menu)), (std::vector<std::string>{"Item [Manual, Auto*]"}));
 }
+
+TEST(UserMenuWizard, AnEditedItemThatCannotBeConnectedToItsNewTargetIsRemoved) {
+    TWizardSheet w;
+    w.Menu->AddItemToUserMenuList(NewDefinition(w.Menu, "Lamp1", "Power", "Item", {"Off", "On"}, {"Off", "On"}, true));
+    w.Menu->AddItemToUserMenuList(NewDefinition(w.Menu, "Pump1", "Power", "Other", {"Off", "On"}, {"Off", "On"}, true));
+    w.Page->FillList();
+    const int lampLinks = w.Lamp->EventLinkCount();
+    w.Steps = [&](TMenuWizzardForm& W) {
+        conntest::ChooseProperty(W.VTVControlSources, "Pump", "Operating mode");
+        // The property goes before the item is finished: the new target cannot be connected.
+        w.Pump->RemovePropertyByName("Mode");
+        W.BTNFinish->Click();
+    };
+    w.Page->LBMenuItemList->SetItemIndex(0);
+    w.Page->BTNEditSelectedMenuItem->Click();
+    ASSERT_EQ(w.Menu->DefinitionCount(), 1);
+    EXPECT_EQ(w.Menu->Definition(0)->GetPanelUserDescription(), "Other");
+    EXPECT_EQ(w.Page->LBMenuItemList->Items()->Count(), 1);
+    // Its former target is not followed any more.
+    EXPECT_EQ(w.Lamp->EventLinkCount(), lampLinks - 1);
+    EXPECT_EQ(Texts(Top(w.Menu)), (std::vector<std::string>{"Other [Off*, On]"}));
+}
