@@ -192,6 +192,9 @@ bool TQvPictureBox::CanResize(int& NewWidth, int& NewHeight) {
     return TQvMSSink::CanResize(NewWidth, NewHeight);
 }
 
+// Panels placed on the box with the transparent window style stay visible without a repaint of their
+// own: the window paints a control's children after it, a transparent one over what the box drew
+// (a repaint asked for from here would only make the window paint again, without end).
 void TQvPictureBox::Paint() {
     if (DesignMode()) TQvMSSink::Paint();
     TCanvas* c = Canvas();

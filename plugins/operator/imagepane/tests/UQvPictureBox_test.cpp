@@ -368,3 +368,53 @@ TEST(PictureBoxPanel, PageEditsCopiesAndWritesThemOnOk) {
     EXPECT_EQ(w.Host.CurrentPage(), nullptr);
     Application->ProcessMessages();
 }
+
+namespace {
+// A panel placed on the box with the transparent window style: it draws only a small mark in its
+// top-left corner and leaves the rest to what lies beneath it.
+class TGlassPanel : public TCustomControl {
+public:
+    explicit TGlassPanel(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clLime);
+        Canvas()->FillRect(TRect{0, 0, 6, 6});
+    }
+};
+}  // namespace
+
+TEST(PictureBoxPanel, TransparentPanelsOnTheBoxStayVisibleOverItsPicture) {
+    TPictureSheet w;
+    w.Box->SetBounds(8, 8, 102, 123);
+    w.Box->SetKeepAspectRation(false);
+    const auto redBlue = Image(200, 100);
+    const auto green = Image(200, 100, clGreen, clGreen);
+    AddPicture(w.Box, redBlue.get());
+    AddPicture(w.Box, green.get());
+    auto* glass = New<TGlassPanel>(w.Box);
+    glass->SetParent(w.Box);
+    glass->SetBounds(10, 40, 30, 30);
+    glass->SetColor(clFuchsia);  // never shown: the window keeps what the box painted
+    SetWindowLong(glass->Handle(), GWL_EXSTYLE, GetWindowLong(glass->Handle(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+    TCanvas* c = w.Box->Canvas();
+    // Box coordinates: the mark at (10, 40), the panel's picture part below and right of it.
+    auto shows = [&](TColor Picture) {
+        EXPECT_EQ(c->Pixels(12, 42), clLime);
+        EXPECT_EQ(c->Pixels(25, 60), Picture);
+        EXPECT_EQ(c->Pixels(60, 60), Picture == clRed ? clBlue : Picture);  // beside the panel
+    };
+    w.Box->SetActivePicture(1);
+    ASSERT_TRUE(w.Picture("PictureBoxTransparentPanel"));
+    shows(clRed);
+    // The box painted again under it (another picture), and the panel painted alone.
+    w.Box->SetActivePicture(2);
+    Application->ProcessMessages();
+    shows(clGreen);
+    glass->Invalidate();
+    Application->ProcessMessages();
+    shows(clGreen);
+    w.Box->SetDesignMode(true);
+    EXPECT_TRUE(w.Picture("PictureBoxTransparentPanelDesign"));
+    EXPECT_EQ(c->Pixels(12, 42), clLime);
+}
