@@ -323,3 +323,20 @@ TEST_F(Exchange, WithoutAnyBoardListedTheDialogKeepsTheOldOne) {
     EXPECT_EQ(User.PickLists, std::vector<std::vector<std::string>>{{}});
     EXPECT_EQ(lines->Text(), text);
 }
+
+TEST_F(Exchange, ACaptionNamingTheBoardBeforeTheKeyKeepsItsText) {
+    // A board whose name also stands in captions before the key on the same line, in the entry's own
+    // object and in an object after it.
+    TBoardFile file(BoardsAB);
+    auto project = [](const std::string& Board) {
+        std::string ad = ADPanel("AD1", Board, "");
+        ad.insert(ad.rfind("    end\n"), "      Captions = (\n        'Rig 1 Name=" + Board + ".A/D0.Channel 1'\n"
+                                         "        'Rig rack QvDeviceName=" + Board + "')\n");
+        return Project(ad + Display("Scope1", "Rig view Name=" + Board + ".A/D0.Channel 0"));
+    };
+    auto lines = Lines(project("Rig"));
+    User.Picks = {"A"};
+    bool handled = false;
+    EXPECT_TRUE(Filter(*lines, handled, sfmExchangeIfPossible));
+    EXPECT_EQ(lines->Text(), Lines(project("A"))->Text());
+}
