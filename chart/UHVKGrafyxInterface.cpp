@@ -847,6 +847,8 @@ void THVKGrafyxUI::CompleteRedraw() {
     Invalidate();
 }
 
+void THVKGrafyxUI::ColorChanged() { CompleteRedraw(); }
+
 void THVKGrafyxUI::HasChanged(TObject* Sender) {
     if (FLayoutRunning) return;
     FContentChanged = true;
@@ -1274,7 +1276,8 @@ void THVKGrafyxUI::Paint() {
             DoPaint(bitmap);
         }
         if (designing && FRedrawAll) SettingCreateDefaultOneBandOneAxis();
-        if (FContentChanged && FBitmapPaintEnabled) {
+        // A complete redraw changes what the bitmap shows as much as new content does.
+        if ((FContentChanged || FRedrawAll) && FBitmapPaintEnabled) {
             DoPaint(bitmap);
             FContentChanged = false;
             bitmap->SelectClipRgn(nullptr);  // DoPaint leaves the legend's

@@ -313,6 +313,10 @@ public:
 
     void WndProc(TMessage& Message) override;
 
+protected:
+    // The background is drawn into the off-screen bitmap, so a new colour redraws it completely.
+    void ColorChanged() override;
+
 private:
     // Frees every band, surface and y-axis.
     void ClearLayout();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,33 @@ TEST(GrafyxPaint, ACompleteRedrawRepaintsBandsWhoseCurvesDidNotChange) {
     first->SetDataArrayDouble(up.data(), 200);  // only the first band's curve changes
     f.Chart->Repaint();
     EXPECT_EQ(WindowPixel(f, OnCurve(f.Chart->BandGet(1))), clBlue);
+}
+
+TEST(GrafyxPaint, ASetterThatChangesThePictureShowsAtTheNextPaint) {
+    struct Case {
+        const char* what;
+        std::function<void(THVKGrafyxUI&)> set;
+        std::function<TPoint(THVKGrafyxUI&)> where;
+    } cases[] = {
+        {"band colour", [](THVKGrafyxUI& c) { c.SetBandColor(clRed); },
+         [](THVKGrafyxUI& c) { const TRect b = c.BandGet(0)->BoundingRect; return Point(b.Left + 5, b.Bottom - 5); }},
+        {"band shadow", [](THVKGrafyxUI& c) { c.SetBandColorShadow(clRed); },
+         [](THVKGrafyxUI& c) { const TRect b = c.BandGet(0)->BoundingRect; return Point(b.Left + 5, b.Top - 1); }},
+        {"legend colour", [](THVKGrafyxUI& c) { c.SetLegendColor(clRed); },
+         [](THVKGrafyxUI& c) { const TRect l = c.LegendGet()->GetBoundingRect(); return Point(l.Right - 3, l.Bottom - 3); }},
+        {"control colour", [](THVKGrafyxUI& c) { c.SetColor(clRed); }, [](THVKGrafyxUI&) { return Point(2, 2); }},
+    };
+    for (const Case& c : cases) {
+        TChartFixture f;
+        Flat(f, clBlue);
+        f.Chart->SettingCreateDefaultOneBandJoinedAxis();
+        f.Show();
+        const TPoint p = c.where(*f.Chart);
+        ASSERT_NE(WindowPixel(f, p), clRed) << c.what;
+        c.set(*f.Chart);
+        Application->ProcessMessages();
+        EXPECT_EQ(WindowPixel(f, p), clRed) << c.what;
+    }
 }
 
 TEST(GrafyxPaint, OverlaysOfEveryBandShowWithoutTheBitmap) {
