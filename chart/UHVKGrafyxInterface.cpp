@@ -1539,12 +1539,15 @@ void THVKGrafyxUI::DoZoom() {
 }
 
 void THVKGrafyxUI::DoPan(const TPoint& FromPoint, const TPoint& ToPoint) {
+    // A drag that did not move arms nothing: a rubber band left armed here would zoom on the
+    // previous pan's rectangle at the next DoZoom.
+    if (FromPoint == ToPoint) return;
     const int b = BandAt(FromPoint);
     if (b >= 0) {
         FZoomBand = b;
         FZoomActive = true;
     }
-    if (!FZoomActive || FromPoint == ToPoint) return;
+    if (!FZoomActive) return;
     THVKBand* band = ZoomableBand();
     if (!band) return;
     FZoomRect = OffsetRect(band->BoundingRect, TPoint{FromPoint.X - ToPoint.X, FromPoint.Y - ToPoint.Y});

@@ -110,6 +110,28 @@ TEST(GrafyxInteraction, PanningFollowsTheDrag) {
     EXPECT_DOUBLE_EQ(f.X()->Min, 20);
 }
 
+TEST(GrafyxInteraction, APanStepWithoutMovementArmsNoRubberBand) {
+    TZoomFixture f;
+    // Panning as the mouse moves: each move pans from the last point, the button's release zooms.
+    f.Chart->DoPan(Point(210, 120), Point(180, 120));
+    const double xMin = f.X()->Min, xMax = f.X()->Max, yMin = f.Y()->Min, yMax = f.Y()->Max;
+    for (TPoint still : {Point(180, 120), Point(5, 5)}) {
+        f.Chart->DoPan(still, still);
+        EXPECT_FALSE(f.Chart->FZoomActive);
+    }
+    f.Chart->DoZoom();
+    EXPECT_EQ(f.X()->Min, xMin);
+    EXPECT_EQ(f.X()->Max, xMax);
+    EXPECT_EQ(f.Y()->Min, yMin);
+    EXPECT_EQ(f.Y()->Max, yMax);
+    // A rubber band being drawn stays as it is.
+    f.Chart->SetZoomRect1(Point(100, 50));
+    f.Chart->SetZoomRect2(Point(200, 150));
+    f.Chart->DoPan(Point(150, 100), Point(150, 100));
+    EXPECT_TRUE(f.Chart->FZoomActive);
+    EXPECT_EQ(f.Chart->FZoomRect, Rect(100, 50, 200, 150));
+}
+
 TEST(GrafyxInteraction, CursorsFollowMouseAndKeys) {
     TZoomFixture f;
     THVKGrafyxUI* c = f.Chart;
