@@ -1,5 +1,7 @@
 #include "toolkit/UQvPropIniFile.h"
 
+#include <cstddef>
+
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
 
@@ -14,7 +16,34 @@ bool KeyOf(const std::string& line, std::string& key) {
     return true;
 }
 
+// Two names are the same for AnsiSameText exactly when their AnsiUpperCase forms are equal.
+std::string Folded(const std::string& name) { return AnsiUpperCase(name); }
+
 }  // namespace
+
+int TQvPropIniFile::TSection::IndexOfKey(const std::string& ident) const {
+    if (FIndexed > Lines->Count())
+        LinesTakenAway();
+    std::string key;
+    for (; FIndexed < Lines->Count(); ++FIndexed) {
+        if (KeyOf((*Lines)[FIndexed], key))
+            FFirstLine.emplace(Folded(key), FIndexed);
+        else
+            FKeyless = true;
+    }
+    auto it = FFirstLine.find(Folded(ident));
+    return it == FFirstLine.end() ? -1 : it->second;
+}
+
+bool TQvPropIniFile::TSection::HasKey(const std::string& ident) const {
+    return IndexOfKey(ident) >= 0 || (ident.empty() && FKeyless);
+}
+
+void TQvPropIniFile::TSection::LinesTakenAway() const {
+    FFirstLine.clear();
+    FKeyless = false;
+    FIndexed = 0;
+}
 
 TQvPropIniFile::TQvPropIniFile(const TStrings* strings) : TCustomIniFile("") { LoadValues(strings); }
 
@@ -45,9 +74,9 @@ void TQvPropIniFile::SetStrings(const TStrings& strings) {
 
 void TQvPropIniFile::GetStrings(TStrings& strings) const {
     strings.BeginUpdate();
-    for (int i = 0; i < FSections.Count(); ++i) {
-        strings.Add("[" + FSections[i] + "]");
-        strings.AddStrings(*static_cast<TStringList*>(FSections.Objects(i)));
+    for (const TSection& s : FSections) {
+        strings.Add("[" + s.Name + "]");
+        strings.AddStrings(*s.Lines);
         strings.Add("");
     }
     strings.EndUpdate();
@@ -58,65 +87,72 @@ void TQvPropIniFile::WriteToStringlist(TStrings* list) const {
         GetStrings(*list);
 }
 
-void TQvPropIniFile::Clear() { FSections.Clear(); }
+void TQvPropIniFile::Clear() {
+    FSections.clear();
+    FFirstSection.clear();
+}
 
 TStringList* TQvPropIniFile::AddSection(const std::string& name) {
-    auto* lines = new TStringList();
-    FSections.AddObject(name, lines);
-    return lines;
+    FFirstSection.emplace(Folded(name), FSections.size());
+    FSections.emplace_back(name);
+    return FSections.back().Lines.get();
 }
 
 void TQvPropIniFile::WriteSectionStrings(const std::string& section, const TStrings& strings) {
-    TStringList* lines = FindSection(section);
-    if (!lines)
-        lines = AddSection(section);
-    lines->AddStrings(strings);
+    SectionToWrite(section).Lines->AddStrings(strings);
 }
 
-TStringList* TQvPropIniFile::FindSection(const std::string& name) const {
-    const int index = FSections.IndexOf(name);
-    return index < 0 ? nullptr : static_cast<TStringList*>(FSections.Objects(index));
+TQvPropIniFile::TSection& TQvPropIniFile::SectionToWrite(const std::string& name) {
+    if (TSection* s = FindSection(name))
+        return *s;
+    AddSection(name);
+    return FSections.back();
 }
 
-int TQvPropIniFile::IndexOfKey(const TStringList& lines, const std::string& ident) {
-    std::string key;
-    for (int i = 0; i < lines.Count(); ++i)
-        if (KeyOf(lines[i], key) && AnsiSameText(key, ident))
-            return i;
-    return -1;
+const TQvPropIniFile::TSection* TQvPropIniFile::FindSection(const std::string& name) const {
+    auto it = FFirstSection.find(Folded(name));
+    return it == FFirstSection.end() ? nullptr : &FSections[it->second];
+}
+
+TQvPropIniFile::TSection* TQvPropIniFile::FindSection(const std::string& name) {
+    return const_cast<TSection*>(static_cast<const TQvPropIniFile*>(this)->FindSection(name));
+}
+
+void TQvPropIniFile::IndexSections() {
+    FFirstSection.clear();
+    for (size_t i = 0; i < FSections.size(); ++i)
+        FFirstSection.emplace(Folded(FSections[i].Name), i);
 }
 
 std::string TQvPropIniFile::ReadString(const std::string& section, const std::string& ident,
                                        const std::string& defaultValue) const {
-    const TStringList* lines = FindSection(section);
-    if (!lines)
+    const TSection* s = FindSection(section);
+    if (!s)
         return defaultValue;
-    const int index = IndexOfKey(*lines, ident);
+    const int index = s->IndexOfKey(ident);
     if (index < 0)
         return defaultValue;
-    const std::string line = (*lines)[index];
+    const std::string line = (*s->Lines)[index];
     return line.substr(line.find('=') + 1);
 }
 
 void TQvPropIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
-    TStringList* lines = FindSection(section);
-    if (!lines)
-        lines = AddSection(section);
+    TSection& s = SectionToWrite(section);
     const std::string line = ident + "=" + value;
-    const int index = IndexOfKey(*lines, ident);
+    const int index = s.IndexOfKey(ident);
     if (index >= 0)
-        lines->SetStrings(index, line);
+        s.Lines->SetStrings(index, line);  // the same key: its first line stays where it is
     else
-        lines->Add(line);
+        s.Lines->Add(line);
 }
 
 void TQvPropIniFile::ReadSection(const std::string& section, TStrings& strings) const {
     strings.BeginUpdate();
     strings.Clear();
-    if (const TStringList* lines = FindSection(section)) {
+    if (const TSection* s = FindSection(section)) {
         std::string key;
-        for (int i = 0; i < lines->Count(); ++i)
-            strings.Add(KeyOf((*lines)[i], key) ? key : std::string());
+        for (int i = 0; i < s->Lines->Count(); ++i)
+            strings.Add(KeyOf((*s->Lines)[i], key) ? key : std::string());
     }
     strings.EndUpdate();
 }
@@ -124,32 +160,41 @@ void TQvPropIniFile::ReadSection(const std::string& section, TStrings& strings) 
 void TQvPropIniFile::ReadSections(TStrings& strings) const {
     strings.BeginUpdate();
     strings.Clear();
-    for (int i = 0; i < FSections.Count(); ++i)
-        strings.Add(FSections[i]);
+    for (const TSection& s : FSections)
+        strings.Add(s.Name);
     strings.EndUpdate();
 }
 
 void TQvPropIniFile::ReadSectionValues(const std::string& section, TStrings& strings) const {
     strings.BeginUpdate();
     strings.Clear();
-    if (const TStringList* lines = FindSection(section))
-        strings.AddStrings(*lines);
+    if (const TSection* s = FindSection(section))
+        strings.AddStrings(*s->Lines);
     strings.EndUpdate();
 }
 
 void TQvPropIniFile::EraseSection(const std::string& section) {
-    const int index = FSections.IndexOf(section);
-    if (index >= 0)
-        FSections.Delete(index);  // frees its lines
+    auto it = FFirstSection.find(Folded(section));
+    if (it == FFirstSection.end())
+        return;
+    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(it->second));
+    IndexSections();
+}
+
+bool TQvPropIniFile::ValueExists(const std::string& section, const std::string& ident) const {
+    const TSection* s = FindSection(section);
+    return s && s->HasKey(ident);
 }
 
 void TQvPropIniFile::DeleteKey(const std::string& section, const std::string& ident) {
-    TStringList* lines = FindSection(section);
-    if (!lines)
+    TSection* s = FindSection(section);
+    if (!s)
         return;
-    const int index = IndexOfKey(*lines, ident);
-    if (index >= 0)
-        lines->Delete(index);
+    const int index = s->IndexOfKey(ident);
+    if (index < 0)
+        return;
+    s->Lines->Delete(index);
+    s->LinesTakenAway();
 }
 
 void TQvPropIniFile::UpdateFile() {}

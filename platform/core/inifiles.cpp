@@ -1,26 +1,13 @@
 #include "platform/core/inifiles.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
-
-namespace {
-
-// The entry of a section's entries whose key is `key`, letter case ignored; end() when none.
-template <class TEntries>
-auto FindKey(TEntries& entries, const std::string& key) {
-    return std::find_if(entries.begin(), entries.end(), [&key](const auto& e) { return AnsiSameText(e.Key, key); });
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // TCustomIniFile
@@ -104,14 +91,39 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
 // ---------------------------------------------------------------------------------------------------
 // TIniFile
 
+namespace {
+
+// Two names are the same for AnsiSameText exactly when their AnsiUpperCase forms are equal, so these
+// forms serve as the keys of the look-up tables.
+std::string Folded(const std::string& name) { return AnsiUpperCase(name); }
+
+}  // namespace
+
+const TIniFile::TEntry* TIniFile::TSection::Find(const std::string& key) const {
+    auto it = Keys.find(Folded(key));
+    return it == Keys.end() ? nullptr : &Entries[it->second];
+}
+
+TIniFile::TEntry& TIniFile::TSection::Add(const std::string& key, const std::string& value, int line) {
+    Keys.emplace(Folded(key), Entries.size());
+    Entries.push_back({key, value, line});
+    return Entries.back();
+}
+
+void TIniFile::TSection::Reindex() {
+    Keys.clear();
+    for (size_t i = 0; i < Entries.size(); ++i)
+        Keys.emplace(Folded(Entries[i].Key), i);
+}
+
 TIniFile::TIniFile(const std::string& fileName) : TCustomIniFile(NormalizePathDelimiters(fileName)) { Load(); }
 
 void TIniFile::Load() {
-    std::ifstream file(FileName(), std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!ReadFileContent(FileName(), text))
         return;  // a file that is not there yet reads as empty
     TStringList lines;
-    lines.SetText(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    lines.SetText(text);
     TSection* current = nullptr;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = Trim(lines[i]);
@@ -120,10 +132,8 @@ void TIniFile::Load() {
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             const std::string name = Trim(line.substr(1, line.size() - 2));
             current = FindSection(name);
-            if (!current) {
-                FSections.push_back({name, {}});
-                current = &FSections.back();
-            }
+            if (!current)
+                current = &AddSection(name, i + 1);
             continue;
         }
         if (!current)
@@ -132,29 +142,31 @@ void TIniFile::Load() {
         if (eq == std::string::npos)
             continue;
         const std::string key = Trim(line.substr(0, eq));
-        if (FindKey(current->Entries, key) == current->Entries.end())
-            current->Entries.push_back({key, Trim(line.substr(eq + 1))});
+        if (!current->Find(key))
+            current->Add(key, Trim(line.substr(eq + 1)), i + 1);
     }
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const std::string& name) const {
-    for (const TSection& s : FSections)
-        if (AnsiSameText(s.Name, name))
-            return &s;
-    return nullptr;
+    auto it = FSectionIndex.find(Folded(name));
+    return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 TIniFile::TSection* TIniFile::FindSection(const std::string& name) {
     return const_cast<TSection*>(static_cast<const TIniFile*>(this)->FindSection(name));
 }
 
+TIniFile::TSection& TIniFile::AddSection(const std::string& name, int line) {
+    FSectionIndex.emplace(Folded(name), FSections.size());
+    FSections.push_back({name, line, {}, {}});
+    return FSections.back();
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const {
-    if (const TSection* s = FindSection(section)) {
-        auto it = FindKey(s->Entries, ident);
-        if (it != s->Entries.end())
-            return it->Value;
-    }
+    if (const TSection* s = FindSection(section))
+        if (const TEntry* e = s->Find(ident))
+            return e->Value;
     return defaultValue;
 }
 
@@ -168,15 +180,15 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     const std::string name = Trim(section);
     const std::string key = Trim(ident);
     TSection* s = FindSection(name);
-    if (!s) {
-        FSections.push_back({name, {}});
-        s = &FSections.back();
+    if (!s)
+        s = &AddSection(name, 0);
+    if (const TEntry* found = s->Find(key)) {
+        TEntry& e = s->Entries[static_cast<size_t>(found - s->Entries.data())];
+        e.Value = Trim(value);
+        e.Line = 0;
+    } else {
+        s->Add(key, Trim(value), 0);
     }
-    auto it = FindKey(s->Entries, key);
-    if (it != s->Entries.end())
-        it->Value = Trim(value);
-    else
-        s->Entries.push_back({key, Trim(value)});
     UpdateFile();
 }
 
@@ -207,11 +219,13 @@ void TIniFile::ReadSectionValues(const std::string& section, TStrings& strings) 
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-    auto it = std::find_if(FSections.begin(), FSections.end(),
-                           [&section](const TSection& s) { return AnsiSameText(s.Name, section); });
-    if (it == FSections.end())
+    auto it = FSectionIndex.find(Folded(section));
+    if (it == FSectionIndex.end())
         return;
-    FSections.erase(it);
+    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(it->second));
+    FSectionIndex.clear();
+    for (size_t i = 0; i < FSections.size(); ++i)
+        FSectionIndex.emplace(Folded(FSections[i].Name), i);
     UpdateFile();
 }
 
@@ -219,11 +233,28 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident) {
     TSection* s = FindSection(section);
     if (!s)
         return;
-    auto it = FindKey(s->Entries, Trim(ident));
-    if (it == s->Entries.end())
+    const TEntry* e = s->Find(Trim(ident));
+    if (!e)
         return;
-    s->Entries.erase(it);
+    s->Entries.erase(s->Entries.begin() + (e - s->Entries.data()));
+    s->Reindex();
     UpdateFile();
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& ident) const {
+    const TSection* s = FindSection(section);
+    return s && s->Find(ident);
+}
+
+int TIniFile::LineOf(const std::string& section) const {
+    const TSection* s = FindSection(section);
+    return s ? s->Line : 0;
+}
+
+int TIniFile::LineOf(const std::string& section, const std::string& ident) const {
+    const TSection* s = FindSection(section);
+    const TEntry* e = s ? s->Find(ident) : nullptr;
+    return e ? e->Line : 0;
 }
 
 void TIniFile::UpdateFile() {

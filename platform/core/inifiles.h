@@ -2,6 +2,7 @@
 // Ini files: the abstract TCustomIniFile with typed values over ReadString/WriteString, and TIniFile
 // on disk.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -58,8 +59,10 @@ private:
 // An ini file on disk. The file is read when the object is created; every change is written back at
 // once (through a temporary file that replaces the old one). Sections and keys compare without
 // regard to letter case; names, keys and values are trimmed; lines starting with ";" are comments and
-// are not kept. A missing file reads as empty. A failed write, and text that a line cannot hold (a
-// line break, a "=" in a key), raise EIniFileException.
+// are not kept. A missing file reads as empty; one that is there but is no regular file or is too
+// large to be settings raises EFOpenError naming it (see ReadFileContent). Reading and looking up take
+// time in proportion to the text, whatever its size. A failed write, and text that a line cannot hold
+// (a line break, a "=" in a key), raise EIniFileException.
 class TIniFile : public TCustomIniFile {
     QV_CLASS(TIniFile, TCustomIniFile)
 public:
@@ -74,19 +77,34 @@ public:
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
     void UpdateFile() override;  // writes the content (every change already did)
+    bool ValueExists(const std::string& section, const std::string& ident) const override;
+
+    // The line of the file (from 1) that opened the section, or that gave the key its value; 0 for
+    // what the file did not hold when it was read.
+    int LineOf(const std::string& section) const;
+    int LineOf(const std::string& section, const std::string& ident) const;
 
 private:
     struct TEntry {
         std::string Key;
         std::string Value;
+        int Line = 0;
     };
     struct TSection {
         std::string Name;
+        int Line = 0;
         std::vector<TEntry> Entries;
+        std::unordered_map<std::string, size_t> Keys;  // folded key -> index in Entries
+
+        const TEntry* Find(const std::string& key) const;
+        TEntry& Add(const std::string& key, const std::string& value, int line);
+        void Reindex();
     };
     void Load();
     const TSection* FindSection(const std::string& name) const;
     TSection* FindSection(const std::string& name);
+    TSection& AddSection(const std::string& name, int line);
 
     std::vector<TSection> FSections;
+    std::unordered_map<std::string, size_t> FSectionIndex;  // folded name -> index in FSections
 };

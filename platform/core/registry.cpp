@@ -1,13 +1,12 @@
 #include "platform/core/registry.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/sysutils.h"
 
 const char* const RegistryFileVariable = "QV_REGISTRY_FILE";
@@ -76,11 +75,11 @@ void TRegistry::Load() {
     const char* fileName = std::getenv(RegistryFileVariable);
     if (!fileName || !*fileName)
         return;
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!ReadFileContent(fileName, text))
         return;
     TStringList lines;
-    lines.SetText(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    lines.SetText(text);
     TKey* current = nullptr;
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = Trim(lines[i]);

@@ -2,7 +2,8 @@
 // TRegistry: read-only access to a registry kept in a text file, so tests and users can give values.
 //
 // The file is named by the environment variable QV_REGISTRY_FILE (no variable or no file: an empty
-// registry) and read when a TRegistry is created. Its form:
+// registry) and read when a TRegistry is created; one that is no regular file, is too large or cannot
+// be read raises EFOpenError naming it (see ReadFileContent). Its form:
 //
 //   ; comment
 //   [HKEY_LOCAL_MACHINE\Software\Vendor\Product]

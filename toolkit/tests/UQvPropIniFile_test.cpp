@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/sysutils.h"
+#include "platform/core/tests/bigini.h"
 
 namespace {
 
@@ -159,6 +160,32 @@ TEST(TQvPropIniFile, AddSectionAndWriteSectionStrings) {
     ini.WriteSectionStrings("S", *more);
     ini.WriteSectionStrings("New", *more);
     EXPECT_EQ(Rendered(ini), (Lines{"[S]", "a=1", "b=2", "c", "", "[s]", "", "[New]", "b=2", "c", ""}));
+    // Lines appended to a section's list after a look-up are found by the next one.
+    EXPECT_EQ(ini.ReadString("s", "b", ""), "2");
+    lines->Add("late=5");
+    lines->Add("B=6");
+    EXPECT_EQ(ini.ReadString("S", "late", ""), "5");
+    EXPECT_EQ(ini.ReadString("S", "B", ""), "2");
+    EXPECT_TRUE(ini.ValueExists("S", ""));  // ReadSection lists the line "c" with an empty key
+    EXPECT_FALSE(ini.ValueExists("New", "a"));
+    EXPECT_EQ(ini.ReadString("S", "", "none"), "none");
+}
+
+// Sections and keys are looked up in tables: a text of a hundred thousand lines and fifty thousand
+// sections reads whole at once (a search along the lists would take hours).
+TEST(TQvPropIniFile, ReadsABigTextInOnePass) {
+    constexpr int Keys = 100000, Sections = 50000;
+    const auto text = ListOf(BigIniLines(Keys, Sections));
+    TQvPropIniFile ini(text.get());
+    EXPECT_EQ(FoundInBigIni(ini, Keys, Sections), Keys + Sections);
+    for (int i = 0; i < Keys; ++i) ini.WriteInteger("Many", "Key" + std::to_string(i), -i);
+    EXPECT_EQ(ini.ReadInteger("Many", "Key99", 0), -99);
+    ini.DeleteKey("Many", "Key7");
+    EXPECT_FALSE(ini.ValueExists("Many", "Key7"));
+    EXPECT_EQ(ini.ReadInteger("Many", "Key8", 0), -8);
+    ini.EraseSection("S5");
+    EXPECT_EQ(ini.ReadInteger("S6", "v", -1), 6);
+    EXPECT_EQ(ini.ReadInteger("S5", "v", -1), -1);
 }
 
 TEST(TQvPropIniFile, TypedValues) {

@@ -1,6 +1,7 @@
 #include "platform/core/inifiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/tests/bigini.h"
 
 namespace {
 
@@ -153,6 +155,56 @@ TEST_F(TIniFileTest, DatesAndTimesRoundTripThroughFormatSettings) {
     EXPECT_NEAR(ini.ReadDateTime("S", "DT", 0), date + time, 1e-9);
     ini.WriteString("S", "Bad", "someday");
     EXPECT_DOUBLE_EQ(ini.ReadDate("S", "Bad", 5.0), 5.0);
+}
+
+TEST_F(TIniFileTest, TellsTheLineOfEachSectionAndKey) {
+    Put("l.ini", "; comment\r\n[Board:A]\r\nDriver=D\r\n\r\nAD = 2\n[a:AD0]\rAD=3\r\n[BOARD:a]\nlate=1\nDriver=E\n");
+    TIniFile ini(File("l.ini"));
+    EXPECT_EQ(ini.LineOf("board:a"), 2);
+    EXPECT_EQ(ini.LineOf("Board:A", "driver"), 3);  // the first of two counts, as its value does
+    EXPECT_EQ(ini.LineOf("Board:A", "AD"), 5);
+    EXPECT_EQ(ini.LineOf("A:AD0"), 6);
+    EXPECT_EQ(ini.LineOf("A:AD0", "AD"), 7);  // a lone carriage return ends a line too
+    EXPECT_EQ(ini.LineOf("Board:A", "late"), 9);
+    EXPECT_EQ(ini.LineOf("None"), 0);
+    EXPECT_EQ(ini.LineOf("Board:A", "None"), 0);
+    ini.WriteString("Board:A", "AD", "4");
+    ini.WriteString("New", "k", "v");
+    EXPECT_EQ(ini.LineOf("Board:A", "AD"), 0);
+    EXPECT_EQ(ini.LineOf("New"), 0);
+    EXPECT_EQ(ini.LineOf("New", "k"), 0);
+}
+
+// Each key is looked up in its section's table: a file of a few hundred thousand keys and sections
+// reads whole at once (a search along the section and key lists would take hours).
+TEST_F(TIniFileTest, ReadsAndLooksUpABigFileInOnePass) {
+    constexpr int Keys = 100000, Sections = 50000;
+    std::string text;
+    for (const std::string& line : BigIniLines(Keys, Sections)) text += line + "\n";
+    Put("big.ini", text);
+    TIniFile ini(File("big.ini"));
+    EXPECT_EQ(FoundInBigIni(ini, Keys, Sections), Keys + Sections);
+    ini.DeleteKey("Many", "Key7");
+    EXPECT_FALSE(ini.ValueExists("Many", "Key7"));
+    EXPECT_EQ(ini.ReadInteger("Many", "Key8", -1), 8);
+    ini.EraseSection("S5");
+    EXPECT_EQ(ini.ReadInteger("S6", "v", -1), 6);
+    EXPECT_EQ(ini.ReadInteger("S5", "v", -1), -1);
+}
+
+// Only a regular file is read: a pipe, whose open would wait for a writer, and a folder are refused
+// with their names.
+TEST_F(TIniFileTest, RefusesWhatIsNoRegularFile) {
+    const std::string pipe = File("pipe.ini");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {pipe, FDir.string()}) {
+        try {
+            TIniFile ini(name);
+            ADD_FAILURE() << name;
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+        }
+    }
 }
 
 }  // namespace

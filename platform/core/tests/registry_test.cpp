@@ -1,6 +1,7 @@
 #include "platform/core/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +128,20 @@ TEST_F(TRegistryTest, WithoutAFileTheRegistryIsEmpty) {
     setenv(RegistryFileVariable, (FFile.string() + ".missing").c_str(), 1);
     TRegistry missing;
     EXPECT_FALSE(missing.KeyExists("Software\\Tool"));
+}
+
+// A pipe in the file's place is refused by name instead of waiting for a writer.
+TEST_F(TRegistryTest, AFileThatIsNoRegularFileIsRefused) {
+    const std::string pipe = FFile.string() + ".pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    setenv(RegistryFileVariable, pipe.c_str(), 1);
+    try {
+        TRegistry registry;
+        ADD_FAILURE();
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find(pipe), std::string::npos) << e.Message();
+    }
+    std::filesystem::remove(pipe);
 }
 
 }  // namespace
