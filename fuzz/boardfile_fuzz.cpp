@@ -1,10 +1,15 @@
 // The board file of the simulated boards: the driver enumerates what it describes, opens each board
-// and subsystem, answers their capabilities and lists, and configures them with their defaults.
+// and subsystem, answers their capabilities and lists, configures them with their defaults, and runs
+// an acquisition on each analog input: started, stopped (which ends with the buffer being filled),
+// started again at once and aborted.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "drivers/acqdrv/acqdrv32.h"
 #include "drivers/acqdrv/acqsim.h"
+#include "drivers/acqdrv/bufmem32.h"
 #include "fuzz/fuzzing.h"
 
 namespace {
@@ -12,6 +17,28 @@ namespace {
 // Enough of a file's boards and elements to reach every reading path; a file may claim millions.
 constexpr size_t kMaxBoards = 4;
 constexpr uint32_t kMaxElements = 2;
+
+// Two small buffers at the subsystem's clock, a few samples into the first before the stop.
+void Acquire(HDASS ss) {
+    uint32_t bits = 0;
+    qzDaGetResolution(ss, bits);
+    for (int i = 0; i < 2; ++i) {
+        HBUF b = 0;
+        if (qzDmCallocBuffer(0, 0, 64, bits > 16 ? 4 : 2, b) == QZNOERROR && qzDaPutBuffer(ss, b) != QZNOERROR)
+            qzDmFreeBuffer(b);
+    }
+    if (qzDaStart(ss) == QZNOERROR) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        FuzzCheck(qzDaStop(ss) == QZNOERROR, "a running acquisition does not stop");
+        FuzzCheck(qzDaConfig(ss) != QZALREADYRUNNING, "a stopped acquisition still runs");
+        if (qzDaStart(ss) == QZNOERROR) qzDaAbort(ss);
+    }
+    qzDaFlushBuffers(ss);
+    for (HBUF b = 1; b != 0;) {
+        qzDaGetBuffer(ss, b);
+        if (b) qzDmFreeBuffer(b);
+    }
+}
 
 void Subsystem(HDEV board, TQzSS type, uint32_t element) {
     HDASS ss = 0;
@@ -28,6 +55,7 @@ void Subsystem(HDEV board, TQzSS type, uint32_t element) {
     qzDaGetRange(ss, high, low);
     qzDaGetChannelRange(ss, 0, high, low);
     qzDaConfig(ss);
+    if (type == QZSS_AD) Acquire(ss);
     FuzzCheck(qzDaReleaseDASS(ss) == QZNOERROR, "a subsystem that was given is not released");
 }
 

@@ -32,22 +32,35 @@ const char* qzCapabilityName(uint32_t Index) {
     return "";
 }
 
-ECODE qzDaGetErrorString(ECODE Status, char* Buffer, uint32_t Size) {
-    QZ_FAIL_POINT();
-    const char* text = "Unknown error";
+namespace {
+
+const char* StatusText(ECODE Status) {
     switch (Status) {
 #define QZ_STATUS_TEXT(code, name, message) \
     case code:                              \
-        text = message;                     \
-        break;
+        return message;
         QZ_STATUS_LIST(QZ_STATUS_TEXT)
 #undef QZ_STATUS_TEXT
     }
-    if (!Buffer || Size == 0) return QZBADPARAMETER;
-    const size_t n = std::min<size_t>(std::strlen(text), Size - 1);
-    std::memcpy(Buffer, text, n);
-    Buffer[n] = '\0';
-    return QZNOERROR;
+    return "Unknown error";
+}
+
+}  // namespace
+
+ECODE qzDaGetErrorString(ECODE Status, char* Buffer, uint32_t Size) {
+    return QZ_GUARDED([&]() -> ECODE {
+        std::string text = StatusText(Status);
+        // What is wrong with the board file is said with the file, the line and the reason.
+        if (Status == QZBOARDFILE || Status == QZBOARDFILEFORMAT) {
+            const std::string problem = acqsim::BoardFileProblem();
+            if (!problem.empty()) text += ": " + problem;
+        }
+        if (!Buffer || Size == 0) return QZBADPARAMETER;
+        const size_t n = std::min<size_t>(text.size(), Size - 1);
+        std::memcpy(Buffer, text.data(), n);
+        Buffer[n] = '\0';
+        return QZNOERROR;
+    });
 }
 
 namespace {
@@ -143,12 +156,12 @@ std::shared_ptr<TSubsystem> Find(HDASS Subsystem) {
     return it == d.Subsystems.end() ? nullptr : it->second;
 }
 
-// Waits for a driver thread that has ended; the lock is given up meanwhile.
-void JoinEnded(TSubsystem& s, TGuard& g) {
-    if (s.State != stIdle || !s.Worker.joinable()) return;
-    std::thread ended = std::move(s.Worker);
+// Waits for the driver thread to end; the lock is given up meanwhile.
+void JoinWorker(TSubsystem& s, TGuard& g) {
+    if (!s.Worker.joinable()) return;
+    std::thread worker = std::move(s.Worker);
     g.unlock();
-    ended.join();
+    worker.join();
     g.lock();
 }
 
@@ -168,11 +181,22 @@ double RealisedClock(const TSubsystemSpec& spec, double Frequency) {
     return f;
 }
 
+// The clocks the driver thread can keep: a sample at least every thousand seconds, at most a
+// thousand million a second.
+constexpr double MinClock = 1e-3;
+constexpr double MaxClock = 1e9;
+
+bool Runnable(double Clock) { return Clock >= MinClock && Clock <= MaxClock; }
+
 uint32_t Depth(const TSubsystemSpec& spec) {
     return std::max<uint32_t>(1, static_cast<uint32_t>(spec.Cap(QZSSC_CGLDEPTH)));
 }
 
 uint32_t ChannelCount(const TSubsystemSpec& spec) { return static_cast<uint32_t>(spec.Cap(QZSSC_NUMCHANNELS)); }
+
+// A continuous acquisition needs a clock the board can run; the realised clock of a board whose
+// throughput allows none is refused when the subsystem is configured or started.
+bool ContinuousClockRefused(const TSettings& st) { return st.DataFlow == QZ_DF_CONTINUOUS && !Runnable(st.Clock); }
 
 TSettings InitialSettings(const TSubsystemSpec& spec) {
     TSettings s;
@@ -292,26 +316,30 @@ void Fill(const TRun& run, const acqsim::TBufferView& view, uint32_t At, uint64_
 // How often the driver thread moves the samples that came into the buffer being filled.
 constexpr std::chrono::milliseconds FillPeriod{5};
 
-// The driver thread of one acquisition.
-void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
+// The driver thread of one acquisition, under the driver's lock but while it sleeps.
+void AcquireLocked(TSubsystem& s, const TRun& run, TGuard& g) {
     using clock = std::chrono::steady_clock;
-    TGuard g(Driver().Lock);
     const clock::time_point start = clock::now();
     uint64_t produced = 0;
     auto end = [&](UINT msg) {
-        if (msg) Post(*s, msg);
-        s->State = stIdle;
+        if (msg) Post(s, msg);
+        s.State = stIdle;
     };
     for (;;) {
-        if (s->AbortRequested) return end(0);
-        acqsim::TBufferView current;
-        const bool inProgress = !s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), current);
-        if (s->State == stStopping && (!inProgress || current.Valid == 0)) return end(QZMSG_QUEUESTOPPED);
+        if (s.AbortRequested) return end(0);
         const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
-        const uint64_t due = static_cast<uint64_t>(std::floor(std::min(elapsed * run.Clock, 1e18)));
+        uint64_t due = static_cast<uint64_t>(std::floor(std::min(elapsed * run.Clock, 1e18)));
+        acqsim::TBufferView head;
+        const bool queued = !s.Queue.empty() && acqsim::ViewBuffer(s.Queue.front(), head);
+        if (s.State == stStopping) {
+            // A stop ends with the buffer being filled, filled at once: the signals are known ahead,
+            // so it holds what it would have held had the driver waited for its samples.
+            if (!queued || (head.Valid == 0 && due == produced)) return end(QZMSG_QUEUESTOPPED);
+            due = produced + (head.Capacity - head.Valid);
+        }
         while (produced < due) {
-            if (s->Queue.empty()) return end(s->Filled.empty() ? QZMSG_QUEUEDONE : QZMSG_OVERRUN);
-            const HBUF buffer = s->Queue.front();
+            if (s.Queue.empty()) return end(s.Filled.empty() ? QZMSG_QUEUEDONE : QZMSG_OVERRUN);
+            const HBUF buffer = s.Queue.front();
             acqsim::TBufferView view;
             acqsim::ViewBuffer(buffer, view);
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due - produced, view.Capacity - view.Valid));
@@ -319,22 +347,46 @@ void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
             acqsim::SetValidSamples(buffer, view.Valid + n);
             produced += n;
             if (view.Valid + n == view.Capacity) {
-                s->Queue.pop_front();
-                s->Filled.push_back(buffer);
-                Post(*s, QZMSG_BUFFERDONE);
-                if (s->State == stStopping) return end(QZMSG_QUEUESTOPPED);
+                s.Queue.pop_front();
+                s.Filled.push_back(buffer);
+                Post(s, QZMSG_BUFFERDONE);
+                if (s.State == stStopping) return end(QZMSG_QUEUESTOPPED);
             }
         }
         // Sleep until the buffer being filled is full, or until the next sample when none is queued;
-        // at most a few milliseconds, so that a buffer fills as the samples come.
+        // at most a few milliseconds, so that a buffer fills as the samples come. The time is taken
+        // no further ahead than that, so even the slowest clock's next sample converts.
         uint64_t next = produced + 1;
-        acqsim::TBufferView head;
-        if (!s->Queue.empty() && acqsim::ViewBuffer(s->Queue.front(), head))
-            next = produced + (head.Capacity - head.Valid);
-        const auto full = start + std::chrono::duration_cast<clock::duration>(
-                                      std::chrono::duration<double>(static_cast<double>(next) / run.Clock));
-        s->Wake.wait_until(g, std::min(full, clock::now() + FillPeriod));
+        if (!s.Queue.empty() && acqsim::ViewBuffer(s.Queue.front(), head)) next = produced + (head.Capacity - head.Valid);
+        const double wake = std::min(static_cast<double>(next) / run.Clock, elapsed + 1.0);
+        const auto full = start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(wake));
+        s.Wake.wait_until(g, std::min(full, clock::now() + FillPeriod));
     }
+}
+
+void Acquire(std::shared_ptr<TSubsystem> s, TRun run) {
+    TGuard g(Driver().Lock, std::defer_lock);
+    try {
+        g.lock();
+        AcquireLocked(*s, run, g);
+    } catch (...) {
+        // Nothing may leave a thread: the acquisition ends as if its samples were lost.
+        if (!g.owns_lock()) g.lock();
+        s->State = stIdle;
+        try {
+            Post(*s, QZMSG_OVERRUN);
+        } catch (...) {
+        }
+    }
+}
+
+// The thread of a start; the name of the failure tests ask for when there is no thread to give.
+const char* const DriverThreadCall = "DriverThread";
+
+std::thread StartAcquisition(std::shared_ptr<TSubsystem> s, TRun run) {
+    if (acqsim::TakeFailure(DriverThreadCall) != QZNOERROR)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(Acquire, std::move(s), std::move(run));
 }
 
 // What a channel is sampled with: its signal, the gain (1 without programmable gain) and its range.
@@ -365,12 +417,7 @@ void EndAcquisition(TSubsystem& s, TGuard& g) {
         s.AbortRequested = true;
         s.Wake.notify_all();
     }
-    if (s.Worker.joinable()) {
-        std::thread worker = std::move(s.Worker);
-        g.unlock();
-        worker.join();
-        g.lock();
-    }
+    JoinWorker(s, g);
     s.State = stIdle;
 }
 
@@ -389,454 +436,509 @@ void ReleaseSubsystem(std::shared_ptr<TSubsystem> s, TGuard& g) {
 // Boards
 
 ECODE qzDaEnumBoards(TQzBoardEnumProc Callback, void* Context) {
-    QZ_FAIL_POINT();
-    std::vector<TBoardSpec> boards;
-    const ECODE status = acqsim::ReadBoardFile(boards);
-    if (status != QZNOERROR) return status;
-    if (!Callback) return QZBADPARAMETER;
-    for (const auto& b : boards)
-        if (!Callback(b.Name, b.Driver, Context)) break;
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        std::vector<TBoardSpec> boards;
+        const ECODE status = acqsim::ReadBoardFile(boards);
+        if (status != QZNOERROR) return status;
+        if (!Callback) return QZBADPARAMETER;
+        for (const auto& b : boards)
+            if (!Callback(b.Name, b.Driver, Context)) break;
+        return QZNOERROR;
+    });
 }
 
 ECODE qzDaInitialize(const std::string& BoardName, HDEV& Board) {
-    QZ_FAIL_POINT();
-    Board = 0;
-    std::vector<TBoardSpec> boards;
-    const ECODE status = acqsim::ReadBoardFile(boards);
-    if (status == QZNOBOARDSINSTALLED) return QZBADBOARDNAME;
-    if (status != QZNOERROR) return status;
-    for (auto& b : boards) {
-        if (b.Name != BoardName) continue;
-        auto& d = Driver();
-        std::lock_guard<std::mutex> g(d.Lock);
-        Board = d.NextHandle++;
-        d.Boards[Board] = TBoard{Board, std::move(b)};
-        return QZNOERROR;
-    }
-    return QZBADBOARDNAME;
+    return QZ_GUARDED([&]() -> ECODE {
+        Board = 0;
+        std::vector<TBoardSpec> boards;
+        const ECODE status = acqsim::ReadBoardFile(boards);
+        if (status == QZNOBOARDSINSTALLED) return QZBADBOARDNAME;
+        if (status != QZNOERROR) return status;
+        for (auto& b : boards) {
+            if (b.Name != BoardName) continue;
+            auto& d = Driver();
+            std::lock_guard<std::mutex> g(d.Lock);
+            Board = d.NextHandle++;
+            d.Boards[Board] = TBoard{Board, std::move(b)};
+            return QZNOERROR;
+        }
+        return QZBADBOARDNAME;
+    });
 }
 
 ECODE qzDaTerminate(HDEV Board) {
-    QZ_FAIL_POINT();
-    auto& d = Driver();
-    TGuard g(d.Lock);
-    if (!d.Boards.count(Board)) return QZBADBOARD;
-    std::vector<std::shared_ptr<TSubsystem>> held;
-    for (const auto& [handle, s] : d.Subsystems)
-        if (s->Board == Board) held.push_back(s);
-    for (const auto& s : held) ReleaseSubsystem(s, g);
-    d.Boards.erase(Board);
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        auto& d = Driver();
+        TGuard g(d.Lock);
+        if (!d.Boards.count(Board)) return QZBADBOARD;
+        std::vector<std::shared_ptr<TSubsystem>> held;
+        for (const auto& [handle, s] : d.Subsystems)
+            if (s->Board == Board) held.push_back(s);
+        for (const auto& s : held) ReleaseSubsystem(s, g);
+        d.Boards.erase(Board);
+        return QZNOERROR;
+    });
 }
 
 ECODE qzDaGetDevCaps(HDEV Board, TQZDC Index, uint32_t& Count) {
-    QZ_FAIL_POINT();
-    auto& d = Driver();
-    std::lock_guard<std::mutex> g(d.Lock);
-    auto it = d.Boards.find(Board);
-    if (it == d.Boards.end()) return QZBADBOARD;
-    if (Index >= QZSS_COUNT) return QZBADCAPINDEX;
-    Count = it->second.Spec.Elements[Index];
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        auto& d = Driver();
+        std::lock_guard<std::mutex> g(d.Lock);
+        auto it = d.Boards.find(Board);
+        if (it == d.Boards.end()) return QZBADBOARD;
+        if (Index >= QZSS_COUNT) return QZBADCAPINDEX;
+        Count = it->second.Spec.Elements[Index];
+        return QZNOERROR;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Subsystems
 
 ECODE qzDaGetDASS(HDEV Board, TQzSS Type, uint32_t Element, HDASS& Subsystem) {
-    QZ_FAIL_POINT();
-    Subsystem = 0;
-    auto& d = Driver();
-    std::lock_guard<std::mutex> g(d.Lock);
-    auto it = d.Boards.find(Board);
-    if (it == d.Boards.end()) return QZBADBOARD;
-    if (Type >= QZSS_COUNT) return QZBADSSTYPE;
-    const TBoardSpec& board = it->second.Spec;
-    const TSubsystemSpec* spec = board.Find(Type, Element);
-    if (Element >= board.Elements[Type] || !spec) return QZBADELEMENT;
-    for (const auto& [handle, s] : d.Subsystems)
-        if (s->BoardName == board.Name && s->Spec.Type == Type && s->Spec.Element == Element) return QZSSINUSE;
-    auto s = std::make_shared<TSubsystem>();
-    s->Handle = d.NextHandle++;
-    s->Board = Board;
-    s->BoardName = board.Name;
-    s->Spec = *spec;
-    s->Settings = InitialSettings(*spec);
-    d.Subsystems[s->Handle] = s;
-    Subsystem = s->Handle;
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        Subsystem = 0;
+        auto& d = Driver();
+        std::lock_guard<std::mutex> g(d.Lock);
+        auto it = d.Boards.find(Board);
+        if (it == d.Boards.end()) return QZBADBOARD;
+        if (Type >= QZSS_COUNT) return QZBADSSTYPE;
+        const TBoardSpec& board = it->second.Spec;
+        const std::optional<TSubsystemSpec> spec = board.Subsystem(Type, Element);
+        if (!spec) return QZBADELEMENT;
+        for (const auto& [handle, s] : d.Subsystems)
+            if (s->BoardName == board.Name && s->Spec.Type == Type && s->Spec.Element == Element) return QZSSINUSE;
+        auto s = std::make_shared<TSubsystem>();
+        s->Handle = d.NextHandle++;
+        s->Board = Board;
+        s->BoardName = board.Name;
+        s->Spec = *spec;
+        s->Settings = InitialSettings(*spec);
+        d.Subsystems[s->Handle] = s;
+        Subsystem = s->Handle;
+        return QZNOERROR;
+    });
 }
 
 ECODE qzDaReleaseDASS(HDASS Subsystem) {
-    QZ_FAIL_POINT();
-    TGuard g(Driver().Lock);
-    auto s = Find(Subsystem);
-    if (!s) return QZBADSUBSYSTEM;
-    ReleaseSubsystem(s, g);
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        TGuard g(Driver().Lock);
+        auto s = Find(Subsystem);
+        if (!s) return QZBADSUBSYSTEM;
+        ReleaseSubsystem(s, g);
+        return QZNOERROR;
+    });
 }
 
 ECODE qzDaGetSSCaps(HDASS Subsystem, uint32_t Index, uint32_t& Value) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
-        if (Index >= 100 || (Index >= QZSSCE_MAXTHROUGHPUT && Index <= QZSSCE_RESOLUTION)) return QZBADCAPINDEX;
-        Value = static_cast<uint32_t>(spec.Caps[Index]);
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
+            if (Index >= 100 || (Index >= QZSSCE_MAXTHROUGHPUT && Index <= QZSSCE_RESOLUTION)) return QZBADCAPINDEX;
+            Value = static_cast<uint32_t>(spec.Caps[Index]);
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetSSCapsEx(HDASS Subsystem, uint32_t Index, double& Value) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
-        if (Index < QZSSCE_MAXTHROUGHPUT || Index > QZSSCE_RESOLUTION) return QZBADCAPINDEX;
-        Value = spec.Caps[Index];
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
+            if (Index < QZSSCE_MAXTHROUGHPUT || Index > QZSSCE_RESOLUTION) return QZBADCAPINDEX;
+            Value = spec.Caps[Index];
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaEnumSSCaps(HDASS Subsystem, uint32_t List, TQzCapsEnumProc Callback, void* Context) {
-    QZ_FAIL_POINT();
-    std::vector<std::pair<double, double>> entries;
-    const ECODE status = Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
-        switch (List) {
-            case QZENUM_FILTERS:
-                for (double f : spec.Filters) entries.emplace_back(f, 0.0);
-                return QZNOERROR;
-            case QZENUM_RANGES:
-                for (const auto& [low, high] : spec.Ranges) entries.emplace_back(high, low);
-                return QZNOERROR;
-            case QZENUM_GAINS:
-                for (double v : spec.Gains) entries.emplace_back(v, 0.0);
-                return QZNOERROR;
-            case QZENUM_RESOLUTIONS:
-                for (uint32_t bits : spec.Resolutions) entries.emplace_back(bits, 0.0);
-                return QZNOERROR;
-            default:
-                return QZBADLIST;
-        }
+    return QZ_GUARDED([&]() -> ECODE {
+        std::vector<std::pair<double, double>> entries;
+        const ECODE status = Change(Subsystem, [&](TSubsystem&, TSettings&, const TSubsystemSpec& spec) {
+            switch (List) {
+                case QZENUM_FILTERS:
+                    for (double f : spec.Filters) entries.emplace_back(f, 0.0);
+                    return QZNOERROR;
+                case QZENUM_RANGES:
+                    for (const auto& [low, high] : spec.Ranges) entries.emplace_back(high, low);
+                    return QZNOERROR;
+                case QZENUM_GAINS:
+                    for (double v : spec.Gains) entries.emplace_back(v, 0.0);
+                    return QZNOERROR;
+                case QZENUM_RESOLUTIONS:
+                    for (uint32_t bits : spec.Resolutions) entries.emplace_back(bits, 0.0);
+                    return QZNOERROR;
+                default:
+                    return QZBADLIST;
+            }
+        });
+        if (status != QZNOERROR) return status;
+        if (!Callback) return QZBADPARAMETER;
+        for (const auto& [v1, v2] : entries)  // outside the lock: the callback may call the driver
+            if (!Callback(List, v1, v2, Context)) break;
+        return QZNOERROR;
     });
-    if (status != QZNOERROR) return status;
-    if (!Callback) return QZBADPARAMETER;
-    for (const auto& [v1, v2] : entries)  // outside the lock: the callback may call the driver
-        if (!Callback(List, v1, v2, Context)) break;
-    return QZNOERROR;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Settings
 
 ECODE qzDaSetChannelType(HDASS Subsystem, uint32_t Type) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::ChannelType, Type, QZBADCHANNELTYPE, [&](const TSubsystemSpec& spec) {
-        return (Type == QZ_CHANNELTYPE_SINGLEENDED && spec.Has(QZSSC_MAXSECHANS)) ||
-               (Type == QZ_CHANNELTYPE_DIFFERENTIAL && spec.Has(QZSSC_MAXDICHANS));
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::ChannelType, Type, QZBADCHANNELTYPE, [&](const TSubsystemSpec& spec) {
+            return (Type == QZ_CHANNELTYPE_SINGLEENDED && spec.Has(QZSSC_MAXSECHANS)) ||
+                   (Type == QZ_CHANNELTYPE_DIFFERENTIAL && spec.Has(QZSSC_MAXDICHANS));
+        });
     });
 }
 
 ECODE qzDaGetChannelType(HDASS Subsystem, uint32_t& Type) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::ChannelType, Type);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::ChannelType, Type);
+    });
 }
 
 ECODE qzDaSetEncoding(HDASS Subsystem, uint32_t Encoding) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::Encoding, Encoding, QZBADENCODING, [&](const TSubsystemSpec& spec) {
-        return (Encoding == QZ_ENC_BINARY && spec.Has(QZSSC_SUP_BINARY)) ||
-               (Encoding == QZ_ENC_2SCOMP && spec.Has(QZSSC_SUP_2SCOMP));
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::Encoding, Encoding, QZBADENCODING, [&](const TSubsystemSpec& spec) {
+            return (Encoding == QZ_ENC_BINARY && spec.Has(QZSSC_SUP_BINARY)) ||
+                   (Encoding == QZ_ENC_2SCOMP && spec.Has(QZSSC_SUP_2SCOMP));
+        });
     });
 }
 
 ECODE qzDaGetEncoding(HDASS Subsystem, uint32_t& Encoding) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Encoding, Encoding);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Encoding, Encoding);
+    });
 }
 
 ECODE qzDaSetClockSource(HDASS Subsystem, uint32_t Source) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::ClockSource, Source, QZBADCLOCKSOURCE, [&](const TSubsystemSpec& spec) {
-        return Source == QZ_CLK_INTERNAL || (Source == QZ_CLK_EXTERNAL && spec.Has(QZSSC_SUP_EXTCLOCK));
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::ClockSource, Source, QZBADCLOCKSOURCE, [&](const TSubsystemSpec& spec) {
+            return Source == QZ_CLK_INTERNAL || (Source == QZ_CLK_EXTERNAL && spec.Has(QZSSC_SUP_EXTCLOCK));
+        });
     });
 }
 
 ECODE qzDaGetClockSource(HDASS Subsystem, uint32_t& Source) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::ClockSource, Source);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::ClockSource, Source);
+    });
 }
 
 ECODE qzDaSetDataFlow(HDASS Subsystem, uint32_t DataFlow) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::DataFlow, DataFlow, QZBADDATAFLOW, [&](const TSubsystemSpec& spec) {
-        return (DataFlow == QZ_DF_CONTINUOUS && spec.Has(QZSSC_SUP_CONTINUOUS)) ||
-               (DataFlow == QZ_DF_SINGLEVALUE && spec.Has(QZSSC_SUP_SINGLEVALUE));
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::DataFlow, DataFlow, QZBADDATAFLOW, [&](const TSubsystemSpec& spec) {
+            return (DataFlow == QZ_DF_CONTINUOUS && spec.Has(QZSSC_SUP_CONTINUOUS)) ||
+                   (DataFlow == QZ_DF_SINGLEVALUE && spec.Has(QZSSC_SUP_SINGLEVALUE));
+        });
     });
 }
 
 ECODE qzDaGetDataFlow(HDASS Subsystem, uint32_t& DataFlow) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::DataFlow, DataFlow);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::DataFlow, DataFlow);
+    });
 }
 
 ECODE qzDaSetTrigger(HDASS Subsystem, uint32_t Trigger) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::Trigger, Trigger, QZBADTRIGGER,
-                        [&](const TSubsystemSpec& spec) { return TriggerSupported(spec, Trigger); });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::Trigger, Trigger, QZBADTRIGGER,
+                            [&](const TSubsystemSpec& spec) { return TriggerSupported(spec, Trigger); });
+    });
 }
 
 ECODE qzDaGetTrigger(HDASS Subsystem, uint32_t& Trigger) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Trigger, Trigger);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Trigger, Trigger);
+    });
 }
 
 ECODE qzDaSetRetrigger(HDASS Subsystem, uint32_t Trigger) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::Retrigger, Trigger, QZBADRETRIGGER,
-                        [&](const TSubsystemSpec& spec) { return TriggerSupported(spec, Trigger); });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::Retrigger, Trigger, QZBADRETRIGGER,
+                            [&](const TSubsystemSpec& spec) { return TriggerSupported(spec, Trigger); });
+    });
 }
 
 ECODE qzDaGetRetrigger(HDASS Subsystem, uint32_t& Trigger) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Retrigger, Trigger);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Retrigger, Trigger);
+    });
 }
 
 ECODE qzDaSetRetriggerMode(HDASS Subsystem, uint32_t Mode) {
-    QZ_FAIL_POINT();
-    return WriteSetting(
-        Subsystem, &TSettings::RetriggerMode, Mode, QZBADRETRIGGERMODE, [&](const TSubsystemSpec& spec) {
-            return (Mode == QZ_RETRIGGER_INTERNAL && spec.Has(QZSSC_SUP_RETRIGGER_INTERNAL)) ||
-                   (Mode == QZ_RETRIGGER_SCAN_PER_TRIGGER && spec.Has(QZSSC_SUP_RETRIGGER_SCAN_PER_TRIGGER)) ||
-                   (Mode == QZ_RETRIGGER_EXTRA && spec.Has(QZSSC_SUP_RETRIGGER_EXTRA));
-        });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(
+            Subsystem, &TSettings::RetriggerMode, Mode, QZBADRETRIGGERMODE, [&](const TSubsystemSpec& spec) {
+                return (Mode == QZ_RETRIGGER_INTERNAL && spec.Has(QZSSC_SUP_RETRIGGER_INTERNAL)) ||
+                       (Mode == QZ_RETRIGGER_SCAN_PER_TRIGGER && spec.Has(QZSSC_SUP_RETRIGGER_SCAN_PER_TRIGGER)) ||
+                       (Mode == QZ_RETRIGGER_EXTRA && spec.Has(QZSSC_SUP_RETRIGGER_EXTRA));
+            });
+    });
 }
 
 ECODE qzDaGetRetriggerMode(HDASS Subsystem, uint32_t& Mode) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::RetriggerMode, Mode);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::RetriggerMode, Mode);
+    });
 }
 
 ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADFREQUENCY;
-        st.Clock = RealisedClock(spec, Frequency);
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADFREQUENCY;
+            const double realised = RealisedClock(spec, Frequency);
+            if (!Runnable(realised)) return QZBADFREQUENCY;
+            st.Clock = realised;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetClockFrequency(HDASS Subsystem, double& Frequency) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Clock, Frequency);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Clock, Frequency);
+    });
 }
 
 ECODE qzDaSetRetriggerFrequency(HDASS Subsystem, double Frequency) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADRETRIGGERFREQ;
-        const double high = spec.Cap(QZSSCE_MAXRETRIGGER);
-        if (high > 0.0 && Frequency > high) return QZBADRETRIGGERFREQ;
-        if (Frequency < spec.Cap(QZSSCE_MINRETRIGGER)) return QZBADRETRIGGERFREQ;
-        st.RetriggerFrequency = Frequency;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADRETRIGGERFREQ;
+            const double high = spec.Cap(QZSSCE_MAXRETRIGGER);
+            if (high > 0.0 && Frequency > high) return QZBADRETRIGGERFREQ;
+            if (Frequency < spec.Cap(QZSSCE_MINRETRIGGER)) return QZBADRETRIGGERFREQ;
+            st.RetriggerFrequency = Frequency;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetRetriggerFrequency(HDASS Subsystem, double& Frequency) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::RetriggerFrequency, Frequency);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::RetriggerFrequency, Frequency);
+    });
 }
 
 ECODE qzDaSetExternalClockDivider(HDASS Subsystem, uint32_t Divider) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::Divider, Divider, QZBADDIVIDER,
-                        [&](const TSubsystemSpec&) { return Divider >= 1; });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::Divider, Divider, QZBADDIVIDER,
+                            [&](const TSubsystemSpec&) { return Divider >= 1; });
+    });
 }
 
 ECODE qzDaGetExternalClockDivider(HDASS Subsystem, uint32_t& Divider) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Divider, Divider);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Divider, Divider);
+    });
 }
 
 ECODE qzDaSetDmaUsage(HDASS Subsystem, uint32_t Channels) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::Dma, Channels, QZBADDMA,
-                        [&](const TSubsystemSpec& spec) { return Channels <= spec.Cap(QZSSC_NUMDMACHANS); });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::Dma, Channels, QZBADDMA,
+                            [&](const TSubsystemSpec& spec) { return Channels <= spec.Cap(QZSSC_NUMDMACHANS); });
+    });
 }
 
 ECODE qzDaGetDmaUsage(HDASS Subsystem, uint32_t& Channels) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Dma, Channels);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Dma, Channels);
+    });
 }
 
 ECODE qzDaSetResolution(HDASS Subsystem, uint32_t Bits) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (std::find(spec.Resolutions.begin(), spec.Resolutions.end(), Bits) == spec.Resolutions.end())
-            return QZBADRESOLUTION;
-        st.Resolution = Bits;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (std::find(spec.Resolutions.begin(), spec.Resolutions.end(), Bits) == spec.Resolutions.end())
+                return QZBADRESOLUTION;
+            st.Resolution = Bits;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetResolution(HDASS Subsystem, uint32_t& Bits) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Resolution, Bits);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Resolution, Bits);
+    });
 }
 
 ECODE qzDaSetRange(HDASS Subsystem, double High, double Low) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!RangeInList(spec, High, Low)) return QZBADRANGE;
-        st.Range = {Low, High};
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!RangeInList(spec, High, Low)) return QZBADRANGE;
+            st.Range = {Low, High};
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetRange(HDASS Subsystem, double& High, double& Low) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        High = st.Range.High;
-        Low = st.Range.Low;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+            High = st.Range.High;
+            Low = st.Range.Low;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaSetChannelRange(HDASS Subsystem, uint32_t Channel, double High, double Low) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!spec.Has(QZSSC_SUP_RANGEPERCHANNEL)) return QZNOTSUPPORTED;
-        if (Channel >= st.ChannelRanges.size()) return QZBADCHANNEL;
-        if (!RangeInList(spec, High, Low)) return QZBADRANGE;
-        st.ChannelRanges[Channel] = {Low, High};
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!spec.Has(QZSSC_SUP_RANGEPERCHANNEL)) return QZNOTSUPPORTED;
+            if (Channel >= st.ChannelRanges.size()) return QZBADCHANNEL;
+            if (!RangeInList(spec, High, Low)) return QZBADRANGE;
+            st.ChannelRanges[Channel] = {Low, High};
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetChannelRange(HDASS Subsystem, uint32_t Channel, double& High, double& Low) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!spec.Has(QZSSC_SUP_RANGEPERCHANNEL)) return QZNOTSUPPORTED;
-        if (Channel >= st.ChannelRanges.size()) return QZBADCHANNEL;
-        High = st.ChannelRanges[Channel].High;
-        Low = st.ChannelRanges[Channel].Low;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!spec.Has(QZSSC_SUP_RANGEPERCHANNEL)) return QZNOTSUPPORTED;
+            if (Channel >= st.ChannelRanges.size()) return QZBADCHANNEL;
+            High = st.ChannelRanges[Channel].High;
+            Low = st.ChannelRanges[Channel].Low;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaSetChannelFilter(HDASS Subsystem, uint32_t Channel, double CutOff) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (Channel >= st.Filters.size()) return QZBADCHANNEL;
-        if (!InList(spec.Filters, CutOff)) return QZBADFILTER;
-        st.Filters[Channel] = CutOff;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (Channel >= st.Filters.size()) return QZBADCHANNEL;
+            if (!InList(spec.Filters, CutOff)) return QZBADFILTER;
+            st.Filters[Channel] = CutOff;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetChannelFilter(HDASS Subsystem, uint32_t Channel, double& CutOff) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        if (Channel >= st.Filters.size()) return QZBADCHANNEL;
-        CutOff = st.Filters[Channel];
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+            if (Channel >= st.Filters.size()) return QZBADCHANNEL;
+            CutOff = st.Filters[Channel];
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaSetMultiscanCount(HDASS Subsystem, uint32_t Count) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::Multiscan, Count, QZBADMULTISCAN,
-                        [&](const TSubsystemSpec&) { return Count >= 1; });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::Multiscan, Count, QZBADMULTISCAN,
+                            [&](const TSubsystemSpec&) { return Count >= 1; });
+    });
 }
 
 ECODE qzDaGetMultiscanCount(HDASS Subsystem, uint32_t& Count) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::Multiscan, Count);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::Multiscan, Count);
+    });
 }
 
 ECODE qzDaSetTriggeredScanUsage(HDASS Subsystem, bool Use) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::TriggeredScan, Use, QZNOTRIGSCAN,
-                        [&](const TSubsystemSpec& spec) { return !Use || spec.Has(QZSSC_SUP_TRIGSCAN); });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::TriggeredScan, Use, QZNOTRIGSCAN,
+                            [&](const TSubsystemSpec& spec) { return !Use || spec.Has(QZSSC_SUP_TRIGSCAN); });
+    });
 }
 
 ECODE qzDaGetTriggeredScanUsage(HDASS Subsystem, bool& Use) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::TriggeredScan, Use);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::TriggeredScan, Use);
+    });
 }
 
 ECODE qzDaSetChannelListSize(HDASS Subsystem, uint32_t Size) {
-    QZ_FAIL_POINT();
-    return WriteSetting(Subsystem, &TSettings::ListSize, Size, QZBADLISTSIZE,
-                        [&](const TSubsystemSpec& spec) { return Size >= 1 && Size <= Depth(spec); });
+    return QZ_GUARDED([&]() -> ECODE {
+        return WriteSetting(Subsystem, &TSettings::ListSize, Size, QZBADLISTSIZE,
+                            [&](const TSubsystemSpec& spec) { return Size >= 1 && Size <= Depth(spec); });
+    });
 }
 
 ECODE qzDaGetChannelListSize(HDASS Subsystem, uint32_t& Size) {
-    QZ_FAIL_POINT();
-    return ReadSetting(Subsystem, &TSettings::ListSize, Size);
+    return QZ_GUARDED([&]() -> ECODE {
+        return ReadSetting(Subsystem, &TSettings::ListSize, Size);
+    });
 }
 
 ECODE qzDaSetChannelListEntry(HDASS Subsystem, uint32_t Entry, uint32_t Channel) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (Entry >= st.List.size()) return QZBADLISTENTRY;
-        if (Channel >= ChannelCount(spec)) return QZBADCHANNEL;
-        st.List[Entry].Channel = Channel;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (Entry >= st.List.size()) return QZBADLISTENTRY;
+            if (Channel >= ChannelCount(spec)) return QZBADCHANNEL;
+            st.List[Entry].Channel = Channel;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetChannelListEntry(HDASS Subsystem, uint32_t Entry, uint32_t& Channel) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        if (Entry >= st.List.size()) return QZBADLISTENTRY;
-        Channel = st.List[Entry].Channel;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+            if (Entry >= st.List.size()) return QZBADLISTENTRY;
+            Channel = st.List[Entry].Channel;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaSetChannelListEntryInhibit(HDASS Subsystem, uint32_t Entry, bool Inhibit) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!spec.Has(QZSSC_SUP_CHANNELLIST_INHIBIT)) return QZNOINHIBIT;
-        if (Entry >= st.List.size()) return QZBADLISTENTRY;
-        st.List[Entry].Inhibit = Inhibit;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!spec.Has(QZSSC_SUP_CHANNELLIST_INHIBIT)) return QZNOINHIBIT;
+            if (Entry >= st.List.size()) return QZBADLISTENTRY;
+            st.List[Entry].Inhibit = Inhibit;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetChannelListEntryInhibit(HDASS Subsystem, uint32_t Entry, bool& Inhibit) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!spec.Has(QZSSC_SUP_CHANNELLIST_INHIBIT)) return QZNOINHIBIT;
-        if (Entry >= st.List.size()) return QZBADLISTENTRY;
-        Inhibit = st.List[Entry].Inhibit;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!spec.Has(QZSSC_SUP_CHANNELLIST_INHIBIT)) return QZNOINHIBIT;
+            if (Entry >= st.List.size()) return QZBADLISTENTRY;
+            Inhibit = st.List[Entry].Inhibit;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaSetGainListEntry(HDASS Subsystem, uint32_t Entry, double Gain) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (!spec.Has(QZSSC_SUP_PROGRAMGAIN)) return QZNOPROGRAMGAIN;
-        if (Entry >= st.List.size()) return QZBADLISTENTRY;
-        if (!InList(spec.Gains, Gain)) return QZBADGAIN;
-        st.List[Entry].Gain = Gain;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (!spec.Has(QZSSC_SUP_PROGRAMGAIN)) return QZNOPROGRAMGAIN;
+            if (Entry >= st.List.size()) return QZBADLISTENTRY;
+            if (!InList(spec.Gains, Gain)) return QZBADGAIN;
+            st.List[Entry].Gain = Gain;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetGainListEntry(HDASS Subsystem, uint32_t Entry, double& Gain) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
-        if (Entry >= st.List.size()) return QZBADLISTENTRY;
-        Gain = st.List[Entry].Gain;
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec&) {
+            if (Entry >= st.List.size()) return QZBADLISTENTRY;
+            Gain = st.List[Entry].Gain;
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaConfig(HDASS Subsystem) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
-        return s.State == stIdle ? QZNOERROR : QZALREADYRUNNING;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem& s, TSettings& st, const TSubsystemSpec&) {
+            if (s.State != stIdle) return QZALREADYRUNNING;
+            return ContinuousClockRefused(st) ? QZBADFREQUENCY : QZNOERROR;
+        });
     });
 }
 
@@ -844,121 +946,139 @@ ECODE qzDaConfig(HDASS Subsystem) {
 // Buffer queue and running
 
 ECODE qzDaPutBuffer(HDASS Subsystem, HBUF Buffer) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
-        acqsim::TBufferView view;
-        if (!acqsim::ViewBuffer(Buffer, view)) return QZBADBUFFER;
-        if (!acqsim::HoldBuffer(Buffer)) return QZBUFFERINUSE;
-        acqsim::SetValidSamples(Buffer, 0);
-        s.Queue.push_back(Buffer);
-        s.Wake.notify_all();
-        return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+            acqsim::TBufferView view;
+            if (!acqsim::ViewBuffer(Buffer, view)) return QZBADBUFFER;
+            if (!acqsim::HoldBuffer(Buffer)) return QZBUFFERINUSE;
+            acqsim::SetValidSamples(Buffer, 0);
+            s.Queue.push_back(Buffer);
+            s.Wake.notify_all();
+            return QZNOERROR;
+        });
     });
 }
 
 ECODE qzDaGetBuffer(HDASS Subsystem, HBUF& Buffer) {
-    QZ_FAIL_POINT();
-    Buffer = 0;
-    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
-        if (!s.Filled.empty()) {
-            Buffer = s.Filled.front();
-            s.Filled.pop_front();
-            acqsim::ReleaseBuffer(Buffer);
+    return QZ_GUARDED([&]() -> ECODE {
+        Buffer = 0;
+        return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+            if (!s.Filled.empty()) {
+                Buffer = s.Filled.front();
+                s.Filled.pop_front();
+                acqsim::ReleaseBuffer(Buffer);
+            }
+            return QZNOERROR;
+        });
+    });
+}
+
+ECODE qzDaFlushBuffers(HDASS Subsystem) {
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+            if (s.State != stIdle) return QZALREADYRUNNING;
+            s.Filled.insert(s.Filled.end(), s.Queue.begin(), s.Queue.end());
+            s.Queue.clear();
+            return QZNOERROR;
+        });
+    });
+}
+
+ECODE qzDaSetWndHandle(HDASS Subsystem, HWND Window, LPARAM Context) {
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
+            if (Window && !IsWindow(Window)) return QZBADWINDOW;
+            s.Window = Window;
+            s.Context = Context;
+            return QZNOERROR;
+        });
+    });
+}
+
+ECODE qzDaStart(HDASS Subsystem) {
+    return QZ_GUARDED([&]() -> ECODE {
+        TGuard g(Driver().Lock);
+        auto s = Find(Subsystem);
+        if (!s) return QZBADSUBSYSTEM;
+        if (s->State == stIdle) JoinWorker(*s, g);  // a thread that has ended
+        if (s->State != stIdle) return QZALREADYRUNNING;
+        if (s->Spec.Type != QZSS_AD) return QZNOTSUPPORTED;
+        if (s->Settings.DataFlow != QZ_DF_CONTINUOUS) return QZWRONGDATAFLOW;
+        if (s->Queue.empty()) return QZNOBUFFERS;
+        for (HBUF b : s->Queue) {
+            acqsim::TBufferView view;
+            if (acqsim::ViewBuffer(b, view) && view.Width == 2 && s->Settings.Resolution > 16) return QZBADBUFFERWIDTH;
+        }
+        if (ContinuousClockRefused(s->Settings)) return QZBADFREQUENCY;
+        s->State = stRunning;
+        s->AbortRequested = false;
+        try {
+            s->Worker = StartAcquisition(s, MakeRun(*s));
+        } catch (const std::system_error&) {
+            s->State = stIdle;
+            return QZNOTHREAD;
         }
         return QZNOERROR;
     });
 }
 
-ECODE qzDaFlushBuffers(HDASS Subsystem) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
-        if (s.State != stIdle) return QZALREADYRUNNING;
-        s.Filled.insert(s.Filled.end(), s.Queue.begin(), s.Queue.end());
-        s.Queue.clear();
-        return QZNOERROR;
-    });
-}
-
-ECODE qzDaSetWndHandle(HDASS Subsystem, HWND Window, LPARAM Context) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
-        if (Window && !IsWindow(Window)) return QZBADWINDOW;
-        s.Window = Window;
-        s.Context = Context;
-        return QZNOERROR;
-    });
-}
-
-ECODE qzDaStart(HDASS Subsystem) {
-    QZ_FAIL_POINT();
-    TGuard g(Driver().Lock);
-    auto s = Find(Subsystem);
-    if (!s) return QZBADSUBSYSTEM;
-    JoinEnded(*s, g);
-    if (s->State != stIdle) return QZALREADYRUNNING;
-    if (s->Spec.Type != QZSS_AD) return QZNOTSUPPORTED;
-    if (s->Settings.DataFlow != QZ_DF_CONTINUOUS) return QZWRONGDATAFLOW;
-    if (s->Queue.empty()) return QZNOBUFFERS;
-    for (HBUF b : s->Queue) {
-        acqsim::TBufferView view;
-        if (acqsim::ViewBuffer(b, view) && view.Width == 2 && s->Settings.Resolution > 16) return QZBADBUFFERWIDTH;
-    }
-    s->State = stRunning;
-    s->AbortRequested = false;
-    s->Worker = std::thread(Acquire, s, MakeRun(*s));
-    return QZNOERROR;
-}
-
 ECODE qzDaStop(HDASS Subsystem) {
-    QZ_FAIL_POINT();
-    return Change(Subsystem, [&](TSubsystem& s, TSettings&, const TSubsystemSpec&) {
-        if (s.State == stRunning) s.State = stStopping;
-        s.Wake.notify_all();
+    return QZ_GUARDED([&]() -> ECODE {
+        TGuard g(Driver().Lock);
+        auto s = Find(Subsystem);
+        if (!s) return QZBADSUBSYSTEM;
+        if (s->State == stRunning) s->State = stStopping;
+        s->Wake.notify_all();
+        // The thread ends with the buffer it completes, so the subsystem is free for a start at once.
+        JoinWorker(*s, g);
         return QZNOERROR;
     });
 }
 
 ECODE qzDaAbort(HDASS Subsystem) {
-    QZ_FAIL_POINT();
-    TGuard g(Driver().Lock);
-    auto s = Find(Subsystem);
-    if (!s) return QZBADSUBSYSTEM;
-    EndAcquisition(*s, g);
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        TGuard g(Driver().Lock);
+        auto s = Find(Subsystem);
+        if (!s) return QZBADSUBSYSTEM;
+        EndAcquisition(*s, g);
+        return QZNOERROR;
+    });
 }
 
 ECODE qzDaGetSingleValue(HDASS Subsystem, int32_t& Value, uint32_t Channel, double Gain) {
-    QZ_FAIL_POINT_CALL(Subsystem, Channel, 0, Gain);
-    return Change(Subsystem, [&](TSubsystem& s, TSettings& st, const TSubsystemSpec& spec) {
-        if (spec.Type != QZSS_AD) return QZNOTSUPPORTED;
-        if (!spec.Has(QZSSC_SUP_SINGLEVALUE)) return QZNOSINGLEVALUE;
-        if (st.DataFlow != QZ_DF_SINGLEVALUE) return QZWRONGDATAFLOW;
-        if (Channel >= ChannelCount(spec)) return QZBADCHANNEL;
-        if (!std::isfinite(Gain)) return QZBADGAIN;
-        if (Gain == 0.0) Gain = 1.0;
-        if (spec.Has(QZSSC_SUP_PROGRAMGAIN) && !InList(spec.Gains, Gain)) return QZBADGAIN;
-        TRun run;
-        run.TwosComplement = st.Encoding == QZ_ENC_2SCOMP;
-        run.Bits = st.Resolution;
-        const TRun::TEntry entry = MakeEntry(s, Channel, Gain);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.Opened).count();
-        Value = static_cast<int32_t>(Code(run, entry, entry.Signal.Value(seconds)));
-        return QZNOERROR;
-    });
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem& s, TSettings& st, const TSubsystemSpec& spec) {
+            if (spec.Type != QZSS_AD) return QZNOTSUPPORTED;
+            if (!spec.Has(QZSSC_SUP_SINGLEVALUE)) return QZNOSINGLEVALUE;
+            if (st.DataFlow != QZ_DF_SINGLEVALUE) return QZWRONGDATAFLOW;
+            if (Channel >= ChannelCount(spec)) return QZBADCHANNEL;
+            if (!std::isfinite(Gain)) return QZBADGAIN;
+            if (Gain == 0.0) Gain = 1.0;
+            if (spec.Has(QZSSC_SUP_PROGRAMGAIN) && !InList(spec.Gains, Gain)) return QZBADGAIN;
+            TRun run;
+            run.TwosComplement = st.Encoding == QZ_ENC_2SCOMP;
+            run.Bits = st.Resolution;
+            const TRun::TEntry entry = MakeEntry(s, Channel, Gain);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.Opened).count();
+            Value = static_cast<int32_t>(Code(run, entry, entry.Signal.Value(seconds)));
+            return QZNOERROR;
+        });
+    }, Subsystem, Channel, 0, Gain);
 }
 
 ECODE qzDaPutSingleValue(HDASS Subsystem, int32_t Value, uint32_t Channel, double Gain) {
-    QZ_FAIL_POINT_CALL(Subsystem, Channel, Value, Gain);
-    return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
-        if (spec.Type != QZSS_DOUT) return QZNOTSUPPORTED;
-        if (!spec.Has(QZSSC_SUP_SINGLEVALUE)) return QZNOSINGLEVALUE;
-        if (st.DataFlow != QZ_DF_SINGLEVALUE) return QZWRONGDATAFLOW;
-        if (Channel >= st.Outputs.size()) return QZBADCHANNEL;
-        const uint32_t bits = static_cast<uint32_t>(Value);
-        if (st.Resolution < 32 && bits >> st.Resolution != 0) return QZBADOUTPUTVALUE;
-        st.Outputs[Channel] = bits;
-        return QZNOERROR;
-    });
+    return QZ_GUARDED([&]() -> ECODE {
+        return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
+            if (spec.Type != QZSS_DOUT) return QZNOTSUPPORTED;
+            if (!spec.Has(QZSSC_SUP_SINGLEVALUE)) return QZNOSINGLEVALUE;
+            if (st.DataFlow != QZ_DF_SINGLEVALUE) return QZWRONGDATAFLOW;
+            if (Channel >= st.Outputs.size()) return QZBADCHANNEL;
+            const uint32_t bits = static_cast<uint32_t>(Value);
+            if (st.Resolution < 32 && bits >> st.Resolution != 0) return QZBADOUTPUTVALUE;
+            st.Outputs[Channel] = bits;
+            return QZNOERROR;
+        });
+    }, Subsystem, Channel, Value, Gain);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -993,6 +1113,9 @@ void AcqSimReset() {
         d.Boards.clear();
     }
     acqsim::FreeAllBuffers();
+    acqsim::ForgetBoardFileProblem();
     AcqSimClearFailures();
     AcqSimRecordCalls(false);
 }
+
+void AcqSimFailDriverThread(int Count) { AcqSimFailCall(DriverThreadCall, QZNOTHREAD, Count); }

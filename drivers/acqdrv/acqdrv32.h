@@ -22,18 +22,25 @@
 // Numbers are written with ".". A capability that is not given has the value of a plain 16-channel
 // analog-input subsystem, or of a digital-output subsystem of one 8-bit port that supports single
 // values (see the board file reader); the other types start without capabilities. Every channel
-// without a Signal key carries a sine of (channel + 1) Hz and 1 V amplitude.
+// without a Signal key carries a sine of (channel + 1) Hz and 1 V amplitude. A board has at most 64
+// elements of a type, 1024 channels (QZSSC_MAXSECHANS, QZSSC_MAXDICHANS, QZSSC_NUMCHANNELS, the
+// channel of a Signal key) and channel lists of 4096 entries (QZSSC_CGLDEPTH); a file that claims
+// more is not valid. Only a regular file of up to 16 MB is read. The error texts of QZBOARDFILE and
+// QZBOARDFILEFORMAT name the file, the line and what is wrong with it.
 //
-// Every function answers a status; 0 is QZNOERROR. Order of use: enumerate, open board and
-// subsystem, read capabilities, set and configure, queue buffers, register a window, start; per
+// Every function answers a status; 0 is QZNOERROR, and nothing else leaves it: what is raised inside,
+// a callback's exception too, answers QZNOMEMORY or QZINTERNAL. Order of use: enumerate, open board
+// and subsystem, read capabilities, set and configure, queue buffers, register a window, start; per
 // message fetch and requeue a buffer; stop or abort, flush and free buffers, release the
 // subsystem, close the board. Handles are numbers that are never reused; 0 is none.
 //
 // While a subsystem runs, a driver thread fills the queued buffers at the clock rate (the sum over
 // the channel list) and posts its messages to the registered window: a filled buffer moves to the
-// filled side with QZMSG_BUFFERDONE; a stop ends after the buffer being filled and posts
-// QZMSG_QUEUESTOPPED; when a sample is due and no buffer is queued the acquisition ends with
-// QZMSG_OVERRUN while filled buffers wait to be fetched, else with QZMSG_QUEUEDONE.
+// filled side with QZMSG_BUFFERDONE; a stop fills the buffer being filled at once (the signals are
+// known ahead), posts QZMSG_BUFFERDONE for it when it had begun and then QZMSG_QUEUESTOPPED, and the
+// subsystem is free for a start when qzDaStop returns; when a sample is due and no buffer is queued
+// the acquisition ends with QZMSG_OVERRUN while filled buffers wait to be fetched, else with
+// QZMSG_QUEUEDONE. A start that gets no thread answers QZNOTHREAD.
 //
 // Single values (data flow QZ_DF_SINGLEVALUE, configured, on a subsystem that supports them): an
 // analog input answers the code of its signal at the time since the subsystem was opened; a
@@ -356,7 +363,7 @@ constexpr UINT QZMSG_MEASUREDONE = 1133;
 constexpr UINT QZMSG_DEVICEREMOVAL = 1134;
 constexpr UINT QZMSG_IOCOMPLETE = 1135;
 
-// Enumeration callbacks; answer false to end the enumeration.
+// Enumeration callbacks; answer false to end the enumeration. What they raise ends it with a status.
 using TQzBoardEnumProc = bool (*)(const std::string& BoardName, const std::string& DriverName, void* Context);
 // For ranges Value1 is the upper and Value2 the lower end; for the other lists Value1 is the entry.
 using TQzCapsEnumProc = bool (*)(uint32_t List, double Value1, double Value2, void* Context);
@@ -390,7 +397,9 @@ ECODE qzDaGetRetrigger(HDASS Subsystem, uint32_t& Trigger);
 ECODE qzDaSetRetriggerMode(HDASS Subsystem, uint32_t Mode);
 ECODE qzDaGetRetriggerMode(HDASS Subsystem, uint32_t& Mode);
 // The clock is realised by the board: limited to its throughput and, with a base clock, a whole
-// divider of it; qzDaGetClockFrequency answers the realised clock.
+// divider of it; qzDaGetClockFrequency answers the realised clock. A realised clock outside 0.001 Hz
+// to 1 GHz cannot be run: setting it answers QZBADFREQUENCY, and a continuous acquisition at such a
+// clock (a board whose throughput allows no other) is refused by qzDaConfig and qzDaStart with it.
 ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency);
 ECODE qzDaGetClockFrequency(HDASS Subsystem, double& Frequency);
 ECODE qzDaSetRetriggerFrequency(HDASS Subsystem, double Frequency);
@@ -427,8 +436,8 @@ ECODE qzDaPutBuffer(HDASS Subsystem, HBUF Buffer);
 ECODE qzDaGetBuffer(HDASS Subsystem, HBUF& Buffer);
 ECODE qzDaFlushBuffers(HDASS Subsystem);
 
-// Running. Stop ends after the buffer being filled; Abort ends at once and leaves the buffer
-// being filled at the head of the queue with the samples it holds.
+// Running. Stop ends with the buffer being filled, filled at once; Abort ends at once and leaves the
+// buffer being filled at the head of the queue with the samples it holds.
 ECODE qzDaSetWndHandle(HDASS Subsystem, HWND Window, LPARAM Context);
 ECODE qzDaStart(HDASS Subsystem);
 ECODE qzDaStop(HDASS Subsystem);

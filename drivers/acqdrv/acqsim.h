@@ -14,6 +14,8 @@ extern const char* const BoardFileVariable;
 // The next Count calls of the named function ("qzDaConfig", "qzDmGetValidSamples", ...) answer Status
 // and do nothing else; a Count below 0 makes every call fail until the failures are cleared.
 void AcqSimFailCall(const std::string& Function, ECODE Status, int Count = 1);
+// The next Count starts find no thread to run their acquisition, as when the system has none to give.
+void AcqSimFailDriverThread(int Count = 1);
 void AcqSimClearFailures();
 
 // A call the driver received. The single-value calls also give their subsystem, channel and gain,
@@ -49,5 +51,5 @@ uint32_t AcqSimOpenSubsystemCount();
 uint32_t AcqSimBufferCount();  // buffers allocated and not freed
 
 // Aborts every acquisition, releases every subsystem, closes every board, frees every buffer,
-// clears the failures and ends the record.
+// forgets what was wrong with the board file, clears the failures and ends the record.
 void AcqSimReset();

@@ -1,13 +1,19 @@
 #include "drivers/acqdrv/boardfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "drivers/acqdrv/acqsim.h"
 #include "platform/core/classes.h"
+#include "platform/core/exception.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/inifiles.h"
 #include "platform/core/sysutils.h"
@@ -38,28 +44,38 @@ TSignal TSubsystemSpec::SignalOf(uint32_t Channel) const {
     return s;
 }
 
-const TSubsystemSpec* TBoardSpec::Find(TQzSS Type, uint32_t Element) const {
-    for (const auto& s : Subsystems)
-        if (s.Type == Type && s.Element == Element) return &s;
-    return nullptr;
-}
-
 namespace {
 
-struct EFormat {};  // a value of the file is not valid
+// A value of the file that is not valid, with the reason; the key's line is added where it is read.
+struct EValue {
+    std::string Reason;
+};
+
+// The file's fault: the line (0: none) and the reason.
+struct EFormat {
+    int Line = 0;
+    std::string Reason;
+};
 
 const char* const TypeNames[QZSS_COUNT] = {"AD", "DA", "DIN", "DOUT", "SRL", "CT"};
 
 double Number(const std::string& text) {
     double v = 0.0;
-    if (!TryStrToFloat(Trim(text), v, InvariantFormatSettings()) || !std::isfinite(v)) throw EFormat{};
+    if (!TryStrToFloat(Trim(text), v, InvariantFormatSettings()) || !std::isfinite(v)) throw EValue{"not a number"};
     return v;
 }
 
 uint32_t Count(const std::string& text) {
     const double v = Number(text);
-    if (v < 0.0 || v > std::numeric_limits<uint32_t>::max() || v != std::floor(v)) throw EFormat{};
+    if (v < 0.0 || v > std::numeric_limits<uint32_t>::max() || v != std::floor(v))
+        throw EValue{"not a whole number of 0 or more"};
     return static_cast<uint32_t>(v);
+}
+
+// A count, channel number or list depth within what a board can have.
+uint32_t Bounded(uint32_t value, uint32_t limit, const char* what) {
+    if (value > limit) throw EValue{"more than " + std::to_string(limit) + " " + what + " on a board"};
+    return value;
 }
 
 std::vector<std::string> Words(const std::string& text, const std::string& separators) {
@@ -143,9 +159,8 @@ int CapabilityIndex(const std::string& name) {
 
 TSignal ParseSignal(const std::string& text) {
     const auto w = Words(text, " \t");
-    if (w.empty()) throw EFormat{};
     TSignal s;
-    const std::string kind = LowerCase(w[0]);
+    const std::string kind = w.empty() ? std::string() : LowerCase(w[0]);
     if (kind == "dc" && w.size() == 2) {
         s.Kind = TSignal::Dc;
         s.Offset = Number(w[1]);
@@ -155,51 +170,79 @@ TSignal ParseSignal(const std::string& text) {
         s.Amplitude = Number(w[2]);
         s.Offset = w.size() == 4 ? Number(w[3]) : 0.0;
     } else {
-        throw EFormat{};
+        throw EValue{"not sine|square frequency amplitude [offset], or dc value"};
     }
     return s;
+}
+
+// The bound of a capability that counts what a board has (Limit 0: none).
+struct TBound {
+    uint32_t Limit = 0;
+    const char* What = "";
+};
+
+TBound BoundOf(uint32_t cap) {
+    switch (cap) {
+        case QZSSC_MAXSECHANS:
+        case QZSSC_MAXDICHANS:
+        case QZSSC_NUMCHANNELS:
+            return {MaxChannels, "channels"};
+        case QZSSC_CGLDEPTH:
+            return {MaxListDepth, "channel-list entries"};
+        default:
+            return {};
+    }
+}
+
+void ReadSubsystemKey(const std::string& key, const std::string& value, TSubsystemSpec& s,
+                      std::array<bool, QZSSC_COUNT>& given) {
+    const int index = CapabilityIndex(key);
+    if (index >= 0) {
+        const uint32_t cap = static_cast<uint32_t>(index);
+        const bool extended = cap >= QZSSCE_MAXTHROUGHPUT && cap <= QZSSCE_RESOLUTION;
+        const TBound bound = BoundOf(cap);
+        s.Caps[cap] = extended ? Number(value) : bound.Limit ? Bounded(Count(value), bound.Limit, bound.What) : Count(value);
+        given[cap] = true;
+    } else if (SameText(key, "Ranges")) {
+        s.Ranges.clear();
+        for (const auto& pair : Words(value, ";")) {
+            const auto ends = Numbers(pair);
+            if (ends.size() != 2) throw EValue{"not pairs of a low and a high end"};
+            s.Ranges.emplace_back(ends[0], ends[1]);
+        }
+    } else if (SameText(key, "Gains")) {
+        s.Gains = Numbers(value);
+    } else if (SameText(key, "Filters")) {
+        s.Filters = Numbers(value);
+    } else if (SameText(key, "Resolutions")) {
+        s.Resolutions.clear();
+        for (const auto& w : Words(value, " \t,")) {
+            const uint32_t bits = Count(w);
+            if (bits < 1 || bits > 32) throw EValue{"a resolution outside 1 to 32 bits"};
+            s.Resolutions.push_back(bits);
+        }
+    } else if (SameText(key.substr(0, 7), "Signal.")) {
+        const uint32_t channel = Count(key.substr(7));
+        if (channel >= MaxChannels) throw EValue{"a channel beyond the " + std::to_string(MaxChannels) + " of a board"};
+        s.Signals[channel] = ParseSignal(value);
+    } else {
+        throw EValue{"no such key"};
+    }
 }
 
 void ReadSubsystem(const TIniFile& ini, const std::string& section, TSubsystemSpec& s) {
     TStringList keys;
     ini.ReadSection(section, keys);
-    bool numChannels = false;
     std::array<bool, QZSSC_COUNT> given{};
     for (int k = 0; k < keys.Count(); ++k) {
         const std::string key = keys[k];
-        const std::string value = ini.ReadString(section, key, "");
-        const int index = CapabilityIndex(key);
-        if (index >= 0) {
-            const uint32_t cap = static_cast<uint32_t>(index);
-            const bool extended = cap >= QZSSCE_MAXTHROUGHPUT && cap <= QZSSCE_RESOLUTION;
-            s.Caps[cap] = extended ? Number(value) : Count(value);
-            given[cap] = true;
-            numChannels = numChannels || cap == QZSSC_NUMCHANNELS;
-        } else if (SameText(key, "Ranges")) {
-            s.Ranges.clear();
-            for (const auto& pair : Words(value, ";")) {
-                const auto ends = Numbers(pair);
-                if (ends.size() != 2) throw EFormat{};
-                s.Ranges.emplace_back(ends[0], ends[1]);
-            }
-        } else if (SameText(key, "Gains")) {
-            s.Gains = Numbers(value);
-        } else if (SameText(key, "Filters")) {
-            s.Filters = Numbers(value);
-        } else if (SameText(key, "Resolutions")) {
-            s.Resolutions.clear();
-            for (const auto& w : Words(value, " \t,")) {
-                const uint32_t bits = Count(w);
-                if (bits < 1 || bits > 32) throw EFormat{};
-                s.Resolutions.push_back(bits);
-            }
-        } else if (SameText(key.substr(0, 7), "Signal.")) {
-            s.Signals[Count(key.substr(7))] = ParseSignal(value);
-        } else {
-            throw EFormat{};
+        try {
+            ReadSubsystemKey(key, ini.ReadString(section, key, ""), s, given);
+        } catch (const EValue& e) {
+            throw EFormat{ini.LineOf(section, key), key + ": " + e.Reason};
         }
     }
-    if (!numChannels) s.Caps[QZSSC_NUMCHANNELS] = s.Caps[QZSSC_MAXSECHANS];
+    if (!given[QZSSC_NUMCHANNELS]) s.Caps[QZSSC_NUMCHANNELS] = s.Caps[QZSSC_MAXSECHANS];
     const std::pair<uint32_t, size_t> counts[] = {{QZSSC_NUMGAINS, s.Gains.size()},
                                                   {QZSSC_NUMRANGES, s.Ranges.size()},
                                                   {QZSSC_NUMFILTERS, s.Filters.size()},
@@ -208,83 +251,140 @@ void ReadSubsystem(const TIniFile& ini, const std::string& section, TSubsystemSp
         if (!given[cap]) s.Caps[cap] = static_cast<double>(size);
 }
 
-ECODE Parse(const TIniFile& ini, std::vector<TBoardSpec>& Boards) {
+bool IsBoardSection(const std::string& name) { return SameText(name.substr(0, 6), "Board:"); }
+
+// The board section's name, driver and element counts; which counts were given.
+TBoardSpec ReadBoard(const TIniFile& ini, const std::string& section, std::array<bool, QZSS_COUNT>& counted) {
+    TBoardSpec b;
+    b.Name = section.substr(6);
+    if (b.Name.empty()) throw EFormat{ini.LineOf(section), "[" + section + "]: a board without name"};
+    TStringList keys;
+    ini.ReadSection(section, keys);
+    for (int k = 0; k < keys.Count(); ++k) {
+        const std::string key = keys[k];
+        if (SameText(key, "Driver")) {
+            b.Driver = ini.ReadString(section, key, "");
+            continue;
+        }
+        auto type = std::find_if(std::begin(TypeNames), std::end(TypeNames), [&](const char* t) { return SameText(key, t); });
+        try {
+            if (type == std::end(TypeNames)) throw EValue{"no such key"};
+            const auto t = static_cast<size_t>(type - std::begin(TypeNames));
+            b.Elements[t] = Bounded(Count(ini.ReadString(section, key, "")), MaxElements, "elements of a type");
+            counted[t] = true;
+        } catch (const EValue& e) {
+            throw EFormat{ini.LineOf(section, key), key + ": " + e.Reason};
+        }
+    }
+    if (b.Driver.empty()) throw EFormat{ini.LineOf(section), "[" + section + "]: a board without Driver"};
+    return b;
+}
+
+// The subsystem section of a board: its type and element within the board's elements; an element
+// count that is not given follows the sections.
+void ReadBoardSubsystem(const TIniFile& ini, const std::string& section, const std::array<bool, QZSS_COUNT>& counted,
+                        TBoardSpec& b) {
+    const auto fault = [&](const std::string& reason) { return EFormat{ini.LineOf(section), "[" + section + "]: " + reason}; };
+    TQzSS type;
+    uint32_t element;
+    if (!ParseSubsystemName(section.substr(section.rfind(':') + 1), type, element)) throw fault("no such subsystem");
+    if (counted[type] && element >= b.Elements[type])
+        throw fault("beyond the " + std::to_string(b.Elements[type]) + " " + TypeNames[type] + " elements of the board");
+    if (element >= MaxElements) throw fault("more than " + std::to_string(MaxElements) + " elements of a type on a board");
+    if (b.Described.count({type, element})) throw fault("the subsystem is described twice");
+    b.Elements[type] = std::max(b.Elements[type], element + 1);
+    TSubsystemSpec s = DefaultSpec(type, element);
+    ReadSubsystem(ini, section, s);
+    b.Described.emplace(std::make_pair(type, element), std::move(s));
+}
+
+void Parse(const TIniFile& ini, std::vector<TBoardSpec>& Boards) {
     TStringList sections;
     ini.ReadSections(sections);
+    // Every section that is not a board's belongs to one: its name up to the last ":" is the board's.
+    std::unordered_map<std::string, std::vector<std::string>> subsystems;
     for (int i = 0; i < sections.Count(); ++i) {
         const std::string name = sections[i];
-        if (!SameText(name.substr(0, 6), "Board:")) continue;
-        TBoardSpec b;
-        b.Name = name.substr(6);
-        if (b.Name.empty()) throw EFormat{};
-        for (const auto& other : Boards)
-            if (other.Name == b.Name) throw EFormat{};
+        if (IsBoardSection(name)) continue;
+        const size_t colon = name.rfind(':');
+        if (colon == std::string::npos) throw EFormat{ini.LineOf(name), "[" + name + "]: a section of no board"};
+        subsystems[name.substr(0, colon)].push_back(name);
+    }
+    std::unordered_set<std::string> names;
+    for (int i = 0; i < sections.Count(); ++i) {
+        const std::string section = sections[i];
+        if (!IsBoardSection(section)) continue;
         std::array<bool, QZSS_COUNT> counted{};
-        TStringList keys;
-        ini.ReadSection(name, keys);
-        for (int k = 0; k < keys.Count(); ++k) {
-            const std::string key = keys[k];
-            if (SameText(key, "Driver")) {
-                b.Driver = ini.ReadString(name, key, "");
-                continue;
-            }
-            bool found = false;
-            for (uint32_t t = 0; t < QZSS_COUNT; ++t) {
-                if (SameText(key, TypeNames[t])) {
-                    b.Elements[t] = Count(ini.ReadString(name, key, ""));
-                    counted[t] = found = true;
-                }
-            }
-            if (!found) throw EFormat{};
+        TBoardSpec b = ReadBoard(ini, section, counted);
+        if (!names.insert(b.Name).second) throw EFormat{ini.LineOf(section), "[" + section + "]: a second board " + b.Name};
+        auto own = subsystems.find(b.Name);
+        if (own != subsystems.end()) {
+            for (const std::string& name : own->second) ReadBoardSubsystem(ini, name, counted, b);
+            subsystems.erase(own);
         }
-        if (b.Driver.empty()) throw EFormat{};
-        // The subsystem sections of this board; an element count that is not given follows them.
-        for (int j = 0; j < sections.Count(); ++j) {
-            const std::string section = sections[j];
-            const size_t colon = section.rfind(':');
-            if (colon == std::string::npos || section.substr(0, colon) != b.Name) continue;
-            TQzSS type;
-            uint32_t element;
-            if (!ParseSubsystemName(section.substr(colon + 1), type, element)) throw EFormat{};
-            if (b.Find(type, element)) throw EFormat{};
-            if (counted[type] && element >= b.Elements[type]) throw EFormat{};
-            if (!counted[type] && element >= b.Elements[type]) b.Elements[type] = element + 1;
-            TSubsystemSpec s = DefaultSpec(type, element);
-            ReadSubsystem(ini, section, s);
-            b.Subsystems.push_back(std::move(s));
-        }
-        for (uint32_t t = 0; t < QZSS_COUNT; ++t)
-            for (uint32_t e = 0; e < b.Elements[t]; ++e)
-                if (!b.Find(static_cast<TQzSS>(t), e)) b.Subsystems.push_back(DefaultSpec(static_cast<TQzSS>(t), e));
         Boards.push_back(std::move(b));
     }
-    // Every other section belongs to a board.
-    for (int i = 0; i < sections.Count(); ++i) {
-        const std::string name = sections[i];
-        if (SameText(name.substr(0, 6), "Board:")) continue;
-        const size_t colon = name.rfind(':');
-        bool known = false;
-        for (const auto& b : Boards) known = known || (colon != std::string::npos && name.substr(0, colon) == b.Name);
-        if (!known) throw EFormat{};
+    if (!subsystems.empty()) {
+        // The first in the file.
+        std::string first;
+        for (const auto& [board, list] : subsystems)
+            for (const std::string& name : list)
+                if (first.empty() || ini.LineOf(name) < ini.LineOf(first)) first = name;
+        throw EFormat{ini.LineOf(first), "[" + first + "]: no board " + first.substr(0, first.rfind(':'))};
     }
-    return Boards.empty() ? QZNOBOARDSINSTALLED : QZNOERROR;
+}
+
+std::mutex ProblemLock;
+std::string Problem;
+
+void SetProblem(std::string text) {
+    std::lock_guard<std::mutex> g(ProblemLock);
+    Problem = std::move(text);
 }
 
 }  // namespace
 
+std::optional<TSubsystemSpec> TBoardSpec::Subsystem(TQzSS Type, uint32_t Element) const {
+    if (Type >= QZSS_COUNT || Element >= Elements[Type]) return std::nullopt;
+    auto it = Described.find({Type, Element});
+    return it != Described.end() ? it->second : DefaultSpec(Type, Element);
+}
+
 ECODE ReadBoardFile(std::vector<TBoardSpec>& Boards) {
     Boards.clear();
     const char* fileName = std::getenv(BoardFileVariable);
-    if (!fileName || !*fileName) return QZNOBOARDSINSTALLED;
-    if (!FileExists(fileName) || !std::ifstream(fileName, std::ios::binary)) return QZBOARDFILE;
+    if (!fileName || !*fileName) {
+        SetProblem("");
+        return QZNOBOARDSINSTALLED;
+    }
+    const std::string name = fileName;
+    if (!FileExists(name) && !DirectoryExists(name)) {
+        SetProblem("Cannot open file \"" + name + "\". No such file");
+        return QZBOARDFILE;
+    }
+    std::unique_ptr<TIniFile> ini;
     try {
-        TIniFile ini(fileName);
-        return Parse(ini, Boards);
-    } catch (const EFormat&) {
-    } catch (const Exception&) {
+        ini = std::make_unique<TIniFile>(name);
+    } catch (const Exception& e) {
+        SetProblem(e.Message());
+        return QZBOARDFILE;
+    }
+    try {
+        Parse(*ini, Boards);
+        SetProblem("");
+        return Boards.empty() ? QZNOBOARDSINSTALLED : QZNOERROR;
+    } catch (const EFormat& e) {
+        SetProblem(name + (e.Line > 0 ? ", line " + std::to_string(e.Line) : std::string()) + ": " + e.Reason);
     }
     Boards.clear();
     return QZBOARDFILEFORMAT;
 }
+
+std::string BoardFileProblem() {
+    std::lock_guard<std::mutex> g(ProblemLock);
+    return Problem;
+}
+
+void ForgetBoardFileProblem() { SetProblem(""); }
 
 }  // namespace acqsim

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,17 +40,28 @@ struct TSubsystemSpec {
     TSignal SignalOf(uint32_t Channel) const;
 };
 
+// What a board can have; a board file that claims more is not valid.
+constexpr uint32_t MaxElements = 64;     // subsystems of one type
+constexpr uint32_t MaxChannels = 1024;   // channels of a subsystem
+constexpr uint32_t MaxListDepth = 4096;  // entries of a channel list
+
 struct TBoardSpec {
     std::string Name;
     std::string Driver;
     std::array<uint32_t, QZSS_COUNT> Elements{};
-    std::vector<TSubsystemSpec> Subsystems;  // one per element of each type
+    std::map<std::pair<TQzSS, uint32_t>, TSubsystemSpec> Described;  // the subsystems the file has sections for
 
-    const TSubsystemSpec* Find(TQzSS Type, uint32_t Element) const;
+    // The subsystem as the file describes it, else the default of its type; none beyond the elements.
+    std::optional<TSubsystemSpec> Subsystem(TQzSS Type, uint32_t Element) const;
 };
 
-// The boards of the board file: QZNOERROR, QZNOBOARDSINSTALLED when no file is set, QZBOARDFILE
-// when it cannot be read, QZBOARDFILEFORMAT when a value is not valid.
+// The boards of the board file: QZNOERROR, QZNOBOARDSINSTALLED when no file is set or it describes
+// none, QZBOARDFILE when it cannot be read, QZBOARDFILEFORMAT when it is not valid. Reading takes time
+// in proportion to the file.
 ECODE ReadBoardFile(std::vector<TBoardSpec>& Boards);
+// Why the last reading answered QZBOARDFILE or QZBOARDFILEFORMAT: the file's name, the line and the
+// reason; "" after a reading that gave neither, and after ForgetBoardFileProblem.
+std::string BoardFileProblem();
+void ForgetBoardFileProblem();
 
 }  // namespace acqsim

@@ -35,33 +35,35 @@ TBufferTable& Table() {
 }  // namespace
 
 ECODE qzDmCallocBuffer(uint32_t Flags, uint32_t Reserved, uint32_t Samples, uint32_t BytesPerSample, HBUF& Buffer) {
-    QZ_FAIL_POINT();
-    Buffer = 0;
-    if (Flags != 0 || Reserved != 0) return QZDMBADFLAGS;
-    if (BytesPerSample != 2 && BytesPerSample != 4) return QZDMBADWIDTH;
-    if (Samples == 0) return QZDMBADSIZE;
-    if (Samples > MaxSamples) return QZDMNOMEMORY;
-    TBuffer b;
-    b.Data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(Samples) * BytesPerSample]());
-    if (!b.Data) return QZDMNOMEMORY;
-    b.Width = BytesPerSample;
-    b.Capacity = Samples;
-    auto& t = Table();
-    std::lock_guard<std::mutex> g(t.Lock);
-    Buffer = t.Next++;
-    t.Buffers.emplace(Buffer, std::move(b));
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        Buffer = 0;
+        if (Flags != 0 || Reserved != 0) return QZDMBADFLAGS;
+        if (BytesPerSample != 2 && BytesPerSample != 4) return QZDMBADWIDTH;
+        if (Samples == 0) return QZDMBADSIZE;
+        if (Samples > MaxSamples) return QZDMNOMEMORY;
+        TBuffer b;
+        b.Data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(Samples) * BytesPerSample]());
+        if (!b.Data) return QZDMNOMEMORY;
+        b.Width = BytesPerSample;
+        b.Capacity = Samples;
+        auto& t = Table();
+        std::lock_guard<std::mutex> g(t.Lock);
+        Buffer = t.Next++;
+        t.Buffers.emplace(Buffer, std::move(b));
+        return QZNOERROR;
+    });
 }
 
 ECODE qzDmFreeBuffer(HBUF Buffer) {
-    QZ_FAIL_POINT();
-    auto& t = Table();
-    std::lock_guard<std::mutex> g(t.Lock);
-    auto it = t.Buffers.find(Buffer);
-    if (it == t.Buffers.end()) return QZDMBADBUFFER;
-    if (it->second.Held) return QZDMINUSE;
-    t.Buffers.erase(it);
-    return QZNOERROR;
+    return QZ_GUARDED([&]() -> ECODE {
+        auto& t = Table();
+        std::lock_guard<std::mutex> g(t.Lock);
+        auto it = t.Buffers.find(Buffer);
+        if (it == t.Buffers.end()) return QZDMBADBUFFER;
+        if (it->second.Held) return QZDMINUSE;
+        t.Buffers.erase(it);
+        return QZNOERROR;
+    });
 }
 
 namespace {
@@ -80,27 +82,31 @@ ECODE ReadBuffer(HBUF Buffer, F read) {
 }  // namespace
 
 ECODE qzDmGetBufferPtr(HBUF Buffer, void*& Data) {
-    QZ_FAIL_POINT();
-    Data = nullptr;
-    return ReadBuffer(Buffer, [&](TBuffer& b) { Data = b.Data.get(); });
+    return QZ_GUARDED([&]() -> ECODE {
+        Data = nullptr;
+        return ReadBuffer(Buffer, [&](TBuffer& b) { Data = b.Data.get(); });
+    });
 }
 
 ECODE qzDmGetDataWidth(HBUF Buffer, uint32_t& BytesPerSample) {
-    QZ_FAIL_POINT();
-    BytesPerSample = 0;
-    return ReadBuffer(Buffer, [&](TBuffer& b) { BytesPerSample = b.Width; });
+    return QZ_GUARDED([&]() -> ECODE {
+        BytesPerSample = 0;
+        return ReadBuffer(Buffer, [&](TBuffer& b) { BytesPerSample = b.Width; });
+    });
 }
 
 ECODE qzDmGetMaxSamples(HBUF Buffer, uint32_t& Samples) {
-    QZ_FAIL_POINT();
-    Samples = 0;
-    return ReadBuffer(Buffer, [&](TBuffer& b) { Samples = b.Capacity; });
+    return QZ_GUARDED([&]() -> ECODE {
+        Samples = 0;
+        return ReadBuffer(Buffer, [&](TBuffer& b) { Samples = b.Capacity; });
+    });
 }
 
 ECODE qzDmGetValidSamples(HBUF Buffer, uint32_t& Samples) {
-    QZ_FAIL_POINT();
-    Samples = 0;
-    return ReadBuffer(Buffer, [&](TBuffer& b) { Samples = b.Valid; });
+    return QZ_GUARDED([&]() -> ECODE {
+        Samples = 0;
+        return ReadBuffer(Buffer, [&](TBuffer& b) { Samples = b.Valid; });
+    });
 }
 
 ECODE AcqSimSetBufferData(HBUF Buffer, const std::vector<int32_t>& Codes) {

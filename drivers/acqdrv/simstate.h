@@ -1,6 +1,7 @@
 #pragma once
 // Inside the driver library: the failures asked for by tests, and the driver's access to buffer memory.
 #include <cstdint>
+#include <new>
 
 #include "drivers/acqdrv/acqdrv32.h"
 #include "drivers/acqdrv/acqsim.h"
@@ -29,16 +30,26 @@ void FreeAllBuffers();
 
 }  // namespace acqsim
 
-// Every driver function starts with this: an injected failure answers at once.
-#define QZ_FAIL_POINT()                                          \
-    do {                                                         \
-        if (const ECODE injected = acqsim::TakeFailure(__func__)) \
-            return injected;                                     \
-    } while (false)
+namespace acqsim {
 
-// The same for a single-value call, recorded with its subsystem, channel, value and gain.
-#define QZ_FAIL_POINT_CALL(subsystem, channel, value, gain)                                         \
-    do {                                                                                            \
-        if (const ECODE injected = acqsim::TakeFailure(TAcqSimCall{__func__, subsystem, channel, value, gain})) \
-            return injected;                                                                        \
-    } while (false)
+// Runs the body of a driver function: a failure a test asked for answers at once, and nothing but a
+// status leaves the driver's interface (a failed allocation answers QZNOMEMORY, anything else raised
+// QZINTERNAL). The single-value calls are recorded with their subsystem, channel, value and gain.
+template <class F>
+ECODE Guarded(const char* Function, F&& Body, uint32_t Subsystem = 0, uint32_t Channel = 0, int64_t Value = 0,
+              double Gain = 0.0) noexcept {
+    try {
+        if (const ECODE injected = TakeFailure(TAcqSimCall{Function, Subsystem, Channel, Value, Gain}))
+            return injected;
+        return Body();
+    } catch (const std::bad_alloc&) {
+        return QZNOMEMORY;
+    } catch (...) {
+        return QZINTERNAL;
+    }
+}
+
+}  // namespace acqsim
+
+// The body of every driver function: return QZ_GUARDED([&]() -> ECODE { ... } [, single-value details]);
+#define QZ_GUARDED(...) acqsim::Guarded(__func__, __VA_ARGS__)

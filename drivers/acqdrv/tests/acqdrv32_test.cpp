@@ -1,6 +1,7 @@
 #include "drivers/acqdrv/acqdrv32.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <numbers>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -93,22 +96,30 @@ TEST_F(Driver, EnumeratesTheBoardsOfTheBoardFile) {
     EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZNOBOARDSINSTALLED);
 }
 
+// The error text of a board file that cannot be used names the file, the line and what is wrong.
 TEST_F(Driver, ABoardFileThatCannotBeUsedGivesItsStatusAndText) {
     struct TCase {
         std::string Text;
-        ECODE Status;
+        std::string Problem;  // after the file's name
     };
     const TCase cases[] = {
-        {"[Board:A]\nAD=1\n", QZBOARDFILEFORMAT},                                 // no driver
-        {"[Board:A]\nDriver=D\n[A:AD0]\nQZSSC_CGLDEPTH=x\n", QZBOARDFILEFORMAT},  // not a number
-        {"[Board:A]\nDriver=D\n[A:AD0]\nColour=1\n", QZBOARDFILEFORMAT},          // unknown key
-        {"[Board:A]\nDriver=D\n[B:AD0]\n", QZBOARDFILEFORMAT},                    // unknown board
-        {"[Board:A]\nDriver=D\nAD=1\n[A:AD1]\n", QZBOARDFILEFORMAT},              // element beyond the count
+        {"[Board:A]\nAD=1\n", ", line 1: [Board:A]: a board without Driver"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nQZSSC_CGLDEPTH=x\n", ", line 4: QZSSC_CGLDEPTH: not a number"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nColour=1\n", ", line 4: Colour: no such key"},
+        {"[Board:A]\nDriver=D\n[B:AD0]\n", ", line 3: [B:AD0]: no board B"},
+        {"; one\n[Board:A]\nDriver=D\nAD=1\n[A:AD1]\n", ", line 5: [A:AD1]: beyond the 1 AD elements of the board"},
+        {"[Board:A]\nDriver=D\nAD=-1\n", ", line 3: AD: not a whole number of 0 or more"},
+        {"[Board:A]\nDriver=D\n[A:XY0]\n", ", line 3: [A:XY0]: no such subsystem"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\n[A:AD00]\n", ", line 4: [A:AD00]: the subsystem is described twice"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nSignal.2=tone 5\n",
+         ", line 4: Signal.2: not sine|square frequency amplitude [offset], or dc value"},
     };
     std::vector<std::string> boards;
+    const std::string file = (Dir / "boards.ini").string();
     for (const auto& c : cases) {
         UseBoardFile(c.Text);
-        EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), c.Status) << c.Text;
+        EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZBOARDFILEFORMAT) << c.Text;
+        EXPECT_EQ(ErrorText(QZBOARDFILEFORMAT), "Board file is not valid: " + file + c.Problem) << c.Text;
     }
     setenv(BoardFileVariable, (Dir / "missing.ini").c_str(), 1);
     EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZBOARDFILE);
@@ -116,12 +127,90 @@ TEST_F(Driver, ABoardFileThatCannotBeUsedGivesItsStatusAndText) {
     EXPECT_EQ(qzDaInitialize("A", board), QZBOARDFILE);
     EXPECT_EQ(board, 0u);
     EXPECT_TRUE(boards.empty());
+    EXPECT_EQ(ErrorText(QZBOARDFILE),
+              "Board file cannot be read: Cannot open file \"" + (Dir / "missing.ini").string() + "\". No such file");
+    // A file that reads again takes the reason back.
+    UseBoardFile("[Board:A]\nDriver=D\n");
+    EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZNOERROR);
     EXPECT_EQ(ErrorText(QZBOARDFILE), "Board file cannot be read");
     EXPECT_EQ(ErrorText(QZNOBOARDSINSTALLED), "No boards installed");
     EXPECT_EQ(ErrorText(4711), "Unknown error");
     char shortText[5];
     qzDaGetErrorString(QZALREADYRUNNING, shortText, sizeof shortText);
     EXPECT_STREQ(shortText, "Subs");
+}
+
+// A pipe, a device or a folder named as the board file is refused by name; nothing waits for a writer
+// or reads without end.
+TEST_F(Driver, OnlyARegularFileIsReadAsTheBoardFile) {
+    const std::string pipe = (Dir / "fifo.ini").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> boards;
+    for (const std::string& name : {pipe, std::string("/dev/zero"), Dir.string()}) {
+        setenv(BoardFileVariable, name.c_str(), 1);
+        EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZBOARDFILE) << name;
+        const std::string text = ErrorText(QZBOARDFILE);
+        EXPECT_NE(text.find("\"" + name + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find("no regular file"), std::string::npos) << text;
+    }
+}
+
+// Counts, channel numbers and list depths beyond what a board can have are refused with the line; at the
+// limits the subsystems open.
+TEST_F(Driver, ABoardFileClaimsNoMoreThanABoardCanHave) {
+    struct TCase {
+        std::string Keys;  // of board "A" and its AD0
+        std::string Problem;
+    };
+    const TCase refused[] = {
+        {"AD=100000\n", ", line 3: AD: more than 64 elements of a type on a board"},
+        {"CT=4294967295\n", ", line 3: CT: more than 64 elements of a type on a board"},
+        {"[A:AD2000000000]\n", ", line 3: [A:AD2000000000]: more than 64 elements of a type on a board"},
+        {"[A:AD0]\nQZSSC_NUMCHANNELS=4294967295\n", ", line 4: QZSSC_NUMCHANNELS: more than 1024 channels on a board"},
+        {"[A:AD0]\nQZSSC_MAXSECHANS=1025\n", ", line 4: QZSSC_MAXSECHANS: more than 1024 channels on a board"},
+        {"[A:AD0]\nQZSSC_CGLDEPTH=4294967295\n",
+         ", line 4: QZSSC_CGLDEPTH: more than 4096 channel-list entries on a board"},
+        {"[A:AD0]\nSignal.1024=dc 1\n", ", line 4: Signal.1024: a channel beyond the 1024 of a board"},
+    };
+    std::vector<std::string> boards;
+    const std::string file = (Dir / "boards.ini").string();
+    for (const auto& c : refused) {
+        UseBoardFile("[Board:A]\nDriver=D\n" + c.Keys);
+        EXPECT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZBOARDFILEFORMAT) << c.Keys;
+        EXPECT_EQ(ErrorText(QZBOARDFILEFORMAT), "Board file is not valid: " + file + c.Problem) << c.Keys;
+    }
+    UseBoardFile("[Board:A]\nDriver=D\nAD=64\nCT=64\n[A:AD0]\nQZSSC_NUMCHANNELS=1024\nQZSSC_CGLDEPTH=4096\n"
+                 "Signal.1023=dc 1\n[A:AD63]\n");
+    ASSERT_EQ(qzDaInitialize("A", Board), QZNOERROR);
+    HDASS first = 0, last = 0, counter = 0, none = 0;
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 0, first), QZNOERROR);
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 63, last), QZNOERROR);
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_CT, 63, counter), QZNOERROR);
+    EXPECT_EQ(qzDaGetDASS(Board, QZSS_CT, 64, none), QZBADELEMENT);
+    EXPECT_EQ(qzDaSetChannelListSize(first, 4096), QZNOERROR);
+    EXPECT_EQ(qzDaSetChannelListEntry(first, 4095, 1023), QZNOERROR);
+    uint32_t channels = 0;
+    EXPECT_EQ(qzDaGetSSCaps(last, QZSSC_NUMCHANNELS, channels), QZNOERROR);
+    EXPECT_EQ(channels, 16u);  // a subsystem without section is the default one
+}
+
+// Thirty thousand boards are read at once: each section is found by its name, not by a search along
+// the others.
+TEST_F(Driver, ABigBoardFileIsReadInOnePass) {
+    constexpr int Boards = 30000;
+    std::string text;
+    for (int i = 0; i < Boards; ++i) text += "[Board:B" + std::to_string(i) + "]\nDriver=D\nAD=64\n";
+    for (int i = 12300; i < 12400; ++i) text += "[B" + std::to_string(i) + ":AD5]\nQZSSC_MAXSECHANS=" + std::to_string(i % 100) + "\n";
+    UseBoardFile(text);
+    std::vector<std::string> boards;
+    ASSERT_EQ(qzDaEnumBoards(CollectBoard, &boards), QZNOERROR);
+    EXPECT_EQ(boards.size(), static_cast<size_t>(Boards));
+    ASSERT_EQ(qzDaInitialize("B12345", Board), QZNOERROR);
+    HDASS ss = 0;
+    ASSERT_EQ(qzDaGetDASS(Board, QZSS_AD, 5, ss), QZNOERROR);
+    uint32_t channels = 0;
+    qzDaGetSSCaps(ss, QZSSC_MAXSECHANS, channels);
+    EXPECT_EQ(channels, 45u);
 }
 
 TEST_F(Driver, SubsystemsCapabilitiesAndLists) {
@@ -235,6 +324,112 @@ TEST_F(Driver, AcquisitionFillsBuffersWithTheCodesOfTheSignals) {
     EXPECT_EQ(q.Queued + q.Filled, 3u);  // every buffer is still there
     EXPECT_EQ(Messages.back(), QZMSG_QUEUESTOPPED);
     EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+}
+
+// A stop completes the buffer being filled at once, with the samples it would have held; the
+// subsystem is free for the next start as soon as the stop returns.
+TEST_F(Driver, AStopFillsTheCurrentBufferAtOnceAndFreesTheSubsystem) {
+    const HDASS ss = OpenAD("Signal.0=sine 50 4\n");
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 1000.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetWndHandle(ss, Window, 0), QZNOERROR);
+    HBUF head = 0;
+    ASSERT_EQ(qzDmCallocBuffer(0, 0, 60000, 2, head), QZNOERROR);  // a minute of samples
+    ASSERT_EQ(qzDaPutBuffer(ss, head), QZNOERROR);
+    QueueBuffers(ss, 1, 60000);
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    PumpUntil([&] {
+        uint32_t valid = 0;
+        qzDmGetValidSamples(head, valid);
+        return valid > 0;
+    });
+    ASSERT_EQ(qzDaStop(ss), QZNOERROR);
+    TAcqSimQueue q;
+    AcqSimGetQueue(ss, q);
+    EXPECT_FALSE(q.Running);
+    EXPECT_EQ(q.Filled, 1u);
+    EXPECT_EQ(q.Queued, 1u);
+    EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+    PumpUntil([&] { return Count(QZMSG_QUEUESTOPPED) == 1; });
+    EXPECT_EQ(Messages, (std::vector<UINT>{QZMSG_BUFFERDONE, QZMSG_QUEUESTOPPED}));
+    HBUF filled = 0;
+    ASSERT_EQ(qzDaGetBuffer(ss, filled), QZNOERROR);
+    ASSERT_EQ(filled, head);
+    uint32_t valid = 0;
+    void* data = nullptr;
+    qzDmGetValidSamples(filled, valid);
+    qzDmGetBufferPtr(filled, data);
+    ASSERT_EQ(valid, 60000u);
+    const auto* codes = static_cast<const uint16_t*>(data);
+    for (int k : {0, 1, 29999, 59999}) {
+        const double volts = 4.0 * std::sin(2 * std::numbers::pi * 50 * k / 1000.0);
+        EXPECT_NEAR(codes[k], (volts + 10.0) / 20.0 * 4096.0, 0.5 + 1e-9) << k;
+    }
+    ASSERT_EQ(qzDaPutBuffer(ss, filled), QZNOERROR);
+    EXPECT_EQ(qzDaStart(ss), QZNOERROR);
+    EXPECT_EQ(qzDaAbort(ss), QZNOERROR);
+}
+
+// A clock of no runnable rate (a throughput of almost nothing, or a base clock that no divider brings
+// down to it) is refused when the subsystem is configured or started; so is setting one. Single values
+// need no clock.
+TEST_F(Driver, AClockTheBoardCannotRunIsRefused) {
+    const std::string boards[] = {
+        "QZSSCE_MAXTHROUGHPUT=1e-300\nQZSSCE_MINTHROUGHPUT=0\nQZSSCE_BASECLOCK=1e10\n",
+        "QZSSCE_MAXTHROUGHPUT=1e-15\nQZSSCE_MINTHROUGHPUT=0\n",
+        "QZSSCE_MAXTHROUGHPUT=1e-6\nQZSSCE_MINTHROUGHPUT=0\nQZSSCE_BASECLOCK=1e300\n",
+        "QZSSCE_MAXTHROUGHPUT=1e12\nQZSSCE_MINTHROUGHPUT=1e10\n",
+    };
+    for (const std::string& keys : boards) {
+        const HDASS ss = OpenAD(keys);
+        QueueBuffers(ss, 2, 100);
+        EXPECT_EQ(qzDaConfig(ss), QZBADFREQUENCY) << keys;
+        EXPECT_EQ(qzDaStart(ss), QZBADFREQUENCY) << keys;
+        EXPECT_EQ(qzDaSetClockFrequency(ss, 1000.0), QZBADFREQUENCY) << keys;
+        TAcqSimQueue q;
+        AcqSimGetQueue(ss, q);
+        EXPECT_FALSE(q.Running);
+        ASSERT_EQ(qzDaSetDataFlow(ss, QZ_DF_SINGLEVALUE), QZNOERROR);
+        EXPECT_EQ(qzDaConfig(ss), QZNOERROR) << keys;
+        AcqSimReset();
+    }
+    const HDASS ss = OpenAD("QZSSCE_MINTHROUGHPUT=0\n");
+    double clock = 0;
+    EXPECT_EQ(qzDaSetClockFrequency(ss, 1e-4), QZBADFREQUENCY);
+    EXPECT_EQ(qzDaSetClockFrequency(ss, 0.01), QZNOERROR);  // slow, but runnable
+    qzDaGetClockFrequency(ss, clock);
+    EXPECT_EQ(clock, 0.01);
+    QueueBuffers(ss, 1, 10);
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    EXPECT_EQ(qzDaStop(ss), QZNOERROR);
+    EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+}
+
+// A start whose thread cannot be made answers QZNOTHREAD and leaves the subsystem idle, so the next
+// start works.
+TEST_F(Driver, AStartWithoutAThreadAnswersQzNoThread) {
+    const HDASS ss = OpenAD();
+    QueueBuffers(ss, 2, 100);
+    AcqSimFailDriverThread();
+    EXPECT_EQ(qzDaStart(ss), QZNOTHREAD);
+    TAcqSimQueue q;
+    AcqSimGetQueue(ss, q);
+    EXPECT_FALSE(q.Running);
+    EXPECT_EQ(q.Queued, 2u);
+    EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+    EXPECT_EQ(qzDaStart(ss), QZNOERROR);
+    EXPECT_EQ(qzDaAbort(ss), QZNOERROR);
+}
+
+// Nothing but a status leaves the driver, not even what a callback raises.
+TEST_F(Driver, ACallbackThatRaisesEndsTheCallWithAStatus) {
+    UseBoardFile("[Board:A]\nDriver=D\n");
+    EXPECT_EQ(qzDaEnumBoards([](const std::string&, const std::string&, void*) -> bool { throw std::bad_alloc(); },
+                             nullptr),
+              QZNOMEMORY);
+    EXPECT_EQ(qzDaEnumBoards([](const std::string&, const std::string&, void*) -> bool {
+                  throw std::runtime_error("no");
+              }, nullptr),
+              QZINTERNAL);
 }
 
 TEST_F(Driver, AbortLeavesThePartBufferAtTheHeadAndFlushMovesItToTheFilledSide) {
