@@ -36,6 +36,9 @@ bool AddCapsLine(uint32_t List, double Value1, double Value2, void* Context) {
     return true;
 }
 
+// No board installed is a list too: only "SampleSource".
+bool Listed(ECODE Status) { return Status == QZNOERROR || Status == QZNOBOARDSINSTALLED; }
+
 bool AddBoard(const std::string& BoardName, const std::string& DriverName, void* Context) {
     auto* lists = static_cast<std::pair<TStringList*, TStringList*>*>(Context);
     lists->first->Add(BoardName);
@@ -54,9 +57,13 @@ void GetBoards(TStringList& Names, TStringList& Drivers) {
     Names.Clear();
     Drivers.Clear();
     std::pair<TStringList*, TStringList*> lists{&Names, &Drivers};
-    const ECODE status = qzDaEnumBoards(AddBoard, &lists);
-    if (status == QZNOERROR || status == QZNOBOARDSINSTALLED) {
+    if (Listed(qzDaEnumBoards(AddBoard, &lists))) {
         Names.Add(rsSampleSource);
         Drivers.Add(rsSampleSource);
     }
+}
+
+void CheckBoards() {
+    const ECODE status = qzDaEnumBoards([](const std::string&, const std::string&, void*) { return false; }, nullptr);
+    if (!Listed(status)) CheckError(status);
 }

@@ -42,3 +42,6 @@ void GetSSCaps(uint32_t Subsystem, TStringList& List, int Kind);
 // The installed boards and their drivers, then "SampleSource" in both lists when the enumeration
 // succeeded or found no board. Any other failure leaves the lists as far as they were filled.
 void GetBoards(TStringList& Names, TStringList& Drivers);
+// What GetBoards leaves unsaid: raises EQvRkTrellion with the driver's status and text when the boards
+// cannot be listed (a board file that cannot be read or is not valid, with its name and line).
+void CheckBoards();

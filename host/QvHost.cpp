@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "daq/xqTrellion.h"
 #include "framework/UQvMSSink.h"
 #include "framework/UQvSourceControlClient.h"
 #include "framework/XqHostConnection.h"
@@ -179,8 +180,15 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
     if (SourceFilters) {
         bool handled = false;
         SourceFilters->FilterSource(&lines, handled, DeviceExchangeMethodOf(lines));
-        if (handled)
+        if (handled) {
+            // A board file that cannot be used leaves every board missing: its reason is the one to give.
+            try {
+                CheckBoards();
+            } catch (const EQvRkTrellion& e) {
+                throw EQvHostError(FileName + ": not opened: " + e.Message());
+            }
             throw EQvHostError(FileName + ": not opened: a data source names a board that is not installed");
+        }
     }
     TComponent* root = nullptr;
     try {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "daq/tests/daqtest.h"
@@ -72,6 +73,35 @@ TEST_F(Trellion, BoardListEndsWithTheSimulatedBoardUnlessTheEnumerationFailed) {
     TBoardFile broken("[Board:X]\n");  // a board without a driver
     GetBoards(names, drivers);
     EXPECT_EQ(names.Count(), 0);
+}
+
+// Why the boards cannot be listed reaches the caller with the driver's status and text: the board
+// file's name, the line and the reason.
+TEST_F(Trellion, CheckBoardsRaisesWhatTheEnumerationFoundWrong) {
+    EXPECT_NO_THROW(CheckBoards());  // no board file: none installed
+    const auto raised = [] {
+        try {
+            CheckBoards();
+        } catch (const EQvRkTrellion& e) {
+            return std::to_string(e.ErrorCode) + " " + e.Message();
+        }
+        return std::string("nothing");
+    };
+    {
+        TBoardFile file("[Board:DT-16]\nDriver=DT16\n");
+        EXPECT_EQ(raised(), "nothing");
+        AcqSimFailCall("qzDaEnumBoards", QZINTERNAL);
+        EXPECT_EQ(raised(), std::to_string(QZINTERNAL) + " Internal driver error");
+    }
+    {
+        TBoardFile broken("[Board:X]\nDriver=D\nAD=100000\n");
+        EXPECT_EQ(raised(), std::to_string(QZBOARDFILEFORMAT) + " Board file is not valid: " + broken.Path.string() +
+                                ", line 3: AD: more than 64 elements of a type on a board");
+    }
+    TBoardFile missing("");
+    std::filesystem::remove(missing.Path);
+    EXPECT_EQ(raised(), std::to_string(QZBOARDFILE) + " Board file cannot be read: Cannot open file \"" +
+                            missing.Path.string() + "\". No such file");
 }
 
 TEST_F(Trellion, CapabilitiesArePresetAndReadWithoutRaising) {

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -279,21 +280,57 @@ TEST(HostProgram, ClassesAndResaveFromTheCommandLine) {
 }
 
 namespace {
-// A project whose analog-input panel names a board that no board file lists.
-std::string MissingBoardProject(int Method) {
+// A project whose analog-input panel names a board that no board file lists, or the given one.
+std::string MissingBoardProject(int Method, const std::string& Board = "Missing-Board") {
     return "object Worksheet: TQvPageControl\n"
            "  DeviceExchangeMethod = " + std::to_string(Method) + "\n"
            "  object Page1: TQvPanelTabPage\n"
            "    object AD1: TQvRkADPanel\n"
            "      QvDataSourcePropertiesEx = (\n"
            "        '[QVDEVICESECTION]'\n"
-           "        'QvDeviceName=Missing-Board'\n"
+           "        'QvDeviceName=" + Board + "'\n"
            "        '')\n"
            "    end\n"
            "  end\n"
            "end\n";
 }
 }  // namespace
+
+// A board file that cannot be used leaves no board installed, not even "SampleSource": the refusal of
+// a project on it names the board file, the line and what is wrong with it.
+TEST_F(HostFixture, AProjectRefusedForABoardFileThatCannotBeUsedNamesTheBoardFile) {
+    ASSERT_NE(dlopen(QV_EXCHANGE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    TempDir dir;
+    WriteFile(dir.File("sample.qvx"), MissingBoardProject(1, "SampleSource"));
+    const std::string boards = dir.File("boards.ini");
+    const std::string pipe = dir.File("pipe.ini");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string File;
+        std::string Content;  // written when not empty
+        std::string Reason;
+    } cases[] = {
+        {boards, "[Board:X]\n", "Board file is not valid: " + boards + ", line 1: [Board:X]: a board without Driver"},
+        {boards, "[Board:X]\nDriver=D\nAD=4294967295\n",
+         "Board file is not valid: " + boards + ", line 3: AD: more than 64 elements of a type on a board"},
+        {dir.File("none.ini"), "", "Board file cannot be read: Cannot open file \"" + dir.File("none.ini") + "\". No such file"},
+        {pipe, "", "Board file cannot be read: Cannot open file \"" + pipe + "\". It is no regular file"},
+    };
+    TFormMain host(nullptr);
+    SetModalResponder([](TCustomForm&) {});
+    for (const auto& c : cases) {
+        if (!c.Content.empty()) WriteFile(c.File, c.Content);
+        setenv("QV_BOARD_FILE", c.File.c_str(), 1);
+        try {
+            LoadProject(&host, dir.File("sample.qvx"));
+            ADD_FAILURE() << c.Reason << ": opened";
+        } catch (const EQvHostError& e) {
+            EXPECT_EQ(e.Message(), dir.File("sample.qvx") + ": not opened: " + c.Reason);
+        }
+    }
+    unsetenv("QV_BOARD_FILE");
+    SetModalResponder(nullptr);
+}
 
 TEST_F(HostFixture, AProjectNamingAMissingBoardIsOfferedTheExchangeOrRefused) {
     ASSERT_NE(dlopen(QV_EXCHANGE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
