@@ -3,10 +3,13 @@
 // against plain write and read of the same bytes.
 // Writes count until the file is on disk (fsync) and reads start from a cold page cache (the file's
 // pages dropped), as a recording is saved and later replayed; the same figures with the page cache
-// alone are printed too, and the bound the format sets a writer there (it writes the data twice).
-// Last line: the lower of the two throughput ratios to disk.
+// alone are printed too, the writer's share of a plain write in both, and the bounds the format sets
+// a writer (it writes the data twice). The files lie in /var/tmp, which is on the disk (/tmp may be
+// memory). Last line: the lower of the two throughput ratios to disk.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +29,8 @@ constexpr int CChannels = 16;
 constexpr int CSamples = 1000000;
 constexpr int CBlock = 65536;  // samples a channel gets per AddData, as a recorder hands them over
 constexpr int CRuns = 3;
+constexpr double CWriterGoal = 0.8;  // of a plain write's throughput, in the page cache and to disk
+constexpr const char* CFolder = "/var/tmp";
 
 double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -156,9 +161,16 @@ TFigures Measure(const std::string& dir, const std::vector<double>& data, const 
 }  // namespace
 
 int main() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bench-rvx-XXXXXX").string();
+    std::string tmpl = std::string(CFolder) + "/bench-rvx-XXXXXX";
     Check(mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
     const std::string dir = tmpl;
+    struct statfs fsInfo;
+    Check(statfs(dir.c_str(), &fsInfo) == 0, "statfs");
+    if (fsInfo.f_type == TMPFS_MAGIC || fsInfo.f_type == RAMFS_MAGIC) {
+        std::filesystem::remove_all(dir);
+        std::fprintf(stderr, "bench_rvx_io: %s is in memory, so nothing would reach a disk\n", CFolder);
+        return 1;
+    }
 
     std::vector<double> data(size_t(CChannels) * CSamples);
     for (size_t i = 0; i < data.size(); ++i) data[i] = double(i % 1000) * 0.001;
@@ -183,12 +195,24 @@ int main() {
     std::printf("reader in page cache: %.0f MB/s\n", mb / hot.EngineRead);
     std::printf("plain read in page cache: %.0f MB/s\n", mb / hot.PlainRead);
     // The format makes every writer put the samples into channel files first and copy them into the
-    // joined file at the end: two writes and one read of the data where the plain copy writes once.
-    // In the page cache alone the best such writer therefore costs one plain write and one plain read
-    // on top; to disk, the writer hands the joined bytes to the disk while it copies the rest.
+    // joined file at the end: two writes and one read of the data where the plain copy writes once
+    // (a chunk lies 8 bytes further into the joined file than into its channel file, so no file system
+    // can share the channel file's blocks instead). In the page cache alone the best such writer
+    // therefore costs one plain write and one plain read on top. To disk the copy can overlap the
+    // disk's transfer of the joined bytes (the writer hands them over as it copies), not the commit
+    // that ends the fsync; where the commit is most of the disk's time (a fast disk), the writer needs
+    // the plain write's time to disk and both page-cache passes on top.
     const double boundHot = 2 * hot.PlainWrite + hot.PlainRead;
-    std::printf("method: best of %d; to disk = writes until fsync, reads with the file's pages dropped\n", CRuns);
+    const double boundDisk = disk.PlainWrite + hot.PlainWrite + hot.PlainRead;
+    std::printf("method: best of %d in %s; to disk = writes until fsync, reads with the file's pages dropped\n",
+                CRuns, CFolder);
     std::printf("writer+join bound in page cache: %.0f MB/s, ratio %.3f\n", mb / boundHot, hot.PlainWrite / boundHot);
+    std::printf("writer+join bound to disk, copy not hidden: %.0f MB/s, ratio %.3f\n", mb / boundDisk,
+                disk.PlainWrite / boundDisk);
+    std::printf("writer+join share of a plain write in page cache: %.3f (goal %.1f)\n",
+                hot.PlainWrite / hot.EngineWrite, CWriterGoal);
+    std::printf("writer+join share of a plain write to disk: %.3f (goal %.1f)\n", disk.PlainWrite / disk.EngineWrite,
+                CWriterGoal);
     std::printf("page-cache ratio: %.3f\n",
                 std::min(hot.PlainWrite / hot.EngineWrite, hot.PlainRead / hot.EngineRead));
     std::printf("checksum: %.0f value\n", touched);
