@@ -514,8 +514,7 @@ int32_t TQvOscilloscope::OnDisplayStyle(TXqPropertyItem*, bool get, bool enumLis
         const int i = EnumIndex(value, 2);
         if (i < 0) return 0;
         FDisplayStyle = static_cast<THVKDisplayStyle>(i);
-        BandLayout();
-        FormatYAxis();
+        RelayoutBands();
         FChart->Invalidate();
         UpdateBandAxisProperties();
     }
@@ -529,8 +528,7 @@ int32_t TQvOscilloscope::OnXAxisScale(TXqPropertyItem*, bool get, bool enumList,
         const int i = EnumIndex(value, 2);
         if (i < 0) return 0;
         FXAxisScale = i == 1 ? axsLog : axsLin;
-        BandLayout();
-        FormatYAxis();
+        RelayoutBands();
         FChart->Invalidate();
     }
     return 0;
@@ -559,8 +557,7 @@ int32_t TQvOscilloscope::OnAutoScale(TXqPropertyItem*, bool get, bool enumList, 
         if (FAutoscale) {
             FChart->PerformAutoscale();
         } else {
-            BandLayout();
-            FormatYAxis();
+            RelayoutBands();
         }
         FChart->Invalidate();
     }
@@ -603,7 +600,7 @@ int32_t TQvOscilloscope::OnShowCursor(TXqPropertyItem*, bool get, bool enumList,
     if (get) {
         ReadEnum(enumList, value, BooleanItems, FShowCursor ? 1 : 0);
     } else if (PanelEnabled()) {
-        FShowCursor = value.AsInteger() != 0;
+        SetShowCursor(value.AsInteger() != 0);
         RedrawChart();
     }
     return 0;
@@ -877,10 +874,8 @@ THVKDataObject* TQvOscilloscope::ShownObject(int Index) const {
 }
 
 void TQvOscilloscope::AfterVisibilityChange() {
-    BandLayout();
-    FormatYAxis();
+    RelayoutBands();
     UpdateBandAxisProperties();
-    InitializeCursorPanel();
     FChart->Invalidate();
 }
 
@@ -911,7 +906,7 @@ int32_t TQvOscilloscope::OnSurfacesVisible(TXqPropertyItem*, bool get, bool enum
         if (enumList) {
             FYAxisVisible = 1;
             std::vector<std::string> items = {"None", "All"};
-            for (const THVKDataObjectMemoryArray* o : FChannelObjects) items.push_back(o->Name);
+            for (const THVKDataObject* o : Curves()) items.push_back(o->Name);
             value = Texts(items);
         } else {
             value = FYAxisVisible;
@@ -921,15 +916,15 @@ int32_t TQvOscilloscope::OnSurfacesVisible(TXqPropertyItem*, bool get, bool enum
     if (!PanelEnabled()) return 0;
     const int v = value.AsInteger();
     FYAxisVisible = v;
-    for (size_t k = 0; k < FChannelObjects.size(); ++k) {
+    const std::vector<THVKDataObject*> curves = Curves();
+    for (size_t k = 0; k < curves.size(); ++k) {
         const bool visible = v == 1 || (v > 1 && static_cast<size_t>(v - 2) == k);
-        FChannelObjects[k]->Visible = visible;
+        curves[k]->Visible = visible;
+        if (FPlayedFile || k >= FObjectPositions.size()) continue;
         const auto position = static_cast<size_t>(FObjectPositions[k]);
         if (position < FVisibilities.size()) FVisibilities[position] = visible;
     }
-    BandLayout();
-    UpdateBandAxisProperties();
-    FChart->Invalidate();
+    AfterVisibilityChange();
     return 0;
 }
 
@@ -1064,7 +1059,9 @@ void TQvOscilloscope::DefineProperties(TFiler* Filer) {
 }
 
 void TQvOscilloscope::WriteChannels(TWriter& Writer) {
-    const int n = FLink->GetChannelListCount();
+    // The whole selection, also channels its source does not have (now): what is read back is the
+    // same selection.
+    const int n = GetChannelCount();
     Writer.WriteListBegin();
     Writer.WriteInteger(n);
     for (int i = 0; i < n; ++i) Writer.WriteInteger(GetChannelArray(static_cast<uint32_t>(i)));
@@ -1073,10 +1070,17 @@ void TQvOscilloscope::WriteChannels(TWriter& Writer) {
 
 void TQvOscilloscope::ReadChannels(TReader& Reader) {
     Reader.ReadListBegin();
-    int count = Reader.EndOfList() ? 0 : Reader.ReadInteger();
-    for (; count > 0 && !Reader.EndOfList(); --count) ChannelAdd(Reader.ReadInteger());
-    while (!Reader.EndOfList()) Reader.SkipValue();
+    std::vector<int> channels;
+    const int count = Reader.EndOfList() ? 0 : Reader.ReadInteger();
+    while (!Reader.EndOfList()) channels.push_back(Reader.ReadInteger());
     Reader.ReadListEnd();
+    if (count < 0 || static_cast<size_t>(count) != channels.size())
+        throw EReadError("the list holds " + std::to_string(channels.size()) + " channels, not " +
+                         std::to_string(count));
+    for (const int channel : channels) {
+        if (channel < -1) throw EReadError(std::to_string(channel) + " is no channel number");
+        ChannelAdd(channel);
+    }
     CheckDataFolder();
 }
 
@@ -1155,12 +1159,26 @@ void TQvOscilloscope::DoUpdateSettings(TObject*) {
     InitializeGrafyxgraph();
 }
 
+void TQvOscilloscope::CoverMinMaxOverrides() {
+    for (int j = static_cast<int>(FMinMax.size()); j < FLink->GetChannelListCount(); ++j) {
+        const TXqMSExChannelInformation* info = FLink->GetChannelList(j);
+        FMinMax.emplace_back(info ? info->Min : -10.0, info ? info->Max : 10.0);
+    }
+}
+
 void TQvOscilloscope::BandLayout() {
     if (FDisplayStyle == hvkMultiBand) {
         FChart->SettingCreateDefaultMultipleBands();
     } else {
         FChart->SettingCreateDefaultOneBandJoinedAxis();
     }
+}
+
+void TQvOscilloscope::RelayoutBands() {
+    BandLayout();
+    FormatYAxis();
+    // The layout made new surfaces: the cursors move onto those that show curves.
+    InitializeCursorPanel();
 }
 
 void TQvOscilloscope::InitializeGrafyxgraph() {
@@ -1228,12 +1246,8 @@ void TQvOscilloscope::InitializeGrafyxgraph() {
         FTimeDataObject->OwnedByChart = true;
         FChart->DataObjectAdd(FTimeDataObject);
 
-        const int selected = FLink->GetChannelListCount();
-        const auto count = static_cast<size_t>(std::max(selected, 0));
-        for (size_t j = FMinMax.size(); !FMinMax.empty() && j < count; ++j) {
-            const TXqMSExChannelInformation* info = FLink->GetChannelList(static_cast<int>(j));
-            FMinMax.emplace_back(info ? info->Min : -10.0, info ? info->Max : 10.0);
-        }
+        const auto count = static_cast<size_t>(std::max(FLink->GetChannelListCount(), 0));
+        if (!FMinMax.empty()) CoverMinMaxOverrides();
         if (FVisibilities.size() < count) FVisibilities.resize(count, true);
 
         for (size_t j = 0; j < count; ++j) {
@@ -1394,14 +1408,19 @@ void TQvOscilloscope::DoOnTriggerData(const TRkShortdefs& shortdefs, const TRkDa
 }
 
 void TQvOscilloscope::FormatYAxis() {
+    // The dB arrays follow the shown curves, which sit among the chart's data objects after the time
+    // channel of live data and from the first on for a played file.
+    const std::vector<THVKDataObject*> curves = Curves();
     for (int s = 0; s < FChart->SurfaceCount(); ++s) {
         THVKSurface* surface = FChart->SurfaceGet(s);
         surface->SetMarkerFont(FFont.get());
         THVKYAxis* axis = FChart->YAxisGet(surface->YAxisNumber);
         if (!axis) continue;
         axis->SetAxisScale(FYAxisScale);
-        const auto k = static_cast<size_t>(surface->DataObjectIndexYt - 1);
-        if (surface->DataObjectIndexYt >= 1 && k < FdBReference.size()) {
+        const auto k = static_cast<size_t>(
+            std::find(curves.begin(), curves.end(), FChart->DataObjectGet(surface->DataObjectIndexYt)) -
+            curves.begin());
+        if (k < curves.size() && k < FdBReference.size()) {
             axis->SetdBReference(FdBReference[k]);
             axis->SetdBScale(FdBFactor[k]);
         }
@@ -1432,8 +1451,8 @@ void TQvOscilloscope::SetTriggerMarker() {
     if (object < 0) return;
     for (int s = 0; s < FChart->SurfaceCount(); ++s) {
         THVKSurface* surface = FChart->SurfaceGet(s);
-        if (surface->DataObjectIndexYt != object + 1) continue;
         const THVKDataObjectMemoryArray* o = FChannelObjects[static_cast<size_t>(object)];
+        if (FChart->DataObjectGet(surface->DataObjectIndexYt) != o) continue;
         const double x = o->SampleCount * o->XStep *
                          (static_cast<double>(FTrigger->PreTrigger()) / FTrigger->BufferSize());
         surface->MarkerCreate(x, TriggerLevel(), "", "T", "", o->Name);

@@ -89,7 +89,8 @@ public:
     TColor BackgroundColor() const;
     void SetBackgroundColor(TColor Value);
     bool ShowCursor() const { return FShowCursor; }
-    void SetShowCursor(bool Value) { FShowCursor = Value; }
+    // Connects the cursors to the curves, or lets go of them.
+    void SetShowCursor(bool Value);
     THVKLegendAlignment CursorPanelPosition() const;
     void SetCursorPanelPosition(THVKLegendAlignment Value);
     THVKSaveMethod SaveMethod() const { return FSaveMethod; }
@@ -225,7 +226,8 @@ private:
     // missing and cannot be made.
     bool SaveFolderReady(std::string& Name);
     void WriteDataFile(const std::string& Name);
-    void WriteSideCar(const std::string& Name);
+    // The colours of the channels the selection link delivers, for the side-car.
+    std::vector<TColor> SelectedColors() const;
     void ShowCannotCreateFile(const std::string& Name);
     // The cursor read-out and the stored cursor values from where the cursors sit.
     void UpdateCursorValues();
@@ -233,6 +235,8 @@ private:
     // object of a played file.
     std::vector<THVKDataObject*> Curves() const;
     void BandLayout();
+    // The band layout for the current style and curves, with the y axes and cursors that go with it.
+    void RelayoutBands();
     void ApplyFont();
     void RedrawChart();
     void FormatYAxisOnFlickerCanvas();
@@ -240,6 +244,8 @@ private:
     void SetXAxisRange(double Min, double Max);
     void RestoreBandScalings();
     void ClearOverrides();
+    // Extends the y range overrides to every selected channel, each new one its channel's range.
+    void CoverMinMaxOverrides();
     void RemoveDynamicProperties();
     // Data object of a visibility or dB property: nullptr for none.
     THVKDataObject* ShownObject(int Index) const;

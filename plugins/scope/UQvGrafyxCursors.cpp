@@ -50,6 +50,11 @@ std::vector<THVKDataObject*> TQvOscilloscope::Curves() const {
 // ---------------------------------------------------------------------------------------------
 // Cursors
 
+void TQvOscilloscope::SetShowCursor(bool Value) {
+    FShowCursor = Value;
+    InitializeCursorPanel();
+}
+
 void TQvOscilloscope::InitializeCursorPanel() {
     FCursorPanel->SetColor(FChart->Color());
     for (int k = 1; k <= 2; ++k) {
@@ -257,12 +262,9 @@ void TQvOscilloscope::DoOnCrossClick(TObject*) {
     FRelayout = true;
     if (position != hvklalHide) {
         FChart->UnZoom();
-        FShowCursor = true;
-        InitializeCursorPanel();
+        SetShowCursor(true);
     } else {
-        FShowCursor = false;
-        FChart->ConnectCursorToSurface(1, -1);
-        FChart->ConnectCursorToSurface(2, -1);
+        SetShowCursor(false);
         FormatYAxisOnFlickerCanvas();
         FChart->Invalidate();
     }
@@ -287,11 +289,14 @@ void TQvOscilloscope::DoOnAxisSetupClick(TObject*) {
     const int result = form->ShowModal();
     const bool live = !FPlayedFile;
     if (result == ModalOk) {
-        if (live) FMinMax.clear();
+        // The overrides are kept by selected-channel position, that of the channel a curve shows.
+        if (live) CoverMinMaxOverrides();
         for (size_t i = 0; i < curves.size(); ++i) {
             curves[i]->YMin = form->MinValues[i + 1];
             curves[i]->YMax = form->MaxValues[i + 1];
-            if (live) FMinMax.emplace_back(curves[i]->YMin, curves[i]->YMax);
+            if (!live || i >= FObjectPositions.size()) continue;
+            const auto position = static_cast<size_t>(FObjectPositions[i]);
+            if (position < FMinMax.size()) FMinMax[position] = {curves[i]->YMin, curves[i]->YMax};
         }
         BandLayout();
         if (!FUseTimeChannel) {
@@ -352,11 +357,7 @@ void TQvOscilloscope::DoOnVisibleClick(TObject*) {
             if (GetPropertyHandle(property, handle)) SetPropertyValue(nullptr, handle, Variant(checked));
         }
     }
-    BandLayout();
-    FormatYAxis();
-    UpdateBandAxisProperties();
-    InitializeCursorPanel();
-    FChart->Invalidate();
+    AfterVisibilityChange();
 }
 
 void TQvOscilloscope::DoOnPrintClick(TObject*) {

@@ -10,12 +10,12 @@
 #include "framework/XqMeasData.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "platform/core/fileutils.h"
-#include "platform/core/inifiles.h"
 #include "platform/core/registry.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 #include "plugins/scope/UQvGrafyx.h"
+#include "plugins/scope/UQvGrafyxSideCar.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/OpenDlgForm.h"
 #include "toolkit/UHVKTransparentMessageBox.h"
@@ -28,36 +28,52 @@ const char* const rsCannotCreateDirectory = "Cannot create directory";
 const char* const rsOk = "Ok";
 const char* const rsRVXExt = "*.rvx";
 const char* const rsRVXFilter = "Qv file format (*.rvx)|*.rvx";
-const char* const SectionDescription = "Description";
-const char* const SectionColors = "Channel Colors";
-const char* const KeyChannelCount = "Number of channels";
-const char* const DescriptionExt = ".Description";
 const char* const RegistryBase = "\\Software\\Orvandis\\MeasureVentrello\\";
-// Where a file is written before it takes its name, so that the name never shows half a file.
-const char* const PartialExt = ".partial";
 
 constexpr int ModalYes = 1;
-
-// Writes the file Name through Write, which gets a temporary name beside it; the result replaces
-// Name only when Write succeeded, and nothing of a failed write is left.
-bool WriteWhole(const std::string& Name, const std::function<bool(const std::string&)>& Write) {
-    const std::string partial = Name + PartialExt;
-    bool ok = false;
-    try {
-        std::error_code error;
-        ok = Write(partial) && (std::filesystem::rename(partial, Name, error), !error);
-    } catch (...) {
-        DeleteFile(partial);
-        throw;
-    }
-    if (!ok) DeleteFile(partial);
-    return ok;
-}
 
 bool SameFile(const std::string& A, const std::string& B) {
     std::error_code error;
     return std::filesystem::equivalent(A, B, error);
 }
+
+using TWriteAside = std::function<bool(const std::string& TempName)>;
+
+// Where the side-car of a data file saved under Name goes: beside it, or in the current folder for a
+// name without a folder.
+std::string SideCarPath(const std::string& Name) {
+    const bool hasFolder = Name.find_first_of("\\/") != std::string::npos;
+    return (hasFolder ? Name : IncludeTrailingPathDelimiter(GetCurrentDir()) + Name) + SideCarExt;
+}
+
+// Replaces the data file Name and its side-car as a pair: WriteData and WriteSideCar put their content
+// aside and answer whether they wrote all of it, and the old pair stays unless both did. Without a
+// side-car to write (WriteSideCar empty) the old one goes with the old data file.
+bool ReplaceDataFile(const std::string& Name, const TWriteAside& WriteData, const TWriteAside& WriteSideCar) {
+    TFileAside data(Name);
+    TFileAside sideCar(SideCarPath(Name));
+    if (!WriteData(data.TempName()) || (WriteSideCar && !WriteSideCar(sideCar.TempName())) || !data.Commit())
+        return false;
+    // The side-car goes in last: until the data file is in place, the old one stays with the old file.
+    if (WriteSideCar) return sideCar.Commit();
+    DeleteFile(sideCar.FileName());
+    return true;
+}
+
+// The writer's per-channel files, Base + "#" + i: removed however the save ends.
+class TChannelFiles {
+public:
+    TChannelFiles(std::string Base, int Count) : FBase(std::move(Base)), FCount(Count) {}
+    ~TChannelFiles() {
+        for (int i = 0; i < FCount; ++i) DeleteFile(FBase + "#" + std::to_string(i));
+    }
+    TChannelFiles(const TChannelFiles&) = delete;
+    TChannelFiles& operator=(const TChannelFiles&) = delete;
+
+private:
+    std::string FBase;
+    int FCount;
+};
 }  // namespace
 
 std::string TQvOscilloscope::ResolvedFileName() const { return NormalizePathDelimiters(ExtendFilename(FFileName)); }
@@ -121,17 +137,13 @@ void TQvOscilloscope::DoSaveBuffer() {
     }
 }
 
-void TQvOscilloscope::WriteSideCar(const std::string& Name) {
-    const bool hasFolder = Name.find_first_of("\\/") != std::string::npos;
-    TIniFile ini((hasFolder ? Name : IncludeTrailingPathDelimiter(GetCurrentDir()) + Name) + DescriptionExt);
-    ini.WriteString(SectionDescription, "Text", FRVXFileDescription);
-    const int n = FLink->GetChannelListCount();
-    if (n <= 0) return;
-    ini.WriteInteger(SectionColors, KeyChannelCount, n);
-    for (int i = 0; i < n; ++i) {
+std::vector<TColor> TQvOscilloscope::SelectedColors() const {
+    std::vector<TColor> colors;
+    for (int i = 0; i < FLink->GetChannelListCount(); ++i) {
         const TXqMSExChannelInformation* info = FLink->GetChannelList(i);
-        ini.WriteInteger(SectionColors, "Channel" + std::to_string(i), info ? static_cast<int>(info->Color) : 0);
+        colors.push_back(info ? info->Color : 0);
     }
+    return colors;
 }
 
 void TQvOscilloscope::WriteDataFile(const std::string& Name) {
@@ -142,9 +154,9 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         return;
     }
     const std::string base = ChangeFileExt(Name, "");
-    int written = 0;
-    bool ok = false;
-    {
+    const auto writeData = [&](const std::string& Data) {
+        // Made before the writer, so the channel files go after it has closed them.
+        const TChannelFiles channelFiles(base, static_cast<int>(FChannelObjects.size()) + (FUseTimeChannel ? 1 : 0));
         const std::unique_ptr<THVKFileWriter> writer(New<THVKFileWriter>());
         auto add = [&](const THVKDataObject* o, bool isX, int xRef) {
             writer->AddChannel(5, isX, xRef, o->Scale, o->Offset, o->YMin, o->YMax, o->Unit, o->Name, o->XStart,
@@ -152,38 +164,29 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         };
         if (FUseTimeChannel) add(FTimeDataObject, true, -1);
         for (const THVKDataObjectMemoryArray* o : FChannelObjects) add(o, false, FUseTimeChannel ? 0 : -1);
-        written = writer->ChannelCount();
-        ok = writer->OpenToWrite(base);
-        if (ok) {
-            int channel = 0;
-            if (FUseTimeChannel) {
-                ok = writer->AddData(channel++, FTimeCopy.data(), static_cast<int>(FTimeCopy.size()));
-            }
-            for (size_t k = 0; ok && k < FChannelObjects.size(); ++k) {
-                ok = writer->AddData(channel++, FDataCopies[k].data(), static_cast<int>(FDataCopies[k].size()));
-            }
-            ok = ok && WriteWhole(Name, [&](const std::string& partial) { return writer->CombineForRead(partial); });
-            if (ok) FLastFile = Name;
+        bool ok = writer->OpenToWrite(base);
+        int channel = 0;
+        if (ok && FUseTimeChannel) ok = writer->AddData(channel++, FTimeCopy.data(), static_cast<int>(FTimeCopy.size()));
+        for (size_t k = 0; ok && k < FChannelObjects.size(); ++k) {
+            ok = writer->AddData(channel++, FDataCopies[k].data(), static_cast<int>(FDataCopies[k].size()));
         }
-    }
-    // The description goes beside the file also when the file could not be made, as the user
-    // asked for both.
-    try {
-        WriteSideCar(Name);
-    } catch (const Exception&) {
-        ok = false;
-    }
-    for (int i = 0; i < written; ++i) DeleteFile(base + "#" + std::to_string(i));
-    if (!ok) {
+        return ok && writer->CombineForRead(Data);
+    };
+    const auto writeSideCar = [&](const std::string& SideCar) {
+        WriteSideCar(SideCar, FRVXFileDescription, SelectedColors());
+        return true;
+    };
+    if (!ReplaceDataFile(Name, writeData, writeSideCar)) {
         ShowCannotCreateFile(Name);
         return;
     }
+    FLastFile = Name;
     if (!FSaveAsAscii) return;
     const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(Name));
     const TFormatSettingsGuard dot('.');
-    if (!WriteWhole(ChangeFileExt(Name, ".txt"), [&](const std::string& partial) {
-            reader->DumpToAscii(partial, "\t");
-            return FileExists(partial);
+    if (!WriteFileAside(ChangeFileExt(Name, ".txt"), [&](const std::string& temp) {
+            reader->DumpToAscii(temp, "\t");
+            return FileExists(temp);
         }))
         ShowCannotCreateFile(ChangeFileExt(Name, ".txt"));
 }
@@ -194,7 +197,11 @@ void TQvOscilloscope::SaveBuffer(const std::string& FileName) {
         if (FPlayedFile) {
             // Copying a file onto itself would empty it.
             if (!SameFile(FLastFile, Name)) {
-                if (!WriteWhole(Name, [&](const std::string& partial) { return CopyFile(FLastFile, partial, false); })) {
+                const std::string sideCar = FLastFile + SideCarExt;
+                const auto copy = [](const std::string& Source) {
+                    return [Source](const std::string& Target) { return CopyFile(Source, Target, false); };
+                };
+                if (!ReplaceDataFile(Name, copy(FLastFile), FileExists(sideCar) ? copy(sideCar) : TWriteAside())) {
                     ShowCannotCreateFile(Name);
                     return;
                 }
@@ -261,21 +268,14 @@ void TQvOscilloscope::PlayADataFile() {
 void TQvOscilloscope::PlayRecordedDataFile(bool UseColors) {
     const TCursor savedCursor = Screen->Cursor;
     Screen->Cursor = crHourGlass;
-    std::vector<TColor> colors;
-    if (FileExists(FLastFile + DescriptionExt)) {
-        const TIniFile ini(FLastFile + DescriptionExt);
-        const int n = ini.ReadInteger(SectionColors, KeyChannelCount, 0);
-        for (int i = 0; i < n; ++i) {
-            colors.push_back(static_cast<TColor>(ini.ReadInteger(SectionColors, "Channel" + std::to_string(i), 0)));
-        }
-        if (n >= 1) UseColors = true;
-    }
     try {
         if (FileExists(FLastFile)) {
             FChart->ClearAll();
             FPlayedReader.reset();
             FPlayedReader.reset(New<THVKDataObjectsRVX>(FLastFile));
             const int count = FPlayedReader->GetDataObjectCount();
+            const std::vector<TColor> colors = ReadSideCarColors(FLastFile + SideCarExt, count);
+            if (!colors.empty()) UseColors = true;
             FdBReference.assign(static_cast<size_t>(count), 0.0);
             FdBFactor.assign(static_cast<size_t>(count), 0.0);
             size_t nextColor = 0;

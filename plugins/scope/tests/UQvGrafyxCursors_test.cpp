@@ -7,6 +7,7 @@
 
 #include "chart/UHVKCursorObject.h"
 #include "chart/UHVKDataObjects.h"
+#include "chart/UHVKDrawSurface.h"
 #include "chart/XqXAxis.h"
 #include "platform/core/classes.h"
 #include "framework/UFChannelVisibilities.h"
@@ -247,4 +248,73 @@ TEST(QvOscilloscopeCursors, TheVisibilityListHidesCurvesAndTheAxisSetupKeepsAFol
     EXPECT_EQ(s.Scope->ChannelDataObject(1)->YMin, -3.0);
     EXPECT_EQ(s.Scope->MinMaxOverrides(), (std::vector<std::pair<double, double>>{{-2.0, 2.0}, {-3.0, 3.0}}));
     EXPECT_FALSE(s.Scope->FixedXRange());
+}
+
+namespace {
+// Each cursor sits on a shown curve and its label names that curve.
+void ExpectCursorsOnShownCurves(TScope& s, const std::string& Case) {
+    TQvGrafyxUI* chart = s.Scope->Chart();
+    for (int k = 1; k <= 2; ++k) {
+        const THVKSurface* surface = chart->SurfaceGet(chart->GetCursorObjects(k)->SurfaceHandle);
+        ASSERT_NE(surface, nullptr) << Case << ": cursor " << k;
+        EXPECT_TRUE(chart->DataObjectGet(surface->DataObjectIndexYt)->Visible) << Case;
+        EXPECT_EQ((k == 1 ? s.Scope->CursorPanel()->ECurve1 : s.Scope->CursorPanel()->ECurve2)->Text(),
+                  surface->Description)
+            << Case;
+    }
+}
+}  // namespace
+
+TEST(QvOscilloscopeCursors, WritingShowCursorConnectsAndReleasesTheCursors) {
+    TScope s({0, 1});
+    s.Scope->SetBypassTrigger(true);
+    s.Source->Send({100, 100}, 0, 0.1, Slope);
+    s.Set("CursorPanelPosition", 1);
+    s.Set("ShowCursor", 1);
+    ExpectCursorsOnShownCurves(s, "shown");
+    EXPECT_EQ(s.Scope->CursorPanel()->ECurve1->Text(), "Channel1");
+    s.Set("ShowCursor", 0);
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(s.Scope->Chart()->GetCursorObjects(k)->SurfaceHandle, -1);
+    EXPECT_EQ(s.Scope->CursorPanel()->ECurve1->Text(), "?");
+}
+
+// A write that lays the bands out again moves the cursors off a curve that is no longer drawn.
+TEST(QvOscilloscopeCursors, WritesThatLayTheBandsOutKeepTheCursorsOnShownCurves) {
+    struct Case {
+        const char* Name;
+        int Value;
+    };
+    for (const Case& c : {Case{"DisplayStyle", 1}, Case{"XAxisScale", 1}, Case{"AutoScale", 0}, Case{"YAxisVisible", 3},
+                          Case{"YAxisVisible3", 0}}) {
+        TScope s({0, 1, 2, 3});
+        s.Scope->SetBypassTrigger(true);
+        s.Source->Send({100, 100, 100, 100}, 0, 0.1, Slope);
+        s.Set("ShowCursor", 1);
+        ASSERT_EQ(s.Scope->Chart()->GetCursorObjects(1)->SurfaceHandle, 3);
+        // The curve under the cursors is no longer to be drawn.
+        s.Object(3)->Visible = false;
+        s.Set(c.Name, c.Value);
+        ExpectCursorsOnShownCurves(s, c.Name);
+        EXPECT_EQ(s.Scope->Chart()->GetCursorObjects(1)->LogX, std::string(c.Name) == "XAxisScale") << c.Name;
+    }
+}
+
+// With an FFT channel among the selected ones, the edited ranges go to the positions of the channels
+// the curves show, and a rebuild of the chart keeps them.
+TEST(QvOscilloscopeCursors, TheAxisSetupKeepsTheRangesOfTheSelectedChannels) {
+    TScope s({0, 1, 2});
+    s.Source->GetChannelList(1)->Flags = TXqMSChannelFlags{msexFFTArrayData};
+    s.Scope->SetBypassTrigger(true);
+    s.Scope->InitializeGrafyxgraph();
+    ASSERT_EQ(s.Scope->ChannelDataObjectCount(), 2);
+    s.Source->Send({100, 100, 100}, 0, 0.1, Slope);
+    {
+        TModalResponderScope scope([](TCustomForm& form) { EditAxes(dynamic_cast<TFormAxisSetup&>(form)); });
+        s.Scope->DoOnAxisSetupClick(nullptr);
+    }
+    EXPECT_EQ(s.Scope->MinMaxOverrides(),
+              (std::vector<std::pair<double, double>>{{-2.0, 2.0}, {-10.0, 10.0}, {-3.0, 3.0}}));
+    s.Scope->InitializeGrafyxgraph();
+    EXPECT_EQ(s.Scope->ChannelDataObject(0)->YMin, -2.0);
+    EXPECT_EQ(s.Scope->ChannelDataObject(1)->YMax, 3.0);
 }

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/UHVKDataObjects.h"
+#include "chart/UHVKDrawSurface.h"
+#include "chart/XqYAxis.h"
 #include "framework/ULineRecorderConfirmDlg.h"
 #include "framework/XqHostConnection.h"
 #include "platform/core/inifiles.h"
@@ -99,6 +102,15 @@ std::string Read(const std::string& File) {
 bool Saves(TScope& s) {
     s.Set("Actions", Variant(std::string("SaveBuffer")));
     return true;
+}
+
+// A block shown and saved as Name, then that file played.
+void PlaySaved(TScope& s, const std::string& Name) {
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName(Name);
+    Saves(s);
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
 }
 }  // namespace
 
@@ -338,4 +350,118 @@ TEST(QvOscilloscopeFiles, TheDefaultDataFolderComesFromTheActiveInstallation) {
     EXPECT_TRUE(fs::is_directory(p.Dir / ("gone_" + std::to_string(getpid()))));
     unsetenv(RegistryFileVariable);
     fs::remove(reg);
+}
+
+// A disk that fills up at the header of a channel file, among the samples, or in the join: the
+// earlier data file keeps its own description, and nothing of the failed save stays on the disk.
+TEST(QvOscilloscopeFiles, AFailedSaveLeavesTheEarlierFileWithItsDescriptionAndNothingElse) {
+    TProject p("pair");
+    TBoxes boxes;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("run");
+    s.Scope->SetRVXFileDescription("earlier");
+    Saves(s);
+    ASSERT_TRUE(boxes.Shown.empty());
+    const std::string data = Read(p / "run.rvx");
+    const std::string sideCar = Read(p / "run.rvx.Description");
+    s.Scope->SetRVXFileDescription("failed");
+    // Two channels of 200 samples: 1712 bytes a channel file, 3432 the data file.
+    for (const rlim_t limit : {rlim_t{50}, rlim_t{1000}, rlim_t{3000}}) {
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit full{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &full);
+            Saves(s);
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(p.Dir)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return boxes.Shown.size() == 1 && Read(p / "run.rvx") == data &&
+                   Read(p / "run.rvx.Description") == sideCar &&
+                   names == std::vector<std::string>{"run.rvx", "run.rvx.Description"};
+        })) << limit;
+    }
+    Saves(s);
+    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_EQ(TIniFile(p / "run.rvx.Description").ReadString("Description", "Text", ""), "failed");
+}
+
+// A shown data file saved under another name takes its own side-car along, never the one that name
+// had before.
+TEST(QvOscilloscopeFiles, APlayedFileIsCopiedWithItsOwnSideCar) {
+    TProject p("copy");
+    TBoxes boxes;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    for (const char* name : {"other", "shown"}) {
+        s.Scope->SetFileName(name);
+        s.Scope->SetRVXFileDescription(name);
+        Saves(s);
+    }
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    s.Scope->SetFileName("other");
+    Saves(s);
+    EXPECT_EQ(Read(p / "other.rvx"), Read(p / "shown.rvx"));
+    EXPECT_EQ(Read(p / "other.rvx.Description"), Read(p / "shown.rvx.Description"));
+    // A shown file without a side-car leaves none behind its copy.
+    fs::remove(p / "other.rvx.Description");
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
+    s.Scope->SetFileName("shown");
+    Saves(s);
+    EXPECT_EQ(Read(p / "shown.rvx"), Read(p / "other.rvx"));
+    EXPECT_FALSE(fs::exists(p / "shown.rvx.Description"));
+    EXPECT_TRUE(boxes.Shown.empty());
+}
+
+// The side-car's channel count comes from outside: the colours stop at the channels of the file.
+TEST(QvOscilloscopeFiles, AReplayTakesOnlyTheColoursOfTheFilesChannels) {
+    TProject p("colours");
+    TBoxes boxes;
+    TScope s({0, 1});
+    PlaySaved(s, "run");
+    std::ofstream(p / "run.rvx.Description", std::ios::binary)
+        << "[Channel Colors]\r\nNumber of channels=2000000000\r\nChannel0=255\r\nChannel1=65280\r\n";
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    ASSERT_EQ(s.Scope->Chart()->DataObjectCount(), 2);
+    EXPECT_EQ(s.Scope->Chart()->DataObjectGet(0)->LineColor, 255);
+    EXPECT_EQ(s.Scope->Chart()->DataObjectGet(1)->LineColor, 65280);
+    EXPECT_TRUE(boxes.Shown.empty());
+}
+
+// While a data file is shown, its curves have their own dB settings and the channel choice lists them.
+TEST(QvOscilloscopeFiles, AReplayedFilesCurvesHaveTheirOwnDecibelsAndVisibility) {
+    TProject p("replayed");
+    TBoxes boxes;
+    TScope s({0, 1});
+    PlaySaved(s, "run");
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    s.Set("DisplayStyle", 1);
+    s.Set("YAxisScale", 2);
+    s.Set("dBReference1", 3.0);
+    s.Set("dBReference2", 7.0);
+    s.Set("dBType2", 1);
+    TQvGrafyxUI* chart = s.Scope->Chart();
+    ASSERT_EQ(chart->SurfaceCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const THVKSurface* surface = chart->SurfaceGet(k);
+        const THVKYAxis* axis = chart->YAxisGet(surface->YAxisNumber);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(chart->DataObjectGet(surface->DataObjectIndexYt), s.Scope->PlayedFile()->GetDataObject(k));
+        EXPECT_EQ(axis->dBReference, k == 0 ? 3.0 : 7.0) << k;
+        EXPECT_EQ(axis->dBScale, k == 0 ? 20.0 : 10.0) << k;
+    }
+
+    TXqPropertyHandle h = 0;
+    ASSERT_TRUE(s.Scope->GetPropertyHandle("YAxisVisible", h));
+    EXPECT_EQ(VarArrayTexts(s.Scope->FindProperty(h)->Items),
+              (std::vector<std::string>{"None", "All", "Channel0", "Channel1"}));
+    s.Set("YAxisVisible", 3);
+    EXPECT_FALSE(s.Scope->PlayedFile()->GetDataObject(0)->Visible);
+    EXPECT_TRUE(s.Scope->PlayedFile()->GetDataObject(1)->Visible);
+    EXPECT_EQ(chart->SurfaceCount(), 1);
+    EXPECT_TRUE(boxes.Shown.empty());
 }

@@ -394,8 +394,9 @@ TEST(QvOscilloscope, StoredOverridesAreReadWithDotsAndWithoutTrustingTheirCounts
         EXPECT_EQ(scope->VisibilityOverrides(), std::vector<bool>{false});
         std::string text = ComponentToText(&form);
         EXPECT_NE(text.find("'Min.0=-2.5'"), std::string::npos) << text;
-        // the panel's array is longer than what a link without source delivers: none written
-        EXPECT_NE(text.find("FakeQvOscilloscopeProperties = (\r\n      0)"), std::string::npos) << text;
+        // the selection is written whole, also without a source that delivers it
+        EXPECT_NE(text.find("FakeQvOscilloscopeProperties = (\r\n      2\r\n      2\r\n      0)"), std::string::npos)
+            << text;
     }
     for (const char* counts : {"'Count=-3'", "'Count=2000000000'"}) {
         TForm form(nullptr);
@@ -407,6 +408,44 @@ TEST(QvOscilloscope, StoredOverridesAreReadWithDotsAndWithoutTrustingTheirCounts
         EXPECT_LE(scope->VisibilityOverrides().size(), 4u) << counts;
     }
     EXPECT_EQ(FormatSettings.DecimalSeparator, ',');
+}
+
+// A stored selection is read as it was written, channels the source lacks included, so a saved
+// panel reads back as the same panel; a list that does not say which channels is refused.
+TEST(QvOscilloscope, AStoredSelectionIsReadAsWrittenOrRefused) {
+    auto load = [](const std::string& Channels) {
+        TForm copy(nullptr);
+        ReadComponentTextInto("object TForm\r\nobject Source1: TScopeTestSource\r\nend\r\n"
+                              "object Scope1: TQvOscilloscope\r\n  MeasureSource = Source1\r\n"
+                              "  FakeQvOscilloscopeProperties = (" + Channels + ")\r\nend\r\nend\r\n",
+                              &copy);
+        auto* scope = dynamic_cast<TQvOscilloscope*>(copy.FindComponent("Scope1"));
+        scope->LoadFinished();
+        std::string stored;
+        for (int i = 0; i < scope->GetChannelCount(); ++i) stored += " " + std::to_string(scope->GetChannelArray(i));
+        const std::string text = ComponentToText(&copy);
+        TForm again(nullptr);
+        ReadComponentTextInto(text, &again);
+        EXPECT_EQ(ComponentToText(&again), text) << Channels;
+        return std::to_string(scope->Link()->GetChannelListCount()) + " of" + stored;
+    };
+    struct Case {
+        std::string Channels;
+        std::string Read;
+    };
+    // The test source has four channels.
+    for (const Case& c : {Case{"2 5 1", "1 of 5 1"}, Case{"3 1 -1 1", "1 of 1"}, Case{"0", "0 of"},
+                          Case{"", "0 of"}, Case{"2 3 0", "2 of 3 0"}}) {
+        EXPECT_EQ(load(c.Channels), c.Read) << c.Channels;
+    }
+    for (const char* refused : {"2 1", "1 1 2", "-1", "1 -2", "2000000000 1"}) {
+        try {
+            load(refused);
+            ADD_FAILURE() << refused << " is read";
+        } catch (const EReadError& e) {
+            EXPECT_NE(e.Message().find("Scope1.FakeQvOscilloscopeProperties"), std::string::npos) << e.Message();
+        }
+    }
 }
 
 TEST(QvOscilloscope, FourChannelsAreDrawnWithLabelledAxesAndALegend) {
