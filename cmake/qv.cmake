@@ -26,6 +26,14 @@ function(qv_library name)
   endif()
 endfunction()
 
+# qv_keep_linked(TARGET): every shared library TARGET names stays linked, even one it calls nothing
+# of. Test programs and fuzz harnesses link panel plug-ins for the classes their loading registers;
+# the linker's as-needed default (Debian's) would drop such a library in a build whose code happens
+# not to reach it.
+function(qv_keep_linked target)
+  target_link_options(${target} PRIVATE LINKER:--no-as-needed)
+endfunction()
+
 # qv_tests(NAME DIR dir [FILES ...] LIBS ... [THREADED file ...]): one GoogleTest program from
 # DIR/tests/*.cpp (or only the named files of DIR/tests, for a folder that holds more than one
 # library), registered with CTest. THREADED names the test files (in DIR/tests) whose tests run
@@ -48,6 +56,7 @@ function(qv_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  qv_keep_linked(${name})
   # QV_TEST_PICTURES: where tests that render leave their PNG and PDF files for a person to look at.
   target_compile_definitions(${name} PRIVATE QV_TEST_DATA="${A_DIR}/tests/data"
                              QV_TEST_PICTURES="${CMAKE_CURRENT_BINARY_DIR}/pictures")
