@@ -217,8 +217,14 @@ std::string ProjectText(TFormMain* Host) {
 
 void SaveProject(TFormMain* Host, const std::string& FileName) {
     const std::string text = ProjectText(Host);
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw EQvHostError("Cannot create project " + FileName);
-    out << text;
-    if (!out.flush()) throw EQvHostError("Cannot write project " + FileName);
+    // Written aside and put in place only when whole, so that a full disk or a kill during the write
+    // leaves the earlier project as it was.
+    const bool written = WriteFileAside(FileName, [&](const std::string& TempName) {
+        std::ofstream out(TempName, std::ios::binary | std::ios::trunc);
+        if (!out) throw EQvHostError("Cannot create project " + FileName);
+        out << text;
+        out.close();
+        return !out.fail();
+    });
+    if (!written) throw EQvHostError("Cannot write project " + FileName);
 }

@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,48 @@ TEST_F(HostFixture, ProjectSurvivesLoadAndSaveUnchanged) {
     EXPECT_EQ(host.Worksheet()->ProjectName(), "It's a rig");
     SaveProject(&host, dir.File("out.qvx"));
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), canonical);
+}
+
+namespace {
+// While it lives, files of this process cannot grow beyond Bytes: a write past it fails as on a full
+// disk (root included), instead of raising the signal that would end the process.
+struct TFileSizeLimit {
+    rlimit Old{};
+    void (*OldHandler)(int);
+    explicit TFileSizeLimit(rlim_t Bytes) : OldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &Old);
+        rlimit limit = Old;
+        limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+};
+}  // namespace
+
+TEST_F(HostFixture, ASaveThatFailsLeavesTheEarlierProjectWhole) {
+    TempDir dir;
+    WriteFile(dir.File("in.qvx"), TwoPanelProject);
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("in.qvx"));
+    const std::string earlier(20000, 'e');
+    WriteFile(dir.File("out.qvx"), earlier);
+    ASSERT_GT(ProjectText(&host).size(), 1024u);
+    try {
+        const TFileSizeLimit full(1024);
+        SaveProject(&host, dir.File("out.qvx"));
+        ADD_FAILURE() << "saved";
+    } catch (const EQvHostError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write project " + dir.File("out.qvx"));
+    }
+    EXPECT_EQ(ReadFile(dir.File("out.qvx")), earlier);
+    // Nothing is left beside it; a save that can write replaces it whole.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
+    SaveProject(&host, dir.File("out.qvx"));
+    EXPECT_EQ(ReadFile(dir.File("out.qvx")), ProjectText(&host));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(HostFixture, ARunShowsEveryPageInItsRunTimeLook) {
