@@ -1,6 +1,6 @@
-// Forward real FFTs of 2^10, 2^16 and 2^20 single-precision samples through TXQFFT and through FFTW
-// (FFTW_ESTIMATE) as the reference; prints the time per transform, the largest deviation of our
-// spectrum from FFTW's, and last the time ratio at 2^16.
+// Forward real FFTs of 2^10 to 2^20 single-precision samples through TXQFFT and through FFTW
+// (FFTW_ESTIMATE) as the reference; prints per size the time per transform, their ratio and the largest
+// deviation of our spectrum from FFTW's, and last the worst ratio.
 #include <fftw3.h>
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "signal/XqVector.h"
@@ -17,31 +19,41 @@
 
 namespace {
 
-// Best time of several trials, each long enough to be measured well, in microseconds per call.
-double TimePerCall(const std::function<void()>& call) {
+// How often call runs in a trial long enough to be measured well.
+int Repetitions(const std::function<void()>& call) {
     using Clock = std::chrono::steady_clock;
     call();
-    int reps = 1;
-    for (;;) {
+    for (int reps = 1;; reps *= 2) {
         const auto t0 = Clock::now();
         for (int i = 0; i < reps; ++i) {
             call();
         }
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (s > 0.02) {
-            break;
+        if (std::chrono::duration<double>(Clock::now() - t0).count() > 0.02) {
+            return reps;
         }
-        reps *= 2;
     }
-    double best = 1e30;
-    for (int trial = 0; trial < 7; ++trial) {
+}
+
+// The best time per call of a and of b in microseconds, their trials taking turns, so that both see the
+// same load of a shared machine.
+std::pair<double, double> TimePerCall(const std::function<void()>& a, const std::function<void()>& b) {
+    using Clock = std::chrono::steady_clock;
+    const int repsA = Repetitions(a);
+    const int repsB = Repetitions(b);
+    const auto trial = [](const std::function<void()>& call, int reps) {
         const auto t0 = Clock::now();
         for (int i = 0; i < reps; ++i) {
             call();
         }
-        best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps);
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps;
+    };
+    double bestA = 1e30;
+    double bestB = 1e30;
+    for (int t = 0; t < 9; ++t) {
+        bestA = std::min(bestA, trial(a, repsA));
+        bestB = std::min(bestB, trial(b, repsB));
     }
-    return best;
+    return {bestA, bestB};
 }
 
 struct Result {
@@ -74,8 +86,7 @@ Result Run(int bits) {
     std::copy(input.begin(), input.end(), in);
 
     Result r;
-    r.Ours = TimePerCall([&] { fft.RealFFT(&x, &v, false); });
-    r.Fftw = TimePerCall([&] { fftwf_execute(plan); });
+    std::tie(r.Ours, r.Fftw) = TimePerCall([&] { fft.RealFFT(&x, &v, false); }, [&] { fftwf_execute(plan); });
 
     // amplitudes of the timed transform, then the complex coefficients through the same steps
     TXqComplexVector coeff(n);
@@ -109,20 +120,24 @@ int main() {
     // Single precision: a few units of 2^-24 times the number of passes.
     constexpr double Tolerance = 1e-5;
     bool accurate = true;
-    double ratio = 0;
-    for (int bits : {10, 16, 20}) {
+    double worst = 0;
+    int worstBits = 0;
+    for (int bits = 10; bits <= 20; ++bits) {
         const Result r = Run(bits);
+        const double ratio = r.Ours / r.Fftw;
         std::printf("ours_real_fft_2^%d: %.3f us\n", bits, r.Ours);
         std::printf("fftw_real_fft_2^%d: %.3f us\n", bits, r.Fftw);
-        std::printf("ratio_2^%d: %.2f x\n", bits, r.Ours / r.Fftw);
+        std::printf("ratio_2^%d: %.2f x\n", bits, ratio);
         std::printf("max_rel_error_2^%d: %.3g relative\n", bits, r.Error);
         accurate = accurate && r.Error <= Tolerance;
-        if (bits == 16) {
-            ratio = r.Ours / r.Fftw;
+        if (ratio > worst) {
+            worst = ratio;
+            worstBits = bits;
         }
     }
     std::printf("tolerance: %.0e relative\n", Tolerance);
     std::printf("accuracy: %s\n", accurate ? "passed" : "FAILED");
-    std::printf("ratio: %.2f\n", ratio);
+    std::printf("worst_ratio_at: 2^%d\n", worstBits);
+    std::printf("ratio: %.2f\n", worst);
     return accurate ? 0 : 1;
 }

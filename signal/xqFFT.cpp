@@ -2,234 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 #include "signal/XqVector.h"
+#include "signal/xqFFTKernels.h"
 #include "signal/xqVersion.h"
-
-// The transform: bit-reversal permutation, then decimation-in-time passes that merge two radix-2
-// stages each (three twiddle products per four points), on split real and imaginary arrays so that
-// every pass runs over contiguous memory. The forward transform uses e^(+2πi·nk/N) and is scaled by 1/N.
-struct TXqFFTPlan {
-    int N = 0;
-    std::vector<uint32_t> Reverse;  // bit reversal of whole indexes, for sizes below one tile square
-    // Per merged pass of span L (q = L/4): w^j, w^2j, w^3j (w = e^(2πi/L)), j = 0..q-1, stored as six
-    // runs of q floats (re1, im1, re2, im2, re3, im3). The passes follow one another.
-    std::vector<float> Twiddles;
-    int FirstSpan = 0;  // span of the first pass (2 or 4), done without twiddles
-    int Bits = 0;
-    std::vector<uint32_t> MidReverse;  // bit reversal of the middle Bits − 2·TileBits bits
-    std::vector<float> ScratchRe, ScratchIm;
-};
 
 namespace {
 
 using Extended = long double;
-
-struct Cpx {
-    float r;
-    float i;
-};
-
-inline Cpx MulC(Cpx a, float wr, float wi) { return {a.r * wr - a.i * wi, a.r * wi + a.i * wr}; }
-
-// Two merged radix-2 steps on x0..x3 (spans q apart) whose twiddled inputs are b1 = w²·x1,
-// b2 = w·x2, b3 = w³·x3. Sign +1 rotates by +i for the forward transform, −1 for the inverse.
-template <bool Inverse>
-inline void Butterfly4(Cpx x0, Cpx b1, Cpx b2, Cpx b3, Cpx& y0, Cpx& y1, Cpx& y2, Cpx& y3) {
-    const Cpx a0{x0.r + b1.r, x0.i + b1.i};
-    const Cpx a1{x0.r - b1.r, x0.i - b1.i};
-    const Cpx s{b2.r + b3.r, b2.i + b3.i};
-    const Cpx d{b2.r - b3.r, b2.i - b3.i};
-    const Cpx e = Inverse ? Cpx{d.i, -d.r} : Cpx{-d.i, d.r};
-    y0 = {a0.r + s.r, a0.i + s.i};
-    y2 = {a0.r - s.r, a0.i - s.i};
-    y1 = {a1.r + e.r, a1.i + e.i};
-    y3 = {a1.r - e.r, a1.i - e.i};
-}
-
-// The permutation moves tiles of TileSize × TileSize elements through a small buffer, so that every
-// cache line is read and written whole; an element-wise permutation of a large power-of-two array
-// keeps evicting its own lines.
-constexpr int TileBits = 4;
-constexpr int TileSize = 1 << TileBits;
-
-uint32_t ReverseBits(uint32_t value, int bits) {
-    uint32_t r = 0;
-    for (int b = 0; b < bits; ++b) {
-        r |= ((value >> b) & 1u) << (bits - 1 - b);
-    }
-    return r;
-}
-
-void BuildPlan(TXqFFTPlan& plan, int bits) {
-    const int n = 1 << bits;
-    plan.N = n;
-    plan.Bits = bits;
-    plan.Reverse.clear();
-    plan.MidReverse.clear();
-    if (bits < 2 * TileBits) {
-        plan.Reverse.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            plan.Reverse[static_cast<size_t>(i)] = ReverseBits(static_cast<uint32_t>(i), bits);
-        }
-    } else {
-        const int mid = bits - 2 * TileBits;
-        plan.MidReverse.resize(size_t{1} << mid);
-        for (uint32_t m = 0; m < plan.MidReverse.size(); ++m) {
-            plan.MidReverse[m] = ReverseBits(m, mid);
-        }
-    }
-    plan.ScratchRe.assign(static_cast<size_t>(n), 0.0f);
-    plan.ScratchIm.assign(static_cast<size_t>(n), 0.0f);
-    plan.FirstSpan = (bits % 2 == 1) ? 2 : 4;
-    plan.Twiddles.clear();
-    for (int64_t span = int64_t{plan.FirstSpan} * 4; span <= n; span *= 4) {
-        const int q = static_cast<int>(span / 4);
-        const size_t base = plan.Twiddles.size();
-        plan.Twiddles.resize(base + 6 * static_cast<size_t>(q));
-        float* t = plan.Twiddles.data() + base;
-        for (int j = 0; j < q; ++j) {
-            for (int m = 1; m <= 3; ++m) {
-                const double angle = 2.0 * std::numbers::pi * static_cast<double>(int64_t{m} * j) /
-                                     static_cast<double>(span);
-                t[(2 * (m - 1)) * q + j] = static_cast<float>(std::cos(angle));
-                t[(2 * (m - 1) + 1) * q + j] = static_cast<float>(std::sin(angle));
-            }
-        }
-    }
-}
-
-// dst[reverse(i)] := src[i] for the whole array.
-void ReverseCopy(const TXqFFTPlan& plan, const float* src, float* dst) {
-    const int n = plan.N;
-    if (plan.MidReverse.empty()) {
-        for (int i = 0; i < n; ++i) {
-            dst[plan.Reverse[static_cast<size_t>(i)]] = src[i];
-        }
-        return;
-    }
-    // i = a·2^high + m·TileSize + c is reversed to rev(c)·2^high + rev(m)·TileSize + rev(a)
-    const int high = plan.Bits - TileBits;
-    uint32_t tileReverse[TileSize];
-    for (uint32_t k = 0; k < TileSize; ++k) {
-        tileReverse[k] = ReverseBits(k, TileBits);
-    }
-    float buffer[TileSize][TileSize];
-    const size_t mids = plan.MidReverse.size();
-    for (size_t m = 0; m < mids; ++m) {
-        for (uint32_t a = 0; a < TileSize; ++a) {
-            std::copy_n(src + (size_t{a} << high) + m * TileSize, TileSize, buffer[a]);
-        }
-        const size_t rm = plan.MidReverse[m];
-        for (int c = 0; c < TileSize; ++c) {
-            float* d = dst + (size_t{tileReverse[c]} << high) + rm * TileSize;
-            for (int k = 0; k < TileSize; ++k) {
-                d[k] = buffer[tileReverse[k]][c];
-            }
-        }
-    }
-}
-
-// The first pass: span 2 (plain sums and differences) or span 4 (two steps with trivial twiddles).
-template <bool Inverse>
-void FirstPass(const TXqFFTPlan& plan, float* re, float* im) {
-    const int n = plan.N;
-    if (plan.FirstSpan == 2) {
-        for (int k = 0; k < n; k += 2) {
-            const float r0 = re[k], i0 = im[k], r1 = re[k + 1], i1 = im[k + 1];
-            re[k] = r0 + r1;
-            im[k] = i0 + i1;
-            re[k + 1] = r0 - r1;
-            im[k + 1] = i0 - i1;
-        }
-        return;
-    }
-    for (int k = 0; k < n; k += 4) {
-        Cpx y0, y1, y2, y3;
-        Butterfly4<Inverse>({re[k], im[k]}, {re[k + 1], im[k + 1]}, {re[k + 2], im[k + 2]},
-                            {re[k + 3], im[k + 3]}, y0, y1, y2, y3);
-        re[k] = y0.r, im[k] = y0.i;
-        re[k + 1] = y1.r, im[k + 1] = y1.i;
-        re[k + 2] = y2.r, im[k + 2] = y2.i;
-        re[k + 3] = y3.r, im[k + 3] = y3.i;
-    }
-}
-
-// One merged pass of span L = 4q over the whole array.
-template <bool Inverse>
-void MergedPass(float* re, float* im, int n, int q, const float* tw) {
-    const float* w1r = tw;
-    const float* w1i = tw + q;
-    const float* w2r = tw + 2 * q;
-    const float* w2i = tw + 3 * q;
-    const float* w3r = tw + 4 * q;
-    const float* w3i = tw + 5 * q;
-    const float sign = Inverse ? -1.0f : 1.0f;
-    for (int k = 0; k < n; k += 4 * q) {
-        float* r0 = re + k;
-        float* r1 = r0 + q;
-        float* r2 = r1 + q;
-        float* r3 = r2 + q;
-        float* i0 = im + k;
-        float* i1 = i0 + q;
-        float* i2 = i1 + q;
-        float* i3 = i2 + q;
-#pragma GCC ivdep
-        for (int j = 0; j < q; ++j) {
-            const Cpx b1 = MulC({r1[j], i1[j]}, w2r[j], sign * w2i[j]);
-            const Cpx b2 = MulC({r2[j], i2[j]}, w1r[j], sign * w1i[j]);
-            const Cpx b3 = MulC({r3[j], i3[j]}, w3r[j], sign * w3i[j]);
-            Cpx y0, y1, y2, y3;
-            Butterfly4<Inverse>({r0[j], i0[j]}, b1, b2, b3, y0, y1, y2, y3);
-            r0[j] = y0.r, i0[j] = y0.i;
-            r1[j] = y1.r, i1[j] = y1.i;
-            r2[j] = y2.r, i2[j] = y2.i;
-            r3[j] = y3.r, i3[j] = y3.i;
-        }
-    }
-}
-
-// The passes on data already in bit-reversed order.
-template <bool Inverse>
-void Passes(const TXqFFTPlan& plan, float* re, float* im) {
-    FirstPass<Inverse>(plan, re, im);
-    const float* tw = plan.Twiddles.data();
-    for (int64_t span = int64_t{plan.FirstSpan} * 4; span <= plan.N; span *= 4) {
-        const int q = static_cast<int>(span / 4);
-        MergedPass<Inverse>(re, im, plan.N, q, tw);
-        tw += 6 * static_cast<size_t>(q);
-    }
-}
-
-// The whole transform of the plan's scratch arrays into re and im; the forward one scaled by 1/N.
-void TransformScratch(TXqFFTPlan& plan, float* re, float* im, bool inverse) {
-    ReverseCopy(plan, plan.ScratchRe.data(), re);
-    ReverseCopy(plan, plan.ScratchIm.data(), im);
-    if (inverse) {
-        Passes<true>(plan, re, im);
-        return;
-    }
-    Passes<false>(plan, re, im);
-    const float scale = static_cast<float>(1.0 / plan.N);
-    for (int i = 0; i < plan.N; ++i) {
-        re[i] *= scale;
-        im[i] *= scale;
-    }
-}
-
-// One step of the real-transform split for the pair (i, n − i).
-inline void SplitStep(float* re, float* im, int i, int n, float C, float S) {
-    const float a = re[i], c = re[n - i], b = im[i], d = im[n - i];
-    const float sum = a + c, dif = a - c, isum = b + d, idif = b - d;
-    const float h = -dif * S - isum * C;
-    const float e = dif * C - isum * S;
-    re[i] = (sum - h) * 0.5f;
-    re[n - i] = (sum + h) * 0.5f;
-    im[i] = (idif - e) * 0.5f;
-    im[n - i] = (-idif - e) * 0.5f;
-}
 
 // One step of the inverse split for the pair (i, n − i).
 inline void UnsplitStep(float* re, float* im, int i, int n, float C, float S) {
@@ -407,53 +188,39 @@ void TXQFFT::CalcHann(TXqVector* V) { CalcWindow(V, 0.5L, 0.5L, 0, 0); }
 void TXQFFT::CalcBlackmanHarris67dB(TXqVector* V) { CalcWindow(V, 0.42323L, 0.49755L, 0.07922L, 0); }
 void TXQFFT::CalcBlackmanHarris92dB(TXqVector* V) { CalcWindow(V, 0.35875L, 0.48829L, 0.14128L, 0.01168L); }
 
+float TXQFFT::ForwardScale() const { return static_cast<float>(1.0 / FSize); }
+
 bool TXQFFT::Fits(const TXqComplexVector* V) const {
     return V != nullptr && V->Count == FSize && V->CanTake(nullptr);
 }
 
-TXqFFTPlan& TXQFFT::Plan() {
-    if (!FPlan || FPlan->N != FSize) {
-        auto plan = std::make_unique<TXqFFTPlan>();
-        BuildPlan(*plan, FExponent);
-        FPlan = std::move(plan);
-    }
-    return *FPlan;
-}
-
+// The inverse is the forward transform with the parts swapped on both sides, unscaled.
 void TXQFFT::ComplexFFT(TXqComplexVector* V, bool Inverse) {
     if (!Fits(V)) {
         return;
     }
-    TXqFFTPlan& plan = Plan();
-    std::copy_n(V->RealPart->Data, FSize, plan.ScratchRe.data());
-    std::copy_n(V->ImagPart->Data, FSize, plan.ScratchIm.data());
-    TransformScratch(plan, V->RealPart->Data, V->ImagPart->Data, Inverse);
+    FWork.resize(2 * static_cast<size_t>(FSize));
+    float* re = V->RealPart->Data;
+    float* im = V->ImagPart->Data;
+    if (Inverse) {
+        XqFFTForward(FExponent, 1.0f, im, re, FWork.data(), im, re);
+    } else {
+        XqFFTForward(FExponent, ForwardScale(), re, im, FWork.data(), re, im);
+    }
 }
 
 bool TXQFFT::SplitFits(const TXqComplexVector* V) const {
     return Fits(V) && FCosTable->Count > FSize / 2 && FSinTable->Count > FSize / 2;
 }
 
-// Below n/2 the pair (i, n − i) names two elements, so those steps are independent; the step at
-// n/2, where both indexes name one element and the values written last stand, comes after them.
 void TXQFFT::ComplexToReal(TXqComplexVector* V) {
-    if (!SplitFits(V)) {
-        return;
+    if (SplitFits(V)) {
+        XqFFTSplit(FSize, FCosTable->Data, FSinTable->Data, V->RealPart->Data, V->ImagPart->Data, false);
     }
-    const int n = FSize;
-    float* re = V->RealPart->Data;
-    float* im = V->ImagPart->Data;
-    const float* cs = FCosTable->Data;
-    const float* sn = FSinTable->Data;
-    re[0] = (re[0] + im[0]) * 0.5f;
-    im[0] = 0.0f;
-#pragma GCC ivdep
-    for (int i = 1; i < n / 2; ++i) {
-        SplitStep(re, im, i, n, cs[i], sn[i]);
-    }
-    SplitStep(re, im, n / 2, n, cs[n / 2], sn[n / 2]);
 }
 
+// Below n/2 the pair (i, n − i) names two elements, so those steps are independent; the step at n/2,
+// where both indexes name one element and the values written last stand, comes after them.
 void TXQFFT::RealToComplex(TXqComplexVector* V) {
     if (!SplitFits(V)) {
         return;
@@ -480,10 +247,7 @@ void TXQFFT::CoeffToAmpl(TXqComplexVector* V, bool Phase) {
     float* re = V->RealPart->Data;
     float* im = V->ImagPart->Data;
     if (!Phase) {
-        for (int i = 1; i < FSize; ++i) {
-            const double a = re[i], b = im[i];
-            re[i] = static_cast<float>(std::sqrt(a * a + b * b));
-        }
+        XqFFTMagnitudes(re, im, 1, FSize);
         return;
     }
     for (int i = 1; i < FSize; ++i) {
@@ -553,22 +317,19 @@ void TXQFFT::UnscrambleData(const TXqComplexVector* V, TXqVector* X) {
     }
 }
 
-// ScrambleData followed by the forward ComplexFFT, the packed samples going straight to the arrays
-// that the permutation reads.
+// ScrambleData and the forward ComplexFFT in one, the packed samples read straight from x; without the
+// phase, the amplitudes are taken in the split.
 void TXQFFT::RealFFT(TXqVector* X, TXqComplexVector* V, bool Phase) {
     if (X == nullptr || X->Count != 2 * static_cast<int64_t>(FSize) || !Fits(V)) {
         return;
     }
     InstallLeakFunction(FLeakFunction, X->Count);
     FInstalledLeak(X);
-    TXqFFTPlan& plan = Plan();
-    float* re = plan.ScratchRe.data();
-    float* im = plan.ScratchIm.data();
-    for (int i = 0; i < FSize; ++i) {
-        re[i] = X->Data[2 * i];
-        im[i] = X->Data[2 * i + 1];
+    XqFFTForwardPacked(FExponent, ForwardScale(), X->Data, V->RealPart->Data, V->ImagPart->Data);
+    if (!Phase && SplitFits(V)) {
+        XqFFTSplit(FSize, FCosTable->Data, FSinTable->Data, V->RealPart->Data, V->ImagPart->Data, true);
+        return;
     }
-    TransformScratch(plan, V->RealPart->Data, V->ImagPart->Data, false);
     ComplexToReal(V);
     CoeffToAmpl(V, Phase);
 }

@@ -3,7 +3,6 @@
 // samples through it, amplitude and phase conversion, window ("leak") functions, and correlation,
 // convolution and power spectra built on them.
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 
 class TXqVector;
 class TXqComplexVector;
-struct TXqFFTPlan;
 
 enum TXqLeakType {
     wnRectangle,
@@ -97,7 +95,7 @@ public:
 
 private:
     bool Designing() const;
-    TXqFFTPlan& Plan();
+    float ForwardScale() const;  // 1/Size, exact as a power of two
     bool Fits(const TXqComplexVector* V) const;
     bool SplitFits(const TXqComplexVector* V) const;
     void WindowBoth(TXqComplexVector* V);
@@ -113,5 +111,5 @@ private:
     TXqVector* FWindow = nullptr;
     TXqLeakFunction FOwnerLeakFunction;
     TXqLeakFunction FInstalledLeak;
-    std::unique_ptr<TXqFFTPlan> FPlan;  // twiddles and bit-reversal table of the current Size
+    std::vector<float> FWork;  // the permuted points of ComplexFFT, both parts
 };
