@@ -283,6 +283,13 @@ constexpr int CPixelLimit = 3000000;
 
 int RoundPixels(double Value) { return RoundClamp(Value, -CPixelLimit, CPixelLimit, 0); }
 
+// How far above its axis a band's curve numbers are written: one and a half text heights of the
+// axis's font, which it leaves on the canvas.
+int CurveNumberRise(TCanvas* Canvas, const THVKYAxis& Axis) {
+    Canvas->Font()->Assign(Axis.Font());
+    return RoundPixels(1.5 * Canvas->TextHeight("0789,"));
+}
+
 TRect Ordered(const TRect& R) {
     return TRect{std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
                  std::max(R.Top, R.Bottom)};
@@ -447,7 +454,31 @@ THVKBand* THVKGrafyxUI::BandGet(int Index) const {
 
 void THVKGrafyxUI::ReformatBandsOnControl() {
     TCanvas* canvas = Canvas();
-    ReformatBands(FBandArea, RoundPixels(BandGap * canvas->TextHeight("0789,")));
+    ReformatBands(FBandArea, BandGapPixels(canvas, canvas->TextHeight("0789,")));
+}
+
+int THVKGrafyxUI::BandGapPixels(TCanvas* Canvas, int TextHeight) {
+    int gap = RoundPixels(TextHeight * BandGap);
+    if (!DrawYAxisAssignment) return gap;
+    // A band's curve numbers stand in the gap above it, so the gap holds them clear of the labels
+    // of the band above, whose lowest reach half a text height below that band.
+    const TFontData font = Canvas->Font()->Data();
+    std::vector<int> used;
+    int below = 0;  // how far the labels of the band above reach below it
+    for (auto& band : FBands) {
+        band->YAxisGetUsed(used);
+        int rise = 0, reach = 0;
+        for (int n : used) {
+            const THVKYAxis* axis = YAxisGet(n);
+            if (!axis) continue;
+            rise = std::max(rise, CurveNumberRise(Canvas, *axis));
+            if (axis->ShowValues) reach = std::max(reach, (Canvas->TextHeight("012.") + 1) / 2);
+        }
+        if (band != FBands.front() && rise > 0) gap = std::max(gap, rise + below);
+        below = reach;
+    }
+    Canvas->Font()->SetData(font);
+    return gap;
 }
 
 int THVKGrafyxUI::BandCreate() {
@@ -991,7 +1022,7 @@ void THVKGrafyxUI::HelperFormatYAxis(TCanvas* Canvas) {
     const TRect& area = FBandArea;
     FXAxis->Resize(OffsetRect(TRect{area.Left, area.Bottom, area.Right, area.Bottom + xh + 1}, shift));
     FBandArea = OffsetRect(FBandArea, shift);
-    ReformatBands(FBandArea, RoundPixels(th * BandGap));
+    ReformatBands(FBandArea, BandGapPixels(Canvas, th));
 
     const int x0 = (LegendAlignment == hvklalLeft ? gl + lw : gl) + shift.X;
     for (auto& band : FBands) {
@@ -1350,10 +1381,9 @@ void THVKGrafyxUI::DrawYAxisAssignments(TCanvas* Canvas) {
             }
             const std::string text = CurveNumberRuns(labels);
             if (text.empty()) continue;
-            Canvas->Font()->Assign(axis->Font());
+            const int above = CurveNumberRise(Canvas, *axis);
             Canvas->Brush()->SetStyle(bsClear);
             const TRect a = axis->GetDrawRect();
-            const int above = RoundPixels(1.5 * Canvas->TextHeight("0789,"));
             Canvas->TextOut((a.Left + a.Right) / 2 - Canvas->TextWidth(text) / 2, a.Top - above, text);
         }
     }

@@ -322,6 +322,9 @@ private:
     void ClearLayout();
     // ReformatBands over the band area with the band gap of the control's own canvas.
     void ReformatBandsOnControl();
+    // The gap between bands on a canvas whose text height is TextHeight: BandGap text heights,
+    // widened where curve numbers must fit between one band's labels and the next band.
+    int BandGapPixels(TCanvas* Canvas, int TextHeight);
     // A y-axis display flag: a new value goes to every axis and lays the chart out again; always
     // redraws completely.
     void SetYAxisFlag(bool& Field, bool Value, void (*Apply)(THVKYAxis&, bool));

@@ -230,6 +230,36 @@ TEST(GrafyxPaint, CurveNumbersStandAboveTheirAxis) {
     for (const std::string& t : none.TextStrings()) EXPECT_NE(t, "1-3,5");
 }
 
+TEST(GrafyxPaint, CurveNumbersOfLowerBandsKeepClearOfTheLabelsAbove) {
+    for (float bandGap : {0.0f, 1.5f, 4.0f}) {
+        TChartFixture f;
+        f.Bands(3, Ramp(50, -10, 10));  // labels down to each axis's Min at the band's bottom
+        f.Chart->SetBandGap(bandGap);
+        TRecordingCanvas rc;
+        f.Chart->HelperFormatYAxis(&rc.Canvas);
+        f.Chart->DoPaint(&rc.Canvas);
+        // A band's number stands one and a half text heights (14 pixels) above its axis.
+        std::vector<TRect> numbers, labels;
+        for (const TDrawRecord& t : rc.Records("TextOut")) {
+            bool number = false;
+            for (int b = 1; b < f.Chart->BandCount(); ++b)
+                number = number || (t.Text == std::to_string(b + 1) && t.Rect.Top == f.Chart->YAxisGet(b)->GetDrawRect().Top - 21);
+            (number ? numbers : labels).push_back(t.Rect);
+        }
+        ASSERT_EQ(numbers.size(), 2u) << bandGap;
+        for (const TRect& n : numbers) {
+            for (const TRect& l : labels) {
+                const bool apart = n.Right <= l.Left || l.Right <= n.Left || n.Bottom <= l.Top || l.Bottom <= n.Top;
+                EXPECT_TRUE(apart) << bandGap << ": number at " << n.Left << "," << n.Top << " label at " << l.Left << ","
+                                   << l.Top;
+            }
+        }
+        // The gap asked for stays where it is wider than the numbers need.
+        const int gap = f.Chart->BandGet(1)->BoundingRect.Top - f.Chart->BandGet(0)->BoundingRect.Bottom;
+        if (bandGap == 4.0f) EXPECT_EQ(gap, 4 * 14);
+    }
+}
+
 TEST(GrafyxPaint, APrintoutIsWhiteWithBlackFramesAndTheControlComesBack) {
     TChartFixture f;
     Flat(f, clRed);
