@@ -3,11 +3,17 @@
 // description read and saved by the host) and holds examples/main.qvx to that text.
 #include <gtest/gtest.h>
 
+#include "chart/UHVKCursorObject.h"
 #include "chart/UHVKDataObjects.h"
+#include "chart/UHVKDrawSurface.h"
 #include "examples/tests/ExampleWorksheet.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "host/QvRun.h"
 #include "platform/core/classes.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/pngimage.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
 #include "plugins/datasource/QvADinPanel.h"
 #include "plugins/scope/UQvGrafyx.h"
 
@@ -111,4 +117,46 @@ TEST(MainWorksheet, RunsWithOne512SampleCapturePerTwoBlocks) {
         EXPECT_DOUBLE_EQ(o->XStep, 0.001);
         EXPECT_DOUBLE_EQ(o->XEnd, 0.512);
     }
+}
+
+// A run with the cursor panel at the top and the cursors shown: each cursor stands on a curve that the
+// panel names, and the screenshot shows it over the curves.
+TEST(MainWorksheet, RunsWithItsCursorsOnTheCurves) {
+    TFormMain host(nullptr);
+    LoadProject(&host, ExampleFile);
+    TQvRunOptions run;
+    run.Seconds = 0.5;
+    run.Sets = {"AnalogIn.Actions=Start", "Scope.CursorPanelPosition=Top", "Scope.ShowCursor=True"};
+    run.Finally = {"AnalogIn.Actions=Stop"};
+    run.Snapshot = TempFile("main_cursors.png");
+    RunProject(&host, run, nullptr);
+    auto* scope = Panel<TQvOscilloscope>(host);
+    TQvGrafyxUI* chart = scope->Chart();
+    EXPECT_TRUE(scope->CursorPanel()->Visible());
+    for (int k = 1; k <= 2; ++k) {
+        const THVKSurface* surface = chart->SurfaceGet(chart->GetCursorObjects(k)->SurfaceHandle);
+        ASSERT_NE(surface, nullptr) << k;
+        EXPECT_EQ((k == 1 ? scope->CursorPanel()->ECurve1 : scope->CursorPanel()->ECurve2)->Text(),
+                  surface->Description);
+    }
+    EXPECT_EQ(scope->CursorPanel()->ECurve1->Text(), "Channel 3");
+
+    // The chart of the screenshot against the same chart without the cursors.
+    TControl* page = host.Worksheet()->ActivePage();
+    const TPoint chartAt = chart->ClientToScreen({0, 0}), pageAt = page->ClientToScreen({0, 0});
+    const TPoint at{chartAt.X - pageAt.X, chartAt.Y - pageAt.Y};
+    TPngImage withCursors;
+    withCursors.LoadFromFile(run.Snapshot);
+    scope->SetShowCursor(false);
+    const std::string plain = TempFile("main_no_cursors.png");
+    ASSERT_TRUE(TakeScreenshot(page, plain));
+    TPngImage without;
+    without.LoadFromFile(plain);
+    int differing = 0;
+    for (int y = 0; y < chart->Height(); ++y) {
+        for (int x = 0; x < chart->Width(); ++x) {
+            differing += withCursors.Canvas()->Pixels(at.X + x, at.Y + y) != without.Canvas()->Pixels(at.X + x, at.Y + y);
+        }
+    }
+    EXPECT_GT(differing, chart->BandGet(0)->BoundingRect.Width());
 }
