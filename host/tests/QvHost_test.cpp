@@ -2,11 +2,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "host/QvRun.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/tests/filesizelimit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
@@ -134,25 +133,6 @@ TEST_F(HostFixture, ProjectSurvivesLoadAndSaveUnchanged) {
     SaveProject(&host, dir.File("out.qvx"));
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), canonical);
 }
-
-namespace {
-// While it lives, files of this process cannot grow beyond Bytes: a write past it fails as on a full
-// disk (root included), instead of raising the signal that would end the process.
-struct TFileSizeLimit {
-    rlimit Old{};
-    void (*OldHandler)(int);
-    explicit TFileSizeLimit(rlim_t Bytes) : OldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &Old);
-        rlimit limit = Old;
-        limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Old);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-};
-}  // namespace
 
 TEST_F(HostFixture, ASaveThatFailsLeavesTheEarlierProjectWhole) {
     TempDir dir;
