@@ -1,6 +1,7 @@
 #include "framework/UHVKDeweModule.h"
 
 #include <chrono>
+#include <cmath>
 #include <iterator>
 #include <thread>
 
@@ -117,24 +118,24 @@ bool ValidAddress(int Address) { return Address >= 0 && Address <= 32; }
 
 std::string Hex2(int Value) { return IntToHex(Value, 2); }
 
-// Characters Index to Index + Count - 1 (1-based) read as a hexadecimal number; EConvertError otherwise.
-int HexField(const std::string& Text, int Index, int Count) { return StrToInt("$" + Copy(Text, Index, Count)); }
+// Characters Index to Index + Count - 1 (1-based) of Text as a hexadecimal number; false when they are
+// not all hexadecimal digits (a noisy line).
+bool HexField(const std::string& Text, int Index, int Count, int& Value) {
+    const std::string field = Copy(Text, Index, Count);
+    return static_cast<int>(field.size()) == Count && TryStrToInt("$" + field, Value);
+}
 
 void Pause(int Milliseconds) {
     if (Milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
 }
 
-// Sends one command. What is still pending on the line belongs to an earlier exchange (a reply that
-// came after its time-out), so it is dropped first and never taken for the answer to this command.
-bool Send(TSerialPort& Port, const std::string& Command) {
-    Port.DiscardInput();
-    return Port.Write(Command);
-}
+// How many reads of a whole read time-out a line gets to keep quiet before a command.
+constexpr int DrainReads = 4;
 
-// Reads up to 255 bytes and throws them away.
-void Flush(TSerialPort& Port) {
+// Reads up to Count bytes and throws them away.
+void Flush(TSerialPort& Port, size_t Count = 255) {
     std::string discarded;
-    Port.Read(255, discarded);
+    Port.Read(Count, discarded);
 }
 
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
@@ -143,7 +144,53 @@ bool RepliesFrom(const std::string& Reply, int Address) {
     return Reply.size() >= 3 && Reply[0] == '!' && SameText(Reply.substr(1, 2), Hex2(Address));
 }
 
+// The value of a channel reply: ">" and the seven characters of the value field, with either decimal
+// separator. A reply cut short, any other reply (an error, a late status) and a value that is no finite
+// number ("NAN", "+INF") are no readings.
+bool ReadingOf(const std::string& Reply, double& Value) {
+    if (Reply.size() < 8 || Reply[0] != '>') return false;
+    std::string text = Reply.substr(1, 7);
+    const char separator = FormatSettings.DecimalSeparator;
+    for (char& c : text)
+        if (separator == ',' && c == '.')
+            c = ',';
+        else if (separator == '.' && c == ',')
+            c = '.';
+    return TryStrToFloat(text, Value) && std::isfinite(Value);
+}
+
 }  // namespace
+
+// The line and whether a reply may still be on its way. Channel readings and acknowledgements carry no
+// address, so a reply that comes after its exchange gave up would be taken for the answer to the next
+// command, of any module. So an exchange that gives up waits one more read for its reply, and the next
+// command waits for the line to keep quiet: a reply within three reads of its command answers no other.
+class THVKDeweLine {
+public:
+    TSerialPort Port;
+
+    // Sends one command. What is pending belongs to an earlier exchange and is dropped; after an exchange
+    // gave up, the command waits until a whole read has passed without a byte (what comes in the
+    // meantime is dropped). False when the line failed or did not keep quiet.
+    bool Send(const std::string& Command) {
+        Port.DiscardInput();
+        std::string late;
+        for (int read = 0; read < DrainReads && FUnsettled; ++read) {
+            if (!Port.Read(255, late)) return false;
+            FUnsettled = !late.empty();
+        }
+        return !FUnsettled && Port.Write(Command);
+    }
+    // The reply to the last command did not come as it should: up to Count more bytes of it are read and
+    // dropped, and the line counts as unsettled until it keeps quiet.
+    void GiveUp(size_t Count) {
+        Flush(Port, Count);
+        FUnsettled = true;
+    }
+
+private:
+    bool FUnsettled = false;
+};
 
 const std::array<const char*, DeweModuleTypeCount> DeweModuleTypeString = {
     "Unassigned", "DAQP-DMM",  "DAQP-V",  "DAQP-µV",  "DAQP-Bridge", "DAQP-Charge",
@@ -212,7 +259,10 @@ void THVKDeweModule::UpdateConfiguration(THVKDeweModuleInputRange InputRange, TH
         command += "1";
     command += Remote ? "1\r" : "0\r";
     std::string reply;
-    if (!Send(*FPort, command) || !FPort->Read(3, reply) || reply.size() != 3) return;
+    if (!FPort->Send(command) || !FPort->Port.Read(3, reply) || reply.size() != 3) {
+        FPort->GiveUp(3);
+        return;
+    }
     FInputRange = InputRange;
     FFilterRange = FilterRange;
     FRemote = Remote;
@@ -249,25 +299,13 @@ bool THVKDeweModule::ReadPADChannel(int Channel, double& Value) {
     const std::string command = "#" + Hex2(FAddress) + IntToHex(Channel, 1) + "\r";
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string reply;
-        if (!Send(*FPort, command) || !FPort->Read(9, reply)) continue;
-        // Only a reply holding the whole value field is converted: one cut short by the time-out would
-        // give a wrong number.
-        if (reply.size() >= 8) {
-            std::string text = reply.substr(1, 7);
-            const char separator = FormatSettings.DecimalSeparator;
-            for (char& c : text)
-                if (separator == ',' && c == '.')
-                    c = ',';
-                else if (separator == '.' && c == ',')
-                    c = '.';
-            double value;
-            if (TryStrToFloat(text, value)) {
-                Value = value;
-                return true;
-            }
+        if (!FPort->Send(command) || !FPort->Port.Read(9, reply)) continue;
+        double value;
+        if (ReadingOf(reply, value)) {
+            Value = value;
+            return true;
         }
-        std::string discarded;
-        FPort->Read(9, discarded);
+        FPort->GiveUp(9);
     }
     return false;
 }
@@ -279,43 +317,44 @@ THVKDeweModules::THVKDeweModules(const THVKDeweTimings& Timings) : FTimings(Timi
 
 THVKDeweModules::~THVKDeweModules() {
     Clear();
-    if (FPort) FPort->Close();
+    if (FPort) FPort->Port.Close();
 }
 
 bool THVKDeweModules::OpenComm(int Port) {
-    if (FPort) FPort->Close();
+    if (FPort) FPort->Port.Close();
     FPortOpen = false;
     FPortNumber = Port;
-    FPort = std::make_shared<TSerialPort>();
-    if (!FPort->Open(SerialPortDevice(Port), 9600, {FTimings.ReadTimeout, FTimings.WriteTimeout})) return false;
+    FPort = std::make_shared<THVKDeweLine>();
+    TSerialPort& line = FPort->Port;
+    if (!line.Open(SerialPortDevice(Port), 9600, {FTimings.ReadTimeout, FTimings.WriteTimeout})) return false;
     FPortOpen = true;
-    FPort->Write("\r\r");
+    line.Write("\r\r");
     Pause(FTimings.SettlePause);
-    Flush(*FPort);
+    Flush(line);
     return true;
 }
 
-bool THVKDeweModules::PortOpen() const { return FPortOpen && FPort && FPort->IsOpen(); }
+bool THVKDeweModules::PortOpen() const { return FPortOpen && FPort && FPort->Port.IsOpen(); }
 
 std::string THVKDeweModules::PortError() const {
-    if (!FPort || FPort->LastError().empty()) return "";
-    return "COM" + IntToStr(FPortNumber) + ": " + FPort->LastError();
+    if (!FPort || FPort->Port.LastError().empty()) return "";
+    return "COM" + IntToStr(FPortNumber) + ": " + FPort->Port.LastError();
 }
 
 std::unique_ptr<THVKDeweModule> THVKDeweModules::QueryDAQP(int Address, bool LeadingReturn) {
     std::string reply;
-    if (!Send(*FPort, std::string(LeadingReturn ? "\r" : "") + "??" + Hex2(Address) + "\r") ||
-        !FPort->Read(11, reply))
+    TSerialPort& line = FPort->Port;
+    if (!FPort->Send(std::string(LeadingReturn ? "\r" : "") + "??" + Hex2(Address) + "\r") || !line.Read(11, reply))
         return nullptr;
     if (reply.size() < 11 || !RepliesFrom(reply, Address)) {
-        if (!reply.empty()) Flush(*FPort);
+        if (!reply.empty()) Flush(line);
         return nullptr;
     }
     const std::string kind = reply.substr(3, 2);
     const size_t extra = kind == "05" ? 5 : kind == "08" ? 1 : 0;
     if (extra > 0) {
         std::string more;
-        if (FPort->Read(extra, more) && !more.empty() && more.size() < extra) Flush(*FPort);
+        if (line.Read(extra, more) && !more.empty() && more.size() < extra) Flush(line);
     }
     THVKDeweModuleType type;
     THVKDeweModuleInputRange input;
@@ -334,7 +373,7 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::QueryDAQP(int Address, bool Lea
 bool THVKDeweModules::SearchAll(TModuleList& List, const TQuery& Query) {
     if (!PortOpen()) return false;
     List.clear();
-    Flush(*FPort);
+    Flush(FPort->Port);
     for (int address = 0; address <= 32 && PortOpen(); ++address)
         if (auto module = Query(address)) List.push_back(std::move(module));
     return PortOpen();
@@ -344,7 +383,7 @@ bool THVKDeweModules::AddOne(TModuleList& List, int Address, bool FlushEachAttem
     if (!PortOpen() || !ValidAddress(Address)) return false;
     for (int attempt = 0; attempt < 3 && PortOpen(); ++attempt) {
         if (attempt > 0) Pause(FTimings.RetryPause);
-        if (attempt == 0 || FlushEachAttempt) Flush(*FPort);
+        if (attempt == 0 || FlushEachAttempt) Flush(FPort->Port);
         if (auto module = Query(Address)) {
             List.push_back(std::move(module));
             return true;
@@ -363,19 +402,20 @@ bool THVKDeweModules::AddModule(int Address) {
 
 std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int PauseAfterCommand) {
     std::string config;
-    if (!Send(*FPort, "$" + Hex2(Address) + "2\r")) return nullptr;
+    TSerialPort& line = FPort->Port;
+    if (!FPort->Send("$" + Hex2(Address) + "2\r")) return nullptr;
     Pause(PauseAfterCommand);
-    if (!FPort->Read(11, config) || config.size() != 10) return nullptr;
+    if (!line.Read(11, config) || config.size() != 10) return nullptr;
     if (!RepliesFrom(config, Address)) {
-        Flush(*FPort);
+        Flush(line);
         return nullptr;
     }
     std::string name;
-    if (!Send(*FPort, "$" + Hex2(Address) + "M\r")) return nullptr;
+    if (!FPort->Send("$" + Hex2(Address) + "M\r")) return nullptr;
     Pause(PauseAfterCommand);
-    if (!FPort->Read(11, name)) return nullptr;
+    if (!line.Read(11, name)) return nullptr;
     if (name.size() <= 4 || !RepliesFrom(name, Address)) {
-        if (!name.empty()) Flush(*FPort);
+        if (!name.empty()) Flush(line);
         return nullptr;
     }
     THVKDeweModuleType type;
@@ -405,20 +445,28 @@ bool THVKDeweModules::DecodeState(const std::string& Reply, TIntModuleType, THVK
     InputRange = dirNone;
     FilterRange = firNone;
     Remote = false;
-    if (Reply.size() < 11 || Reply[0] != '!') return false;
-    switch (HexField(Reply, 4, 2)) {
-        case 0x00: Type = daqpV; break;
-        case 0x02: Type = daqpBRIDGE; break;
-        case 0x04: Type = daqpDMM; break;
-        case 0x05: Type = daqpCHARGE; break;
-        case 0x06: Type = daqpUV; break;
-        case 0x07: Type = daqpTRG; break;
-        case 0x08: Type = daqpFreq; break;
+    // A field that is not hexadecimal is a noisy reply, no status.
+    int kind, input, filter, remote = 0;
+    if (Reply.size() < 11 || Reply[0] != '!' || !HexField(Reply, 4, 2, kind) || !HexField(Reply, 6, 2, input) ||
+        !HexField(Reply, 8, 2, filter))
+        return false;
+    THVKDeweModuleType type;
+    switch (kind) {
+        case 0x00: type = daqpV; break;
+        case 0x02: type = daqpBRIDGE; break;
+        case 0x04: type = daqpDMM; break;
+        case 0x05: type = daqpCHARGE; break;
+        case 0x06: type = daqpUV; break;
+        case 0x07: type = daqpTRG; break;
+        case 0x08: type = daqpFreq; break;
         default: return false;
     }
-    InputRange = FindRange(DeweInputRangeSpan[Type], DeweModuleInputRangeCode, HexField(Reply, 6, 2));
-    FilterRange = FindRange(DeweFilterRangeSpan[Type], DeweModuleFilterRangeCode, HexField(Reply, 8, 2));
-    if (Type != daqpCHARGE && Type != daqpFreq) Remote = HexField(Reply, 10, 1) == 1;
+    // Charge and frequency modules carry no remote flag.
+    if (type != daqpCHARGE && type != daqpFreq && !HexField(Reply, 10, 1, remote)) return false;
+    Type = type;
+    InputRange = FindRange(DeweInputRangeSpan[type], DeweModuleInputRangeCode, input);
+    FilterRange = FindRange(DeweFilterRangeSpan[type], DeweModuleFilterRangeCode, filter);
+    Remote = remote == 1;
     return true;
 }
 
@@ -448,8 +496,7 @@ bool THVKDeweModules::DecodeStatePAD(const std::string& ConfigReply, const std::
         return false;
     }
     int code;
-    if (TryStrToInt("$" + Copy(ConfigReply, 4, 2), code))
-        InputRange = FindRange(DeweInputRangeSpan[Type], DeweModuleInputRangeCode, code);
+    if (HexField(ConfigReply, 4, 2, code)) InputRange = FindRange(DeweInputRangeSpan[Type], DeweModuleInputRangeCode, code);
     return true;
 }
 

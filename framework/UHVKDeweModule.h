@@ -11,7 +11,7 @@
 
 #include "platform/core/object.h"
 
-class TSerialPort;
+class THVKDeweLine;
 
 enum THVKDeweModuleType : uint8_t {
     dmtNone, daqpDMM, daqpV, daqpUV, daqpBRIDGE, daqpCHARGE, daqpTRG, daqpFreq, padV8, padVTH8, padTH8, padRTD3
@@ -72,7 +72,7 @@ extern const std::array<uint16_t, DeweFilterRangeCount> DeweModuleFilterRangeCod
 
 // The line, shared by the bus and its modules. The bus opens and closes it; a module on a closed line
 // fails its exchanges.
-using THVKDewePort = std::shared_ptr<TSerialPort>;
+using THVKDewePort = std::shared_ptr<THVKDeweLine>;
 
 // One module at one bus address.
 class THVKDeweModule : public TObject {
@@ -105,7 +105,8 @@ public:
     void SetNextFilterRange();
     void SetPreviousFilterRange();
     void UpdateConfigurationPAD(THVKDeweModuleInputRange InputRange);
-    // True with the channel's value when one was read; Value is left alone otherwise.
+    // True with the channel's value when one was read; Value is left alone otherwise. A reply that came
+    // too late is dropped, never taken for a later command's.
     bool ReadPADChannel(int Channel, double& Value);
 
 private:
@@ -146,7 +147,7 @@ public:
     bool FindPADModules();
     bool AddModulePAD(int Address);
 
-    // True when Reply is a DAQP status (EConvertError for a field that is not hexadecimal).
+    // True when Reply is a DAQP status; a field that is not hexadecimal makes it none.
     static bool DecodeState(const std::string& Reply, TIntModuleType Kind, THVKDeweModuleType& Type,
                             THVKDeweModuleInputRange& InputRange, THVKDeweModuleFilterRange& FilterRange,
                             bool& Remote);

@@ -1,9 +1,8 @@
 // Replies of the signal-conditioning modules on a serial line: any bytes a module (or a noisy line)
-// sends decode as a status or are refused. The input is a reply, a zero byte, then a second reply
-// (a PAD module's name).
+// sends decode as a status of the tables or as none. The input is a reply, a zero byte, then a second
+// reply (a PAD module's name).
 #include "framework/UHVKDeweModule.h"
 #include "fuzz/fuzzing.h"
-#include "platform/core/exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> replies = FuzzPieces(data, size, 2);
@@ -12,13 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         THVKDeweModuleInputRange input = dirNone;
         THVKDeweModuleFilterRange filter = firNone;
         bool remote = false;
-        try {
-            if (THVKDeweModules::DecodeState(replies[0], kind, type, input, filter, remote))
-                FuzzCheck(type < DeweModuleTypeCount && input < DeweInputRangeCount && filter < DeweFilterRangeCount,
-                          "a status decodes to a range outside its table");
-        } catch (const EConvertError& e) {
-            FuzzRefused(e);
-        }
+        if (THVKDeweModules::DecodeState(replies[0], kind, type, input, filter, remote))
+            FuzzCheck(type < DeweModuleTypeCount && input < DeweInputRangeCount && filter < DeweFilterRangeCount,
+                      "a status decodes to a range outside its table");
     }
     THVKDeweModuleType type = dmtNone;
     THVKDeweModuleInputRange input = dirNone;

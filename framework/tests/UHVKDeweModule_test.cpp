@@ -25,14 +25,16 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // The line's read time-out in these tests; a late reply comes half of it after the time-out, so the
-// read that waits for it has given up and the discarding read after it has not. Wide enough that a
-// loaded machine still answers in time; the thread sanitizer slows both ends of the line several times.
+// read that waits for it has given up and the discarding read after it has not; a later one comes
+// after both. Wide enough that a loaded machine still answers in time; the thread sanitizer slows both
+// ends of the line several times.
 constexpr int ReadTimeout = QV_THREAD_SANITIZER ? 600 : 150;
 constexpr int LateBy = ReadTimeout * 3 / 2;
+constexpr int LaterBy = ReadTimeout * 5 / 2;
 constexpr THVKDeweTimings FastTimings{ReadTimeout, 30, 5, 5, 2};
 constexpr int PortNumber = 7;
 
-enum TFaultKind { fkMissing, fkShort, fkGarbled, fkLate, fkVanish };
+enum TFaultKind { fkMissing, fkShort, fkGarbled, fkLate, fkLater, fkVanish };
 
 struct TFault {
     TFaultKind Kind;
@@ -154,6 +156,7 @@ private:
                 case fkShort: reply = reply.substr(0, fault.Keep); break;
                 case fkGarbled: reply = fault.Text; break;
                 case fkLate: std::this_thread::sleep_for(std::chrono::milliseconds(LateBy)); break;
+                case fkLater: std::this_thread::sleep_for(std::chrono::milliseconds(LaterBy)); break;
                 case fkVanish:
                     close(FMaster);
                     FMaster = -1;
@@ -323,6 +326,14 @@ TEST(DeweDecodeTest, StatusReplies) {
         {"!0303000311\r", false, dmtNone, dirNone, firNone, false},  // no module has type 03
         {"?0300030311\r", false, dmtNone, dirNone, firNone, false},
         {"!030003031", false, dmtNone, dirNone, firNone, false},
+        // noise: a field that is not hexadecimal is no status
+        {"!02ZZ01021\r", false, dmtNone, dirNone, firNone, false},
+        {"!03ZZ030311\r", false, dmtNone, dirNone, firNone, false},
+        {"!0300G30311\r", false, dmtNone, dirNone, firNone, false},
+        {"!030003 311\r", false, dmtNone, dirNone, firNone, false},
+        {"!03+5030311\r", false, dmtNone, dirNone, firNone, false},
+        {"!03000303X1\r", false, dmtNone, dirNone, firNone, false},
+        {"!0305037FX1", true, daqpCHARGE, dirCHARGE60dB, firCHARGE20kHz, false},  // no remote flag read
     };
     for (const TCase& c : cases) {
         THVKDeweModuleType type = padRTD3;
@@ -335,14 +346,6 @@ TEST(DeweDecodeTest, StatusReplies) {
         EXPECT_EQ(input, c.Input) << c.Reply;
         EXPECT_EQ(filter, c.Filter) << c.Reply;
         EXPECT_EQ(remote, c.Remote) << c.Reply;
-    }
-    for (const char* reply : {"!03ZZ030311\r", "!0300G30311\r", "!03000303X1\r"}) {
-        THVKDeweModuleType type;
-        THVKDeweModuleInputRange input;
-        THVKDeweModuleFilterRange filter;
-        bool remote;
-        EXPECT_THROW(THVKDeweModules::DecodeState(reply, imtStandard, type, input, filter, remote), EConvertError)
-            << reply;
     }
 }
 
@@ -433,14 +436,24 @@ TEST_F(DeweModuleTest, AddingOneModuleTriesThreeTimes) {
     EXPECT_EQ(FBus->GetModuleCountPAD(), 0);
 }
 
-TEST_F(DeweModuleTest, AStatusFieldThatIsNotHexadecimalEndsTheSearch) {
+// A noisy reply is skipped like a missing one: the search goes on, and adding the module tries again.
+TEST_F(DeweModuleTest, AStatusFieldThatIsNotHexadecimalIsSkipped) {
     FPeer.AddDAQP(2, "0003031");
-    FPeer.AddDAQP(5, "ZZ03031");
+    FPeer.AddDAQP(5, "0003031");
+    FPeer.AddDAQP(7, "0003031");
+    FPeer.Fault("??05", {fkGarbled, "!05ZZ01021\r"});
     Open();
-    EXPECT_THROW(FBus->FindModules(), EConvertError);
-    ASSERT_EQ(FBus->GetModuleCount(), 1);
+    EXPECT_TRUE(FBus->FindModules());
+    ASSERT_EQ(FBus->GetModuleCount(), 2);
     EXPECT_EQ(FBus->GetModule(0)->Address(), 2);
-    EXPECT_EQ(FPeer.CountOf("??06"), 0);
+    EXPECT_EQ(FBus->GetModule(1)->Address(), 7);
+    EXPECT_EQ(FPeer.CountOf("??20"), 1);
+
+    FPeer.Fault("??05", {fkGarbled, "!05ZZ01021\r"});
+    FPeer.ClearLog();
+    EXPECT_TRUE(FBus->AddModule(5));
+    EXPECT_EQ(FPeer.CountOf("??05"), 2);
+    EXPECT_EQ(FBus->GetModule(2)->Address(), 5);
 }
 
 TEST_F(DeweModuleTest, ConfigurationIsSentAndKeptOnlyWhenAcknowledged) {
@@ -549,6 +562,11 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
         {{{fkMissing, ""}}, true, 2},
         {{{fkMissing, ""}, {fkMissing, ""}}, false, 2},
         {{{fkLate, ""}, {fkLate, ""}}, false, 2},
+        // no readings: numbers that are none, an error, another module's late status
+        {{{fkGarbled, ">NAN    \r"}}, true, 2},
+        {{{fkGarbled, ">+INF   \r"}, {fkGarbled, ">-INF   \r"}}, false, 2},
+        {{{fkGarbled, "?05\r"}}, true, 2},
+        {{{fkGarbled, "!0500030311\r"}}, true, 2},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         for (const TFault& fault : cases[i].Faults) FPeer.Fault("#052", fault);
@@ -568,6 +586,41 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
     EXPECT_FALSE(pad->ReadPADChannel(-1, value));
     EXPECT_EQ(value, -1.0);
     EXPECT_EQ(FPeer.Received(), "");
+}
+
+// Channel readings and acknowledgements carry no address: one that comes after its exchange gave up,
+// later than its read and the discarding read after it, is dropped before the next command goes out.
+TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
+    FPeer.AddPAD(5, "0B", "PAD-V8", {"+00.000", "+01.000", "+02.500", "+03.750"});
+    FPeer.AddDAQP(3, "0003031");
+    FPeer.AddDAQP(4, "0003031");
+    Open();
+    ASSERT_TRUE(FBus->AddModulePAD(5));
+    ASSERT_TRUE(FBus->AddModule(3));
+    ASSERT_TRUE(FBus->AddModule(4));
+    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    THVKDeweModule* first = FBus->GetModule(0);
+    THVKDeweModule* second = FBus->GetModule(1);
+
+    FPeer.Fault("#052", {fkLater, ""});
+    FPeer.Fault("#052", {fkLater, ""});
+    double value = -1;
+    const bool read = pad->ReadPADChannel(2, value);
+    EXPECT_EQ(value, read ? 2.5 : -1.0);
+    EXPECT_TRUE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, 3.75);
+
+    FPeer.Fault("##03", {fkLater, ""});
+    first->SetRemote(false);
+    EXPECT_TRUE(first->Remote());
+    // The second module does not answer twice; the first one's acknowledgement confirms neither.
+    for (int i = 0; i < 2; ++i) {
+        FPeer.Fault("##04", {fkMissing, ""});
+        second->SetRemote(false);
+        EXPECT_TRUE(second->Remote()) << i;
+    }
+    second->SetRemote(false);
+    EXPECT_FALSE(second->Remote());
 }
 
 TEST_F(DeweModuleTest, ChannelValuesFollowTheDecimalSeparator) {

@@ -1,0 +1,161 @@
+// The serial exchange with the signal-conditioning modules: the bus searches, adds, reads and
+// configures modules over a pseudo-terminal whose far end answers the n-th command it receives with
+// the n-th reply of the input, whatever its bytes (an empty reply is no answer), and hangs up when the
+// replies run out. The input is an operation byte, an address byte, then the replies separated by zero
+// bytes. Whatever comes, the exchange neither crashes nor throws, and what it found and read is a
+// module of the tables with a finite reading.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/UHVKDeweModule.h"
+#include "fuzz/fuzzing.h"
+#include "platform/os/serialport.h"
+
+namespace {
+
+constexpr int PortNumber = 41;
+constexpr size_t MaxReplies = 64;
+constexpr size_t MaxReplyBytes = 64;  // a reply fits the line's queue, so the far end never blocks
+// Short time-outs keep an input quick; a reply that misses one is a late reply, which is fuzzed too.
+constexpr THVKDeweTimings Timings{5, 5, 0, 0, 0};
+
+enum TOperation : uint8_t {
+    opFind = 1,
+    opFindPAD = 2,
+    opAdd = 4,
+    opAddPAD = 8,
+    opReadChannels = 16,
+    opConfigure = 32,
+    opReopen = 64,
+};
+
+// The far end of the line.
+class TScriptedPeer {
+public:
+    explicit TScriptedPeer(std::vector<std::string> Replies) : FReplies(std::move(Replies)) {
+        FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0) FuzzFail("no pseudo-terminal");
+        FDevice = ptsname(FMaster);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TScriptedPeer() {
+        FStop = true;
+        FThread.join();
+        if (FMaster >= 0) close(FMaster);
+    }
+    const std::string& Device() const { return FDevice; }
+
+private:
+    void Run() {
+        size_t next = 0;
+        while (!FStop && FMaster >= 0) {
+            pollfd pfd{FMaster, POLLIN, 0};
+            if (poll(&pfd, 1, 1) <= 0) continue;
+            char buffer[256];
+            const ssize_t n = read(FMaster, buffer, sizeof buffer);
+            if (n <= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));  // nobody has the line open
+                continue;
+            }
+            for (ssize_t i = 0; i < n && FMaster >= 0; ++i) {
+                if (buffer[i] != '\r') {
+                    FCommand += buffer[i];
+                    continue;
+                }
+                if (FCommand.empty()) continue;
+                FCommand.clear();
+                if (next == FReplies.size()) {
+                    close(FMaster);
+                    FMaster = -1;
+                } else if (const std::string& reply = FReplies[next++]; !reply.empty()) {
+                    (void)!write(FMaster, reply.data(), reply.size());
+                }
+            }
+        }
+    }
+
+    std::vector<std::string> FReplies;
+    int FMaster = -1;
+    std::string FDevice;
+    std::string FCommand;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+void CheckModule(const THVKDeweModule* Module, bool PAD) {
+    FuzzCheck(Module != nullptr, "a module of the list is missing");
+    FuzzCheck(Module->Address() >= 0 && Module->Address() <= 32, "a module beyond the bus's addresses");
+    FuzzCheck(Module->IsPAD() == PAD, "a module in the wrong list");
+    const THVKDeweModuleType type = Module->ModuleType();
+    FuzzCheck(type > dmtNone && type < DeweModuleTypeCount && (type >= padV8) == PAD, "a module of no type");
+    const auto input = DeweInputRangeSpan[type];
+    FuzzCheck(Module->InputRange() == dirNone ||
+                  (Module->InputRange() >= input.First && Module->InputRange() <= input.Last),
+              "an input range outside its type's");
+    const auto filter = DeweFilterRangeSpan[type];
+    FuzzCheck(Module->FilterRange() == firNone ||
+                  (Module->FilterRange() >= filter.First && Module->FilterRange() <= filter.Last),
+              "a filter range outside its type's");
+    FuzzCheck(Module->ChannelCount() == (PAD ? (type == padRTD3 ? 3 : 8) : 0), "a wrong channel count");
+}
+
+void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address) {
+    if (Operations & opFind) Bus.FindModules();
+    if (Operations & opFindPAD) Bus.FindPADModules();
+    if (Operations & opAdd) Bus.AddModule(Address);
+    if (Operations & opAddPAD) Bus.AddModulePAD(Address);
+    for (int i = 0; i < Bus.GetModuleCount(); ++i) {
+        THVKDeweModule* module = Bus.GetModule(i);
+        CheckModule(module, false);
+        if (Operations & opConfigure) {
+            module->SetNextInputRange();
+            module->SetPreviousFilterRange();
+            module->SetRemote(!module->Remote());
+            CheckModule(module, false);
+        }
+    }
+    for (int i = 0; i < Bus.GetModuleCountPAD(); ++i) {
+        THVKDeweModule* module = Bus.GetModulePAD(i);
+        CheckModule(module, true);
+        if (!(Operations & opReadChannels)) continue;
+        for (int channel = -1; channel <= module->ChannelCount(); ++channel) {
+            double value = NAN;
+            const bool read = module->ReadPADChannel(channel, value);
+            FuzzCheck(read ? std::isfinite(value) : std::isnan(value), "a reading that is no finite number");
+        }
+    }
+    FuzzCheck(Bus.GetModule(Bus.GetModuleCount()) == nullptr && Bus.GetModulePAD(-1) == nullptr,
+              "a module beyond the lists");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const size_t given = std::min<size_t>(std::count(data + 2, data + size, 0) + 1, MaxReplies);
+    std::vector<std::string> replies = FuzzPieces(data + 2, size - 2, given);
+    for (std::string& reply : replies) reply.resize(std::min(reply.size(), MaxReplyBytes));
+    const uint8_t operations = data[0];
+    const int address = data[1] % 40;  // a few beyond the bus too
+    TScriptedPeer peer(std::move(replies));
+    SetSerialPortDevice(PortNumber, peer.Device());
+    {
+        std::unique_ptr<THVKDeweModules> bus(New<THVKDeweModules>(Timings));
+        if (bus->OpenComm(PortNumber)) {
+            Exercise(*bus, operations, address);
+            if ((operations & opReopen) && bus->OpenComm(PortNumber)) Exercise(*bus, operations, address);
+        }
+    }
+    SetSerialPortDevice(PortNumber, "");
+    return 0;
+}
