@@ -172,6 +172,25 @@ TQvDeviceExchangeMethod DeviceExchangeMethodOf(const TStringList& Lines) {
     }
     return sfmExchangeIfPossible;
 }
+
+// The project path while a project is read, since its panels resolve their files against it as they
+// are read; the path before comes back unless the project is taken.
+class TProjectPathScope {
+public:
+    explicit TProjectPathScope(const std::string& FileName) : FPrevious(FCurrentProjectPath) {
+        FCurrentProjectPath = ExpandFileName(FileName);
+    }
+    ~TProjectPathScope() {
+        if (!FTaken) FCurrentProjectPath = FPrevious;
+    }
+    TProjectPathScope(const TProjectPathScope&) = delete;
+    TProjectPathScope& operator=(const TProjectPathScope&) = delete;
+    void Take() { FTaken = true; }
+
+private:
+    std::string FPrevious;
+    bool FTaken = false;
+};
 }  // namespace
 
 void LoadProject(TFormMain* Host, const std::string& FileName) {
@@ -190,6 +209,7 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
             throw EQvHostError(FileName + ": not opened: a data source names a board that is not installed");
         }
     }
+    TProjectPathScope path(FileName);
     TComponent* root = nullptr;
     try {
         root = ReadComponentFromText(lines.Text(), nullptr);
@@ -204,7 +224,7 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
         while (line <= lines.Count() && Trim(lines[line - 1]).empty()) ++line;
         throw EQvHostError(FileName + ": Line " + std::to_string(line) + ": " + cls + " is no worksheet");
     }
-    FCurrentProjectPath = ExpandFileName(FileName);
+    path.Take();
     Host->SetWorksheet(worksheet);
     for (TQvMSSink* panel : PanelsOf(worksheet)) panel->LoadFinished();
 }

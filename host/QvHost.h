@@ -59,11 +59,12 @@ int LoadPlugins(const std::string& Folder);
 std::vector<std::string> ListPanelClasses();
 
 // Reads a project file into the host: the project text goes through the source filters with the
-// project's DeviceExchangeMethod, then it is read as a worksheet, made the form's worksheet, and
-// every panel gets LoadFinished. A project that cannot be read (cut short, another root than a
+// project's DeviceExchangeMethod, then it is read as a worksheet (with FCurrentProjectPath already
+// the project's, so that panels find their files beside it as they are read), made the form's
+// worksheet, and every panel gets LoadFinished. A project that cannot be read (cut short, another root than a
 // worksheet, an unknown class or property) raises EQvHostError naming the file and the line, and the
 // host keeps the worksheet it had; so does a project that a filter refused (a missing board that is
-// not to be exchanged, or an exchange the user cancelled).
+// not to be exchanged, or an exchange the user cancelled), and the project path it had.
 void LoadProject(TFormMain* Host, const std::string& FileName);
 // The project text of the host's worksheet, as a file stores it.
 std::string ProjectText(TFormMain* Host);

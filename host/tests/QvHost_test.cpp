@@ -227,7 +227,33 @@ TEST_F(HostFixture, CorruptProjectIsRefusedAndTheOldOneKept) {
         EXPECT_EQ(host.Worksheet(), before) << c.What;
         EXPECT_EQ(PanelsOf(host.Worksheet()).size(), 2u) << c.What;
         EXPECT_EQ(ProjectText(&host), canonical) << c.What;
+        EXPECT_EQ(FCurrentProjectPath, dir.File("hand.qvx")) << c.What;
     }
+}
+
+// The panels are read with the project's own path: an oscilloscope that saves under a relative name
+// makes its data folder beside the project as it is read, not in the working folder.
+TEST_F(HostFixture, PanelsAreReadWithTheProjectsPath) {
+    ASSERT_NE(dlopen(QV_SCOPE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    TempDir dir;
+    const std::string folder = "scope_data_" + std::to_string(::getpid());
+    WriteFile(dir.File("scope.qvx"), "object Worksheet: TQvPageControl\n"
+                                     "  object Page1: TQvPanelTabPage\n"
+                                     "    object Scope1: TQvOscilloscope\n"
+                                     "      SaveMethod = hvkSaveUseName\n"
+                                     "      FileName = '" + folder + "\\run'\n"
+                                     "      FakeQvOscilloscopeProperties = (\n"
+                                     "        0)\n"
+                                     "    end\n"
+                                     "  end\n"
+                                     "end\n");
+    TFormMain host(nullptr);
+    FCurrentProjectPath.clear();  // no project open before
+    LoadProject(&host, dir.File("scope.qvx"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path / folder));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(FCurrentProjectPath, dir.File("scope.qvx"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(HostFixture, HostMessageAnswersEveryCode) {
