@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/debugout.h"
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/stdctrls.h"
@@ -68,13 +69,14 @@ std::string PathCompactPathZm(const std::string& Path, int MaxLen, bool KeepLast
     return candidate;
 }
 
-TFileValidation IsValidRVXFile(const std::string& FileName) {
+TFileValidation IsValidRVXFile(const std::string& Name) {
+    const std::string FileName = NormalizePathDelimiters(Name);
     struct stat info;
     if (stat(FileName.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? fvFileNotExist : fvCantOpen;
     if (S_ISDIR(info.st_mode)) return fvFileNotExist;
     // Not blocking: a pipe's name must not hang the check (a pipe without writer reads as empty).
-    const int fd = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenFileHandle(FileName, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return fvCantOpen;
     char magic[4];
     std::size_t got = 0;

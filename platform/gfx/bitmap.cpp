@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/fileutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/stream/filer.h"
@@ -72,7 +73,7 @@ void TGraphic::Changed() {
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
+    std::ifstream in(NormalizePathDelimiters(fileName), std::ios::binary);
     if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LoadFromBytes(data.data(), data.size());
@@ -81,7 +82,7 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
 void TGraphic::SaveToFile(const std::string& fileName) const { WriteImageFile(fileName, SaveToBytes()); }
 
 void WriteImageFile(const std::string& fileName, const std::vector<uint8_t>& data) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    std::ofstream out(NormalizePathDelimiters(fileName), std::ios::binary | std::ios::trunc);
     if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!out) throw EFCreateError("Cannot write file \"" + fileName + "\"");

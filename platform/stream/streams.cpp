@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/exception.h"
+#include "platform/core/fileutils.h"
 #include "platform/stream/filer.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +143,7 @@ void TStringStream::WriteString(const std::string& AString) {
 
 TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
     if (Mode == fmCreate) {
-        FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        FHandle = OpenFileHandle(FileName, O_RDWR | O_CREAT | O_TRUNC);
         if (FHandle < 0) {
             throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
         }
@@ -151,7 +152,7 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
     int flags = O_RDONLY;
     if ((Mode & 3) == fmOpenWrite) flags = O_WRONLY;
     if ((Mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-    FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC);
+    FHandle = OpenFileHandle(FileName, flags);
     struct stat info {};
     if (FHandle >= 0 && ::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(FHandle);

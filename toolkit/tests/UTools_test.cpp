@@ -72,6 +72,7 @@ TEST(UToolsTest, IsValidRVXFile) {
         return (dir / name).string();
     };
     EXPECT_EQ(IsValidRVXFile(write("good.rvx", std::string("HVKH\0\1\2", 7))), fvValid);
+    EXPECT_EQ(IsValidRVXFile(dir.string() + "\\good.rvx"), fvValid);
     EXPECT_EQ(IsValidRVXFile(write("short.rvx", "HVK")), fvNoValidRVX);
     EXPECT_EQ(IsValidRVXFile(write("other.rvx", "HVKX....")), fvNoValidRVX);
     EXPECT_EQ(IsValidRVXFile(write("lower.rvx", "hvkh....")), fvNoValidRVX);

@@ -88,6 +88,13 @@ TEST(Bitmap, BmpFileRoundTrip) {
     b.LoadFromFile(file);
     ExpectSame(a, b);
     EXPECT_THROW(b.LoadFromFile(std::string(dir) + "/missing.bmp"), EFOpenError);
+    // "\" separates folders as "/" does, both ways.
+    a.SaveToFile(std::string(dir) + "\\b.bmp");
+    TBitmap c;
+    c.LoadFromFile(std::string(dir) + "/b.bmp");
+    ExpectSame(a, c);
+    c.LoadFromFile(std::string(dir) + "\\a.bmp");
+    ExpectSame(a, c);
     std::filesystem::remove_all(dir);
 }
 

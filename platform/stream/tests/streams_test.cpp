@@ -91,4 +91,12 @@ TEST_F(Streams, FileStreamCreatesOpensAndReportsErrors) {
     EXPECT_THROW(TFileStream(Dir, fmOpenRead), EFOpenError);
     m.SaveToFile(Dir + "/copy.bin");
     EXPECT_EQ(std::filesystem::file_size(Dir + "/copy.bin"), 6u);
+    // "\" separates folders in a name as "/" does.
+    std::filesystem::create_directory(Dir + "/sub");
+    {
+        TFileStream f(Dir + "\\sub\\data.bin", fmCreate);
+        f.WriteBuffer("xyz", 3);
+    }
+    EXPECT_EQ(std::filesystem::file_size(Dir + "/sub/data.bin"), 3u);
+    EXPECT_EQ(TFileStream(Dir + "\\sub\\data.bin", fmOpenRead).Size(), 3);
 }
