@@ -269,13 +269,14 @@ bool TXqControlSource::SetPropertyValue(TXqControlSource* Sender, TXqPropertyHan
         EventFire(0, xqecDebugMessage, line);
     }
     Variant copy = Value;
+    bool taken = false;
     try {
-        item->GetSet(item, false, false, copy);
+        taken = item->GetSet(item, false, false, copy) == 0;
     } catch (const Exception& e) {
         EventFire(0, xqecDebugMessage, line + ": " + e.Message());
     }
     EventFire(handle, xqecControlSourceUpdated, "");
-    return true;
+    return taken;
 }
 
 void TXqControlSource::SetObjectDescription(const std::string& Text) { FObjectDescription = Text; }

@@ -105,7 +105,9 @@ public:
     virtual bool GetEnumerationList(TXqPropertyHandle Handle, Variant& List);
     virtual bool GetEnumerationHandle(TXqPropertyHandle Handle, const std::string& Text, uint32_t& ItemIndex);
     virtual bool GetPropertyValue(TXqPropertyHandle Handle, Variant& Value);
-    // Sender: the writing panel, or nullptr; it only names the writer in the debug line.
+    // Sender: the writing panel, or nullptr; it only names the writer in the debug line. True when
+    // the handler took the value: false for a handle without handler, a handler's failure code or
+    // its exception (the updated event goes out all the same).
     virtual bool SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value);
     // The registered item of a handle, or nullptr for 0 and unknown handles.
     TXqPropertyItem* FindProperty(TXqPropertyHandle Handle) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,30 @@ TEST(ControlSource, RemovedHandleActsAsZero) {
     EXPECT_TRUE(p.SetPropertyValue(nullptr, fresh, 3));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(updates, 1);
+}
+
+TEST(ControlSource, SetPropertyValueAnswersWhetherTheHandlerTookTheValue) {
+    const struct {
+        const char* What;
+        std::function<int32_t()> Handler;
+        bool Taken;
+    } cases[] = {
+        {"taken", [] { return 0; }, true},
+        {"refused", [] { return E_FAIL; }, false},
+        {"any other code", [] { return 1; }, false},
+        {"raised", []() -> int32_t { throw Exception("bad value"); }, false},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<Panel> p(New<Panel>(nullptr));
+        TXqPropertyHandle h = p->RegisterProperty(
+            "A", "A", [&](TXqPropertyItem*, bool, bool, Variant&) { return c.Handler(); }, xqvtInteger, "", false, 0, 0, 0);
+        int updates = 0;
+        TXqEventLink link(nullptr);
+        link.OnValueChanged = [&](TObject*, uint32_t handle) { updates += handle == h; };
+        link.SetEventSource(p.get());
+        EXPECT_EQ(p->SetPropertyValue(nullptr, h, 3), c.Taken) << c.What;
+        EXPECT_EQ(updates, 1) << c.What;  // the updated event goes out either way
+    }
 }
 
 TEST(ControlSource, DeliveryOrderNewestFirstOnlyForRemovalAndPropertiesChanged) {

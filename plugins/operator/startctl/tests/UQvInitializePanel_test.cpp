@@ -136,7 +136,7 @@ TEST(InitializePanel, WithoutConnectionsOnlyTheEventFiresAndAnUnknownTextIsAConv
     EXPECT_EQ(events.Events, (std::vector<std::string>{"0/"}));
     Write(w.Init, "Actions", 5);
     TDebugLines debug;
-    EXPECT_TRUE(Write(w.Init, "Actions", "Start"));
+    EXPECT_FALSE(Write(w.Init, "Actions", "Start"));  // refused: the text names no action
     EXPECT_EQ(events.Events.size(), 1u);
     EXPECT_EQ(ValueOf(w.Init, "Actions"), Variant(5));
     ASSERT_FALSE(debug.Lines.empty());
