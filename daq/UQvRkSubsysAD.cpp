@@ -107,6 +107,17 @@ int32_t TimerIntervalMs(double Milliseconds) {
     return RoundClamp(Milliseconds, 0, std::numeric_limits<int32_t>::max(), 0);
 }
 
+bool BufferQueueFits(int64_t Count, int64_t Size) {
+    return Count >= 1 && Size >= 1 && Count <= MaxBufferCount && Size <= MaxBufferSamples &&
+           Count * Size <= MaxQueueSamples;
+}
+
+int32_t WholeScans(int32_t Value, int32_t ListSize) {
+    if (ListSize <= 0) return Value;
+    const int32_t size = Value / ListSize * ListSize;
+    return size == 0 ? ListSize : size;
+}
+
 TRkShortdef MakeBlockHeader(int32_t Channel, double XEnd, int64_t TimeStamp, int32_t BlockCounter, double TimeSkew) {
     TRkShortdef h;
     h.Channel = Channel;
@@ -121,11 +132,11 @@ TRkShortdef MakeBlockHeader(int32_t Channel, double XEnd, int64_t TimeStamp, int
     return h;
 }
 
-TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration) {
+TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration, double PerBlock) {
     TRkDataDouble time = AllocDataDouble(Count);
-    if (Count <= 0) return time;
-    const double step = Duration / Count;
-    const double first = static_cast<double>(Count) * BlockCounter;
+    if (Count <= 0 || !(PerBlock > 0.0)) return time;
+    const double step = Duration / PerBlock;
+    const double first = PerBlock * BlockCounter;
     for (int32_t m = 0; m < Count; ++m) time.Data[m] = (first + m + 1) * step;
     return time;
 }
@@ -318,6 +329,10 @@ void TQvRkSubsysAD::GetMaxChannels(uint32_t& SingleEnded, uint32_t& Differential
 
 void TQvRkSubsysAD::GetNumChannels(uint32_t& Count) const { Count = FCaps[QZSSC_NUMCHANNELS]; }
 
+uint32_t TQvRkSubsysAD::DigitalInChannel() const {
+    return std::max(FCaps[QZSSC_MAXSECHANS], FCaps[QZSSC_MAXDICHANS]);
+}
+
 uint32_t TQvRkSubsysAD::IsSupported(uint32_t Capability) const {
     if (Capability == QZSSC_SUP_ANALOGEVENTTRIG || Capability >= FCaps.size()) return 0;
     return FCaps[Capability];
@@ -328,10 +343,12 @@ std::string TQvRkSubsysAD::Prefix() const { return FBoardName + ".A/D" + IntToSt
 // ---------------------------------------------------------------------------------------------
 // Settings
 
+bool TQvRkSubsysAD::Active() { return IsRunning() || (FPolling && Sampling); }
+
 template <class F>
 bool TQvRkSubsysAD::Restarting(F Apply) {
     FStarted = false;
-    if (IsRunning()) {
+    if (Active()) {
         ActionAbort();
         FStarted = true;
     }
@@ -401,6 +418,7 @@ int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList,
     }
     const int count = value.AsInteger();
     if (count == FBufferCount) return 0;
+    if (count > 0 && !BufferQueueFits(count, FBufferSize)) return E_FAIL;  // too many: nothing changes
     return Result(Restarting([&] {
         if (count <= 0) return false;
         FBufferCount = count;
@@ -409,11 +427,10 @@ int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList,
 }
 
 bool TQvRkSubsysAD::SetBufferSize(int32_t Value) {
+    const int32_t size = WholeScans(Value, static_cast<int32_t>(ChannelListSize()));
+    if (Value > 0 && !BufferQueueFits(FBufferCount, size)) return false;  // too large: nothing changes
     return Restarting([&] {
         if (Value <= 0) return false;
-        const int32_t list = static_cast<int32_t>(ChannelListSize());
-        int32_t size = list > 0 ? (Value / list) * list : Value;
-        if (size == 0) size = list;
         FBufferSize = size;
         return size != 0;
     });
@@ -916,13 +933,13 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
         return 0;
     }
     FStarted = false;
-    if (IsRunning()) {
+    if (Active()) {
         ActionAbort();
         FStarted = true;
     }
     if (!VarIsArray(value)) return E_FAIL;
     std::vector<std::string> texts = VarArrayTexts(value);
-    if (FReadDigitalIn) texts.push_back(IntToStr(FCaps[QZSSC_MAXSECHANS]) + " 1 false");
+    if (FReadDigitalIn) texts.push_back(IntToStr(DigitalInChannel()) + " 1 false");
     const uint32_t depth = FCaps[QZSSC_CGLDEPTH];
     if (depth != 0) {
         const size_t size = std::min<size_t>(texts.size(), depth);
@@ -987,7 +1004,7 @@ void TQvRkSubsysAD::CreateItemDefinitions(uint32_t& FirstChannelNo) {
         kept.push_back(std::make_unique<TXqMSExChannelInformation>(*GetChannelList(i)));
         kept.back()->Gain = GetChannelList(i)->Gain;
     }
-    const uint32_t digitalIn = FCaps[QZSSC_MAXSECHANS];
+    const uint32_t digitalIn = DigitalInChannel();
     ChannelListClear();
     FFirstChannelNo = FirstChannelNo;
     AnalyzeCGL();
@@ -1226,9 +1243,9 @@ void TQvRkSubsysAD::StopADSingle() {
 
 void TQvRkSubsysAD::SetSynchonizerMode(TQvSynchonizerMode Mode) {
     if (!FSingleValue) return;
-    // The driver does not count a single-value read-out as running, so the read-out's own started
-    // flag says so as well: a new mode takes effect at once.
-    if (IsRunning() || FStarted) {
+    // The driver does not count a single-value read-out as running: while one reads, a new mode
+    // takes effect at once.
+    if (IsRunning() || Sampling) {
         StopADSingle();
         FSyncMode = Mode;
         ActionStartSampling();
@@ -1361,6 +1378,10 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
     // Only whole scans: a buffer that ends inside a scan converts the scans before it.
     const uint32_t scans = valid / static_cast<uint32_t>(listSize);
     if (scans == 0) return;
+    // A buffer given back part-filled (at an abort) covers only its part of a buffer's time.
+    const uint32_t converted = scans * static_cast<uint32_t>(listSize);
+    const bool part = converted < static_cast<uint32_t>(std::max(FBufferSize, 0));
+    const double xEnd = part ? duration * converted / FBufferSize : duration;
 
     // The channels of the block, in ascending channel number, and where each writes its next value.
     std::array<int32_t, MaxListChannel + 1> entries{};
@@ -1373,8 +1394,8 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
     for (uint32_t c = 0; c <= MaxListChannel; ++c) {
         if (entries[c] == 0) continue;
         position[c] = static_cast<int32_t>(data.size());
-        headers.push_back(MakeBlockHeader(static_cast<int32_t>(FFirstChannelNo) + position[c], duration, timeStamp,
-                                          BlockCounter, FClock > 0.0 ? c / FClock : 0.0));
+        headers.push_back(MakeBlockHeader(static_cast<int32_t>(FFirstChannelNo) + position[c], xEnd,
+                                          timeStamp, BlockCounter, FClock > 0.0 ? c / FClock : 0.0));
         data.push_back(AllocDataDouble(static_cast<int32_t>(scans) * entries[c]));
     }
     if (data.empty()) return;
@@ -1382,7 +1403,7 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
     std::vector<int32_t> next(data.size(), 0);
     const auto* bytes = static_cast<const uint8_t*>(pointer);
     const bool twos = FEncoding == 1;
-    for (uint32_t k = 0; k < scans * static_cast<uint32_t>(listSize); ++k) {
+    for (uint32_t k = 0; k < converted; ++k) {
         const TConvertEntry& e = FConvert[k % static_cast<uint32_t>(listSize)];
         if (e.Channel < 0 || e.Channel > static_cast<int32_t>(MaxListChannel)) continue;
         const int32_t p = position[e.Channel];
@@ -1400,7 +1421,8 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
         }
         data[p].Data[at] = raw * e.Factor + e.Offset;
     }
-    TRkDataDoubleArray time{MakeTimeChannel(data[0].Count, BlockCounter, duration)};
+    const double perBlock = part ? static_cast<double>(data[0].Count) * FBufferSize / converted : data[0].Count;
+    TRkDataDoubleArray time{MakeTimeChannel(data[0].Count, BlockCounter, duration, perBlock)};
     ++BlockCounter;
     SendData(headers, data, time, FStartTime);
 }

@@ -24,11 +24,27 @@ double RoundThousandths(double Value);
 // A timer interval in whole milliseconds, limited to 0 .. the integer range (NaN gives 0).
 int32_t TimerIntervalMs(double Milliseconds);
 
+// What the buffers of a module may hold, so that no setting makes it allocate gigabytes: a buffer at
+// most MaxBufferSamples samples, a queue at most MaxBufferCount buffers and MaxQueueSamples samples
+// in all.
+constexpr int32_t MaxBufferSamples = 1 << 20;
+constexpr int32_t MaxBufferCount = 1 << 16;
+constexpr int64_t MaxQueueSamples = int64_t{1} << 26;
+// Whether Count buffers of Size samples each are within those bounds (both at least 1).
+bool BufferQueueFits(int64_t Count, int64_t Size);
+// A buffer size as written for a channel-gain list of ListSize entries: rounded down to whole
+// scans, 0 giving one scan; without a list the value itself.
+int32_t WholeScans(int32_t Value, int32_t ListSize);
+
 // The header of one channel in a block of an acquisition module.
 TRkShortdef MakeBlockHeader(int32_t Channel, double XEnd, int64_t TimeStamp, int32_t BlockCounter, double TimeSkew);
 // The time channel of a block: Count values, value m (0 .. Count - 1) at
-// (Count * BlockCounter + m + 1) * Duration / Count seconds since the start.
-TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration);
+// (PerBlock * BlockCounter + m + 1) * Duration / PerBlock seconds since the start, where PerBlock
+// is what a whole block of Duration seconds holds (Count, unless the block is a part of one).
+TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration, double PerBlock);
+inline TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double Duration) {
+    return MakeTimeChannel(Count, BlockCounter, Duration, Count);
+}
 
 // The module's channel descriptions after a rebuild take back what the user set in the description
 // of the same OrigName before it (name, unit, range, colour, scaling, input; with WithGain also the
@@ -78,6 +94,9 @@ public:
 
     void GetMaxChannels(uint32_t& SingleEnded, uint32_t& Differential) const;
     void GetNumChannels(uint32_t& Count) const;
+    // The channel number of the digital input, the first after the analog channels (single-ended,
+    // or differential on a board that has only those); counter halves follow it.
+    uint32_t DigitalInChannel() const;
     uint32_t IsSupported(uint32_t Capability) const;
     // "channel gain word": the word "false" (any case) is 0, any other -1. A channel or gain that
     // is no number raises EConvertError.
@@ -168,6 +187,9 @@ private:
     // Read and write of a trigger choice, through the trigger or the retrigger source.
     int32_t TriggerChoice(bool Retrigger, bool get, bool enumList, Variant& value);
 
+    // Continuous acquisition runs: the driver runs, or a start below 60 Hz reads value by value
+    // (which the driver does not count as running).
+    bool Active();
     // The restart rule around a setting: abort a running subsystem, apply, start again.
     template <class F>
     bool Restarting(F Apply);

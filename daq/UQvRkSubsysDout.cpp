@@ -144,9 +144,11 @@ TQvRkSubsysDout::TQvRkSubsysDout(TComponent* Owner, const std::string& BoardName
     const int bits = GetResolution() ? BitPropertyCount(FResolution) : 0;
     // Every bit that has a property is in the mask, so each reads 0 or 1 and follows the value.
     if (bits > FBitmask.Size()) FBitmask.SetSize(bits);
+    // The earlier class's descriptions carry the prefix like its keys (an empty one for the others).
     RegisterOutputProperties(
-        FKeyPrefix, "Wait for Action", earlierOwner ? "Digital output channel" : "Output channel",
-        earlierOwner ? "Digital output value" : "Output value",
+        FKeyPrefix, FKeyPrefix + "Wait for Action",
+        FKeyPrefix + (earlierOwner ? "Digital output channel" : "Output channel"),
+        FKeyPrefix + (earlierOwner ? "Digital output value" : "Output value"),
         [&](int n) { return FKeyPrefix + "Bit" + IntToStr(n); }, bits);
 }
 

@@ -526,12 +526,11 @@ void TQvRkSubsysSample::CreateItemDefinitions(uint32_t& FirstChannelNo) {
 // Settings
 
 bool TQvRkSubsysSample::SetBufferSize(int32_t Value) {
+    const int32_t size = WholeScans(Value, static_cast<int32_t>(FEntries.size()));
+    if (Value > 0 && !BufferQueueFits(FBufferCount, size)) return false;  // too large: nothing changes
     if (FStarted) ActionAbort();
     bool ok = false;
     if (Value >= 0) {
-        const int32_t n = static_cast<int32_t>(FEntries.size());
-        int32_t size = n <= 0 ? Value : (Value / n) * n;
-        if (size == 0) size = n;
         FBufferSize = size;
         ok = size > 0;
         FGenerator->SetSamplesPerChannel(size);
@@ -543,6 +542,7 @@ bool TQvRkSubsysSample::SetBufferSize(int32_t Value) {
 
 bool TQvRkSubsysSample::SetBufferCount(int32_t Value) {
     if (Value == FBufferCount) return true;
+    if (Value > 0 && !BufferQueueFits(Value, FBufferSize)) return false;  // too many: nothing changes
     ActionAbort();
     const bool ok = Value > 0;
     if (ok) FBufferCount = Value;

@@ -51,6 +51,16 @@ protected:
         m.OnData = Collect(Blocks);
         return m;
     }
+    // A module with 3 V on channel 0 at a clock of 10 Hz, which a start reads value by value, its
+    // blocks kept in Blocks.
+    TQvRkSubsysAD& MakeSlow(std::vector<TBlock>& Blocks) {
+        TQvRkSubsysAD& m = Make("Signal.0=dc 3\n");
+        m.InstallWnd();
+        Define(m);
+        m.OnData = Collect(Blocks);
+        EXPECT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
+        return m;
+    }
     static std::vector<uint32_t> ReadChannels() {
         std::vector<uint32_t> channels;
         for (const auto& c : AcqSimCallsOf("qzDaGetSingleValue")) channels.push_back(c.Channel);
@@ -190,6 +200,34 @@ TEST_F(SubsysAD, BufferSizeIsAWholeNumberOfScans) {
     EXPECT_EQ(Write(m, "BufferCount", 0), E_FAIL);
     EXPECT_EQ(Write(m, "BufferCount", 8), 0);
     EXPECT_EQ(Read(m, "BufferCount").AsInteger(), 8);
+}
+
+TEST_F(SubsysAD, BuffersBeyondTheBoundsAreRefusedAndChangeNothing) {
+    std::vector<TBlock> blocks;
+    TQvRkSubsysAD& m = MakeFast(blocks);  // 30 buffers of 200 samples
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 2; }));
+    const std::pair<const char*, int> refused[] = {{"BufferSize", MaxBufferSamples + 1},
+                                                   {"BufferSize", std::numeric_limits<int32_t>::max()},
+                                                   {"BufferCount", MaxBufferCount + 1},
+                                                   {"BufferCount", std::numeric_limits<int32_t>::max()}};
+    for (const auto& [key, value] : refused) {
+        blocks.clear();
+        EXPECT_EQ(Write(m, key, value), E_FAIL) << key << " " << value;
+        EXPECT_TRUE(blocks.empty()) << "an abort sent its block: " << key;
+        EXPECT_TRUE(m.IsRunning());
+    }
+    EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 200);
+    EXPECT_EQ(Read(m, "BufferCount").AsInteger(), 30);
+    ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
+    // The queue as a whole is bounded as well: many buffers of a size each could take.
+    ASSERT_EQ(Write(m, "BufferCount", 3000), 0);
+    EXPECT_EQ(Write(m, "BufferSize", 1000000), E_FAIL);
+    EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 200);
+    ASSERT_EQ(Write(m, "BufferCount", 64), 0);
+    EXPECT_EQ(Write(m, "BufferSize", MaxBufferSamples), 0);
+    EXPECT_EQ(Write(m, "BufferCount", 65), E_FAIL);
+    EXPECT_EQ(Read(m, "BufferCount").AsInteger(), 64);
 }
 
 TEST_F(SubsysAD, TriggerChoicesFollowTheCapabilities) {
@@ -374,6 +412,33 @@ TEST_F(SubsysAD, DigitalInputFromDioIniAndCounterHalves) {
     EXPECT_EQ(Read(m, "ReadDigitalIn").AsInteger(), 0);
 }
 
+TEST_F(SubsysAD, ADifferentialOnlyBoardHasItsDigitalInputAfterItsAnalogChannels) {
+    // 8 differential channels, the digital input at 8, two counters at 9 to 12.
+    TQvRkSubsysAD& m = Make("QZSSC_MAXSECHANS=0\nQZSSC_MAXDICHANS=8\nQZSSC_NUMCHANNELS=13\n");
+    EXPECT_EQ(m.DigitalInChannel(), 8u);
+    const std::string dio = ExecutableDir() + "Dio.ini";
+    std::ofstream(dio) << "[SIMDRV]\nDIN=8\nPosition=0\n";
+    EXPECT_EQ(Write(m, "ReadDigitalIn", 1), 0);
+    std::filesystem::remove(dio);
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "7 1 false", "9 1 false", "10 1 false"}), 0);
+    EXPECT_EQ(ReadCGL(m).back(), "8 1 false ");
+    Define(m);
+    const std::pair<const char*, const char*> expected[] = {{"Sim.A/D0. Ch 0", "Volt"},
+                                                            {"Sim.A/D0. Ch 1", "Volt"},
+                                                            {"Sim.A/D0. Ch 7", "Volt"},
+                                                            {"Sim.A/D0. Digital In ", "I/O"},
+                                                            {"Sim.CTR 0.Low", "Counts"},
+                                                            {"Sim.CTR 0.High", "Counts"}};
+    ASSERT_EQ(m.GetChannelListCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(m.GetChannelList(i)->Name, expected[i].first);
+        EXPECT_EQ(m.GetChannelList(i)->Unit, expected[i].second);
+        EXPECT_EQ(m.GetChannelList(i)->Flags.Contains(msexADChannel), i < 3) << i;
+    }
+    // A board with both kinds keeps it after its single-ended channels.
+    EXPECT_EQ(Make("QZSSC_MAXSECHANS=16\nQZSSC_MAXDICHANS=8\n").DigitalInChannel(), 16u);
+}
+
 TEST_F(SubsysAD, RebuiltDescriptionsKeepWhatTheUserSetAndGetUniqueNames) {
     TQvRkSubsysAD& m = Make("QZSSC_NUMCHANNELS=129\n");
     ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false", "2 1 false"}), 0);
@@ -435,12 +500,16 @@ TEST_F(SubsysAD, ConversionPerChannelListEntry) {
         EXPECT_EQ(b.Headers[1].Channel, 6);
         EXPECT_EQ(b.Headers[1].TimeSkew, 1.0 / 1000.0);
         EXPECT_EQ(b.Headers[0].Kind, 192);
-        EXPECT_EQ(b.Headers[0].XEnd, 1023 / 1000.0);  // 1024 samples fit 341 scans
+        // A buffer holds 341 scans (1023 samples) of 1.023 s; this one's 100 scans are 0.3 s of it.
+        EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 1023);
+        EXPECT_DOUBLE_EQ(b.Headers[0].XEnd, 0.3);
+        EXPECT_DOUBLE_EQ(b.Headers[1].XEnd, 0.3);
         // 12 bits over -10 .. 10 V: code 0 is -10 V, each step 20 / 4096 V.
         EXPECT_EQ(b.Data[0][0], -10.0);
         EXPECT_EQ(b.Data[0][2], -10.0 + 20.0 / 4096);
         EXPECT_EQ(b.Data[1][0], 10.0 - 20.0 / 4096);
-        EXPECT_EQ(b.Time.size(), 200u);
+        ASSERT_EQ(b.Time.size(), 200u);
+        EXPECT_DOUBLE_EQ(b.Time.back(), b.Headers[0].BlockCounter * 1.023 + 0.3);  // after the whole ones before
     }
 }
 
@@ -651,6 +720,45 @@ TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {
     ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     EXPECT_TRUE(m.Sampling);
     EXPECT_TRUE(m.IsRunning());
+}
+
+TEST_F(SubsysAD, ThePartOfABufferSentAtAnAbortCoversOnlyItsShareOfTheTime) {
+    TQvRkSubsysAD& m = Make();
+    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 false"}), 0);
+    ASSERT_EQ(Write(m, "BufferSize", 10000), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);  // a buffer every 10 s
+    Define(m);
+    // One whole buffer first, then a part of the second: its times go on from the first.
+    std::vector<int32_t> codes(10000, 2048);
+    auto blocks = Convert(m, codes);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_DOUBLE_EQ(blocks[0].Headers[0].XEnd, 10.0);
+    m.OnData = Collect(blocks);
+    HBUF part = 0;
+    ASSERT_EQ(qzDmCallocBuffer(0, 0, 10000, 2, part), QZNOERROR);
+    ASSERT_EQ(AcqSimSetBufferData(part, std::vector<int32_t>(591, 2048)), QZNOERROR);  // 295 scans and a half
+    m.ConvertBuffer(part);
+    qzDmFreeBuffer(part);
+    ASSERT_EQ(blocks.size(), 2u);
+    const TBlock& b = blocks[1];
+    ASSERT_EQ(b.Data[0].size(), 295u);
+    for (const TRkShortdef& h : b.Headers) EXPECT_DOUBLE_EQ(h.XEnd, 0.59);
+    ASSERT_EQ(b.Time.size(), 295u);
+    EXPECT_DOUBLE_EQ(b.Time.front(), 10.002);
+    EXPECT_DOUBLE_EQ(b.Time.back(), 10.59);
+
+    // An abort of a running acquisition sends what its buffer holds that way.
+    std::vector<TBlock> sent;
+    m.InstallWnd();
+    m.OnData = Collect(sent);
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    PumpUntil([] { return false; }, 100);
+    ASSERT_EQ(Write(m, "A/D Actions", "ActionAbort"), 0);
+    ASSERT_EQ(sent.size(), 1u);
+    const size_t scans = sent[0].Data[0].size();
+    ASSERT_GT(scans, 0u);
+    EXPECT_DOUBLE_EQ(sent[0].Headers[0].XEnd, scans * 2 / 1000.0);
+    EXPECT_DOUBLE_EQ(sent[0].Time.back(), scans * 2 / 1000.0);
 }
 
 TEST_F(SubsysAD, ASettingWhileRunningRestartsTheAcquisition) {
@@ -969,6 +1077,25 @@ TEST_F(SubsysAD, TriggeredAcquisitionSendsAndReadsOnEachGetData) {
     EXPECT_TRUE(Timers.Events.empty());
 }
 
+TEST_F(SubsysAD, ANewModeAfterASettingTakesEffectAtOnce) {
+    // A setting of the single-value form, written while it reads, leaves the read-out going.
+    const std::pair<const char*, int> settings[] = {{"ChannelType", 0}, {"Resolution", 0}, {"Encoding", 0}};
+    for (const auto& [key, value] : settings) {
+        TQvRkSubsysAD& m = Make("", true);
+        Define(m);
+        ASSERT_EQ(Write(m, "A/D Actions", "Start A/D"), 0);
+        ASSERT_EQ(Write(m, key, value), 0) << key;
+        EXPECT_TRUE(m.Sampling) << key;
+        ASSERT_EQ(Write(m, "SyncMode", 0), 0);
+        EXPECT_TRUE(m.Sampling) << key;
+        EXPECT_FALSE(m.Readout().HasWorker()) << key;
+        EXPECT_TRUE(Timers.Events.empty()) << key;
+        ASSERT_EQ(Write(m, "SyncMode", 2), 0);
+        EXPECT_TRUE(m.Readout().HasWorker()) << key;
+        EXPECT_EQ(Timers.Events.size(), 1u) << key;
+    }
+}
+
 TEST_F(SubsysAD, AReadThatFailsOnTheWorkerEndsTheReadoutOnce) {
     TQvRkSubsysAD& m = Make("", true);
     Define(m);
@@ -1026,16 +1153,12 @@ TEST_F(SubsysAD, AutoRefreshAtAFastClockWhileTheChannelListChanges) {
 }
 
 TEST_F(SubsysAD, AContinuousStartBelowSixtyHertzReadsValueByValue) {
-    TQvRkSubsysAD& m = Make("Signal.0=dc 3\n");
-    m.InstallWnd();
-    Define(m);
     std::vector<TBlock> blocks;
-    m.OnData = Collect(blocks);
+    TQvRkSubsysAD& m = MakeSlow(blocks);
     std::vector<std::string> events;
     m.SetOnStarted([&](TObject*) { events.push_back("started"); });
     m.SetOnStopped([&](TObject*) { events.push_back("stopped"); });
     m.SetOnQueueDone([&](TObject*) { events.push_back("queue done"); });
-    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
     ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
     EXPECT_TRUE(m.Sampling);
     EXPECT_FALSE(m.IsRunning());
@@ -1055,4 +1178,36 @@ TEST_F(SubsysAD, AContinuousStartBelowSixtyHertzReadsValueByValue) {
     ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
     EXPECT_TRUE(m.IsRunning());
     EXPECT_FALSE(m.Readout().HasWorker());
+}
+
+TEST_F(SubsysAD, SettingsWrittenWhileReadingValueByValueAreApplied) {
+    std::vector<TBlock> blocks;
+    TQvRkSubsysAD& m = MakeSlow(blocks);
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    ASSERT_EQ(Timers.Delay(), 100u);
+    // Still below 60 Hz: read value by value at the new clock.
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 20.0), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_EQ(Timers.Delay(), 50u);
+    Timers.Tick();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_DOUBLE_EQ(blocks.back().Headers[0].XEnd, 0.05);
+    // A setting of the buffers restarts it too.
+    ASSERT_EQ(Write(m, "BufferSize", 512), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.Readout().HasWorker());
+    // At 1000 Hz the acquisition goes on continuously, the read-out ended.
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 1000.0), 0);
+    EXPECT_TRUE(m.Sampling);
+    EXPECT_TRUE(m.IsRunning());
+    EXPECT_TRUE(Queue().Running);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
+    // A channel-list write stops it for good, as it stops a continuous acquisition.
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 10.0), 0);
+    ASSERT_TRUE(m.Readout().HasWorker());
+    ASSERT_EQ(WriteCGL(m, {"0 1 false"}), 0);
+    EXPECT_FALSE(m.Sampling);
+    EXPECT_FALSE(m.Readout().HasWorker());
+    EXPECT_TRUE(Timers.Events.empty());
 }

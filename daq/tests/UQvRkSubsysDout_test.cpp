@@ -229,9 +229,9 @@ TEST_F(SubsysDout, AnOwnerOfTheEarlierClassGetsKeysWithTheElement) {
     for (const auto& k : BitKeys(8, "Dig1.")) keys.push_back(k);
     EXPECT_EQ(Keys(m), keys);
     EXPECT_EQ(Item(m, "Dout Actions")->Description, "Dig. out Actions");
-    EXPECT_EQ(Item(m, "Dig1.WaitForAction")->Description, "Wait for Action");
-    EXPECT_EQ(Item(m, "Dig1.ActualChannel")->Description, "Digital output channel");
-    EXPECT_EQ(Item(m, "Dig1.ActualValue")->Description, "Digital output value");
+    EXPECT_EQ(Item(m, "Dig1.WaitForAction")->Description, "Dig1.Wait for Action");
+    EXPECT_EQ(Item(m, "Dig1.ActualChannel")->Description, "Dig1.Digital output channel");
+    EXPECT_EQ(Item(m, "Dig1.ActualValue")->Description, "Dig1.Digital output value");
     EXPECT_EQ(Item(m, "Dig1.DigitalOutBit3")->Description, "Dig1.Bit3");
     EXPECT_EQ(Texts(Item(m, "Dout Actions")->Items),
               (std::vector<std::string>{"Set bitmask", "Start dig. output", "Stop dig. output"}));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -392,6 +393,26 @@ TEST_F(SubsysSample, BufferSizeAndClock) {
     EXPECT_TRUE(m.Generator()->Running());
     EXPECT_EQ(Write(m, "ClockFrequencyReal", 12345.6), 0);
     EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
+}
+
+TEST_F(SubsysSample, BuffersBeyondTheBoundsOfABoardAreRefusedAndChangeNothing) {
+    TQvRkSubsysSample& m = *Module;
+    int queueStopped = 0;
+    m.SetOnQueueStopped([&](TObject*) { ++queueStopped; });
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    const std::pair<const char*, int> refused[] = {{"BufferSize", MaxBufferSamples + 1},
+                                                   {"BufferSize", std::numeric_limits<int32_t>::max()},
+                                                   {"BufferCount", MaxBufferCount + 1},
+                                                   {"BufferCount", std::numeric_limits<int32_t>::max()}};
+    for (const auto& [key, value] : refused) EXPECT_EQ(Write(m, key, value), E_FAIL) << key << " " << value;
+    EXPECT_EQ(queueStopped, 0);  // nothing was aborted
+    EXPECT_TRUE(m.Generator()->Running());
+    EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 256);
+    EXPECT_EQ(m.Generator()->SamplesPerChannel(), 256);
+    EXPECT_EQ(Read(m, "BufferCount").AsInteger(), 30);
+    ASSERT_EQ(Write(m, "BufferCount", 3000), 0);
+    EXPECT_EQ(Write(m, "BufferSize", 1000000), E_FAIL);
+    EXPECT_EQ(m.Generator()->SamplesPerChannel(), 256);
 }
 
 TEST_F(SubsysSample, StopAbortAndRestart) {
