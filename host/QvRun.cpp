@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "framework/UQvMSSink.h"
 #include "framework/UZmBaseTools.h"
@@ -23,6 +25,10 @@ namespace {
 
 // The name of the event that an oscilloscope fires after each shown buffer.
 const char* const CaptureEventName = "BufferDisplayed";
+// The events by which a data source tells of a stop, with the reason named for each; an error event
+// names its own text.
+const std::pair<const char*, const char*> StopEvents[] = {{"ADBufferOverrun", "buffer overrun"},
+                                                          {"ADQueueDone", "queue done"}};
 
 TQvMSSink* FindPanel(TFormMain* Host, const std::string& Name) {
     for (TQvMSSink* panel : PanelsOf(Host->Worksheet())) {
@@ -163,19 +169,52 @@ void ClickMenuItem(TFormMain* Host, const std::string& Path) {
     item->Click();
 }
 
-// Counts the blocks and samples of one data source through a link of its own, and when they came.
-struct TSourceCounter {
-    TSourceCounter(TXqMeasureSourceEx* Source, TQvSourceCount& Count, const Clock::time_point& Start) : Link(nullptr) {
-        Link.OnNewData = [&Count, &Start](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
-                                          const TRkDataDoubleArray&, double) {
+// Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
+struct TActing {
+    explicit TActing(bool& Acting) : Flag(Acting) { Flag = true; }
+    ~TActing() { Flag = false; }
+    bool& Flag;
+};
+
+// Watches one data source through links of its own: counts its blocks and samples and when they
+// came, and notes each stop it tells of unasked. One stop may be told by several events: those after
+// the first belong to it until the source delivers again.
+struct TSourceWatch {
+    TSourceWatch(TXqMeasureSourceEx* Source, TQvSourceCount& Count, std::vector<TQvSourceStop>& Stops,
+                 const Clock::time_point& Start, const bool& Acting)
+        : Data(nullptr), Events(nullptr) {
+        Data.OnNewData = [this, &Count, &Start](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
+                                                const TRkDataDoubleArray&, double) {
             Count.LastBlock = SecondsSince(Start);
             if (Count.Blocks == 0) Count.FirstBlock = Count.LastBlock;
             ++Count.Blocks;
             for (const TRkDataDouble& d : data) Count.Samples += d.Count > 0 ? static_cast<uint64_t>(d.Count) : 0;
+            Stopped = false;
         };
-        Link.SetXqMeasureSourceEx(Source);
+        Data.SetXqMeasureSourceEx(Source);
+        std::vector<std::pair<uint32_t, std::string>> stopEvents;
+        for (const auto& [name, reason] : StopEvents) {
+            uint32_t handle = 0;
+            TXqEventClass eventClass = xqecUserEvent;
+            if (Source->EventNameToHandle(name, handle, eventClass) && eventClass == xqecUserEvent)
+                stopEvents.emplace_back(handle, reason);
+        }
+        Events.OnEvent = [this, stopEvents, panel = Source->Name(), &Stops, &Start, &Acting](
+                             TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
+            if (Acting || Stopped) return;
+            std::string reason;
+            if (eventClass <= xqecErrorCriticalLevel) reason = text.empty() ? "error" : text;
+            for (const auto& [h, r] : stopEvents)
+                if (eventClass == xqecUserEvent && handle == h) reason = r;
+            if (reason.empty()) return;
+            Stopped = true;
+            Stops.push_back({panel, SecondsSince(Start), reason});
+        };
+        Events.SetEventSource(Source);
     }
-    TXqMeasureLinkEx Link;
+    TXqMeasureLinkEx Data;
+    TXqEventLink Events;
+    bool Stopped = false;
 };
 
 // Counts the shown buffers of one oscilloscope through an event link.
@@ -226,14 +265,16 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         if (panel->EventNameToHandle(CaptureEventName, event, eventClass)) summary.Scopes.push_back({panel->Name()});
     }
     Clock::time_point start = Clock::now();
-    std::vector<std::unique_ptr<TSourceCounter>> sourceCounters;
+    bool acting = false;
+    std::vector<std::unique_ptr<TSourceWatch>> sourceWatches;
     std::vector<std::unique_ptr<TScopeCounter>> scopeCounters;
     size_t source = 0;
     size_t scope = 0;
     for (TQvMSSink* panel : panels) {
         panel->SetDesignMode(false);
         if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
-            sourceCounters.push_back(std::make_unique<TSourceCounter>(s, summary.Sources[source++], start));
+            sourceWatches.push_back(
+                std::make_unique<TSourceWatch>(s, summary.Sources[source++], summary.Stops, start, acting));
         uint32_t event = 0;
         TXqEventClass eventClass = xqecUserEvent;
         if (panel->EventNameToHandle(CaptureEventName, event, eventClass))
@@ -246,7 +287,10 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     Host->Show();
     Application->ProcessMessages();
     start = Clock::now();
-    for (const TAssignment& a : sets) Apply(a);
+    for (const TAssignment& a : sets) {
+        const TActing asked(acting);
+        Apply(a);
+    }
 
     Clock::time_point shown = start;
     size_t next = 0;
@@ -258,6 +302,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
             const TQvRunAction& a = during[next];
             summary.Done.push_back(
                 {SecondsSince(start), (a.Kind == TQvRunAction::Set ? "set " : "click ") + a.Text});
+            const TActing asked(acting);
             if (a.Kind == TQvRunAction::Set) Apply(duringSets[nextSet++]);
             else ClickMenuItem(Host, a.Text);
         }
@@ -278,10 +323,13 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         std::fprintf(Progress, "\r%s\n", ProgressLine(summary.Seconds, summary.Sources).c_str());
         std::fflush(Progress);
     }
-    for (const TAssignment& a : finals) Apply(a);
+    for (const TAssignment& a : finals) {
+        const TActing asked(acting);
+        Apply(a);
+    }
     Application->ProcessMessages();
     scopeCounters.clear();
-    sourceCounters.clear();
+    sourceWatches.clear();
     if (!Options.Snapshot.empty()) {
         TControl* page = Host->Worksheet()->ActivePage();
         if (!TakeScreenshot(page ? page : static_cast<TControl*>(Host), Options.Snapshot))
@@ -300,10 +348,17 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
         if (s.Blocks > 0) line += ", from " + seconds(s.FirstBlock) + " to " + seconds(s.LastBlock);
         lines.push_back(line);
     }
+    for (const TQvSourceStop& s : Summary.Stops)
+        lines.push_back(s.Panel + ": stopped unasked at " + seconds(s.At) + ": " + s.Reason);
     for (const TQvScopeCount& s : Summary.Scopes)
         lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures");
     if (!Summary.Snapshot.empty()) lines.push_back("screenshot: " + Summary.Snapshot);
     return lines;
+}
+
+int RunExitCode(const TQvRunSummary& Summary) {
+    if (!Summary.Stops.empty()) return RunExitUnaskedStop;
+    return RunExitOk;
 }
 
 std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& Panel) {

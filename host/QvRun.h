@@ -50,22 +50,39 @@ struct TQvScopeCount {
     uint64_t Captures = 0;
 };
 
+// A stop of a data source that none of the run's assignments or clicks asked for: when it came, in
+// seconds into the run, and the reason the source gave ("buffer overrun", "queue done", or the text
+// of an error it reported).
+struct TQvSourceStop {
+    std::string Panel;
+    double At = 0.0;
+    std::string Reason;
+};
+
 struct TQvRunSummary {
     double Seconds = 0.0;
     std::vector<TQvRunDone> Done;
     std::vector<TQvSourceCount> Sources;
+    std::vector<TQvSourceStop> Stops;
     std::vector<TQvScopeCount> Scopes;
     std::string Snapshot;
 };
+
+// Exit codes of a run that went to its end, beside 1 (an error ended the program) and 2 (usage).
+constexpr int RunExitOk = 0;
+constexpr int RunExitUnaskedStop = 3;  // a data source stopped unasked
+// The exit code of the run: that of the first kind of trouble the summary holds, in the order above.
+int RunExitCode(const TQvRunSummary& Summary);
 
 // Runs the host's project: every panel and page to run mode, the Sets, the message loop for
 // Options.Seconds (ended early when the application terminates) with the During actions at their
 // times, the Finally assignments, the screenshot. Every assignment (panel, property, value) and
 // every click (a menu item of those captions) is checked first, and so is every time (within the
 // run), so a wrong one raises EQvHostError before anything runs; so does a Set that its property
-// refuses. During the run a refused assignment, or a click on an item that is gone, hidden or
-// disabled, raises EQvHostError. Progress, when given, gets a progress line that is rewritten in
-// place.
+// refuses when it is written. During the run a refused assignment, or a click on an item that is
+// gone, hidden or disabled, raises EQvHostError. A data source that stops while none of these is
+// being done, telling of an overrun, of its queue done or of an error, is a stop in the summary.
+// Progress, when given, gets a progress line that is rewritten in place.
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress);
 
 // The summary as printed, one line each.

@@ -6,7 +6,8 @@
 //              [--snapshot FILE.png]
 //                                             run a project headless and print what it did; the
 //                                             --set and --click after an --at are done that far
-//                                             into the run (a --click before any --at at its start)
+//                                             into the run (a --click before any --at at its start);
+//                                             ends with 3 when a data source stopped unasked
 //   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
             LoadProject(&host, args[1]);
             const TQvRunSummary summary = RunProject(&host, run, isatty(fileno(stdout)) ? stdout : nullptr);
             for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
-            return 0;
+            return RunExitCode(summary);
         }
         if (args[0] == "props" && args.size() == 3) {
             TFormMain host(nullptr);

@@ -136,6 +136,7 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
         {"--set Source1.BlockSize=0", "\"0\" is no value of BlockSize: outside 1 .. 4096"},
         {"--set Source1.BlockSize=ten", "not an integer"},
         {"--set Source1.Gain=1,5", "not a number"},
+        {"--set Source1.Gain=-2", "\"Source1.Gain=-2\" was refused"},  // by the panel, when written
         {"--set Source1.Actions=Start --finally Scope1.Hold=1", "panel \"Scope1\" has no property \"Hold\""},
         {"--set Source1Actions=Start", "\"Source1Actions=Start\" is not PANEL.PROPERTY=VALUE"},
         {"--at 1 --set Source1.Actions=Go", "\"Go\" is no value of Actions"},
@@ -148,6 +149,48 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
         EXPECT_NE(out.find(message), std::string::npos) << out;
         EXPECT_EQ(out.find("ran "), std::string::npos) << out;
     }
+}
+
+size_t Occurrences(const std::string& out, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+}
+
+TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
+    RunDir dir;
+    const struct {
+        const char* Arguments;
+        const char* Reason;
+        size_t Stops;
+    } cases[] = {
+        {"--set Source1.Trouble=Overrun", "buffer overrun", 1},
+        // an error told before the queue's end: one stop, with the error's text
+        {"--set Source1.Trouble=Error", "read failed", 1},
+        // started again: a second stop of its own
+        {"--set Source1.Trouble=Overrun --at 0.3 --set Source1.Actions=Start", "buffer overrun", 2},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.5 --set Source1.TroubleAfter=3 "
+                           "--set Source1.Actions=Start " + c.Arguments,
+                       out),
+                  3 << 8)
+            << out;
+        EXPECT_EQ(Occurrences(out, "Source1: stopped unasked at "), c.Stops) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("\\nSource1: stopped unasked at 0\\.\\d\\d s: " +
+                                                      std::string(c.Reason) + "\\n")))
+            << out;
+        EXPECT_EQ(Count(out, "Source1: (\\d+) blocks"), 3 * c.Stops) << out;
+    }
+    // A stop asked for tells of itself the same way, and is none of these.
+    std::string out;
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.3 --set Source1.Actions=Start --at 0.1 --set "
+                   "Source1.Actions=Stop --at 0.2 --set Source1.Actions=Start --finally Source1.Actions=Stop",
+                   out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("stopped unasked"), std::string::npos) << out;
 }
 
 TEST(HostRun, ATerminalGetsAProgressLine) {

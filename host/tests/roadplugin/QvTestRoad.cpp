@@ -1,10 +1,21 @@
 // A plug-in with a small road of measured data, for the command-line runner's tests: a source that
 // sends blocks of two channels on a timer once its "Actions" say "Start", and a scope that shows
-// every second block and fires "BufferDisplayed" for it.
+// every second block and fires "BufferDisplayed" for it. The source tells of its stops as the
+// analog-input panel does (a stop asked for, an overrun, an error that ends it), and refuses a
+// negative gain.
 #include "framework/UQvMSSink.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/ui/timer.h"
+
+// The handler of a property that is an integer field of its panel.
+TXqPropertyGetSet IntegerField(int& Field) {
+    return [&Field](TXqPropertyItem*, bool get, bool, Variant& v) {
+        if (get) v = Field;
+        else Field = v.AsInteger();
+        return 0;
+    };
+}
 
 class TQvTestSource : public TXqMeasureSourceEx {
     QV_CLASS(TQvTestSource, TXqMeasureSourceEx)
@@ -24,20 +35,24 @@ public:
                              return 0;
                          },
                          xqvtEnumeration, VarArrayOfTexts({"None", "Start", "Stop"}), 0);
-        RegisterProperty("Block size", "BlockSize",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = FBlockSize;
-                             else FBlockSize = v.AsInteger();
-                             return 0;
-                         },
-                         xqvtInteger, "samples", true, 1, 4096, 0);
+        RegisterProperty("Block size", "BlockSize", IntegerField(FBlockSize), xqvtInteger, "samples", true, 1, 4096, 0);
         RegisterProperty("Gain", "Gain",
                          [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = FGain;
-                             else FGain = v.AsDouble();
+                             if (get) {
+                                 v = FGain;
+                             } else {
+                                 if (v.AsDouble() < 0.0) return E_FAIL;
+                                 FGain = v.AsDouble();
+                             }
                              return 0;
                          },
                          xqvtDouble, "", false, 0, 0, 0);
+        RegisterProperty("Trouble", "Trouble", IntegerField(FTrouble), xqvtEnumeration,
+                         VarArrayOfTexts({"None", "Overrun", "Error"}), 0);
+        RegisterProperty("Trouble after blocks", "TroubleAfter", IntegerField(FTroubleAfter), xqvtInteger, "", false, 0,
+                         0, 0);
+        EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
+        EventAdd(2, xqecUserEvent, "ADQueueDone", "Queue Done");
     }
     static std::string GetDescription(TClass) { return "Test source"; }
 
@@ -47,7 +62,17 @@ public:
 private:
     void SetAction(int Value) {
         FAction = Value;
-        if (Value == 1 || Value == 2) FTimer->SetEnabled(Value == 1);
+        if (Value == 1) {
+            FSent = 0;
+            FTimer->SetEnabled(true);
+        }
+        if (Value == 2) Stop("Queue Stopped");
+    }
+    // Stops as a queue that is done: its event, then an error with the text.
+    void Stop(const std::string& Text) {
+        FTimer->SetEnabled(false);
+        EventFire(2, xqecUserEvent, "");
+        EventFire(0, xqecErrorSeriousLevel, Text);
     }
     void SendBlock() {
         TRkShortdefs headers(2);
@@ -55,11 +80,22 @@ private:
         TRkDataDoubleArray time{AllocDataDouble(FBlockSize)};
         for (int i = 0; i < FBlockSize; ++i) data[0].Data[i] = FGain * i;
         SendData(headers, data, time, 0.0);
+        if (FTrouble == 0 || ++FSent != FTroubleAfter) return;
+        if (FTrouble == 1) {
+            FTimer->SetEnabled(false);
+            EventFire(1, xqecUserEvent, "");
+        } else {
+            EventFire(0, xqecErrorSeriousLevel, "read failed");
+            Stop("Queue Stopped");
+        }
     }
     TTimer* FTimer = nullptr;
     int FAction = 0;
     int FBlockSize = 100;
     double FGain = 1.0;
+    int FTrouble = 0;
+    int FTroubleAfter = 0;
+    int FSent = 0;
 };
 
 PUBLISHED(TQvTestSource, TXqMeasureSourceEx,
