@@ -1,5 +1,6 @@
 // Package archives: the unpacker opens any file as a ZIP archive and extracts what it holds flat into
-// its folder, and nothing else: no file outside it, no folder or link inside it.
+// its folder, and nothing else: no file outside it, no folder or link inside it, nothing at all when it
+// refuses the archive.
 #include <filesystem>
 
 #include "fuzz/fuzzing.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zip.Close();
     } catch (const Exception& e) {
         FuzzRefused(e);
+        FuzzCheck(fs::is_empty(target), "a refused archive left a file or a temporary");
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(root))
         FuzzCheck(entry.path() == archive || entry.path() == target, "the unpacker wrote beside its folder");
