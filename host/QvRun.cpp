@@ -18,7 +18,11 @@
 #include "platform/core/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPageControl.h"
 
 namespace {
@@ -286,6 +290,14 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     }
     Host->Show();
     Application->ProcessMessages();
+    // A panel's message box is kept for the summary; it and every other modal form is answered as
+    // before the run.
+    const TModalResponder answer = ModalResponder();
+    const TModalResponderScope messages([&summary, &answer](TCustomForm& Form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
+            summary.Messages.push_back({box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption()});
+        if (answer) answer(Form);
+    });
     start = Clock::now();
     for (const TAssignment& a : sets) {
         const TActing asked(acting);
@@ -358,6 +370,7 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
 
 int RunExitCode(const TQvRunSummary& Summary) {
     if (!Summary.Stops.empty()) return RunExitUnaskedStop;
+    if (!Summary.Messages.empty()) return RunExitPanelMessage;
     return RunExitOk;
 }
 

@@ -59,18 +59,28 @@ struct TQvSourceStop {
     std::string Reason;
 };
 
+// A message box that a panel showed during the run to tell of a failure, such as the oscilloscope's
+// "Cannot create file" of a save that failed: nobody reads it headless, so the run answers it with its
+// default button and keeps it here.
+struct TQvRunMessage {
+    std::string Caption;
+    std::string Text;
+};
+
 struct TQvRunSummary {
     double Seconds = 0.0;
     std::vector<TQvRunDone> Done;
     std::vector<TQvSourceCount> Sources;
     std::vector<TQvSourceStop> Stops;
     std::vector<TQvScopeCount> Scopes;
+    std::vector<TQvRunMessage> Messages;
     std::string Snapshot;
 };
 
 // Exit codes of a run that went to its end, beside 1 (an error ended the program) and 2 (usage).
 constexpr int RunExitOk = 0;
 constexpr int RunExitUnaskedStop = 3;  // a data source stopped unasked
+constexpr int RunExitPanelMessage = 4;  // a panel told of a failure in a message box (a failed save)
 // The exit code of the run: that of the first kind of trouble the summary holds, in the order above.
 int RunExitCode(const TQvRunSummary& Summary);
 
@@ -81,7 +91,8 @@ int RunExitCode(const TQvRunSummary& Summary);
 // run), so a wrong one raises EQvHostError before anything runs; so does a Set that its property
 // refuses when it is written. During the run a refused assignment, or a click on an item that is
 // gone, hidden or disabled, raises EQvHostError. A data source that stops while none of these is
-// being done, telling of an overrun, of its queue done or of an error, is a stop in the summary.
+// being done, telling of an overrun, of its queue done or of an error, is a stop in the summary; a
+// panel's message box is one of its messages.
 // Progress, when given, gets a progress line that is rewritten in place.
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress);
 

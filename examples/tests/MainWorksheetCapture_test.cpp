@@ -218,3 +218,22 @@ TEST(MainWorksheet, TheHostProgramSavesACaptureThatRvx2txtLists) {
         EXPECT_EQ(rows[k][8], "0.001");
     }
 }
+
+// A save that fails through the host program: the oscilloscope's message goes to the error output and
+// the program ends with 4; the folder in the way of the file stays as it was.
+TEST(MainWorksheet, TheHostProgramTellsOfAFailedSave) {
+    const std::string project = ProjectCopy("failed");
+    const std::string folder = ExtractFilePath(project);
+    std::filesystem::create_directory(folder + "capture.rvx");
+    std::string out;
+    EXPECT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
+                        "' --seconds 0.5 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
+                        " --set Scope.FileName=capture --finally AnalogIn.Actions=Stop"
+                        " --finally 'Scope.Actions=Save buffer'",
+                    out),
+              4)
+        << out;
+    EXPECT_NE(out.find("qvhost:  : Cannot create file: " + folder + "capture.rvx\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Scope: "), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "capture.rvx"));
+}

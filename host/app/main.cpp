@@ -7,7 +7,9 @@
 //                                             run a project headless and print what it did; the
 //                                             --set and --click after an --at are done that far
 //                                             into the run (a --click before any --at at its start);
-//                                             ends with 3 when a data source stopped unasked
+//                                             ends with 3 when a data source stopped unasked, 4
+//                                             when a panel told of a failure in a message box (a
+//                                             failed save), which goes to the error output
 //   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
 #include <unistd.h>
 
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
             LoadProject(&host, args[1]);
             const TQvRunSummary summary = RunProject(&host, run, isatty(fileno(stdout)) ? stdout : nullptr);
             for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
+            for (const TQvRunMessage& m : summary.Messages)
+                std::fprintf(stderr, "qvhost: %s: %s\n", m.Caption.c_str(), m.Text.c_str());
             return RunExitCode(summary);
         }
         if (args[0] == "props" && args.size() == 3) {

@@ -1,5 +1,6 @@
 #include "host/QvRun.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "host/QvHost.h"
 
 namespace {
 
@@ -206,4 +209,37 @@ TEST(HostRun, ATerminalGetsAProgressLine) {
         << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\r0\\.[0-9] s  Source1: \\d+ blocks"))) << out;
     EXPECT_NE(out.find("ran 0.5 s"), std::string::npos) << out;
+}
+
+// A save that fails shows the oscilloscope's message box, which nobody reads headless: the run keeps
+// it and ends with the exit code of a panel's message.
+TEST(HostRun, APanelsMessageBoxIsKeptAndGivesTheExitCode) {
+    ASSERT_NE(dlopen(QV_SCOPE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    RunDir dir;
+    std::ofstream(dir.File("scope.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
+                                                              "  object Page1: TQvPanelTabPage\n"
+                                                              "    object Scope1: TQvOscilloscope\n"
+                                                              "      ObjectDescription = 'Inlet'\n"
+                                                              "      SaveMethod = hvkSaveUseName\n"
+                                                              "      FileName = 'capture'\n"
+                                                              "      FakeQvOscilloscopeProperties = (\n"
+                                                              "        0)\n"
+                                                              "    end\n"
+                                                              "  end\n"
+                                                              "end\n";
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("scope.qvx"));
+    TQvRunOptions run;
+    run.Seconds = 0.0;
+    run.Finally = {"Scope1.Actions=Save buffer"};
+    TQvRunSummary summary = RunProject(&host, run, nullptr);
+    // Nothing was shown, so there is nothing to save.
+    ASSERT_EQ(summary.Messages.size(), 1u);
+    EXPECT_EQ(summary.Messages[0].Caption, "Inlet : Cannot create file");
+    EXPECT_EQ(summary.Messages[0].Text, dir.File("capture.rvx"));
+    EXPECT_EQ(RunExitCode(summary), RunExitPanelMessage);
+    summary.Stops.push_back({"Source1", 0.0, "buffer overrun"});
+    EXPECT_EQ(RunExitCode(summary), RunExitUnaskedStop);
+    run.Finally.clear();
+    EXPECT_EQ(RunExitCode(RunProject(&host, run, nullptr)), RunExitOk);
 }
