@@ -56,17 +56,20 @@ void ForEachC1(TXqComplexVector* D, const TXqComplexVector* A, Op op) {
 
 }  // namespace
 
+// Aligned to a cache line, so that no vector load of the transforms straddles two lines.
+constexpr std::align_val_t VectorAlignment{64};
+
 TXqVector::TXqVector(int count) {
     if (count <= 0 || count > MaxCount) {
         return;
     }
-    Data = new (std::nothrow) float[static_cast<size_t>(count)]();
+    Data = new (VectorAlignment, std::nothrow) float[static_cast<size_t>(count)]();
     if (Data != nullptr) {
         Count = count;
     }
 }
 
-TXqVector::~TXqVector() { delete[] Data; }
+TXqVector::~TXqVector() { operator delete[](Data, VectorAlignment); }
 
 bool TXqVector::CanTake(const TXqVector* src) const {
     return Count > 0 && Data != nullptr && (src == nullptr || (src->Data != nullptr && src->Count >= Count));

@@ -199,13 +199,20 @@ void TXQFFT::ComplexFFT(TXqComplexVector* V, bool Inverse) {
     if (!Fits(V)) {
         return;
     }
-    FWork.resize(2 * static_cast<size_t>(FSize));
+    if (!FWork || FWork->Count != FSize) {
+        FWork = std::make_unique<TXqComplexVector>(FSize);
+        if (FWork->Count != FSize) {
+            return;
+        }
+    }
     float* re = V->RealPart->Data;
     float* im = V->ImagPart->Data;
+    float* workRe = FWork->RealPart->Data;
+    float* workIm = FWork->ImagPart->Data;
     if (Inverse) {
-        XqFFTForward(FExponent, 1.0f, im, re, FWork.data(), im, re);
+        XqFFTForward(FExponent, 1.0f, im, re, workIm, workRe, im, re);
     } else {
-        XqFFTForward(FExponent, ForwardScale(), re, im, FWork.data(), re, im);
+        XqFFTForward(FExponent, ForwardScale(), re, im, workRe, workIm, re, im);
     }
 }
 

@@ -3,6 +3,7 @@
 // samples through it, amplitude and phase conversion, window ("leak") functions, and correlation,
 // convolution and power spectra built on them.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,5 +112,5 @@ private:
     TXqVector* FWindow = nullptr;
     TXqLeakFunction FOwnerLeakFunction;
     TXqLeakFunction FInstalledLeak;
-    std::vector<float> FWork;  // the permuted points of ComplexFFT, both parts
+    std::unique_ptr<TXqComplexVector> FWork;  // the permuted points of ComplexFFT
 };

@@ -8,9 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <numbers>
-#include <vector>
 
 namespace {
 
@@ -90,6 +91,7 @@ inline void Deinterleave(V a, V b, V& even, V& odd) {
     even = a;
     odd = b;
 }
+constexpr int DeinterleavedPoint(int c) { return c; }
 inline void Transpose(V*) {}
 #include "signal/xqFFTKernels.inc"
 #undef XQ_TARGET
@@ -113,13 +115,14 @@ XQ_TARGET inline V MulAdd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
 XQ_TARGET inline V MulSub(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }
 XQ_TARGET inline V Reverse(V v) { return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
 
-// a = (r0 i0 r1 i1 r2 i2 r3 i3), b = (r4 i4 … r7 i7)
+// a = (r0 i0 r1 i1 r2 i2 r3 i3), b = (r4 i4 … r7 i7) into (r0 r1 r4 r5 r2 r3 r6 r7) and the same of the i:
+// the points stay in the order the in-lane shuffle leaves them, and the permutation stores each lane
+// where its point belongs.
 XQ_TARGET inline void Deinterleave(V a, V b, V& even, V& odd) {
-    const __m256 e = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));  // r0 r1 r4 r5 r2 r3 r6 r7
-    const __m256 o = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    even = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
-    odd = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
+    even = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    odd = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
+constexpr int DeinterleavedPoint(int c) { return (c & 1) | ((c & 2) << 1) | ((c & 4) >> 1); }
 
 // Row r lane c goes to row c lane r: level k swaps bit k of the row with bit k of the lane.
 XQ_TARGET inline void Transpose(V* v) {
@@ -197,10 +200,12 @@ XQ_TARGET inline V Reverse(V v) {
     return _mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
 }
 
+// As for AVX2: lane 4k + e holds point 2k + e (e < 2) or 8 + 2k + e − 2.
 XQ_TARGET inline void Deinterleave(V a, V b, V& even, V& odd) {
-    even = _mm512_permutex2var_ps(a, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
-    odd = _mm512_permutex2var_ps(a, _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+    even = _mm512_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    odd = _mm512_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
+constexpr int DeinterleavedPoint(int c) { return (c & 1) | ((c & 12) >> 1) | ((c & 2) << 2); }
 
 // As for AVX2, with a fourth level; the third takes a two-source permutation.
 XQ_TARGET inline void Transpose(V* v) {
@@ -274,7 +279,7 @@ XQ_TARGET inline V Magnitude(V re, V im) {
 
 struct Kernels {
     int MinBits;  // below this the permutation has too few rows for the path's vectors
-    void (*Forward)(int, float, const float*, const float*, float*, float*, float*);
+    void (*Forward)(int, float, const float*, const float*, float*, float*, float*, float*);
     void (*ForwardPacked)(int, float, const float*, float*, float*);
     int (*Split)(int, const float*, const float*, float*, float*, int, int, bool);
     int (*Magnitudes)(float*, const float*, int, int);
@@ -305,16 +310,27 @@ const Kernels& TransformKernels(int bits) {
     return bits >= k.MinBits ? k : PlainKernels;
 }
 
-std::vector<float> BuildTwiddles(int spanBits, int runBits) {
+// Twiddle tables start on a cache line, as the transformed vectors do.
+constexpr std::align_val_t TableAlignment{64};
+
+struct TableFree {
+    void operator()(float* p) const { operator delete[](p, TableAlignment); }
+};
+
+using TTable = std::unique_ptr<float[], TableFree>;
+
+TTable BuildTwiddles(int spanBits, int radixBits, int runBits) {
     const size_t span = size_t{1} << spanBits;
+    const size_t radix = size_t{1} << radixBits;
     const size_t run = size_t{1} << runBits;
-    std::vector<float> t(6 * span / 4);
-    for (size_t j = 0; j < span / 4; ++j) {
-        float* at = t.data() + 6 * (j - j % run) + j % run;
-        for (size_t m = 1; m <= 3; ++m) {
-            const double angle = 2 * std::numbers::pi * static_cast<double>(m * j) / static_cast<double>(span);
-            at[2 * (m - 1) * run] = static_cast<float>(std::cos(angle));
-            at[(2 * (m - 1) + 1) * run] = static_cast<float>(std::sin(angle));
+    const size_t q = span / radix;
+    TTable t(new (TableAlignment) float[2 * (radix - 1) * q]);
+    for (size_t j = 0; j < q; ++j) {
+        float* at = t.get() + 2 * (radix - 1) * (j - j % run) + j % run;
+        for (size_t e = 1; e < radix; ++e) {
+            const double angle = 2 * std::numbers::pi * static_cast<double>(e * j) / static_cast<double>(span);
+            at[2 * (e - 1) * run] = static_cast<float>(std::cos(angle));
+            at[(2 * (e - 1) + 1) * run] = static_cast<float>(std::sin(angle));
         }
     }
     return t;
@@ -359,9 +375,9 @@ bool XqFFTUsePath(TXqFFTPath Path) {
     return true;
 }
 
-void XqFFTForward(int Bits, float Scale, const float* Re, const float* Im, float* Work, float* OutRe,
-                  float* OutIm) {
-    TransformKernels(Bits).Forward(Bits, Scale, Re, Im, Work, OutRe, OutIm);
+void XqFFTForward(int Bits, float Scale, const float* Re, const float* Im, float* WorkRe, float* WorkIm,
+                  float* OutRe, float* OutIm) {
+    TransformKernels(Bits).Forward(Bits, Scale, Re, Im, WorkRe, WorkIm, OutRe, OutIm);
 }
 
 void XqFFTForwardPacked(int Bits, float Scale, const float* X, float* OutRe, float* OutIm) {
@@ -381,9 +397,21 @@ void XqFFTMagnitudes(float* Re, const float* Im, int From, int To) {
     plain::Magnitudes(Re, Im, ActiveKernels().Magnitudes(Re, Im, From, To), To);
 }
 
-const float* XqFFTTwiddles(int SpanBits, int RunBits) {
-    static std::once_flag built[MaxSpanBits + 1][MaxSpanBits + 1];
-    static std::vector<float> tables[MaxSpanBits + 1][MaxSpanBits + 1];
-    std::call_once(built[SpanBits][RunBits], [=] { tables[SpanBits][RunBits] = BuildTwiddles(SpanBits, RunBits); });
-    return tables[SpanBits][RunBits].data();
+// A table once published is read without the lock: its pointer is stored after the table is written.
+const float* XqFFTTwiddles(int SpanBits, int RadixBits, int RunBits) {
+    constexpr int Radixes = 3;
+    static std::atomic<const float*> published[MaxSpanBits + 1][Radixes][MaxSpanBits + 1];
+    static TTable tables[MaxSpanBits + 1][Radixes][MaxSpanBits + 1];
+    static std::mutex building;
+    std::atomic<const float*>& slot = published[SpanBits][RadixBits][RunBits];
+    if (const float* table = slot.load(std::memory_order_acquire)) {
+        return table;
+    }
+    const std::lock_guard<std::mutex> lock(building);
+    TTable& table = tables[SpanBits][RadixBits][RunBits];
+    if (!table) {
+        table = BuildTwiddles(SpanBits, RadixBits, RunBits);
+        slot.store(table.get(), std::memory_order_release);
+    }
+    return table.get();
 }

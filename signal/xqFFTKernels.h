@@ -18,10 +18,10 @@ TXqFFTPath XqFFTActivePath();                  // the best path of this processo
 bool XqFFTUsePath(TXqFFTPath Path);            // false, changing nothing, when this processor cannot run Path
 
 // The forward transform X[k] = Scale·Σ x[n]·e^(+2πi·nk/N) of N = 2^Bits points given as separate real
-// and imaginary parts, into OutRe and OutIm (which may be Re and Im); Work holds 2N floats. Swapping the
-// parts on both sides gives the transform with e^(−2πi·nk/N).
-void XqFFTForward(int Bits, float Scale, const float* Re, const float* Im, float* Work, float* OutRe,
-                  float* OutIm);
+// and imaginary parts, into OutRe and OutIm (which may be Re and Im), through WorkRe and WorkIm of N
+// floats each. Swapping the parts on both sides gives the transform with e^(−2πi·nk/N).
+void XqFFTForward(int Bits, float Scale, const float* Re, const float* Im, float* WorkRe, float* WorkIm,
+                  float* OutRe, float* OutIm);
 // The same of N points packed as 2N samples, X[2n] the real and X[2n+1] the imaginary part of point n.
 void XqFFTForwardPacked(int Bits, float Scale, const float* X, float* OutRe, float* OutIm);
 
@@ -32,7 +32,7 @@ void XqFFTSplit(int N, const float* Cos, const float* Sin, float* Re, float* Im,
 // Re[i] := √(Re[i]² + Im[i]²) for i = From..To−1, computed in double precision.
 void XqFFTMagnitudes(float* Re, const float* Im, int From, int To);
 
-// The twiddles of a radix-4 pass of span L = 2^SpanBits (2..27): w^j, w^2j and w^3j (w = e^(2πi/L)),
-// j = 0..L/4−1, in runs of R = 2^RunBits (at most L/4) values of j, the real and imaginary parts of the
-// three in turn (six runs per R values of j). Built once per process at first use, from any thread.
-const float* XqFFTTwiddles(int SpanBits, int RunBits);
+// The twiddles of a pass of radix R = 2^RadixBits (2 or 4) and span L = 2^SpanBits (up to 27): w^e, e =
+// 1..R−1 (w = e^(2πi·j/L)), j = 0..L/R−1, in runs of 2^RunBits (at most L/R) values of j, the real and
+// imaginary parts of each e in turn. Built once per process at first use, from any thread.
+const float* XqFFTTwiddles(int SpanBits, int RadixBits, int RunBits);
