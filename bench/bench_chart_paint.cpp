@@ -1,8 +1,10 @@
 // The chart control as an oscilloscope uses it: 8 channels of 100,000 samples (sines of a few
 // periods with a little noise) in one band of a 1920 x 1080 window, painted on the raster device.
 // Times a full paint, a paint with nothing changed and a cursor move (the move and the paint it asks
-// for), against a bare loop that finds the per-column minima and maxima of one channel. Prints
-// "name: value unit" lines and, last, the ratio of the full paint to eight of those scans.
+// for), against the floor of any paint: clearing a bitmap of the window's size once and a bare loop
+// that finds the per-column minima and maxima of all eight channels, timed together. Each figure is
+// the best of many runs. Prints "name: value unit" lines and, last, the ratio of the full paint to
+// the floor.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
 #include "chart/UHVKGrafyxInterface.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 
@@ -21,7 +25,8 @@ constexpr int CChannels = 8;
 constexpr uint32_t CSamples = 100000;
 constexpr int CWidth = 1920;
 constexpr int CHeight = 1080;
-constexpr int CRuns = 15;
+constexpr int CRuns = 60;
+constexpr int CPairs = 200;  // full paints and floors, taking turns
 }  // namespace
 
 int main() {
@@ -56,18 +61,23 @@ int main() {
 
     const TRect band = chart->BandGet(0)->BoundingRect;
     const TRect all{0, 0, chart->Width(), chart->Height()};
-    const double full = BestOf(CRuns, [&] { chart->Redraw(all); });
     const double unchanged = BestOf(CRuns, [&] { chart->Repaint(); });
     const double cursor = BestOf(CRuns, [&](int r) {
         chart->CursorMouseMove(band.Left + band.Width() / 4 + 3 * r);
         chart->Update();
     });
 
-    // The reference: the minimum and maximum of each column's samples, nothing else, for each channel
-    // in turn (so the samples come from the same caches as in a paint); per channel.
+    // The floor: one clear of a bitmap of the window's size, and the minimum and maximum of each
+    // column's samples, nothing else, for each channel in turn (so the samples come from the same
+    // caches as in a paint).
     const int columns = band.Width();
     std::vector<double> mins(static_cast<size_t>(columns) * CChannels), maxs(mins.size());
-    const double bare = BestOf(CRuns, [&] {
+    TBitmap clear;
+    clear.SetSize(CWidth, CHeight);
+    TCanvas* clearCanvas = clear.Canvas();
+    clearCanvas->Brush()->SetColor(clBtnFace);
+    auto floorWork = [&] {
+        clearCanvas->FillRect(all);
         for (int c = 0; c < CChannels; ++c) {
             const std::vector<double>& d = samples[c];
             for (int col = 0; col < columns; ++col) {
@@ -83,16 +93,23 @@ int main() {
                 maxs[c * columns + col] = mx;
             }
         }
-    }) / CChannels;
+    };
+    // The full paint and the floor take turns, so that both meet the same caches and the same load
+    // on the machine.
+    double full = 1e300, floor = 1e300;
+    for (int r = 0; r < CPairs; ++r) {
+        full = std::min(full, BestOf(1, [&] { chart->Redraw(all); }));
+        floor = std::min(floor, BestOf(1, floorWork));
+    }
     double sink = 0;
     for (size_t i = 0; i < mins.size(); ++i) sink += mins[i] + maxs[i];
 
     std::printf("full paint: %.3f ms\n", full * 1e3);
     std::printf("unchanged paint: %.3f ms\n", unchanged * 1e3);
     std::printf("cursor move: %.3f ms\n", cursor * 1e3);
-    std::printf("bare scan one channel: %.3f ms\n", bare * 1e3);
+    std::printf("floor clear and eight bare scans: %.3f ms\n", floor * 1e3);
     std::printf("cursor move per full paint: %.3f ratio\n", cursor / full);
     std::printf("checksum: %.0f value\n", sink);
-    std::printf("ratio: %.3f\n", full / (CChannels * bare));
+    std::printf("ratio: %.3f\n", full / floor);
     return 0;
 }

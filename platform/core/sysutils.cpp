@@ -855,21 +855,12 @@ int CheckedInt(double value, const char* what) {
     return static_cast<int>(value);
 }
 
-int Clamped(double value, int lo, int hi, int nanValue) {
-    if (std::isnan(value)) return nanValue;
-    if (value <= lo) return lo;
-    if (value >= hi) return hi;
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 int64_t Round(double value) { return CheckedInt64(std::nearbyint(value), "Round"); }
 int64_t Trunc(double value) { return CheckedInt64(std::trunc(value), "Trunc"); }
 int Floor(double value) { return CheckedInt(std::floor(value), "Floor"); }
 int Ceil(double value) { return CheckedInt(std::ceil(value), "Ceil"); }
-int TruncClamp(double value, int lo, int hi, int nanValue) { return Clamped(std::trunc(value), lo, hi, nanValue); }
-int RoundClamp(double value, int lo, int hi, int nanValue) { return Clamped(std::nearbyint(value), lo, hi, nanValue); }
 
 // =============================================================================================
 // Dates and times

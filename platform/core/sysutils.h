@@ -1,6 +1,7 @@
 #pragma once
 // Strings, numbers and dates: the formatting and parsing every module shares.
 // All of it is driven by the process-wide FormatSettings, never by the C or C++ locale.
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -177,9 +178,22 @@ int64_t Trunc(double value);
 // EInvalidOp for NaN and values outside the 32-bit range.
 int Floor(double value);
 int Ceil(double value);
-// For pixel maths: the result limited to lo..hi (infinities included); NaN gives nanValue.
-int TruncClamp(double value, int lo, int hi, int nanValue);
-int RoundClamp(double value, int lo, int hi, int nanValue);
+// For pixel maths: the result limited to lo..hi (infinities included); NaN gives nanValue. Inline,
+// since drawing converts every point with them.
+namespace sysutils_detail {
+inline int Clamped(double whole, int lo, int hi, int nanValue) {
+    if (std::isnan(whole)) return nanValue;
+    if (whole <= lo) return lo;
+    if (whole >= hi) return hi;
+    return static_cast<int>(whole);
+}
+}  // namespace sysutils_detail
+inline int TruncClamp(double value, int lo, int hi, int nanValue) {
+    return sysutils_detail::Clamped(std::trunc(value), lo, hi, nanValue);
+}
+inline int RoundClamp(double value, int lo, int hi, int nanValue) {
+    return sysutils_detail::Clamped(std::nearbyint(value), lo, hi, nanValue);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Dates and times (TDateTime: days since 1899-12-30, the fraction is the time of day)

@@ -60,10 +60,6 @@ TLineRasterizer::TLineRasterizer(const TPixelBuffer& target, const TRegion* clip
     FSolidCopy = FVisible && FClipCount == 1 && FDashLength == 0 && mode == pmCopy;
 }
 
-void TLineRasterizer::Polyline(const TPoint* points, int count) {
-    for (int i = 0; i + 1 < count; ++i) Line(points[i], points[i + 1]);
-}
-
 template <bool Dashed, class Plot>
 void TLineRasterizer::Run(uint32_t* p, int64_t first, int64_t last, int64_t r, int64_t n, int64_t m,
                           int64_t stepMajor, int64_t stepMinor, Plot plot) {
@@ -104,21 +100,43 @@ void TLineRasterizer::Draw(uint32_t* p, int64_t first, int64_t last, int64_t r, 
     }
 }
 
-void TLineRasterizer::Line(TPoint from, TPoint to) {
+bool TLineRasterizer::Inside(TPoint from, TPoint to) {
     const int64_t dx = int64_t{to.X} - from.X, dy = int64_t{to.Y} - from.Y;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const int64_t n = std::max(adx, ady);
-    if (n == 0) return;
-    if (FSolidCopy && FClip->Contains(from) && FClip->Contains(to)) {
-        // The usual short segment of a curve: all of it inside, so it is stepped without clipping.
-        const int64_t stride = FTarget.Stride;
-        const bool xMajor = adx >= ady;
-        const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
-        Run<false>(FTarget.Row(from.Y) + from.X, 0, n - 1, n, n, xMajor ? ady : adx, xMajor ? stepX : stepY,
-                   xMajor ? stepY : stepX, [c = FColor | 0xFF000000u](uint32_t& px) { px = c; });
-        FPhase += n;
-        return;
+    if (n == 0) return true;
+    if (!FSolidCopy || !FClip->Contains(from) || !FClip->Contains(to)) return false;
+    // The usual short segment of a curve: all of it inside, so it is stepped without clipping.
+    const int64_t stride = FTarget.Stride;
+    const bool xMajor = adx >= ady;
+    const int64_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
+    const int64_t stepMajor = xMajor ? stepX : stepY, m = xMajor ? ady : adx;
+    uint32_t* p = FTarget.Row(from.Y) + from.X;
+    const uint32_t c = FColor | 0xFF000000u;
+    if (m == 0) {
+        // Straight along an axis: no minor steps to track.
+        for (int64_t i = 0; i < n; ++i) p[i * stepMajor] = c;
+    } else {
+        Run<false>(p, 0, n - 1, n, n, m, stepMajor, xMajor ? stepY : stepX, [c](uint32_t& px) { px = c; });
     }
+    FPhase += n;
+    return true;
+}
+
+void TLineRasterizer::Polyline(const TPoint* points, int count) {
+    for (int i = 0; i + 1 < count; ++i) {
+        if (!Inside(points[i], points[i + 1])) Clipped(points[i], points[i + 1]);
+    }
+}
+
+void TLineRasterizer::Line(TPoint from, TPoint to) {
+    if (!Inside(from, to)) Clipped(from, to);
+}
+
+void TLineRasterizer::Clipped(TPoint from, TPoint to) {
+    const int64_t dx = int64_t{to.X} - from.X, dy = int64_t{to.Y} - from.Y;
+    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const int64_t n = std::max(adx, ady);
     if (FVisible) {
         const bool xMajor = adx >= ady;
         const int sa = xMajor ? Sign(dx) : Sign(dy);

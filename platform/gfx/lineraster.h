@@ -18,6 +18,10 @@ public:
     void Line(TPoint from, TPoint to);
 
 private:
+    // Draws a segment that needs no clipping (or has no steps) and answers true; false leaves it to
+    // Clipped.
+    inline bool Inside(TPoint from, TPoint to);
+    void Clipped(TPoint from, TPoint to);
     // Steps first..last of a segment of n major steps and m minor ones; p is the pixel of step
     // first and r the remainder of its minor offset.
     template <bool Dashed, class Plot>
