@@ -200,14 +200,6 @@ int32_t SyncModeProperty(TQvSynchonizerMode Current, bool get, bool enumList, Va
     return 0;
 }
 
-int ActionNumber(const Variant& Value, const std::vector<std::pair<std::string, int>>& Texts) {
-    if (!VarIsStr(Value)) return Value.AsInteger();
-    const std::string text = Value.AsString();
-    for (const auto& [name, number] : Texts)
-        if (text == name) return number;
-    return 0;
-}
-
 bool VariantIsTrue(const Variant& Value) {
     if (VarIsStr(Value)) return SameText(Value.AsString(), "True");
     return Value.AsDouble() != 0.0;
@@ -733,7 +725,7 @@ int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool 
             const std::string section = UpperCase(drivers[board]);
             TIniFile dio(dioFile);
             if (dio.SectionExists(section)) {
-                FDigitalInBits = dio.ReadInteger(section, "DIN", -1);
+                FDigitalInBits = DigitalInputBitCount(dio.ReadInteger(section, "DIN", -1));
                 FDigitalInPosition = dio.ReadInteger(section, "Position", -1);
                 FReadDigitalIn = true;
                 return 0;

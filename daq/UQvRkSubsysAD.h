@@ -68,10 +68,6 @@ Variant DioPositionList();
 int32_t SyncModeProperty(TQvSynchonizerMode Current, bool get, bool enumList, Variant& value,
                          const std::function<void(TQvSynchonizerMode)>& Set);
 
-// The number of a written action: a text by its exact entry in Texts (any other text 0), any other
-// value as a number.
-int ActionNumber(const Variant& Value, const std::vector<std::pair<std::string, int>>& Texts);
-
 // A written value as a switch: "True" (any case) for a text, else a number other than 0.
 bool VariantIsTrue(const Variant& Value);
 

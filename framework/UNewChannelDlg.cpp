@@ -22,9 +22,6 @@ const char* const FFTWindowNames[4] = {"Rectangle", "Hanning", "Hamming", "Black
 
 namespace {
 
-// Bit numbers of a digital split go modulo 32, so more entries name no further input.
-constexpr int MaxDigitalInputBits = 32;
-
 TObject* Carried(int32_t Position) { return reinterpret_cast<TObject*>(static_cast<intptr_t>(Position)); }
 
 int Below(const TControl* Control, int Gap) { return Control->Top() + Control->Height() + Gap; }

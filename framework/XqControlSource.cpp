@@ -29,6 +29,14 @@ void Guarded(F&& call) {
 std::string Sep() { return std::string(1, XqDebugSeparator); }
 }  // namespace
 
+int ActionNumber(const Variant& Value, const std::vector<std::pair<std::string, int>>& Texts) {
+    if (!VarIsStr(Value)) return Value.AsInteger();
+    const std::string text = Value.AsString();
+    for (const auto& [name, number] : Texts)
+        if (text == name) return number;
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TXqControlSource
 

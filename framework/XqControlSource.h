@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/variant.h"
@@ -41,6 +42,10 @@ constexpr uint16_t xqvtInteger = 3, xqvtSingle = 4, xqvtDouble = 5, xqvtBoolean 
 
 // The failure answer of a property handler for an index it does not serve.
 constexpr int32_t E_FAIL = static_cast<int32_t>(0x80004005u);
+
+// The number of a written action: a text by its exact entry in Texts (any other text 0), any other
+// value as a number, as an enumeration's item index.
+int ActionNumber(const Variant& Value, const std::vector<std::pair<std::string, int>>& Texts);
 
 struct TXqPropertyItem;
 

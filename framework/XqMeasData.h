@@ -87,6 +87,16 @@ enum _TXqVTOperation {
     xqvtInverse
 };
 
+// A digital split takes bit numbers modulo 32, so a digital input has at most this many bits to tell
+// apart.
+constexpr int32_t MaxDigitalInputBits = 32;
+// A digital-input bit count as stored, at most MaxDigitalInputBits (one below 0 gives no bits).
+constexpr int32_t DigitalInputBitCount(int32_t Count) {
+    return Count < MaxDigitalInputBits ? Count : MaxDigitalInputBits;
+}
+// The bit of a code that a digital split tests for a bit number: any number modulo 32, -1 being bit 31.
+constexpr unsigned DigitalSplitBit(int64_t BitNumber) { return static_cast<unsigned>(BitNumber & 31); }
+
 class TXqMSExChannelInformation {
 public:
     TXqMSExChannelInformation() = default;

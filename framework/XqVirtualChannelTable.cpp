@@ -548,8 +548,7 @@ TRkDataDouble TXqVirtualChannelTable::DoSplitChannels(const TRkDataDouble& x,
     const double step = Info.OperationParam == 0 ? (p1 - p0) / codes : p1 / codes;
     const double base = Info.OperationParam == 0 ? p0 : 0.0;
     if (step == 0.0 || !std::isfinite(step)) return result;
-    const int64_t bitNumber = (int64_t{FDigitalOffset} + Info.Input2) % 32;
-    const unsigned bit = static_cast<unsigned>(bitNumber < 0 ? bitNumber + 32 : bitNumber);
+    const unsigned bit = DigitalSplitBit(int64_t{FDigitalOffset} + Info.Input2);
     constexpr double Int64Limit = 9223372036854775808.0;  // 2^63
     for (int32_t i = 0; i < x.Count; ++i) {
         const double code = (x.Data[i] - base) / step;

@@ -412,6 +412,17 @@ TEST_F(SubsysAD, DigitalInputFromDioIniAndCounterHalves) {
     EXPECT_EQ(Read(m, "ReadDigitalIn").AsInteger(), 0);
 }
 
+TEST_F(SubsysAD, TheDioIniBitCountIsLimitedToTheBitsASplitTellsApart) {
+    TQvRkSubsysAD& m = Make("QZSSC_NUMCHANNELS=21\n");
+    const std::string dio = ExecutableDir() + "Dio.ini";
+    for (const auto& [stored, bits] : {std::pair{"2000000000", 32}, {"33", 32}, {"32", 32}, {"8", 8}, {"-5", -5}}) {
+        std::ofstream(dio) << "[SIMDRV]\nDIN=" << stored << "\nPosition=2\n";
+        EXPECT_EQ(Write(m, "ReadDigitalIn", 1), 0);
+        EXPECT_EQ(Read(m, "NrOfDigitalInputAD").AsInteger(), bits) << stored;
+    }
+    std::filesystem::remove(dio);
+}
+
 TEST_F(SubsysAD, ADifferentialOnlyBoardHasItsDigitalInputAfterItsAnalogChannels) {
     // 8 differential channels, the digital input at 8, two counters at 9 to 12.
     TQvRkSubsysAD& m = Make("QZSSC_MAXSECHANS=0\nQZSSC_MAXDICHANS=8\nQZSSC_NUMCHANNELS=13\n");

@@ -153,8 +153,8 @@ int32_t TZmCollector::OnAction(TXqPropertyItem*, bool get, bool enumList, Varian
         value = enumList ? FActionItems : Variant(FStoredAction);
         return 0;
     }
-    const std::string text = QvVarAsText(value);
-    const int32_t action = text == rsStart ? 1 : text == rsStop ? 2 : 0;
+    // The item index, as an enumeration's value comes, or the item's text.
+    const int32_t action = ActionNumber(value, {{rsStart, 1}, {rsStop, 2}});
     if (action == 1) DoOnStartSamplingAll();
     if (action == 2) DoStopSampling();
     FStoredAction = action;

@@ -192,6 +192,24 @@ TEST(Collector, StartAndStopFireTheirEventsAndAStoppedCollectorIgnoresBlocks) {
     EXPECT_EQ(PropertyValue(s.Collector, "Actions").AsInteger(), 0);
 }
 
+TEST(Collector, TheItemIndexActsAsItsText) {
+    // An enumeration's value is its item index: 2 stops and 1 starts again, as "Stop" and "Start" do.
+    for (const Variant stop : {Variant(2), Variant("Stop")}) {
+        TCollectorSheet s;
+        TReceiver sink(s.Collector);
+        TEventLog events(s.Collector);
+        SetProperty(s.Collector, "Actions", stop);
+        EXPECT_FALSE(s.Collector->Running());
+        EXPECT_EQ(PropertyValue(s.Collector, "Actions").AsInteger(), 2);
+        s.A->Send(10);
+        s.B->Send(10);
+        EXPECT_TRUE(sink.Blocks.empty());
+        SetProperty(s.Collector, "Actions", 1);
+        EXPECT_TRUE(s.Collector->Running());
+        EXPECT_EQ(events.Names, (std::vector<std::string>{"HardSyncStop", "HardSyncStart"}));
+    }
+}
+
 TEST(Collector, ASourceThatChangesItsChannelsIsLinkedAgain) {
     TCollectorSheet s;
     TEventLog events(s.Collector);
