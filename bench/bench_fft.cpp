@@ -19,16 +19,21 @@
 
 namespace {
 
+// The time per call of reps calls in a row, in seconds.
+double SecondsPerCall(const std::function<void()>& call, int reps) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) {
+        call();
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
+}
+
 // How often call runs in a trial long enough to be measured well.
 int Repetitions(const std::function<void()>& call) {
-    using Clock = std::chrono::steady_clock;
     call();
     for (int reps = 1;; reps *= 2) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) {
-            call();
-        }
-        if (std::chrono::duration<double>(Clock::now() - t0).count() > 0.02) {
+        if (SecondsPerCall(call, reps) * reps > 0.02) {
             return reps;
         }
     }
@@ -37,21 +42,13 @@ int Repetitions(const std::function<void()>& call) {
 // The best time per call of a and of b in microseconds, their trials taking turns, so that both see the
 // same load of a shared machine.
 std::pair<double, double> TimePerCall(const std::function<void()>& a, const std::function<void()>& b) {
-    using Clock = std::chrono::steady_clock;
     const int repsA = Repetitions(a);
     const int repsB = Repetitions(b);
-    const auto trial = [](const std::function<void()>& call, int reps) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) {
-            call();
-        }
-        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps;
-    };
     double bestA = 1e30;
     double bestB = 1e30;
     for (int t = 0; t < 9; ++t) {
-        bestA = std::min(bestA, trial(a, repsA));
-        bestB = std::min(bestB, trial(b, repsB));
+        bestA = std::min(bestA, SecondsPerCall(a, repsA) * 1e6);
+        bestB = std::min(bestB, SecondsPerCall(b, repsB) * 1e6);
     }
     return {bestA, bestB};
 }
