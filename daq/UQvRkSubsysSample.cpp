@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -613,9 +614,11 @@ int32_t TQvRkSubsysSample::CSRClockFrequency(TXqPropertyItem*, bool get, bool en
         return 0;
     }
     if (get) {
+        // A clock beyond the integer range is none of the rates.
+        const int clock = RoundClamp(FClock, 0, std::numeric_limits<int>::max(), -1);
         int index = -1;
         for (size_t i = 0; i < std::size(SampleRates) && index < 0; ++i)
-            if (Round(SampleRates[i]) == Round(FClock)) index = static_cast<int>(i);
+            if (Round(SampleRates[i]) == clock) index = static_cast<int>(i);
         value = index;
         return 0;
     }

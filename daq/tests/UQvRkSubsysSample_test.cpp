@@ -393,6 +393,9 @@ TEST_F(SubsysSample, BufferSizeAndClock) {
     EXPECT_TRUE(m.Generator()->Running());
     EXPECT_EQ(Write(m, "ClockFrequencyReal", 12345.6), 0);
     EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
+    // A clock beyond the integer range, as a stored project may hold it, reads as none of the rates.
+    EXPECT_EQ(Write(m, "ClockFrequencyReal", 1e300), 0);
+    EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
 }
 
 TEST_F(SubsysSample, BuffersBeyondTheBoundsOfABoardAreRefusedAndChangeNothing) {
