@@ -46,6 +46,9 @@ constexpr int hvkCardinal = 15;
 constexpr int hvkShortInt = 16;
 constexpr int hvkByte = 17;
 
+// Labels an axis draws at most, whatever its range and step ask for.
+constexpr int CMaxAxisLabels = 1000;
+
 // Bytes per sample of an element type code; 0 for a code without a size.
 int HVKElementSize(int code);
 

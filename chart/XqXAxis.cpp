@@ -7,10 +7,6 @@
 #include "platform/gfx/canvas.h"
 #include "platform/ui/controls.h"
 
-namespace {
-constexpr int CMaxLabels = 1000;
-}  // namespace
-
 THVKXAxis::THVKXAxis() : FFont(std::make_unique<TFont>()) {
     FFont->SetName("Arial");
     FFont->SetColor(clBlack);
@@ -191,7 +187,7 @@ void THVKXAxis::DrawLinearLabels(TCanvas* Canvas, bool DateTime, Text&& text) {
     const int tickFrom = AxisAlignment == xalTop ? R.Top + 4 : R.Bottom - 4;
     const int tickTo = AxisAlignment == xalTop ? R.Top + 6 : R.Bottom - 6;
     THVKLineBatch ticks;
-    for (int labels = 0; v <= Max && labels < CMaxLabels; ++labels) {
+    for (int labels = 0; v <= Max && labels < CMaxAxisLabels; ++labels) {
         const std::string s = text(v);
         const int x = HVKPixel(v * k + o);
         Canvas->TextOut(x - Canvas->TextWidth(s) / 2, top, s);

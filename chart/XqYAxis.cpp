@@ -8,7 +8,6 @@
 #include "platform/ui/controls.h"
 
 namespace {
-constexpr int CMaxLabels = 1000;
 constexpr int CMaxLabelStepGrowths = 101;
 }  // namespace
 
@@ -283,7 +282,7 @@ void THVKYAxis::DrawAxisLinear(TCanvas* Canvas) {
     SetLinePen(Canvas, true);
     THVKLineBatch ticks;
     auto pass = [&](double v, double step) {
-        for (int labels = 0; s * v <= s * (Max + t) && s * v >= s * (Min - t) && labels < CMaxLabels; ++labels) {
+        for (int labels = 0; s * v <= s * (Max + t) && s * v >= s * (Min - t) && labels < CMaxAxisLabels; ++labels) {
             const int top = HVKPixel(v * k + o - h / 2);
             WriteLabel(Canvas, top, FormatFloat(picture, v * f));
             AddTick(ticks, top + h / 2);

@@ -348,7 +348,7 @@ PUBLISHED(THVKDialogBackGroundPanel, TCustomControl,
              Default(false)));
 
 namespace {
-const bool Registered = [] {
+const bool HVKDialogBackGroundPanelRegistered = [] {
     RegisterClass(THVKDialogBackGroundPanel::StaticClass());
     return true;
 }();

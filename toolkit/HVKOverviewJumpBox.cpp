@@ -159,7 +159,7 @@ PUBLISHED(THVKOverviewJumpBox, THVKTransparentControl,
              Default(false)));
 
 namespace {
-const bool Registered = [] {
+const bool HVKOverviewJumpBoxRegistered = [] {
     RegisterClass(THVKOverviewJumpBox::StaticClass());
     return true;
 }();

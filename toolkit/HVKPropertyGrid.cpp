@@ -199,7 +199,7 @@ PUBLISHED(THVKPropertyGrid, TStringGrid,
     PROPERTY("EmbededControl", &THVKPropertyGrid::EmbededControl, nullptr, Stored(false)));
 
 namespace {
-const bool Registered = [] {
+const bool HVKPropertyGridRegistered = [] {
     RegisterClass(THVKPropertyGrid::StaticClass());
     RegisterClass(TEditSetButton::StaticClass());
     return true;

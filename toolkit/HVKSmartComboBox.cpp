@@ -37,7 +37,7 @@ PUBLISHED(THVKSmarComboBox, TComboBox,
     PROPERTY("AutoItemWidth", &THVKSmarComboBox::AutoItemWidth, &THVKSmarComboBox::SetAutoItemWidth, Default(true)));
 
 namespace {
-const bool Registered = [] {
+const bool HVKSmartComboBoxRegistered = [] {
     RegisterClass(THVKSmarComboBox::StaticClass());
     return true;
 }();

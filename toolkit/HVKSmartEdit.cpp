@@ -141,7 +141,7 @@ PUBLISHED(THVKSmartEdit, TEdit,
     PROPERTY("Version", &THVKSmartEdit::Version, &THVKSmartEdit::SetNothing));
 
 namespace {
-const bool Registered = [] {
+const bool HVKSmartEditRegistered = [] {
     RegisterClass(THVKSmartEdit::StaticClass());
     return true;
 }();

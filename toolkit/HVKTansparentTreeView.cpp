@@ -198,7 +198,7 @@ bool THVKTansparentTreeView::CustomDrawItem(TTreeNode* Node, TCustomDrawState St
 }
 
 namespace {
-const bool Registered = [] {
+const bool HVKTansparentTreeViewRegistered = [] {
     RegisterClass(THVKTansparentTreeView::StaticClass());
     return true;
 }();

@@ -121,7 +121,7 @@ PUBLISHED(THVKTransparentControl, TCustomControl,
              Default(false)));
 
 namespace {
-const bool Registered = [] {
+const bool HVKTransparentControlRegistered = [] {
     for (TClass cls : {THVKTransparentControl::StaticClass(), THVKTransparentButton::StaticClass(),
                        THVKTransparentPageButton::StaticClass(), THVKTransparentCheckBox::StaticClass(),
                        THVKTransparentRadioButton::StaticClass(), THVKTransparentGroupBox::StaticClass(),

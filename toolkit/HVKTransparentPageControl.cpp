@@ -422,7 +422,7 @@ PUBLISHED(THVKTransparentPageControl, THVKTransparentControl,
              &THVKTransparentPageControl::SetTabButtonOrientation, Default(boHorizontal)));
 
 namespace {
-const bool Registered = [] {
+const bool HVKTransparentPageControlRegistered = [] {
     RegisterClass(THVKTransparentTabSheet::StaticClass());
     RegisterClass(THVKTransparentPageControl::StaticClass());
     return true;

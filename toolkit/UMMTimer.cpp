@@ -325,7 +325,7 @@ PUBLISHED(TMMTimer, TComponent,
     PROPERTY("Kind", &TMMTimer::Kind, &TMMTimer::SetKind, Default(tkPeriodic)));
 
 namespace {
-const bool Registered = [] {
+const bool UMMTimerRegistered = [] {
     RegisterClass(TMMTimer::StaticClass());
     return true;
 }();

@@ -109,7 +109,7 @@ void TQvPageControl::Change() {
 }
 
 namespace {
-const bool Registered = [] {
+const bool UQvPageControlRegistered = [] {
     RegisterClass(TQvPageControl::StaticClass());
     return true;
 }();

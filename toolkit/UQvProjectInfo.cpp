@@ -3,7 +3,7 @@
 #include "platform/core/classes.h"
 
 namespace {
-const bool Registered = [] {
+const bool UQvProjectInfoRegistered = [] {
     RegisterClass(TQvProjectInfo::StaticClass());
     return true;
 }();

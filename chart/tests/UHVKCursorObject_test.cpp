@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/tests/ChartDrawingHelpers.h"
+#include "chart/tests/ChartTestValues.h"
 #include "chart/tests/TestChartHost.h"
 
 namespace {
@@ -42,15 +43,10 @@ struct PairFixture {
     }
 };
 
-std::vector<double> Ramp(int n) {
-    std::vector<double> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = i;
-    return v;
-}
 }  // namespace
 
 TEST(Cursor, StandsOnASampleAndReadsItInTheCurvesUnit) {
-    std::vector<double> samples = Ramp(20);
+    std::vector<double> samples = Steps(20);
     samples[10] = 3;
     CursorFixture f(samples, 0.5, 0.01);
     f.surface->SetYRawToPhysScale(2);
@@ -68,7 +64,7 @@ TEST(Cursor, StandsOnASampleAndReadsItInTheCurvesUnit) {
 }
 
 TEST(Cursor, ArrowKeysStepAndStopAtTheEnds) {
-    CursorFixture f(Ramp(300));
+    CursorFixture f(Steps(300));
     f.cursor.SetSurfaceHandle(0);
     f.cursor.KeyPressed(THVKCursorObject::VK_LEFT, {});  // on sample 0: nothing
     EXPECT_EQ(f.cursor.CurrentIndex, 0);
@@ -91,7 +87,7 @@ TEST(Cursor, ArrowKeysStepAndStopAtTheEnds) {
 }
 
 TEST(Cursor, AKeyMoveOutOfThePlotIsUndone) {
-    CursorFixture f(Ramp(10), 0, 1, 4.5);  // samples 5 and later lie right of the plot
+    CursorFixture f(Steps(10), 0, 1, 4.5);  // samples 5 and later lie right of the plot
     f.cursor.SetSurfaceHandle(0);
     ASSERT_TRUE(f.cursor.SetNewDOIndex(4));
     f.cursor.KeyPressed(THVKCursorObject::VK_RIGHT, {});
@@ -100,7 +96,7 @@ TEST(Cursor, AKeyMoveOutOfThePlotIsUndone) {
 }
 
 TEST(Cursor, AChannelWithoutSamplesLeavesTheCursorWhereItStands) {
-    CursorFixture f(Ramp(10));
+    CursorFixture f(Steps(10));
     f.cursor.SetSurfaceHandle(0);
     ASSERT_TRUE(f.cursor.SetNewDOIndex(5));
     auto* channel = static_cast<THVKDataObjectMemoryArray*>(f.chart.DataObjectGet(0));
@@ -113,7 +109,7 @@ TEST(Cursor, AChannelWithoutSamplesLeavesTheCursorWhereItStands) {
     EXPECT_EQ(f.cursor.CurrentIndex, 5);
     EXPECT_EQ(f.cursor.GetCurrentXValue(), 5);
     EXPECT_EQ(f.moves, moves);
-    const std::vector<double> back = Ramp(8);
+    const std::vector<double> back = Steps(8);
     channel->SetDataArrayDouble(back.data(), 8);
     EXPECT_TRUE(f.cursor.Update());
     EXPECT_EQ(f.cursor.CurrentIndex, 5);
@@ -174,7 +170,7 @@ TEST(Cursor, UnboundOrHiddenCursors) {
 }
 
 TEST(Cursor, IsHitBeforeTheFirstDrawingUsesAnEmptyLabel) {
-    CursorFixture f(Ramp(10));
+    CursorFixture f(Steps(10));
     f.cursor.SetSurfaceHandle(0);
     f.cursor.SetVisible(true);
     EXPECT_EQ(f.cursor.LastColumn, 0);
@@ -185,7 +181,7 @@ TEST(Cursor, IsHitBeforeTheFirstDrawingUsesAnEmptyLabel) {
 }
 
 TEST(Cursor, DrawsACrossAndItsLabelBox) {
-    CursorFixture f(Ramp(11), 0, 1);  // 1001 / 10 pixels a sample
+    CursorFixture f(Steps(11), 0, 1);  // 1001 / 10 pixels a sample
     f.surface->SetLineColor(clBlue);
     f.cursor.SetSurfaceHandle(0);
     f.cursor.SetNewDOIndex(2);
@@ -211,7 +207,7 @@ TEST(Cursor, DrawsACrossAndItsLabelBox) {
 }
 
 TEST(Cursor, MouseMovesToTheNearestSample) {
-    CursorFixture f(Ramp(11));
+    CursorFixture f(Steps(11));
     f.cursor.SetSurfaceHandle(0);
     f.cursor.MouseMove(f.surface->XValToXKoo(7) + 20);  // 7.2 rounds to 7
     EXPECT_EQ(f.cursor.CurrentIndex, 7);
@@ -228,14 +224,14 @@ TEST(Cursor, AChannelWithoutAStepLeavesTheCursor) {
 }
 
 TEST(Cursor, UpdatesWhileAProducerRefillsTheChannel) {
-    CursorFixture f(Ramp(100));
+    CursorFixture f(Steps(100));
     f.cursor.SetSurfaceHandle(0);
     f.cursor.SetNewDOIndex(50);
     auto* channel = static_cast<THVKDataObjectMemoryArray*>(f.chart.DataObjectGet(0));
     std::atomic<bool> stop{false};
     std::thread producer([&] {
         for (int round = 0; !stop; ++round) {
-            const std::vector<double> data = Ramp(20 + round % 200);
+            const std::vector<double> data = Steps(20 + round % 200);
             channel->SetDataArrayDouble(data.data(), static_cast<uint32_t>(data.size()));
         }
     });

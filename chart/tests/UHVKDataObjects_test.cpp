@@ -22,6 +22,7 @@
 
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
+#include "chart/tests/ChartTestValues.h"
 #include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
@@ -91,7 +92,7 @@ int OpenFileCount() {
     return n;
 }
 
-std::string ErrorOf(const std::string& file) {
+std::string OpenErrorOf(const std::string& file) {
     try {
         THVKDataObjectsRVX reader(file);
     } catch (const EHVKFileMap& e) {
@@ -127,12 +128,6 @@ void FailEveryRead(THVKDataObjectsRVX& reader, const TempDir& dir) {
     ASSERT_GE(folder, 0);
     ASSERT_GE(dup2(folder, reader.FileHandle()), 0);
     close(folder);
-}
-
-std::vector<double> Ramp(int n, double start = 0.0, double step = 1.0) {
-    std::vector<double> v(n);
-    for (int i = 0; i < n; ++i) v[i] = start + i * step;
-    return v;
 }
 
 // Writes channels of Doubles with the writer and joins them.
@@ -196,7 +191,7 @@ TEST(HVKDataObjects, EmptyObjectsAnswerNothing) {
 
 TEST(HVKDataObjects, WindowsAreClippedToTheLastSample) {
     THVKDataObjectMemoryArray array(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
-    std::vector<double> v = Ramp(10);
+    std::vector<double> v = Steps(10);
     array.SetDataArrayDouble(v.data(), 10);
     TPull p = Pull(array, 2, 100);
     EXPECT_EQ(p.from, 2u);
@@ -262,7 +257,7 @@ TEST(HVKDataObjects, MinMaxIsCachedUntilNewSamples) {
 
 TEST(HVKDataObjects, RangeMinMaxLeavesTheWholeRangeAlone) {
     THVKDataObjectMemoryArray a(0, 1, 0, 2.0, 1.0, 0, 1, "", "", false, -1);  // physical = 1 + 2 raw
-    std::vector<double> v = Ramp(100);
+    std::vector<double> v = Steps(100);
     a.SetDataArrayDouble(v.data(), 100);
     double mn, mx;
     ASSERT_TRUE(a.GetMinMax(mn, mx, 10, 20));
@@ -278,7 +273,7 @@ TEST(HVKDataObjects, RangeMinMaxLeavesTheWholeRangeAlone) {
 
 TEST(HVKDataObjects, RangeIndexesOutOfOrderOrNegative) {
     THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
-    std::vector<double> v = Ramp(100, 0, -1);
+    std::vector<double> v = Steps(100, 0, -1);
     a.SetDataArrayDouble(v.data(), 100);
     double mn1, mx1, mn2, mx2;
     ASSERT_TRUE(a.GetMinMax(mn1, mx1, 20, 10));
@@ -349,7 +344,7 @@ TEST(HVKDataObjects, ConversionKnowsOnlyTheFirstFourCodes) {
 
 TEST(HVKDataObjects, BufferIsReusedForTheSameCount) {
     THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
-    std::vector<double> v = Ramp(50);
+    std::vector<double> v = Steps(50);
     a.SetDataArrayDouble(v.data(), 50);
     const void* first = Pull(a, 0, 0).data;
     v[0] = 9;
@@ -421,7 +416,7 @@ TEST(HVKRVX, ThreeChannelExample) {
     ASSERT_TRUE(w.AddChannel(hvkDouble, false, 0, 0.1, 2.0, -5.0, 5.0, "V", "Voltage", 0.0, 0.001));
     ASSERT_TRUE(w.AddChannel(hvkDouble, false, 0, 1.0, 0.0, -1.0, 1.0, "A", "Current", 0.0, 0.001));
     ASSERT_TRUE(w.OpenToWrite(dir / "rec"));
-    std::vector<double> t = Ramp(1000, 0.25, 0.001), y = Ramp(1000, -1, 0.002);
+    std::vector<double> t = Steps(1000, 0.25, 0.001), y = Steps(1000, -1, 0.002);
     ASSERT_TRUE(w.AddData(0, t.data(), 1000));
     ASSERT_TRUE(w.AddData(1, y.data(), 600));
     ASSERT_TRUE(w.AddData(1, y.data() + 600, 400));
@@ -582,7 +577,7 @@ TEST(HVKRVX, ShortWriteDuringTheJoinIsFailure) {
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     ASSERT_TRUE(w.OpenToWrite(dir / "j"));
-    std::vector<double> v = Ramp(300000);
+    std::vector<double> v = Steps(300000);
     ASSERT_TRUE(w.AddData(0, v.data(), 300000));
     ASSERT_TRUE(w.AddData(1, v.data(), 10));
     bool ok;
@@ -617,7 +612,7 @@ TEST(HVKRVX, JoinRefusesWhatTheFormatCannotHold) {
 
 TEST(HVKRVX, ReaderErrorTexts) {
     TempDir dir;
-    WriteDoubles(dir / "good.rvx", {Ramp(4)});
+    WriteDoubles(dir / "good.rvx", {Steps(4)});
     const std::string good = ReadFile(dir / "good.rvx");
     struct Case {
         const char* what;
@@ -641,14 +636,14 @@ TEST(HVKRVX, ReaderErrorTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "bad.rvx", c.bytes);
-        EXPECT_EQ(ErrorOf(dir / "bad.rvx"), c.message);
+        EXPECT_EQ(OpenErrorOf(dir / "bad.rvx"), c.message);
     }
-    EXPECT_EQ(ErrorOf(dir / "none.rvx").rfind("File couldn't be opened: ", 0), 0u);
-    EXPECT_EQ(ErrorOf(dir / "none.rvx"), "File couldn't be opened: No such file or directory");
+    EXPECT_EQ(OpenErrorOf(dir / "none.rvx").rfind("File couldn't be opened: ", 0), 0u);
+    EXPECT_EQ(OpenErrorOf(dir / "none.rvx"), "File couldn't be opened: No such file or directory");
     fs::create_directory(dir / "folder.rvx");
-    EXPECT_EQ(ErrorOf(dir / "folder.rvx"), "File couldn't be opened: Is a directory");
+    EXPECT_EQ(OpenErrorOf(dir / "folder.rvx"), "File couldn't be opened: Is a directory");
     ASSERT_EQ(mkfifo((dir / "pipe.rvx").c_str(), 0600), 0);
-    EXPECT_EQ(ErrorOf(dir / "pipe.rvx"), "File couldn't be opened: Invalid argument");  // without waiting
+    EXPECT_EQ(OpenErrorOf(dir / "pipe.rvx"), "File couldn't be opened: Invalid argument");  // without waiting
 
     std::string unknownType = good;
     PutAt<uint16_t>(unknownType, 16, 99);
@@ -664,7 +659,7 @@ TEST(HVKRVX, ReaderErrorTexts) {
 
 TEST(HVKRVX, CorruptLengthBytesStayInsideTheirFields) {
     TempDir dir;
-    WriteDoubles(dir / "f.rvx", {Ramp(3)});
+    WriteDoubles(dir / "f.rvx", {Steps(3)});
     std::string bytes = ReadFile(dir / "f.rvx");
     bytes[8 + 64] = char(200);
     std::memcpy(&bytes[8 + 65], "ABCDEFGHIJKLMNO", 15);
@@ -676,7 +671,7 @@ TEST(HVKRVX, CorruptLengthBytesStayInsideTheirFields) {
 
 TEST(HVKRVX, ASizeFieldCannotLeadBack) {
     TempDir dir;
-    WriteDoubles(dir / "f.rvx", {Ramp(10), Ramp(10)});
+    WriteDoubles(dir / "f.rvx", {Steps(10), Steps(10)});
     std::string bytes = ReadFile(dir / "f.rvx");
     const uint32_t size1 = At<uint32_t>(bytes, 12);
     PutAt<uint32_t>(bytes, 8 + size1 + 4, uint32_t((1ull << 32) - size1));
@@ -687,7 +682,7 @@ TEST(HVKRVX, ASizeFieldCannotLeadBack) {
 
 TEST(HVKRVX, ACutFileAnswersOnlyTheSamplesItHolds) {
     TempDir dir;
-    WriteDoubles(dir / "f.rvx", {Ramp(100, 1.0), Ramp(100, 1.0)}, true);
+    WriteDoubles(dir / "f.rvx", {Steps(100, 1.0), Steps(100, 1.0)}, true);
     std::string bytes = ReadFile(dir / "f.rvx");
     WriteFile(dir / "y.rvx", bytes.substr(0, bytes.size() - 8 * 40 - 3));  // 59 whole samples and a part
     THVKDataObjectsRVX reader(dir / "y.rvx");
@@ -763,8 +758,8 @@ long CachedPagesAfterDropping(const std::string& file, bool drop) {
 // values read are the same as from the cache, for a whole and for a cut file.
 TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
     TempDir dir;
-    const std::vector<double> x = Ramp(150000, 1.0, 0.5);
-    WriteDoubles(dir / "f.rvx", {x, Ramp(150000), Ramp(70000)}, true);
+    const std::vector<double> x = Steps(150000, 1.0, 0.5);
+    WriteDoubles(dir / "f.rvx", {x, Steps(150000), Steps(70000)}, true);
     const std::string bytes = ReadFile(dir / "f.rvx");
     WriteFile(dir / "cut.rvx", bytes.substr(0, 8 + 112 + 8 * 30));
     struct Case {
@@ -791,7 +786,7 @@ TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
 
 TEST(HVKRVX, PullWindowsOfALongChunk) {
     TempDir dir;
-    std::vector<double> v = Ramp(100000);
+    std::vector<double> v = Steps(100000);
     WriteDoubles(dir / "f.rvx", {v});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     THVKDataObject& obj = *reader.GetDataObject(0);
@@ -821,7 +816,7 @@ TEST(HVKRVX, PullWindowsOfALongChunk) {
 
 TEST(HVKRVX, ReadOnlyFileOpens) {
     TempDir dir;
-    WriteDoubles(dir / "ro.rvx", {Ramp(5)});
+    WriteDoubles(dir / "ro.rvx", {Steps(5)});
     chmod((dir / "ro.rvx").c_str(), 0444);
     chmod((dir / "").c_str(), 0755);
     EXPECT_TRUE(AsUnprivilegedUser([&] {
@@ -832,7 +827,7 @@ TEST(HVKRVX, ReadOnlyFileOpens) {
 
 TEST(HVKRVX, ClonesShareTheChunk) {
     TempDir dir;
-    WriteDoubles(dir / "f.rvx", {Ramp(20, 5.0)});
+    WriteDoubles(dir / "f.rvx", {Steps(20, 5.0)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     auto* source = static_cast<THVKDataObjectRVX*>(reader.GetDataObject(0));
     source->LineColor = clRed;
@@ -849,7 +844,7 @@ TEST(HVKRVX, ClonesShareTheChunk) {
 
 TEST(HVKRVX, ChunkOwnedByAChartOutlivesTheReader) {
     TempDir dir;
-    WriteDoubles(dir / "f.rvx", {Ramp(3), Ramp(3)});
+    WriteDoubles(dir / "f.rvx", {Steps(3), Steps(3)});
     THVKDataObject* kept;
     {
         THVKDataObjectsRVX reader(dir / "f.rvx");
@@ -918,7 +913,7 @@ TEST(HVKRVX, TextExportOfManyTinyChunks) {
 
 TEST(HVKRVX, ReadFaultDuringTheTextExport) {
     TempDir dir;
-    WriteDoubles(dir / "f.rvx", {Ramp(10)});
+    WriteDoubles(dir / "f.rvx", {Steps(10)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     FailEveryRead(reader, dir);
     const int before = OpenFileCount();
@@ -936,7 +931,7 @@ TEST(HVKRVX, ReadFaultDuringTheTextExport) {
 
 TEST(HVKDataObjects, AProducerThreadRefillsWhileStatisticsRun) {
     THVKDataObjectMemoryArray a(0, 1, 0, 1, 0, 0, 1, "", "", false, -1);
-    std::vector<double> v = Ramp(500);
+    std::vector<double> v = Steps(500);
     a.SetDataArrayDouble(v.data(), 500);
     std::atomic<bool> stop{false};
     std::thread producer([&] {
@@ -990,7 +985,7 @@ TEST(HVKStripchart, RecordsWhileItIsReadAndJoinsWhenDestroyed) {
         AddTimeAndY(rec);
         rec.SetOnNextCombineRead([&](TObject* s) { progress.push_back(static_cast<THVKDataObjectsStripchart*>(s)->CombineProgress()); });
         ASSERT_TRUE(rec.OpenToWrite(dir / "run"));
-        std::vector<double> t = Ramp(100, 0.0, 0.001), y = Ramp(100, 5.0);
+        std::vector<double> t = Steps(100, 0.0, 0.001), y = Steps(100, 5.0);
         ASSERT_TRUE(rec.StartUpdate());
         ASSERT_TRUE(rec.AddData(0, t.data(), 100));
         ASSERT_TRUE(rec.AddData(1, y.data(), 100));
@@ -1060,7 +1055,7 @@ TEST(HVKStripchart, AddDataRefusals) {
     EXPECT_EQ(rec.EndTime(), 3.0);
     EXPECT_EQ(fs::file_size(dir / "r#0"), 112u + 24u);
     {
-        std::vector<double> many = Ramp(1000);
+        std::vector<double> many = Steps(1000);
         TFileSizeLimit limit(112 + 24 + 100);  // a short write is undone, whole samples stay
         EXPECT_FALSE(rec.AddData(0, many.data(), 1000));
     }
@@ -1148,7 +1143,7 @@ TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
             w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "s", "t", 0, 0.5);
             w.AddChannel(hvkDouble, false, 0, 1, 0, 0, 1, "V", "y", 0, 0.5);
             ASSERT_TRUE(w.OpenToWrite("sub\\w"));
-            const std::vector<double> t = Ramp(3, 0, 0.5), y = Ramp(3, 1);
+            const std::vector<double> t = Steps(3, 0, 0.5), y = Steps(3, 1);
             ASSERT_TRUE(w.AddData(0, t.data(), 3));
             ASSERT_TRUE(w.AddData(1, y.data(), 3));
             ASSERT_TRUE(w.CombineForRead("sub\\w.rvx"));
@@ -1589,7 +1584,7 @@ struct PexonMessage {
 
 // chunk 0 a Double time channel of rows samples, then channels of Doubles.
 void WriteForPexon(const std::string& file, uint32_t rows, const std::vector<std::vector<double>>& channels) {
-    std::vector<std::vector<double>> all = {Ramp(int(rows), 0.0, 0.002)};
+    std::vector<std::vector<double>> all = {Steps(int(rows), 0.0, 0.002)};
     all.insert(all.end(), channels.begin(), channels.end());
     WriteDoubles(file, all, true);
 }
@@ -1617,7 +1612,7 @@ TEST(HVKPexon, TheLayoutOfA2500RowExample) {
         }
     }
     ASSERT_TRUE(w.OpenToWrite(dir / "p"));
-    std::vector<double> t = Ramp(int(rows), 0.0, 0.002);
+    std::vector<double> t = Steps(int(rows), 0.0, 0.002);
     w.AddData(0, t.data(), int(rows));
     for (int k = 1; k <= 95; ++k)
         ASSERT_TRUE(k >= 60 && k <= 74 ? w.AddData(k, words[k].data(), int(rows))
@@ -1673,7 +1668,7 @@ TEST(HVKPexon, TheLayoutOfA2500RowExample) {
 
 TEST(HVKPexon, FewerChunksGiveEmptyChannels) {
     TempDir dir;
-    WriteForPexon(dir / "s.rvx", 10, {Ramp(10, 1), Ramp(10, -1, -1)});
+    WriteForPexon(dir / "s.rvx", 10, {Steps(10, 1), Steps(10, -1, -1)});
     THVKDataObjectsRVX reader(dir / "s.rvx");
     const std::string out = dir / "small_01-01-1970_00-00-10.pexn";
     reader.DumpToPexon(out);
@@ -1698,7 +1693,7 @@ TEST(HVKPexon, FewerChunksGiveEmptyChannels) {
 
 TEST(HVKPexon, ANameWithoutDateAndTimeGivesAnEmptyFile) {
     TempDir dir;
-    WriteForPexon(dir / "d.rvx", 3, {Ramp(3)});
+    WriteForPexon(dir / "d.rvx", 3, {Steps(3)});
     THVKDataObjectsRVX reader(dir / "d.rvx");
     const std::string folder = GetCurrentDir();
     for (const std::string name : {dir / "recording_without_a_date.pxn", std::string("a.pxn"),
@@ -1780,7 +1775,7 @@ TEST(HVKPexon, WordChannelsCopyTheirRawBytes) {
     w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "", "t", 0, 1);
     for (int k = 1; k <= 60; ++k) w.AddChannel(k == 60 ? hvkByte : hvkDouble, false, 0, 1, 0, 0, 1, "", "", 0, 1);
     ASSERT_TRUE(w.OpenToWrite(dir / "b"));
-    std::vector<double> t = Ramp(3);
+    std::vector<double> t = Steps(3);
     for (int k = 0; k < 60; ++k) w.AddData(k, t.data(), 3);
     const uint8_t byte = 0x7F;
     w.AddData(60, &byte, 1);
@@ -1798,7 +1793,7 @@ TEST(HVKPexon, WordChannelsCopyTheirRawBytes) {
 
 TEST(HVKPexon, AReadFaultRaises) {
     TempDir dir;
-    WriteForPexon(dir / "f.rvx", 5, {Ramp(5)});
+    WriteForPexon(dir / "f.rvx", 5, {Steps(5)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     FailEveryRead(reader, dir);
     const int before = OpenFileCount();

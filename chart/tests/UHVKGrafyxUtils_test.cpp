@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "chart/tests/ChartDrawingHelpers.h"
+#include "chart/tests/ChartTestValues.h"
 #include "platform/core/debugout.h"
 #include "platform/core/sysutils.h"
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 }
 
 TEST(SaverLog10, NeverBelowMinus30) {

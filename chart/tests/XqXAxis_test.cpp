@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "chart/tests/ChartDrawingHelpers.h"
+#include "chart/tests/ChartTestValues.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/controls.h"
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Text is 14 pixels high and 7 wide per character on the recording device.
 struct XAxisFixture {

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "chart/tests/ChartDrawingHelpers.h"
+#include "chart/tests/ChartTestValues.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/typinfo.h"
 #include "platform/ui/controls.h"
 
 namespace {
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Text is 14 pixels high and 7 wide per character on the recording device.
 struct YAxisFixture {

@@ -17,9 +17,7 @@ using namespace examples;
 
 namespace {
 
-const std::string ExampleFile = std::string(QV_EXAMPLES) + "/collector.qvx";
-
-std::string Description() {
+std::string CollectorDescription() {
     const char* const left[] = {"255", "32768", "16711680", "8421376"};  // red, green, blue, teal
     const char* const right[] = {"8388736", "33023"};         // purple, orange
     return "object Worksheet: TQvPageControl\n"
@@ -89,7 +87,7 @@ std::string Description() {
 }
 
 // What each panel publishes, and what the oscilloscope selects, as text.
-std::string State(TFormMain& Host) {
+std::string CollectorState(TFormMain& Host) {
     std::string state;
     auto* collector = Panel<TZmCollector>(Host);
     auto* selector = Panel<TZmSelector>(Host);
@@ -107,11 +105,11 @@ std::string State(TFormMain& Host) {
 }  // namespace
 
 TEST(CollectorWorksheet, IsWhatTheHostWritesOfItsDescription) {
-    ExpectHostWrites(Description(), ExampleFile, "collector.qvx");
+    ExpectHostWrites(CollectorDescription(), CollectorExample, "collector.qvx");
 }
 
 TEST(CollectorWorksheet, SurvivesAResaveWithItsChannelsAndSelection) {
-    EXPECT_EQ(ExpectResaveKeeps(ExampleFile, State),
+    EXPECT_EQ(ExpectResaveKeeps(CollectorExample, CollectorState),
               "Collector: Left->SampleSource.A/D0.Channel 0\n"
               "Collector: Left->SampleSource.A/D0.Channel 1\n"
               "Collector: Left->SampleSource.A/D0.Channel 2\n"
@@ -126,7 +124,7 @@ TEST(CollectorWorksheet, SurvivesAResaveWithItsChannelsAndSelection) {
 
 TEST(CollectorWorksheet, RunsAndTheOscilloscopeShowsTheSelectedChannels) {
     TFormMain host(nullptr);
-    LoadProject(&host, ExampleFile);
+    LoadProject(&host, CollectorExample);
     TQvRunOptions run;
     run.Seconds = 1.0;
     run.Sets = {"Collector.Actions=Start", "AnalogIn1.Actions=Start", "AnalogIn2.Actions=Start"};

@@ -1,5 +1,6 @@
 #pragma once
-// For the tests of the example worksheets: reading a file whole, and where the files they write go.
+// For the tests of the example worksheets: their files, reading a file whole, and where the files they
+// write go.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,12 @@ inline std::string ReadFile(const std::string& Name) {
     s << in.rdbuf();
     return s.str();
 }
+
+// The committed example worksheets.
+inline const std::string MainExample = std::string(QV_EXAMPLES) + "/main.qvx";
+inline const std::string MenuExample = std::string(QV_EXAMPLES) + "/menu.qvx";
+inline const std::string CollectorExample = std::string(QV_EXAMPLES) + "/collector.qvx";
+inline const std::string OperatorExample = std::string(QV_EXAMPLES) + "/operator.qvx";
 
 // PICTURES/examples/Name, the folder made when it is missing.
 inline std::string TempFile(const std::string& Name) {

@@ -33,14 +33,12 @@ using namespace examples;
 
 namespace {
 
-const std::string ExampleFile = std::string(QV_EXAMPLES) + "/main.qvx";
-
 // The example copied into a folder of its own, so that what it saves stays out of the sources.
 std::string ProjectCopy(const std::string& Folder) {
     const std::filesystem::path dir = std::filesystem::path(TempFile(Folder));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(ExampleFile, dir / "main.qvx");
+    std::filesystem::copy_file(MainExample, dir / "main.qvx");
     return (dir / "main.qvx").string();
 }
 

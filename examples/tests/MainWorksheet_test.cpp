@@ -21,10 +21,8 @@ using namespace examples;
 
 namespace {
 
-const std::string ExampleFile = std::string(QV_EXAMPLES) + "/main.qvx";
-
 // What the example is made of; the host fills in everything else when it saves.
-std::string Description() {
+std::string MainDescription() {
     const char* const colours[] = {"255", "32768", "16711680", "8388736"};  // red, green, blue, purple
     const std::string device = SampleSourceDevice(4, colours);
     return "object Worksheet: TQvPageControl\n"
@@ -78,11 +76,11 @@ std::string RoadState(TFormMain& Host) {
 }  // namespace
 
 TEST(MainWorksheet, IsWhatTheHostWritesOfItsDescription) {
-    ExpectHostWrites(Description(), ExampleFile, "main.qvx");
+    ExpectHostWrites(MainDescription(), MainExample, "main.qvx");
 }
 
 TEST(MainWorksheet, SurvivesAResaveAndReloadsTheSameChannelsAndSelection) {
-    EXPECT_EQ(ExpectResaveKeeps(ExampleFile, RoadState),
+    EXPECT_EQ(ExpectResaveKeeps(MainExample, RoadState),
               "SampleSource.A/D0.Ch 0 | SampleSource.A/D0.Channel 0\n"
               "SampleSource.A/D0.Ch 1 | SampleSource.A/D0.Channel 1\n"
               "SampleSource.A/D0.Ch 2 | SampleSource.A/D0.Channel 2\n"
@@ -96,7 +94,7 @@ TEST(MainWorksheet, SurvivesAResaveAndReloadsTheSameChannelsAndSelection) {
 
 TEST(MainWorksheet, RunsWithOne512SampleCapturePerTwoBlocks) {
     TFormMain host(nullptr);
-    LoadProject(&host, ExampleFile);
+    LoadProject(&host, MainExample);
     TQvRunOptions run;
     run.Seconds = 1.0;
     run.Sets = {"AnalogIn.Actions=Start"};
@@ -123,7 +121,7 @@ TEST(MainWorksheet, RunsWithOne512SampleCapturePerTwoBlocks) {
 // panel names, and the screenshot shows it over the curves.
 TEST(MainWorksheet, RunsWithItsCursorsOnTheCurves) {
     TFormMain host(nullptr);
-    LoadProject(&host, ExampleFile);
+    LoadProject(&host, MainExample);
     TQvRunOptions run;
     run.Seconds = 0.5;
     run.Sets = {"AnalogIn.Actions=Start", "Scope.CursorPanelPosition=Top", "Scope.ShowCursor=True"};

@@ -15,10 +15,8 @@ using namespace examples;
 
 namespace {
 
-const std::string ExampleFile = std::string(QV_EXAMPLES) + "/menu.qvx";
-
 // What the example is made of; the host fills in everything else when it saves.
-std::string Description() {
+std::string MenuDescription() {
     return "object Worksheet: TQvPageControl\n"
            "  Width = 640\n"
            "  Height = 400\n"
@@ -91,15 +89,15 @@ std::string Description() {
 }  // namespace
 
 TEST(MenuWorksheet, IsWhatTheHostWritesOfItsDescriptionAndSurvivesAResave) {
-    ExpectHostWrites(Description(), ExampleFile, "menu.qvx");
+    ExpectHostWrites(MenuDescription(), MenuExample, "menu.qvx");
     const std::string clock = ExpectResaveKeeps(
-        ExampleFile, [](TFormMain& Host) { return PropertyLine(Host, "AnalogIn", "ClockFrequencyReal"); });
+        MenuExample, [](TFormMain& Host) { return PropertyLine(Host, "AnalogIn", "ClockFrequencyReal"); });
     EXPECT_EQ(clock, "ClockFrequencyReal\tdouble\t\t500");
 }
 
 TEST(MenuWorksheet, TheMenuStartsAndStopsTheAcquisitionAtTheClockTheInitializePanelSets) {
     TFormMain host(nullptr);
-    LoadProject(&host, ExampleFile);
+    LoadProject(&host, MenuExample);
     ASSERT_EQ(host.MenuBranches().size(), 1u);
     EXPECT_EQ(PropertyLine(host, "AnalogIn", "ClockFrequencyReal"), "ClockFrequencyReal\tdouble\t\t500");
     TQvRunOptions run;
@@ -136,7 +134,7 @@ TEST(MenuWorksheet, AHiddenOrDisabledMenuCannotBeClicked) {
     };
     for (const auto& [set, message] : cases) {
         TFormMain host(nullptr);
-        LoadProject(&host, ExampleFile);
+        LoadProject(&host, MenuExample);
         TQvRunOptions run;
         run.Seconds = 0.2;
         run.Sets = {set};

@@ -33,8 +33,6 @@ using namespace examples;
 
 namespace {
 
-const std::string ExampleFile = std::string(QV_EXAMPLES) + "/operator.qvx";
-
 // A property connection of a control panel: the target and its values as the project stores them
 // (Code is the variant type code of the values: 3 integer, 5 double, 8 text).
 struct TConnection {
@@ -152,7 +150,7 @@ std::vector<TPanelText> Panels() {
 }
 
 // What the example is made of; the host fills in everything else when it saves.
-std::string Description() {
+std::string OperatorDescription() {
     std::string page;
     for (const TPanelText& p : Panels()) {
         page += "    object " + p.Name + ": " + p.Class + "\n";
@@ -186,7 +184,7 @@ std::string Value(TFormMain& Host, const std::string& Panel, const std::string& 
 }
 
 // What the operator sees of each control, then the analog-input properties they are connected to.
-std::string State(TFormMain& Host) {
+std::string OperatorState(TFormMain& Host) {
     auto* amplitude = Panel<TQvCtrlSrcCliSlider>(Host);
     auto* offset = Panel<TQvCtrlSrcCliDial>(Host);
     auto* rate = Panel<TQvCtrlSrcCliCombo>(Host);
@@ -202,18 +200,18 @@ std::string State(TFormMain& Host) {
 }  // namespace
 
 TEST(OperatorWorksheet, IsWhatTheHostWritesOfItsDescription) {
-    ExpectHostWrites(Description(), ExampleFile, "operator.qvx");
+    ExpectHostWrites(OperatorDescription(), OperatorExample, "operator.qvx");
 }
 
 TEST(OperatorWorksheet, SurvivesAResaveWithItsControlsConnectedToTheBoard) {
-    EXPECT_EQ(ExpectResaveKeeps(ExampleFile, State),
+    EXPECT_EQ(ExpectResaveKeeps(OperatorExample, OperatorState),
               "amplitude 1, offset 0, rate 1000, button up, picture 1, text Acquisition stopped\n"
               "board: scale 1, offset 0, clock \"1000\" (5), actions \"None\" (0)");
 }
 
 TEST(OperatorWorksheet, TheControlsSetTheBoardAndFollowItWithoutWritingBack) {
     TFormMain host(nullptr);
-    LoadProject(&host, ExampleFile);
+    LoadProject(&host, OperatorExample);
     host.Show();
     Application->ProcessMessages();
     // The operator presses the slider's track at three quarters, the dial right of its centre, and
@@ -231,7 +229,7 @@ TEST(OperatorWorksheet, TheControlsSetTheBoardAndFollowItWithoutWritingBack) {
     const double offset = Panel<TQvCtrlSrcCliDial>(host)->Value();
     EXPECT_GT(amplitude, 1.5);
     EXPECT_GT(offset, 0.0);
-    EXPECT_EQ(State(host), "amplitude " + FloatToStr(amplitude) + ", offset " + FloatToStr(offset) +
+    EXPECT_EQ(OperatorState(host), "amplitude " + FloatToStr(amplitude) + ", offset " + FloatToStr(offset) +
                                ", rate 2000, button up, picture 1, text Acquisition stopped\nboard: scale " +
                                FloatToStr(amplitude) + ", offset " + FloatToStr(offset) +
                                ", clock \"2000\" (4), actions \"None\" (0)");
@@ -241,14 +239,14 @@ TEST(OperatorWorksheet, TheControlsSetTheBoardAndFollowItWithoutWritingBack) {
     run.Seconds = 0.0;
     run.Sets = {"AnalogIn.0.Scale=2.24", "AnalogIn.0.Offset=-0.56", "AnalogIn.ClockFrequency=500"};
     RunProject(&host, run, nullptr);
-    EXPECT_EQ(State(host),
+    EXPECT_EQ(OperatorState(host),
               "amplitude 2.2, offset -0.6, rate 500, button up, picture 1, text Acquisition stopped\n"
               "board: scale 2.24, offset -0.56, clock \"500\" (6), actions \"None\" (0)");
 }
 
 TEST(OperatorWorksheet, TheButtonStartsAndStopsTheAcquisitionAndTheLabelAndPictureShowIt) {
     TFormMain host(nullptr);
-    LoadProject(&host, ExampleFile);
+    LoadProject(&host, OperatorExample);
     TQvRunOptions start;
     start.Seconds = 1.0;
     start.Sets = {"AnalogIn.0.Scale=2", "AnalogIn.0.Offset=1"};
@@ -261,7 +259,7 @@ TEST(OperatorWorksheet, TheButtonStartsAndStopsTheAcquisitionAndTheLabelAndPictu
     // 256 samples a block at 1000 Hz: one each 0.256 s once the button was pressed
     EXPECT_GE(running.Sources[0].Blocks, 2u);
     EXPECT_GT(running.Sources[0].FirstBlock, running.Done[0].At);
-    EXPECT_EQ(State(host),
+    EXPECT_EQ(OperatorState(host),
               "amplitude 2, offset 1, rate 1000, button down, picture 2, text Acquisition running\n"
               "board: scale 2, offset 1, clock \"1000\" (5), actions \"Start\" (1)");
 
@@ -271,7 +269,7 @@ TEST(OperatorWorksheet, TheButtonStartsAndStopsTheAcquisitionAndTheLabelAndPictu
     const TQvRunSummary stopped = RunProject(&host, stop, nullptr);
     ASSERT_EQ(stopped.Sources.size(), 1u);
     EXPECT_EQ(stopped.Sources[0].Blocks, 0u);
-    EXPECT_EQ(State(host),
+    EXPECT_EQ(OperatorState(host),
               "amplitude 2, offset 1, rate 1000, button up, picture 1, text Acquisition stopped\n"
               "board: scale 2, offset 1, clock \"1000\" (5), actions \"Stop\" (2)");
 }

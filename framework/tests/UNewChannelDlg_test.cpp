@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::array<double, 7> NoCoefficients{};
+constexpr std::array<double, 7> ZeroCoefficients{};
 
 struct CreateDialogTest : ::testing::Test {
     TChannelSource Channels;
@@ -29,7 +29,7 @@ struct CreateDialogTest : ::testing::Test {
         Table.SetXqMeasureSource(&Channels.Source);
         for (int i = 0; i < 3; ++i)
             Table.AddChannel("M", "Math", "M" + std::to_string(i), "", -1, 1, 0, 1, 0, xqvtSum, 0, 1, 0, 1,
-                             NoCoefficients, 0);
+                             ZeroCoefficients, 0);
     }
     // Shows the dialog as the host does; Act runs while it is open.
     TModalResult Run(const std::function<void(TCreateVirtChannelDlg&)>& Act) {

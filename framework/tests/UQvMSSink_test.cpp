@@ -8,6 +8,7 @@
 
 #include "framework/UZmBaseTools.h"
 #include "platform/core/classes.h"
+#include "platform/core/tests/stringitems.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"
@@ -65,11 +66,6 @@ int CountOf(const TStringList* list, const std::string& s) {
     return n;
 }
 
-std::vector<std::string> Items(const TStringList* list) {
-    std::vector<std::string> v;
-    for (int i = 0; i < list->Count(); ++i) v.push_back(list->Get(i));
-    return v;
-}
 
 }  // namespace
 
@@ -127,7 +123,7 @@ TEST(PanelRegistration, StringListsAndVariantArrays) {
     TStringList back;
     back.Add("old");
     OleVariantToStringList(v, &back);
-    EXPECT_EQ(Items(&back), (std::vector<std::string>{"one", "", "three"}));
+    EXPECT_EQ(Items(back), (std::vector<std::string>{"one", "", "three"}));
 
     // Bounds other than 0, elements of other types, and a value that is no array.
     Variant numbers = VarArrayCreate({2, 4}, varVariant);
@@ -135,7 +131,7 @@ TEST(PanelRegistration, StringListsAndVariantArrays) {
     VarArrayPut(numbers, 2.5, {3});
     VarArrayPut(numbers, "z", {4});
     OleVariantToStringList(numbers, &back);
-    EXPECT_EQ(Items(&back), (std::vector<std::string>{"1", "2.5", "z"}));
+    EXPECT_EQ(Items(back), (std::vector<std::string>{"1", "2.5", "z"}));
     OleVariantToStringList(Variant(7), &back);
     EXPECT_EQ(back.Count(), 0);
     OleVariantToStringList(numbers, nullptr);
@@ -144,7 +140,7 @@ TEST(PanelRegistration, StringListsAndVariantArrays) {
     VarArrayPut(top, "a", {2147483646});
     VarArrayPut(top, "b", {2147483647});
     OleVariantToStringList(top, &back);
-    EXPECT_EQ(Items(&back), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Items(back), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(PanelRegistration, DependenciesOfAllPanels) {
@@ -163,7 +159,7 @@ TEST(PanelRegistration, DependenciesOfAllPanels) {
     New<TRegTestPanelB>(holder);  // panels deeper in the owner tree count too
     New<TRegTestSilentPanel>(&root);
     ASSERT_EQ(GetAllPanelDependencies(&root, list), 3);
-    EXPECT_EQ(Items(list), (std::vector<std::string>{"framekit.so", "plugin_a.so", "plugin_b.so"}));
+    EXPECT_EQ(Items(*list), (std::vector<std::string>{"framekit.so", "plugin_a.so", "plugin_b.so"}));
 
     // A panel whose class records no queries of its own answers with the base's list.
     TComponent other(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/XqHostConnection.h"
+#include "framework/tests/DeleteFlagGuard.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/application.h"
@@ -60,7 +61,7 @@ public:
     void InitContol() override { ++InitCalls; }
 };
 
-const bool Registered = [] {
+const bool TestPanelsRegistered = [] {
     RegisterClass(TTestTarget::StaticClass());
     RegisterClass(TTestClient::StaticClass());
     RegisterClass(TForm::StaticClass());
@@ -92,11 +93,6 @@ struct Worksheet {
         Client->SetParent(&Form);
         Client->SetObjectDescription("Client panel");
     }
-};
-
-struct DeleteFlagGuard {
-    bool Saved = DisableProperyDelete;
-    ~DeleteFlagGuard() { DisableProperyDelete = Saved; }
 };
 
 // A client text whose connection list is the given ini lines.

@@ -11,6 +11,7 @@
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "framework/tests/ConnectionTestPanels.h"
+#include "framework/tests/DeleteFlagGuard.h"
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
 
@@ -50,11 +51,6 @@ class TEdSink : public TQvMSSink {
 public:
     explicit TEdSink(TComponent* AOwner) : TQvMSSink(AOwner), Link(this) { ChannelNeeds = qvmsnChannelList; }
     TXqMeasureLinkEx Link;
-};
-
-struct DeleteFlagGuard {
-    bool Saved = DisableProperyDelete;
-    ~DeleteFlagGuard() { DisableProperyDelete = Saved; }
 };
 
 std::vector<std::string> Lines(const TXqConnectionTarget* Target) {

@@ -21,11 +21,11 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // A block of the given channels (an empty channel is the entry (none, 0)) and one time channel; the
 // header of channel i carries XEnd i + 0.5 so that copies can be told apart.
-struct TBlock {
+struct TChannelBlock {
     TRkShortdefs Headers;
     TRkDataDoubleArray Data;
     TRkDataDoubleArray Time;
-    explicit TBlock(const Samples& Channels) {
+    explicit TChannelBlock(const Samples& Channels) {
         for (size_t c = 0; c < Channels.size(); ++c) {
             TRkShortdef h;
             h.Channel = static_cast<int32_t>(c);
@@ -78,7 +78,7 @@ struct TSourceFixture {
                          OperationParam);
     }
     void Send(const Samples& Channels) {
-        TBlock b(Channels);
+        TChannelBlock b(Channels);
         Table.SendData(nullptr, b.Headers, b.Data, b.Time, 0.0);
         for (const TRkDataDouble& e : b.Data) EXPECT_TRUE(e.Data == nullptr && e.Count == 0);
     }
@@ -173,7 +173,7 @@ TEST(VirtualChannelTable, SampleRateOfAnEmptyChannelGainListIsTheClock) {
         f.AddProperty("NrOfCGLChannels", r.Channels);
         f.Add(xqvtFFT, 0);
         EXPECT_EQ(f.Table.FFT().SampleRate, r.Rate);
-        TBlock b({std::vector<double>(64, 1.0)});
+        TChannelBlock b({std::vector<double>(64, 1.0)});
         f.Table.FFT().ProcessData(b.Headers, b.Data);
         EXPECT_TRUE(std::isfinite(f.Table.FFT().Shortdefs()[0].XEnd));
         FreeDataDoubleArray(b.Data);
@@ -207,7 +207,7 @@ TEST(VirtualChannelTable, ForgetsASourceThatIsFreed) {
     }
     EXPECT_EQ(table.GetXqMeasureSource(), nullptr);
     table.AddChannel("V", "", "V", "", 0, 1, 0, 1, 0, xqvtSum, 0, 1, 0, 1, NoCoefficients, 0);
-    TBlock b({{1}, {2}});
+    TChannelBlock b({{1}, {2}});
     table.SendData(nullptr, b.Headers, b.Data, b.Time, 0.0);
     EXPECT_EQ(b.Data[0].Data, nullptr);
 }
@@ -217,7 +217,7 @@ TEST(VirtualChannelTable, ARaisingReceiverLeavesNoBufferBehind) {
     f.Add(xqvtSum, 0, 1);
     f.Receiver.OnNewData = [](TObject*, const TRkShortdefs&, const TRkDataDoubleArray&, const TRkDataDoubleArray&,
                               double) { throw std::runtime_error("receiver failed"); };
-    TBlock b({{1, 2}, {3, 4}});
+    TChannelBlock b({{1, 2}, {3, 4}});
     EXPECT_THROW(f.Table.SendData(nullptr, b.Headers, b.Data, b.Time, 0.0), std::runtime_error);
     for (const TRkDataDouble& e : b.Data) EXPECT_EQ(e.Data, nullptr);
     EXPECT_EQ(b.Time[0].Data, nullptr);
@@ -278,7 +278,7 @@ TEST(VirtualChannelTable, LaterInputsAreComputedInLaterPassesAndCyclesStayEmpty)
     f.Add(xqvtInverse, 5);
     f.Add(xqvtExtended, 4);
     f.Add(xqvtInverse, 99);
-    TBlock b({{1, 2}});
+    TChannelBlock b({{1, 2}});
     b.Headers[0].BlockCounter = 42;
     f.Table.SendData(nullptr, b.Headers, b.Data, b.Time, 0.0);
     ASSERT_EQ(f.Blocks, 1);
@@ -402,7 +402,7 @@ TEST(ZmFFT, AFreshWrapperTransformsItsFirstShortBlock) {
         fft.SetSpecType(r.Type);
         std::vector<double> wave(static_cast<size_t>(r.Samples));
         for (size_t m = 0; m < wave.size(); ++m) wave[m] = std::cos(2 * std::numbers::pi * 2 * m / 16.0);
-        TRkDataDouble in = TBlock::Buffer(wave);
+        TRkDataDouble in = TChannelBlock::Buffer(wave);
         TRkDataDouble out;
         fft.DoNewFFTOnChannel(in, out);
         EXPECT_EQ(fft.GetSize(), r.Size) << r.Type << " " << r.Samples;
@@ -425,7 +425,7 @@ TEST(ZmFFT, TinyBlocksAndSamplesBeyondFloatsGiveNothingOrFiniteValues) {
     for (const Row& r : rows) {
         TQvZmFFT fft(nullptr);
         fft.SetSpecType(r.Type);
-        TRkDataDouble in = TBlock::Buffer(std::vector<double>(static_cast<size_t>(r.Samples), 1.0));
+        TRkDataDouble in = TChannelBlock::Buffer(std::vector<double>(static_cast<size_t>(r.Samples), 1.0));
         TRkDataDouble out;
         fft.DoNewFFTOnChannel(in, out);
         EXPECT_EQ(out.Count, r.Length) << r.Type << " " << r.Samples;
@@ -434,7 +434,7 @@ TEST(ZmFFT, TinyBlocksAndSamplesBeyondFloatsGiveNothingOrFiniteValues) {
         FreeDataDouble(in);
     }
     TQvZmFFT fft(nullptr);
-    TRkDataDouble in = TBlock::Buffer({1.0, 1e300, 0.0, 0.0});
+    TRkDataDouble in = TChannelBlock::Buffer({1.0, 1e300, 0.0, 0.0});
     EXPECT_FALSE(fft.DoFFTOnChannel(in));
     EXPECT_EQ(in.Data[1], 1e300);
     FreeDataDouble(in);
@@ -453,7 +453,7 @@ TEST(ZmFFT, ProcessDataTransformsEveryChannelWithItsAxis) {
         EXPECT_EQ(d[0].Count, 510);
         EXPECT_TRUE(t.empty());
     };
-    TBlock b({std::vector<double>(1024, 1.0), {}});
+    TChannelBlock b({std::vector<double>(1024, 1.0), {}});
     fft.ProcessData(b.Headers, b.Data);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(b.Data[0].Count, 510);

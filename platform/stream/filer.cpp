@@ -18,11 +18,9 @@ namespace {
 // A read error that already names its line; other errors raised while reading get the line added.
 QV_EXCEPTION(ELineReadError, EReadError)
 
-[[noreturn]] void Fail(int line, const std::string& message) {
+[[noreturn]] void FailOnLine(int line, const std::string& message) {
     throw ELineReadError("Line " + std::to_string(line) + ": " + message);
 }
-
-[[noreturn]] void InvalidValue() { throw EPropertyError("Invalid property value"); }
 
 std::string Label(const TComponent* c) { return c->Name().empty() ? c->ClassName() : c->Name(); }
 
@@ -262,28 +260,28 @@ TComponent* TReader::ReadComponent(const TTextObject& Node, TComponent* Existing
     TComponent* instance = Existing;
     if (!instance) {
         TClass cls = GetClass(Node.ClassName);
-        if (!cls) Fail(Node.Line, "Class " + Node.ClassName + " not found");
+        if (!cls) FailOnLine(Node.Line, "Class " + Node.ClassName + " not found");
         if (!cls->InheritsFrom(TComponent::StaticClass()) || !cls->Create) {
-            Fail(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
+            FailOnLine(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
         }
         TComponent* owner = FParent ? FParent->GetChildOwner() : FOwner;
         TObject* made = nullptr;
         try {
             made = cls->Create(owner);
         } catch (const Exception& e) {
-            Fail(Node.Line, "Error creating " + Node.ClassName + ": " + e.Message());
+            FailOnLine(Node.Line, "Error creating " + Node.ClassName + ": " + e.Message());
         }
         instance = dynamic_cast<TComponent*>(made);
         if (!instance) {
             delete made;
-            Fail(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
+            FailOnLine(Node.Line, "Class " + Node.ClassName + " is not a component that can be created");
         }
         FCreated.push_back(instance);
         if (Node.Header == ohInline) instance->FComponentState.Include(csInline);
     } else if (!SameText(Existing->ClassName(), Node.ClassName)) {
         TClass named = GetClass(Node.ClassName);
         if (!named || !Existing->InheritsFrom(named)) {
-            Fail(Node.Line, "Class " + Node.ClassName + " does not match " + Existing->ClassName());
+            FailOnLine(Node.Line, "Class " + Node.ClassName + " does not match " + Existing->ClassName());
         }
     }
     instance->FComponentState.Include(csLoading);
@@ -293,7 +291,7 @@ TComponent* TReader::ReadComponent(const TTextObject& Node, TComponent* Existing
         if (!Node.Name.empty() && instance->Name() != Node.Name) instance->SetName(Node.Name);
         if (FParent) instance->SetParentComponent(FParent);
     } catch (const Exception& e) {
-        Fail(Node.Line, e.Message());
+        FailOnLine(Node.Line, e.Message());
     }
     const TTextObject* node = FNode;
     TComponent* component = FComponent;
@@ -328,9 +326,9 @@ void TReader::ReadProperty(TPersistent* Instance, const TTextProperty& Prop) {
             const std::string tail = rest.substr(dot + 1);
             if (info->Kind == tkStrings && SameText(tail, "Strings")) {
                 auto* strings = static_cast<TStrings*>(info->GetObject(target));
-                if (!strings || Prop.Value.Type != vaList) InvalidValue();
+                if (!strings || Prop.Value.Type != vaList) RaiseInvalidPropertyValue();
                 for (const TTextValue& item : Prop.Value.List) {
-                    if (item.Type != vaString) InvalidValue();
+                    if (item.Type != vaString) RaiseInvalidPropertyValue();
                 }
                 strings->Clear();
                 for (const TTextValue& item : Prop.Value.List) strings->Add(item.Text);
@@ -355,7 +353,7 @@ void TReader::ReadProperty(TPersistent* Instance, const TTextProperty& Prop) {
     } catch (const ELineReadError&) {
         throw;
     } catch (const Exception& e) {
-        Fail(FLine, "Error reading " + FPath + ": " + e.Message());
+        FailOnLine(FLine, "Error reading " + FPath + ": " + e.Message());
     }
 }
 
@@ -374,14 +372,14 @@ void TReader::ReadPublished(TPersistent* Instance, const TPropInfo* Info, const 
             return;
         case tkPersistent:
         case tkStrings:
-            InvalidValue();
+            RaiseInvalidPropertyValue();
         default:
             SetPropTextValue(Instance, Info, Value);
     }
 }
 
 void TReader::ReadCollectionValue(TCollection* Collection, const TTextValue& Value) {
-    if (!Collection || Value.Type != vaCollection) InvalidValue();
+    if (!Collection || Value.Type != vaCollection) RaiseInvalidPropertyValue();
     // References still waiting for items that are about to go are dropped with them.
     for (int i = 0; i < Collection->Count(); ++i) {
         TObject* item = Collection->Items(i);
@@ -423,7 +421,7 @@ void TReader::RunDefined(TPersistent* Instance, const std::string& Name, const T
 
 void TReader::RunDefinedProc(const std::function<void()>& Proc, bool Binary) {
     FDefinedFound = true;
-    if ((FDefinedValue->Type == vaBinary) != Binary) InvalidValue();
+    if ((FDefinedValue->Type == vaBinary) != Binary) RaiseInvalidPropertyValue();
     const size_t base = FCursorBase;
     FCursors.push_back(TCursor{FDefinedValue, 1, 0});
     FCursorBase = FCursors.size();
@@ -457,14 +455,14 @@ void TReader::DefineBinaryProperty(const std::string& Name, const TStreamProc& R
 void TReader::FixupReferences() {
     for (const TFixup& f : FFixups) {
         TComponent* target = FindReferencedComponent(f.Context, f.Reference);
-        if (!target) Fail(f.Line, "Error reading " + f.Path + ": Component " + f.Reference + " not found");
+        if (!target) FailOnLine(f.Line, "Error reading " + f.Path + ": Component " + f.Reference + " not found");
         if (!target->InheritsFrom(f.Prop->ObjectClass)) {
-            Fail(f.Line, "Error reading " + f.Path + ": " + f.Reference + " is not a " + f.Prop->ObjectClass->Name);
+            FailOnLine(f.Line, "Error reading " + f.Path + ": " + f.Reference + " is not a " + f.Prop->ObjectClass->Name);
         }
         try {
             f.Prop->SetObject(f.Instance, target);
         } catch (const Exception& e) {
-            Fail(f.Line, "Error reading " + f.Path + ": " + e.Message());
+            FailOnLine(f.Line, "Error reading " + f.Path + ": " + e.Message());
         }
     }
     FFixups.clear();
@@ -478,7 +476,7 @@ const TTextValue* TReader::Peek() const {
 
 const TTextValue& TReader::NextOf(std::initializer_list<TValueType> Types) {
     const TTextValue* v = Peek();
-    if (!v || std::find(Types.begin(), Types.end(), v->Type) == Types.end()) InvalidValue();
+    if (!v || std::find(Types.begin(), Types.end(), v->Type) == Types.end()) RaiseInvalidPropertyValue();
     ++FCursors.back().Index;
     return *v;
 }
@@ -494,7 +492,7 @@ void TReader::ReadListBegin() {
 }
 
 void TReader::ReadListEnd() {
-    if (FCursors.size() <= FCursorBase || FCursors.back().Index != FCursors.back().Count) InvalidValue();
+    if (FCursors.size() <= FCursorBase || FCursors.back().Index != FCursors.back().Count) RaiseInvalidPropertyValue();
     FCursors.pop_back();
 }
 

@@ -13,8 +13,9 @@
 #include "platform/stream/component.h"
 #include "platform/stream/textform.h"
 
+void RaiseInvalidPropertyValue() { throw EPropertyError("Invalid property value"); }
+
 namespace {
-[[noreturn]] void InvalidValue() { throw EPropertyError("Invalid property value"); }
 
 struct TIdentKind {
     TIntToIdentFunc ToIdent;
@@ -269,16 +270,16 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
         case tkInt64: {
             int64_t n = value.Int;
             if (value.Type == vaIdent) {
-                if (prop->IdentKind.empty() || !IdentToIntByKind(prop->IdentKind, value.Text, n)) InvalidValue();
+                if (prop->IdentKind.empty() || !IdentToIntByKind(prop->IdentKind, value.Text, n)) RaiseInvalidPropertyValue();
             } else if (value.Type != vaInt && value.Type != vaInt64) {
-                InvalidValue();
+                RaiseInvalidPropertyValue();
             }
             if (n < prop->MinValue || n > prop->MaxValue) throw EPropertyError("Integer out of range");
             prop->SetOrd(instance, n);
             return;
         }
         case tkBoolean:
-            if (value.Type != vaTrue && value.Type != vaFalse) InvalidValue();
+            if (value.Type != vaTrue && value.Type != vaFalse) RaiseInvalidPropertyValue();
             prop->SetOrd(instance, value.Type == vaTrue ? 1 : 0);
             return;
         case tkEnumeration: {
@@ -286,16 +287,16 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
             const TEnumIdents& e = *prop->Enum;
             const bool ok = value.Type == vaIdent ? e.ValueOf(value.Text, n)
                                                   : value.Type == vaInt && e.NameOf(n) != nullptr;
-            if (!ok) InvalidValue();
+            if (!ok) RaiseInvalidPropertyValue();
             prop->SetOrd(instance, n);
             return;
         }
         case tkSet: {
-            if (value.Type != vaSet) InvalidValue();
+            if (value.Type != vaSet) RaiseInvalidPropertyValue();
             uint64_t bits = 0;
             for (const std::string& name : value.Elements) {
                 int64_t n = 0;
-                if (!prop->Enum->ValueOf(name, n) || n < 0 || n >= 64) InvalidValue();
+                if (!prop->Enum->ValueOf(name, n) || n < 0 || n >= 64) RaiseInvalidPropertyValue();
                 bits |= uint64_t{1} << n;
             }
             prop->SetOrd(instance, static_cast<int64_t>(bits));
@@ -307,12 +308,12 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
                 d = static_cast<double>(value.Int);
             } else if (value.Type == vaExtended && prop->Single) {
                 float f = 0;
-                if (!TextFormToSingle(value.Text, f)) InvalidValue();
+                if (!TextFormToSingle(value.Text, f)) RaiseInvalidPropertyValue();
                 d = f;
             } else if (value.Type == vaExtended) {
                 d = value.Float;
             } else if (value.Type != vaIdent || !TextFormToFloat(value.Text, d)) {
-                InvalidValue();
+                RaiseInvalidPropertyValue();
             }
             if (prop->Single && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
                 throw EPropertyError("Floating point value out of range");
@@ -321,16 +322,16 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
             return;
         }
         case tkString:
-            if (value.Type != vaString) InvalidValue();
+            if (value.Type != vaString) RaiseInvalidPropertyValue();
             prop->SetStr(instance, value.Text);
             return;
         case tkComponent: {
             TComponent* target = nullptr;
             if (value.Type == vaIdent) {
                 target = FindReferencedComponent(ContextComponent(instance), value.Text);
-                if (!target || !target->InheritsFrom(prop->ObjectClass)) InvalidValue();
+                if (!target || !target->InheritsFrom(prop->ObjectClass)) RaiseInvalidPropertyValue();
             } else if (value.Type != vaNil) {
-                InvalidValue();
+                RaiseInvalidPropertyValue();
             }
             prop->SetObject(instance, target);
             return;
@@ -340,7 +341,7 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
         case tkStrings:
             break;
     }
-    InvalidValue();
+    RaiseInvalidPropertyValue();
 }
 
 namespace {

@@ -31,6 +31,8 @@
 #include "platform/stream/sets.h"
 
 QV_EXCEPTION(EPropertyError, Exception)
+// EPropertyError "Invalid property value": a stored value that does not fit its property.
+[[noreturn]] void RaiseInvalidPropertyValue();
 
 struct TTextValue;
 class Variant;

@@ -110,7 +110,7 @@ PUBLISHED(TSpeedButton, TGraphicControl,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool ButtonsRegistered = [] {
     RegisterClass(TSpeedButton::StaticClass());
     return true;
 }();

@@ -489,7 +489,7 @@ PUBLISHED(TTabSheet, TWinControl,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool ComctrlsRegistered = [] {
     RegisterClass(TTabSheet::StaticClass());
     RegisterClass(TPageControl::StaticClass());
     RegisterClass(TTrackBar::StaticClass());

@@ -1102,7 +1102,7 @@ PUBLISHED(TWinControl, TControl,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool ControlsRegistered = [] {
     RegisterClass(TControl::StaticClass());
     RegisterClass(TWinControl::StaticClass());
     RegisterClass(TCustomControl::StaticClass());

@@ -197,7 +197,7 @@ PUBLISHED(TImage, TGraphicControl,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool ExtctrlsRegistered = [] {
     RegisterClass(TCustomPanel::StaticClass());
     RegisterClass(TPanel::StaticClass());
     RegisterClass(TImage::StaticClass());

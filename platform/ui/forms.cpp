@@ -405,7 +405,7 @@ PUBLISHED(TCustomForm, TWinControl,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool FormsRegistered = [] {
     RegisterClass(TCustomForm::StaticClass());
     RegisterClass(TForm::StaticClass());
     return true;

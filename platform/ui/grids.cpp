@@ -218,7 +218,7 @@ PUBLISHED(TCustomGrid, TCustomControl,
     PROPERTY("DefaultRowHeight", &TCustomGrid::DefaultRowHeight, &TCustomGrid::SetDefaultRowHeight, Default(24)));
 
 namespace {
-const bool Registered = [] {
+const bool GridsRegistered = [] {
     RegisterClass(TCustomGrid::StaticClass());
     RegisterClass(TStringGrid::StaticClass());
     return true;

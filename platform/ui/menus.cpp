@@ -232,7 +232,7 @@ PUBLISHED(TMenuItem, TComponent,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool MenusRegistered = [] {
     RegisterClass(TMenuItem::StaticClass());
     RegisterClass(TMenu::StaticClass());
     RegisterClass(TMainMenu::StaticClass());

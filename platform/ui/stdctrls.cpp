@@ -1016,7 +1016,7 @@ PUBLISHED(TScrollBar, TWinControl,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool StdctrlsRegistered = [] {
     RegisterClass(TLabel::StaticClass());
     RegisterClass(TButton::StaticClass());
     RegisterClass(TCustomEdit::StaticClass());

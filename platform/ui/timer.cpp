@@ -37,7 +37,7 @@ PUBLISHED(TTimer, TComponent,
 
 // Streams create these classes by name.
 namespace {
-const bool Registered = [] {
+const bool TimerRegistered = [] {
     RegisterClass(TTimer::StaticClass());
     return true;
 }();

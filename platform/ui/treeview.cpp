@@ -262,7 +262,7 @@ void TTreeView::Paint() {
 }
 
 namespace {
-const bool Registered = [] {
+const bool TreeviewRegistered = [] {
     RegisterClass(TTreeView::StaticClass());
     return true;
 }();

@@ -14,15 +14,15 @@
 #include "toolkit/WizardTopicDot.h"
 
 namespace {
-const char* const rsGeneralHint =
+const char* const rsSelectorGeneralHint =
     "Selects one or more channels from a data source that has multiple channels. This panel is particularly "
     "useful when mapping data sources that have high channel counts.";
 const char* const rsDataSourceHint =
     "Select the data source you want to use, then select the channel(s) whose data you want to select.";
-const char* const rsEnterName = "Enter the name of the Channel Selector panel.";
+const char* const rsSelectorEnterName = "Enter the name of the Channel Selector panel.";
 const char* const rsSelectAllHint = "Press the button to select all available channels.";
 const char* const rsSelectAll = "Select all channels";
-constexpr TModalResult ApplyResult = 6;
+constexpr TModalResult SelectorApplyResult = 6;
 
 }  // namespace
 
@@ -49,14 +49,14 @@ TFormSelectorProperty::TFormSelectorProperty(TComponent* AOwner) : TForm(AOwner)
     PageControl->SetName("PageControl");
     PageControl->SetParent(BackGroundPanel);
     PageControl->SetAlign(alClient);
-    TSGeneral = AddWizardSheet(PageControl, "TSGeneral", "", rsGeneralHint);
+    TSGeneral = AddWizardSheet(PageControl, "TSGeneral", "", rsSelectorGeneralHint);
     TSDataSource = AddWizardSheet(PageControl, "TSDataSource", "", rsDataSourceHint);
 
     NameLabel = New<TWizardTopicDotLabel>(this);
     NameLabel->SetName("NameLabel");
     NameLabel->SetParent(TSGeneral);
     NameLabel->SetBounds(16, 16, 400, 17);
-    NameLabel->SetCaption(rsEnterName);
+    NameLabel->SetCaption(rsSelectorEnterName);
     EName = New<TEdit>(this);
     EName->SetName("EName");
     EName->SetParent(TSGeneral);
@@ -118,7 +118,7 @@ void TFormSelectorProperty::CloseWith(TModalResult Result) {
 
 void TFormSelectorProperty::DoOnOkEvent(TObject*) { CloseWith(mrOk); }
 void TFormSelectorProperty::DoOnCancelEvent(TObject*) { CloseWith(mrCancel); }
-void TFormSelectorProperty::DoOnApplyEvent(TObject*) { CloseWith(ApplyResult); }
+void TFormSelectorProperty::DoOnApplyEvent(TObject*) { CloseWith(SelectorApplyResult); }
 
 void TFormSelectorProperty::FormShow(TObject*) {
     if (Selector) Selector->FreeNotification(this);
@@ -130,11 +130,11 @@ void TFormSelectorProperty::FormShow(TObject*) {
 
 void TFormSelectorProperty::FormCloseQuery(TObject*, bool& CanClose) {
     const TModalResult result = ModalResult();
-    if ((result == mrOk || result == ApplyResult) && Selector) {
+    if ((result == mrOk || result == SelectorApplyResult) && Selector) {
         Selector->SetObjectDescription(EName->Text());
         Selector->InitializeAfterPaste();
     }
-    if (result == ApplyResult) CanClose = false;
+    if (result == SelectorApplyResult) CanClose = false;
 }
 
 void TFormSelectorProperty::FormClose(TObject*, TCloseAction&) {

@@ -19,11 +19,11 @@ const char* const rsChannelSelector = "Channel Selector";
 namespace {
 const char* const SectionGeneral = "General";
 const char* const SectionInput = "Input Channels";
-const char* const FaceName = "TZmSelector_INNER";
-const char* const IconName = "TZmSelector";
+const char* const SelectorFaceName = "TZmSelector_INNER";
+const char* const SelectorIconName = "TZmSelector";
 
-const bool Registered = [] {
-    RegisterLanekitPictures(FaceName, IconName, false);
+const bool UZmSelectorRegistered = [] {
+    RegisterLanekitPictures(SelectorFaceName, SelectorIconName, false);
     RegisterQvPanels<TZmSelector>();
     return true;
 }();
@@ -46,7 +46,7 @@ TZmSelector::TZmSelector(TComponent* AOwner)
     Resizable = false;
     SetControlSourceCapabilities({xqcscSupportsProperties});
     SetWindowMinSize(TPoint{82, 68});
-    FClientBitmap = LoadFaceAndSize(this, FSizing, FaceName);
+    FClientBitmap = LoadFaceAndSize(this, FSizing, SelectorFaceName);
     ChannelNeeds = qvmsnChannelList;
     FLink->OnNewSelectedData = [this](TObject*, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
                                       const TRkDataDoubleArray& timechannel, double starttime) {
@@ -103,7 +103,7 @@ void TZmSelector::CallSetup() {
 std::string TZmSelector::GetDescription(TClass) { return rsChannelSelector; }
 
 bool TZmSelector::GetClassIcon(TClass, TBitmap*& Bitmap) {
-    return GetBitmapFromResource(LanekitResources(), IconName, Bitmap);
+    return GetBitmapFromResource(LanekitResources(), SelectorIconName, Bitmap);
 }
 
 std::string TZmSelector::GetDependencies(TClass Self) {

@@ -110,7 +110,7 @@ void KeepPositive(Axis& A) {
     if (A.Min <= 0.0) A.SetMin(A.Max / 10000.0);
 }
 
-const bool Registered = [] {
+const bool UQvGrafyxRegistered = [] {
     RegisterResource(ScopepaneResources(), RT_BITMAP, IconName, OscilloscopeImage());
     RegisterQvPanels<TQvOscilloscope>();
     return true;

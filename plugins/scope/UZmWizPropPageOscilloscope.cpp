@@ -27,7 +27,7 @@ constexpr TModalResult PageOk = 1, PageCancel = 2, PageApply = 6;
 const char* const rsInvalidArgument = "Error: Invalid argument.";
 const char* const rsTriggerHint = "This page allows you to set up the trigger system of the Oscilloscope.";
 const char* const rsAdditionalHint = "This page allows you to set additional properties.";
-const char* const PositionItems[] = {"Hide", "Top", "Bottom", "Left", "Right"};
+const char* const PanelPositionItems[] = {"Hide", "Top", "Bottom", "Left", "Right"};
 
 // Sheet geometry: topics across the sheet, controls indented below them.
 constexpr int TopicLeft = 8, TopicWidth = 440, ControlLeft = 24, ControlWidth = 420, LineStep = 20;
@@ -59,7 +59,7 @@ void ShowPosition(TUpDown* UpDown, TCustomEdit* Edit, int Position) {
 
 void FillPositions(TComboBox* Combo) {
     Combo->SetStyle(csDropDownList);
-    for (const char* item : PositionItems) Combo->Items()->Add(item);
+    for (const char* item : PanelPositionItems) Combo->Items()->Add(item);
 }
 
 // The memo's text as typed: its line list ends the last line with a line break of its own.

@@ -17,7 +17,6 @@
 namespace {
 
 using Cx = std::complex<long double>;
-constexpr long double Pi = std::numbers::pi_v<long double>;
 
 const TXqFFTPath AllPaths[] = {TXqFFTPath::Plain, TXqFFTPath::Avx2, TXqFFTPath::Avx512};
 
@@ -79,7 +78,7 @@ Cx DftBin(const std::vector<Cx>& x, size_t k) {
     const size_t n = x.size();
     Cx sum = 0;
     for (size_t m = 0; m < n; ++m) {
-        const long double angle = 2 * Pi * static_cast<long double>((m * k) % n) / n;
+        const long double angle = 2 * std::numbers::pi_v<long double> * static_cast<long double>((m * k) % n) / n;
         sum += x[m] * Cx(std::cos(angle), std::sin(angle));
     }
     return sum / static_cast<long double>(n);

@@ -15,7 +15,6 @@
 namespace {
 
 using Cx = std::complex<long double>;
-constexpr long double Pi = std::numbers::pi_v<long double>;
 
 // The forward transform as defined for the component: (1/N)·Σ x[n]·e^(+2πi·nk/N); the inverse
 // unscaled with e^(−2πi·nk/N). Computed directly, independently of the component.
@@ -23,7 +22,7 @@ std::vector<Cx> DirectDft(const std::vector<Cx>& x, bool inverse) {
     const size_t n = x.size();
     std::vector<Cx> roots(n);
     for (size_t j = 0; j < n; ++j) {
-        const long double angle = (inverse ? -2 : 2) * Pi * static_cast<long double>(j) / n;
+        const long double angle = (inverse ? -2 : 2) * std::numbers::pi_v<long double> * static_cast<long double>(j) / n;
         roots[j] = Cx(std::cos(angle), std::sin(angle));
     }
     std::vector<Cx> out(n);
@@ -80,7 +79,7 @@ TEST(XQFFT, StateAfterCreation) {
     EXPECT_FALSE(fft.Copyright().empty());
     ASSERT_EQ(fft.Window()->Count, 1024);
     ASSERT_EQ(fft.CosTable()->Count, 1024);
-    EXPECT_FLOAT_EQ(fft.CosTable()->Data[256], static_cast<float>(std::cos(Pi / 4)));
+    EXPECT_FLOAT_EQ(fft.CosTable()->Data[256], static_cast<float>(std::cos(std::numbers::pi_v<long double> / 4)));
     EXPECT_FLOAT_EQ(fft.SinTable()->Data[512], 1.0f);
 }
 
@@ -140,7 +139,7 @@ TEST(XQFFT, RealFftOfKnownCosine) {
     TXQFFT fft(nullptr);
     TXqVector x(2048);
     for (int m = 0; m < 2048; ++m) {
-        x.Data[m] = static_cast<float>(0.5 + 2 * std::cos(2 * Pi * 3 * m / 2048));
+        x.Data[m] = static_cast<float>(0.5 + 2 * std::cos(2 * std::numbers::pi_v<long double> * 3 * m / 2048));
     }
     const std::vector<float> before(x.Data, x.Data + 2048);
     TXqComplexVector v(1024);
@@ -229,7 +228,7 @@ TEST(XQFFT, AmplitudeAndPhaseOfAxisCoefficients) {
     EXPECT_EQ(v.RealPart->Data[0], 7.0f);  // element 0 keeps its value
     EXPECT_EQ(v.ImagPart->Data[0], 9.0f);
     EXPECT_EQ(v.RealPart->Data[1], 3.0f);
-    EXPECT_FLOAT_EQ(v.ImagPart->Data[1], static_cast<float>(Pi));
+    EXPECT_FLOAT_EQ(v.ImagPart->Data[1], static_cast<float>(std::numbers::pi_v<long double>));
     EXPECT_EQ(v.RealPart->Data[2], 2.0f);
     EXPECT_EQ(v.ImagPart->Data[2], -1.5707964f);
     EXPECT_EQ(v.ImagPart->Data[3], 0.0f);

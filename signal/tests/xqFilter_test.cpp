@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 
 // The gain in dB of a filter at f, measured from its steady-state answer to a unit sine: the
 // amplitude is the projection onto sine and cosine over the last `measure` samples.
@@ -21,7 +20,7 @@ double MeasuredGainDb(TXqMLSFilterBase& filter, double f, double fs, int settle 
     filter.Reset();
     double s = 0, c = 0;
     for (int n = 0; n < settle + measure; ++n) {
-        const double phase = 2 * Pi * f * n / fs;
+        const double phase = 2 * std::numbers::pi * f * n / fs;
         const double y = filter.Filter(static_cast<float>(std::sin(phase)));
         if (n >= settle) {
             s += y * std::sin(phase);
@@ -35,7 +34,7 @@ double MeasuredGainDb(TXqMLSFilterBase& filter, double f, double fs, int settle 
 // frequencies (f over fc for the low pass, fc over f for the high pass).
 double ButterworthDb(double r, int order) { return -10 * std::log10(1 + std::pow(r, 2 * order)); }
 
-double Warp(double f, double fs) { return std::tan(Pi * f / fs); }
+double Warp(double f, double fs) { return std::tan(std::numbers::pi * f / fs); }
 
 }  // namespace
 
@@ -63,7 +62,7 @@ TEST(XqIIRFilter, BandPassEdgesAndCentre) {
     filter.SetCutoffHighFrequency(200);
     filter.SetFilterOutput(iirBandPass);
     // the prewarped edges have their geometric centre at the frequency whose tangent is √(Ω1·Ω2)
-    const double centre = 1000 / Pi * std::atan(std::sqrt(Warp(100, 1000) * Warp(200, 1000)));
+    const double centre = 1000 / std::numbers::pi * std::atan(std::sqrt(Warp(100, 1000) * Warp(200, 1000)));
     EXPECT_NEAR(MeasuredGainDb(filter, centre, 1000), 0.0, 0.005);
     EXPECT_NEAR(MeasuredGainDb(filter, 141.4, 1000), 0.0, 0.05);
     EXPECT_NEAR(MeasuredGainDb(filter, 100, 1000), -3.0103, 0.005);
@@ -229,7 +228,7 @@ TEST(XqRCFilters, StepResponses) {
         f->SetSampleFrequency(1000);
         f->SetCutoffFrequency(10);
     }
-    const double e = std::exp(-2 * Pi * 10 / 1000);
+    const double e = std::exp(-2 * std::numbers::pi * 10 / 1000);
     for (int n = 0; n < 2000; ++n) {
         ASSERT_NEAR(low.Filter(1.0f), 1 - std::pow(e, n), 1e-5) << n;
         ASSERT_NEAR(high.Filter(1.0f), std::pow(e, n), 1e-5) << n;
@@ -247,7 +246,7 @@ TEST(XqStateVariableFilter, QAndStability) {
     svf.SetQ(1.0f);
     svf.SetSampleFrequency(1000);
     svf.SetCutoffFrequency(50);
-    EXPECT_FLOAT_EQ(svf.F(), static_cast<float>(2 * std::sin(Pi * 0.05)));
+    EXPECT_FLOAT_EQ(svf.F(), static_cast<float>(2 * std::sin(std::numbers::pi * 0.05)));
     // Cutoffs above half the sample rate, also beyond fs where the sine turns negative, stay stable.
     for (float fc : {400.0f, 1200.0f, 1500.0f, 1900.0f}) {
         svf.SetCutoffFrequency(fc);

@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 const TXqMeasureSourceCapabilities Single{mscContinuous, mscSingleChannel};
 const TXqMeasureSourceCapabilities Dual{mscContinuous, mscDualChannel};
 
 std::vector<float> Cosine(int n, double amplitude, int bin) {
     std::vector<float> x(static_cast<size_t>(n));
     for (int m = 0; m < n; ++m) {
-        x[static_cast<size_t>(m)] = static_cast<float>(amplitude * std::cos(2 * Pi * bin * m / n));
+        x[static_cast<size_t>(m)] = static_cast<float>(amplitude * std::cos(2 * std::numbers::pi * bin * m / n));
     }
     return x;
 }
@@ -76,7 +75,7 @@ TEST(XqFFTSingleSingle, PowerSpectrumAndAutocorrelation) {
     const auto corr = out.Channel(1, 0);
     ASSERT_EQ(corr.size(), 63u);
     for (size_t i = 0; i < corr.size(); ++i) {
-        ASSERT_NEAR(corr[i], 2.0 * std::cos(2 * Pi * 4 * static_cast<double>(i + 1) / 64), 1e-5) << i;
+        ASSERT_NEAR(corr[i], 2.0 * std::cos(2 * std::numbers::pi * 4 * static_cast<double>(i + 1) / 64), 1e-5) << i;
     }
 }
 
@@ -162,7 +161,7 @@ TEST(XqFFTSingleDual, TwoChannelsOut) {
     // −sin at bin 3 of 64: coefficient (1/N)·Σ x·e^(+iθ) = −i·A/2·... amplitude A, phase −π/2
     std::vector<float> x(64);
     for (int m = 0; m < 64; ++m) {
-        x[static_cast<size_t>(m)] = static_cast<float>(1.5 * std::sin(2 * Pi * 3 * m / 64));
+        x[static_cast<size_t>(m)] = static_cast<float>(1.5 * std::sin(2 * std::numbers::pi * 3 * m / 64));
     }
     std::vector<std::vector<float>> samples{x};
     auto block = MakeBlock(samples);
@@ -171,7 +170,7 @@ TEST(XqFFTSingleDual, TwoChannelsOut) {
     const auto phase = out.Channel(0, 1);
     ASSERT_EQ(amplitude.size(), 30u);
     EXPECT_NEAR(amplitude[1], 1.5, 1e-5);  // bin 3
-    EXPECT_NEAR(phase[1], Pi / 2, 1e-4);
+    EXPECT_NEAR(phase[1], std::numbers::pi / 2, 1e-4);
 
     stage.SetOutput(sdoComplexFFT);
     source.Push(block);

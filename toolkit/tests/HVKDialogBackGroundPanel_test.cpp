@@ -16,11 +16,6 @@
 
 namespace {
 
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
-
 class DialogFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +90,7 @@ TEST_F(DialogFrameTest, ThePlainLeftClickOnTheCloseIconClosesTheModalFormWithCan
         ++closes;
     };
     bool stillOpen = false;
-    ResponderScope scope([&](TCustomForm& form) {
+    TModalResponderScope scope([&](TCustomForm& form) {
         Application->ProcessMessages();
         const TPoint close = Centre(FPanel->CloseIconRect());
         Press(close, close, TShiftState{ssCtrl});  // with Ctrl held: nothing
@@ -222,7 +217,7 @@ TEST_F(DialogFrameTest, PaintsTheActiveCaptionAndRendersToPng) {
     label->SetCaption("The client area of the frame.");
     std::filesystem::create_directories(QV_TEST_PICTURES);
     bool painted = false;
-    ResponderScope scope([&](TCustomForm& form) {
+    TModalResponderScope scope([&](TCustomForm& form) {
         Application->ProcessMessages();
         TRasterDevice* image = form.WindowImage();
         // A modal form: window-frame colour on the border, the gradient from left to right.

@@ -12,11 +12,6 @@
 
 namespace {
 
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
-
 THVKTransparentMessageBox& Box(TCustomForm& form) { return dynamic_cast<THVKTransparentMessageBox&>(form); }
 
 }  // namespace
@@ -24,7 +19,7 @@ THVKTransparentMessageBox& Box(TCustomForm& form) { return dynamic_cast<THVKTran
 TEST(TransparentMessageBox, ShowsTheButtonsWithTextAndAnswersThePressedOne) {
     TForm owner(nullptr);
     owner.SetBounds(200, 100, 600, 400);
-    ResponderScope scope([&](TCustomForm& form) {
+    TModalResponderScope scope([&](TCustomForm& form) {
         THVKTransparentMessageBox& box = Box(form);
         EXPECT_EQ(box.HVKDialogBackGroundPanel1->Caption(), "run.rvx");
         EXPECT_EQ(box.MessageLine1->Caption(), "The file already exists.Overwrite?");
@@ -57,7 +52,7 @@ TEST(TransparentMessageBox, AnswersForEveryWayTheBoxEnds) {
         {"nobody answers", [](THVKTransparentMessageBox&) {}, 0},
     };
     for (const auto& c : cases) {
-        ResponderScope scope([&](TCustomForm& form) {
+        TModalResponderScope scope([&](TCustomForm& form) {
             THVKTransparentMessageBox& box = Box(form);
             // centred on the screen without a control
             EXPECT_EQ(box.Left(), (Screen->Width() - 378) / 2);

@@ -10,20 +10,11 @@
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKTransparentControl.h"
 
-namespace {
-
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
-
-}  // namespace
-
 TEST(NotAValidPathForm, OffersTheTwoWaysAndTellsWhichWasChosen) {
     NotAValidPathForm = New<TNotAValidPathForm>(nullptr);
     NotAValidPathForm->PanelName = "Scope 1";
     NotAValidPathForm->PanelType = "Oscilloscope";
-    ResponderScope scope([](TCustomForm& form) {
+    TModalResponderScope scope([](TCustomForm& form) {
         auto& f = dynamic_cast<TNotAValidPathForm&>(form);
         EXPECT_TRUE(f.UseDefaultProjectPathRadioButton->Checked());
         EXPECT_TRUE(f.UseDefaultProjectPathRadioButton->Focused());
@@ -40,7 +31,7 @@ TEST(NotAValidPathForm, OffersTheTwoWaysAndTellsWhichWasChosen) {
     EXPECT_TRUE(NotAValidPathForm->SetPathInPropertyPageRadioButton->Checked());
     EXPECT_FALSE(NotAValidPathForm->UseDefaultProjectPathRadioButton->Checked());
     // Shown again, the first choice is preset once more.
-    ResponderScope again([](TCustomForm& form) {
+    TModalResponderScope again([](TCustomForm& form) {
         EXPECT_TRUE(dynamic_cast<TNotAValidPathForm&>(form).UseDefaultProjectPathRadioButton->Checked());
     });
     NotAValidPathForm->ShowModal();

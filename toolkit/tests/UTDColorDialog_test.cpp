@@ -19,11 +19,9 @@
 
 namespace {
 
-struct ResponderScope {
-    explicit ResponderScope(std::function<void(TColorDialogForm&)> r) {
-        SetModalResponder([r](TCustomForm& form) { r(dynamic_cast<TColorDialogForm&>(form)); });
-    }
-    ~ResponderScope() { SetModalResponder(nullptr); }
+struct ColorDialogResponder : TModalResponderScope {
+    explicit ColorDialogResponder(std::function<void(TColorDialogForm&)> r)
+        : TModalResponderScope([r](TCustomForm& form) { r(dynamic_cast<TColorDialogForm&>(form)); }) {}
 };
 
 // Each test starts from the HSV model with the cross and slider of the colour shown.
@@ -78,7 +76,7 @@ TEST_F(ColorDialogTest, PureRedAndGreyPlaceCrossAndSlider) {
     } cases[] = {{RGB(255, 0, 0), {255, 0}, 255}, {RGB(128, 128, 128), {0, 255}, 128}};
     for (const auto& c : cases) {
         bool checked = false;
-        ResponderScope scope([&](TColorDialogForm& form) {
+        ColorDialogResponder scope([&](TColorDialogForm& form) {
             EXPECT_EQ(form.CrossPosition(), c.cross);
             EXPECT_EQ(form.BlueSlider->Position(), c.slider);
             EXPECT_EQ(FieldPixel(form, 0, 0), RGB(255, 0, 0));
@@ -93,7 +91,7 @@ TEST_F(ColorDialogTest, PureRedAndGreyPlaceCrossAndSlider) {
 }
 
 TEST_F(ColorDialogTest, OkReturnsTheBasicColourClickedAndCancelKeepsTheColour) {
-    ResponderScope scope([](TColorDialogForm& form) {
+    ColorDialogResponder scope([](TColorDialogForm& form) {
         form.ColorButton(8)->Click();  // row 2, first: FF0000
         EXPECT_EQ(form.PressedButton(), form.ColorButton(8));
         EXPECT_EQ(form.ColorButton(8)->ControlBorderStyle(), cbsFrameIn);
@@ -107,14 +105,14 @@ TEST_F(ColorDialogTest, OkReturnsTheBasicColourClickedAndCancelKeepsTheColour) {
     EXPECT_EQ(TColorDialogForm::Execute(nullptr, nullptr, color), mrOk);
     EXPECT_EQ(color, RGB(0, 255, 255));
     // The frame's close icon is a cancel.
-    ResponderScope cancel([](TColorDialogForm& form) { form.ColorButton(0)->Click(); });
+    ColorDialogResponder cancel([](TColorDialogForm& form) { form.ColorButton(0)->Click(); });
     color = clBlack;
     EXPECT_EQ(TColorDialogForm::Execute(nullptr, nullptr, color), mrCancel);
     EXPECT_EQ(color, clBlack);
 }
 
 TEST_F(ColorDialogTest, EditValuesWrapAtAByteAndTextThatIsNoNumberRaises) {
-    ResponderScope scope([](TColorDialogForm& form) {
+    ColorDialogResponder scope([](TColorDialogForm& form) {
         form.ColorModelSelect->SelectByUser(0);
         EXPECT_EQ(form.ColorModel(), cmRGB);
         form.RedValueEdit->SetText("300");
@@ -137,7 +135,7 @@ TEST_F(ColorDialogTest, EditValuesWrapAtAByteAndTextThatIsNoNumberRaises) {
 }
 
 TEST_F(ColorDialogTest, TheCrossFollowsTheMouseInsideTheField) {
-    ResponderScope scope([](TColorDialogForm& form) {
+    ColorDialogResponder scope([](TColorDialogForm& form) {
         form.ColorButton(0)->Click();
         form.DialogExpandButton->Click();  // the field is in the part that expands
         SimulateMouseDown(form.BigColorGradientImage, mbLeft, {}, 10, 20);
@@ -170,7 +168,7 @@ TEST_F(ColorDialogTest, CustomColoursComeInAndGoBack) {
     TColorDialogForm::GetCustomColors(own);
     TCustomColors colors;
     for (int i = 0; i < 16; ++i) colors[static_cast<size_t>(i)] = RGB(i * 10, 0, 255 - i * 10);
-    ResponderScope scope([&](TColorDialogForm& form) {
+    ColorDialogResponder scope([&](TColorDialogForm& form) {
         for (int i = 0; i < 16; ++i) EXPECT_EQ(form.ColorButton(48 + i)->Color(), colors[static_cast<size_t>(i)]);
         form.ColorButton(50)->Click();
         EXPECT_EQ(form.LastSelectedCustomColorPanelName(), "HVKTransparentControl51");
@@ -193,7 +191,7 @@ TEST_F(ColorDialogTest, CustomColoursComeInAndGoBack) {
     EXPECT_EQ(colors[15], clBlack);
     EXPECT_EQ(colors[0], RGB(0, 0, 255));
     // Without an array the form keeps its own, which now are these.
-    ResponderScope none([](TColorDialogForm& form) { form.CancelButton->Click(); });
+    ColorDialogResponder none([](TColorDialogForm& form) { form.CancelButton->Click(); });
     TColorDialogForm::Execute(nullptr, nullptr, color);
     TCustomColors kept;
     TColorDialogForm::GetCustomColors(kept);
@@ -214,7 +212,7 @@ TEST_F(ColorDialogTest, TheExpandButtonTogglesTheCustomPart) {
 
 TEST_F(ColorDialogTest, RendersToPng) {
     std::filesystem::create_directories(QV_TEST_PICTURES);
-    ResponderScope scope([](TColorDialogForm& form) {
+    ColorDialogResponder scope([](TColorDialogForm& form) {
         form.DialogExpandButton->Click();
         form.ColorButton(21)->Click();
         Application->ProcessMessages();

@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "platform/core/sysutils.h"
+#include "platform/core/tests/stringitems.h"
 
 namespace {
-
-std::vector<std::string> Items(const TStrings& list) {
-    std::vector<std::string> result;
-    for (int i = 0; i < list.Count(); ++i)
-        result.push_back(list[i]);
-    return result;
-}
 
 // An object that counts its destruction, to see who frees what.
 class TTracked : public TObject {

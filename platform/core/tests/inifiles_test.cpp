@@ -12,6 +12,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/bigini.h"
+#include "platform/core/tests/stringitems.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ protected:
 
     std::filesystem::path FDir;
 };
-
-std::vector<std::string> Items(const TStrings& list) {
-    std::vector<std::string> result;
-    for (int i = 0; i < list.Count(); ++i)
-        result.push_back(list[i]);
-    return result;
-}
 
 TEST_F(TIniFileTest, ReadsSectionsKeysAndValuesIgnoringCase) {
     Put("a.ini", "; comment\r\norphan=1\r\n[Main]\r\n  Name = Value one  \r\nempty=\r\n\r\n[Other]\nx=1\n[main]\nlate=2\n");

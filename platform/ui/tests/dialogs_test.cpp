@@ -5,13 +5,6 @@
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 
-namespace {
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
-}  // namespace
-
 TEST(Dialogs, WithoutResponderEachEndsWithItsDefaultButton) {
     struct Case {
         TMsgDlgButtons Buttons;
@@ -35,7 +28,7 @@ TEST(Dialogs, WithoutResponderEachEndsWithItsDefaultButton) {
 TEST(Dialogs, TheResponderSeesTheMessageAndItsAnswerIsReturned) {
     std::string seenCaption, seenText;
     TPoint seenAt;
-    ResponderScope scope([&](TCustomForm& f) {
+    TModalResponderScope scope([&](TCustomForm& f) {
         auto& dlg = dynamic_cast<TMessageForm&>(f);
         seenCaption = f.Caption();
         seenText = dlg.Message()->Caption();
@@ -51,7 +44,7 @@ TEST(Dialogs, TheResponderSeesTheMessageAndItsAnswerIsReturned) {
 }
 
 TEST(Dialogs, EscapeAnswersWithTheCancelButton) {
-    ResponderScope scope([](TCustomForm& f) { SimulateKeyDown(f.ActiveControl(), VK_ESCAPE, TShiftState{}); });
+    TModalResponderScope scope([](TCustomForm& f) { SimulateKeyDown(f.ActiveControl(), VK_ESCAPE, TShiftState{}); });
     EXPECT_EQ(MessageDlg("Go on?", mtWarning, mbYesNoCancel, 0), mrCancel);
     EXPECT_EQ(MessageDlg("Go on?", mtWarning, mbYesNo, 0), mrNo);
 }

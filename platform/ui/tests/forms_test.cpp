@@ -10,16 +10,6 @@
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 
-namespace {
-
-// Removes the responder at the end of a test.
-struct ResponderScope {
-    explicit ResponderScope(TModalResponder r) { SetModalResponder(std::move(r)); }
-    ~ResponderScope() { SetModalResponder(nullptr); }
-};
-
-}  // namespace
-
 TEST(Forms, ShowModalWithoutResponderEndsAtOnceWithCancel) {
     TForm form(nullptr);
     std::vector<std::string> log;
@@ -60,7 +50,7 @@ TEST(Forms, TheResponderSeesTheFormChangesItAndClicksAButton) {
     ok->SetName("OkButton");
     ok->SetModalResult(mrOk);
     bool wasShowing = false;
-    ResponderScope scope([&](TCustomForm& f) {
+    TModalResponderScope scope([&](TCustomForm& f) {
         wasShowing = f.Showing() && f.Modal();
         edit->SetText("typed");
         SimulateClick(static_cast<TButton*>(f.FindComponent("OkButton")), mbLeft, TShiftState{}, 3, 3);
@@ -84,7 +74,7 @@ TEST(Forms, EnterAndEscapeClickTheDefaultAndCancelButtons) {
     edit->SetParent(&form);
     form.SetActiveControl(edit);
     uint16_t key = VK_RETURN;
-    ResponderScope scope([&](TCustomForm&) { SimulateKeyDown(edit, key, TShiftState{}); });
+    TModalResponderScope scope([&](TCustomForm&) { SimulateKeyDown(edit, key, TShiftState{}); });
     EXPECT_EQ(form.ShowModal(), mrOk);
     key = VK_ESCAPE;
     form.SetModalResult(mrNone);
@@ -95,7 +85,7 @@ TEST(Forms, ARefusingCloseQueryAsksTheResponderAgain) {
     TForm form(nullptr);
     int asked = 0;
     form.OnCloseQuery = [&](TObject*, bool& canClose) { canClose = asked >= 2; };
-    ResponderScope scope([&](TCustomForm& f) {
+    TModalResponderScope scope([&](TCustomForm& f) {
         ++asked;
         f.SetModalResult(mrYes);
     });

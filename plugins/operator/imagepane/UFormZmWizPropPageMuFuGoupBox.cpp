@@ -23,7 +23,7 @@ const char* const rsHint =
     "in the background of the Picture Box panel.";
 const char* const rsIndex = "Index";
 const char* const rsPicture = "Picture";
-constexpr int MaxSide = 1 << 24;
+constexpr int MaxCellSide = 1 << 24;
 }  // namespace
 
 TFormZmWizPropPageMuFuGoupBox::TFormZmWizPropPageMuFuGoupBox(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
@@ -121,10 +121,10 @@ void TFormZmWizPropPageMuFuGoupBox::DrawPictureCell(int ACol, int ARow, const TR
     // A row without a graphic keeps only its number.
     if (!picture->Graphic() || w <= 0 || h <= 0) return;
     int height = Rect.Height();
-    int width = RoundClamp(static_cast<double>(height) / h * w, 0, MaxSide, 0);
+    int width = RoundClamp(static_cast<double>(height) / h * w, 0, MaxCellSide, 0);
     if (width > Rect.Width()) {
-        height = RoundClamp(static_cast<double>(Rect.Width()) / w * h, 0, MaxSide, 0);
-        width = RoundClamp(static_cast<double>(height) / h * w, 0, MaxSide, 0);
+        height = RoundClamp(static_cast<double>(Rect.Width()) / w * h, 0, MaxCellSide, 0);
+        width = RoundClamp(static_cast<double>(height) / h * w, 0, MaxCellSide, 0);
     }
     const int left = Rect.Left + (Rect.Width() - width) / 2;
     c->StretchDraw(TRect{left, Rect.Top, left + width, Rect.Top + height}, picture->Graphic());
