@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "daq/UQvRkSubsysAD.h"
 #include "daq/UQvRkSubsysSample.h"
@@ -18,6 +19,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/stream/component.h"
 #include "platform/stream/filer.h"
+#include "plugins/datasource/QvStoredSettings.h"
 #include "plugins/datasource/UFWizardPropPageADIn.h"
 #include "toolkit/UQvPropIniFile.h"
 
@@ -94,6 +96,50 @@ int StoredCount(const TQvPropIniFile& Ini, const std::string& Section, const std
 }
 
 }  // namespace
+
+// The channels the settings text stores: each channel-gain entry "CGL.i" with its section "Channel.i"
+// describing the entry's channel, and the sections "BitChannel.j". Their number is that of the
+// entries and sections there are, whatever the counts beside them say; a text that does not agree
+// with itself is refused with the key and the reason, so it is never taken in part and then saved
+// as another.
+TQvRkADPanel::TStoredChannels TQvRkADPanel::StoredChannels(const TQvPropIniFile& Ini) {
+    RefuseRepeatedSections(Ini);
+    const std::set<int> entries = StoredNumbers(Ini, SectionDevice, "CGL.");
+    const std::set<int> channels = StoredNumbers(Ini, "", "Channel.");
+    const int n = std::min(FirstMissing(entries), FirstMissing(channels));
+    const std::string entry = Quoted("CGL." + IntToStr(n)), section = Quoted("Channel." + IntToStr(n));
+    if (entries.count(n)) throw EReadError(entry + " has no section " + section);
+    if (channels.count(n)) throw EReadError("section " + section + " has no entry " + entry);
+    if (entries.size() != static_cast<size_t>(n) || channels.size() != static_cast<size_t>(n))
+        throw EReadError(entry + " and section " + section + " are missing before later ones");
+    const int m = StoredRun(StoredNumbers(Ini, "", "BitChannel."),
+                            [](int j) { return "section " + Quoted("BitChannel." + IntToStr(j)); });
+
+    TStoredChannels stored;
+    stored.Bits = m;
+    std::set<int64_t> listed;
+    for (int i = 0; i < n; ++i) {
+        const std::string key = "CGL." + IntToStr(i);
+        stored.Entries.push_back(Ini.ReadString(SectionDevice, key, ""));
+        uint32_t channel = 0;
+        double gain = 1.0;
+        if (!ParseCglText(stored.Entries.back(), channel, gain))
+            throw EReadError(Quoted(key) + ": " + Quoted(stored.Entries.back()) + " is no channel-gain entry");
+        if (!listed.insert(channel).second)
+            throw EReadError(Quoted(key) + ": channel " + IntToStr(int64_t{channel}) + " is listed twice");
+    }
+    std::set<int64_t> described;
+    for (int k = 0; k < n; ++k) {
+        const std::string section = Quoted("Channel." + IntToStr(k));
+        const int64_t position = Ini.ReadInteger("Channel." + IntToStr(k), "ChannelPos", 0);
+        if (!listed.count(position))
+            throw EReadError("section " + section + ": ChannelPos " + IntToStr(position) +
+                             " is no channel of the channel-gain list");
+        if (!described.insert(position).second)
+            throw EReadError("section " + section + ": channel " + IntToStr(position) + " has a section already");
+    }
+    return stored;
+}
 
 bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain) {
     int32_t inhibit = 0;
@@ -404,7 +450,7 @@ void TQvRkADPanel::ReadDIOBoardData() {
         FReadDigitalInput = false;
         return;
     }
-    FNrOfDigitalInputChannels = dio.ReadInteger(section, "DIN", -1);
+    FNrOfDigitalInputChannels = DigitalInputBitCount(dio.ReadInteger(section, "DIN", -1));
     FDIOPosition = dio.ReadInteger(section, "Position", -1);
 }
 
@@ -620,8 +666,9 @@ void TQvRkADPanel::ReadPropertiesEx(TReader& Reader) {
 
 void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     FBoardName = Ini.ReadString(SectionDevice, "QvDeviceName", "");
-    const int n = StoredCount(Ini, SectionDevice, "CGL.Count", LineCount);
-    const int m = StoredCount(Ini, SectionDigitalInputs, "ChannelCount", LineCount);
+    TStoredChannels stored = StoredChannels(Ini);
+    const int n = static_cast<int>(stored.Entries.size());
+    const int m = stored.Bits;
     FChannelTable.assign(static_cast<size_t>(n + m), TQvZmChannelInfo{});
     FStoredAction = 0;  // a loaded panel never acquires
     CreateModule(Ini);
@@ -636,9 +683,7 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         }
         uint32_t counter = static_cast<uint32_t>(ChannelHandleCounter());
         if (n > 0) {
-            std::vector<std::string> texts;
-            for (int i = 0; i < n; ++i)
-                texts.push_back(Ini.ReadString(SectionDevice, "CGL." + IntToStr(i), "0 1 false"));
+            std::vector<std::string>& texts = stored.Entries;
             // The module numbers its channels in ascending order: the list follows it.
             std::stable_sort(texts.begin(), texts.end(),
                              [](const std::string& a, const std::string& b) { return CglChannel(a) < CglChannel(b); });
@@ -646,16 +691,14 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
                 Variant off = 0;
                 digitalIn->GetSet(digitalIn, false, false, off);
             }
-            Variant list = VarArrayOfTexts(texts);
-            if (ModuleCGL(false, list) == 0) {
-                FModule->CreateItemDefinitions(counter);
-                SetChannelHandleCounter(static_cast<int32_t>(counter));
-            }
+            TakeStoredChannelGainList(texts);
+            FModule->CreateItemDefinitions(counter);
+            SetChannelHandleCounter(static_cast<int32_t>(counter));
         }
         uint32_t again = static_cast<uint32_t>(ChannelHandleCounter());
         FModule->CreateItemDefinitions(again);
-        ReadChannelSections(Ini, n);
     }
+    ReadChannelSections(Ini, n);
     ReadBitChannelSections(Ini, n, m);
     if (FModule) {
         FillClockFrequencies();
@@ -663,6 +706,19 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         CopySubSysChannelListToPanelChannelList();
         DoRegisterUpdate();
     }
+}
+
+void TQvRkADPanel::TakeStoredChannelGainList(const std::vector<std::string>& Texts) {
+    const std::string keys =
+        Quoted("CGL.0") + " to " + Quoted("CGL." + IntToStr(static_cast<int64_t>(Texts.size()) - 1));
+    Variant list = VarArrayOfTexts(Texts);
+    if (ModuleCGL(false, list) != 0) throw EReadError(keys + ": the module does not take this channel-gain list");
+    Variant taken;
+    ModuleCGL(true, taken);
+    const size_t count = VarArrayTexts(taken).size();
+    if (count != Texts.size())
+        throw EReadError(keys + ": the module takes " + IntToStr(static_cast<int64_t>(count)) + " of these " +
+                         IntToStr(static_cast<int64_t>(Texts.size())) + " entries");
 }
 
 void TQvRkADPanel::BindModule() {
@@ -759,7 +815,9 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
     if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->GetMaxChannels(maxChannels, differential);
     if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()))
         sample->GetMaxChannels(maxChannels, differential);
-    const int digitalIn = static_cast<int>(maxChannels);
+    // Without its board the kinds of the channels are not known: the rows count as analog inputs, and
+    // a board chosen on the page gives them the kinds of its own channels.
+    const int64_t digitalIn = FModule ? int64_t{maxChannels} : std::numeric_limits<int64_t>::max();
     std::vector<std::unique_ptr<TQvZmDigInLBInfo>> rows;
     for (int k = 0; k < Rows; ++k) {
         const std::string section = "Channel." + IntToStr(k);
@@ -775,7 +833,7 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         } else if (r.ChannelPos == digitalIn) {
             r.Origin = PrefixOrigin() + rsDigitalInputCombined;
         } else {
-            const int half = r.ChannelPos - digitalIn - 1;
+            const int64_t half = r.ChannelPos - digitalIn - 1;
             r.Origin = FBoardName + ".CTR " + IntToStr(half / 2) + (half % 2 == 0 ? ".Low" : ".High");
         }
         r.Min = Ini.ReadFloat(section, "Min", -10.0);
@@ -807,7 +865,7 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         info.ScaleY2 = r.ScalToY;
         info.AutoRange = r.AutoRange;
         info.Input1 = r.ChannelPos;
-        SearchAndUpdateChannel(info);
+        if (FModule) SearchAndUpdateChannel(info);
     }
 }
 
@@ -897,7 +955,7 @@ void TQvRkADPanel::SplitDigitalChannelData(const TRkShortdef& SourceHeader, cons
                                            const TXqMSExChannelInformation&, const TXqMSExChannelInformation& Bit,
                                            TRkShortdef& OutHeader, TRkDataDouble& Out) {
     const int shift = FDIOPosition == 2 ? 8 : 0;
-    const unsigned bit = static_cast<unsigned>(Bit.Input2 + shift) % 32u;
+    const unsigned bit = DigitalSplitBit(int64_t{Bit.Input2} + shift);
     const TCodeScale scale = CodeScale();
     Out = AllocDataDouble(Source.Count);
     for (int32_t k = 0; k < Out.Count; ++k) Out.Data[k] = (LowWord(scale.Code(Source.Data[k])) >> bit) & 1u ? 1.0 : 0.0;

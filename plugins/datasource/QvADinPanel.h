@@ -196,6 +196,14 @@ private:
     // A per-channel property that reads and writes one field of the channel description.
     template <class Read, class Write>
     int32_t ChannelField(TXqPropertyItem* Item, bool get, Variant& value, Read ReadField, Write WriteField);
+    // The stored channel-gain entries, in stored order, and the number of bit-channel sections.
+    struct TStoredChannels {
+        std::vector<std::string> Entries;
+        int Bits = 0;
+    };
+    static TStoredChannels StoredChannels(const TQvPropIniFile& Ini);
+    // The stored list as the module's channel-gain list; refused when the module does not take it whole.
+    void TakeStoredChannelGainList(const std::vector<std::string>& Texts);
     void ReadSettings(const TQvPropIniFile& Ini, int LineCount);
     void CreateModule(const TQvPropIniFile& Ini);
     void RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount);

@@ -414,9 +414,9 @@ std::vector<std::string> TFormWizardPropertyPageADIn::ChannelGainList() {
     return VarArrayTexts(list);
 }
 
-void TFormWizardPropertyPageADIn::WriteChannelGainList(const std::vector<std::string>& Entries) {
+bool TFormWizardPropertyPageADIn::WriteChannelGainList(const std::vector<std::string>& Entries) {
     Variant list = VarArrayOfTexts(Entries);
-    FPanel->ModuleCGL(false, list);
+    return FPanel->ModuleCGL(false, list) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -693,10 +693,12 @@ void TFormWizardPropertyPageADIn::SetUpChannelCheckList(int SingleEnded, int Dif
             if (FirstPart(stored.Origin) == board) {
                 row = stored;
             } else {
-                // A row of another board: its settings, under this board's origin and name.
-                const std::string origin = row.Origin;
+                // A row of another board: its settings, under this board's origin and name, and of the
+                // kind this board's channel at that position is.
+                const TQvZmChannelInfo entry = row;
                 row = stored;
-                row.Origin = origin;
+                row.Origin = entry.Origin;
+                row.Flags = entry.Flags;
                 row.Name = board + "." + AfterFirstDot(stored.Name);
             }
             break;
@@ -763,14 +765,18 @@ void TFormWizardPropertyPageADIn::SetWizardPageContentToDevice() {
             });
             list.push_back(same != current.end() ? *same : IntToStr(row->ChannelPos) + " 1 false");
         }
-        WriteChannelGainList(list);
-        uint32_t counter = static_cast<uint32_t>(p.ChannelHandleCounter());
-        p.FModule->CreateItemDefinitions(counter);
-        p.SetChannelHandleCounter(static_cast<int32_t>(counter));
-        p.FChannelTable.clear();
-        for (const TQvZmChannelInfo* row : channels) p.FChannelTable.push_back(*row);
-        for (const TQvZmChannelInfo* row : bits) p.FChannelTable.push_back(*row);
-        p.DoItemsChanged(&p);
+        // The table describes the list the module holds: a list it refuses leaves both as they were,
+        // and of a list it cuts short only the entries it took get rows.
+        if (WriteChannelGainList(list)) {
+            channels.resize(std::min(channels.size(), ChannelGainList().size()));
+            uint32_t counter = static_cast<uint32_t>(p.ChannelHandleCounter());
+            p.FModule->CreateItemDefinitions(counter);
+            p.SetChannelHandleCounter(static_cast<int32_t>(counter));
+            p.FChannelTable.clear();
+            for (const TQvZmChannelInfo* row : channels) p.FChannelTable.push_back(*row);
+            for (const TQvZmChannelInfo* row : bits) p.FChannelTable.push_back(*row);
+            p.DoItemsChanged(&p);
+        }
     }
     p.DoRegisterUpdate();
 }

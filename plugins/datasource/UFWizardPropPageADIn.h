@@ -141,7 +141,8 @@ private:
     std::string ChosenDevice() const;
     bool ChannelNodeSelected(int& Channel) const;
     std::vector<std::string> ChannelGainList();
-    void WriteChannelGainList(const std::vector<std::string>& Entries);
+    // False when the module refuses the list.
+    bool WriteChannelGainList(const std::vector<std::string>& Entries);
     void SetSheetsEnabled(bool Value);
     void EnableTriggerControls();
     void SetChannelTableButtons(bool Value);

@@ -13,6 +13,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/stream/filer.h"
 #include "plugins/datasource/LanekitResources.h"
+#include "plugins/datasource/QvStoredSettings.h"
 #include "plugins/datasource/UFCollectorProperty.h"
 #include "toolkit/UQvPropIniFile.h"
 
@@ -464,6 +465,12 @@ void TZmCollector::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     auto count = [&](const char* Section, const char* Key) {
         return std::clamp(Ini.ReadInteger(Section, Key, 0), 0, LineCount);
     };
+    // The stored channels stand until the sources are linked, and what a sink chose of them is kept by
+    // their names: they are the sections there are, and a text with a section twice or a gap in their
+    // numbering is refused rather than read in part.
+    RefuseRepeatedSections(Ini);
+    const int channels = StoredRun(StoredNumbers(Ini, "", "DataChannel."),
+                                   [](int i) { return "section " + Quoted("DataChannel." + IntToStr(i)); });
     const int sources = count(SectionSources, "SourcesCount");
     for (int i = 0; i < sources; ++i) {
         const std::string n = IntToStr(i);
@@ -476,7 +483,6 @@ void TZmCollector::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     ChannelListClear();
     const int indexes = count(SectionChannels, "ChannelArrayCount");
     for (int i = 0; i < indexes; ++i) ChannelAdd(Ini.ReadInteger(SectionChannels, "DataChannelArray" + IntToStr(i), 0));
-    const int channels = count(SectionChannels, "ChannelCount");
     for (int i = 0; i < channels; ++i) {
         const std::string s = "DataChannel." + IntToStr(i);
         std::array<double, 7> coefficients{};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -310,10 +311,10 @@ TEST_F(ADPanel, GainWritesTheChannelGainListAndWrapsLargeIndexes) {
 // ---------------------------------------------------------------------------------------------
 // Failures and stored input
 
-TEST_F(ADPanel, MissingBoardLoadsWithoutModuleAndKeepsBitRows) {
-    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Gone", "CGL.Count=2", "CGL.0=0 1 false",
-                                    "[DigtalInputChannels]", "ChannelCount=1", "[BitChannel.0]", "ChannelPos=5",
-                                    "Name=Bit five"}));
+TEST_F(ADPanel, MissingBoardLoadsWithoutModuleAndKeepsItsStoredRows) {
+    std::vector<std::string> stored = Device("Gone", {3, 2}, {"[DigtalInputChannels]", "ChannelCount=1"});
+    for (const char* line : {"[BitChannel.0]", "ChannelPos=5", "Name=Bit five"}) stored.push_back(line);
+    auto p = Load(PanelText("AD1", stored));
     EXPECT_EQ(p->Module(), nullptr);
     EXPECT_EQ(p->GetChannelListCount(), 0);
     TXqPropertyHandle h = 0;
@@ -321,7 +322,17 @@ TEST_F(ADPanel, MissingBoardLoadsWithoutModuleAndKeepsBitRows) {
     ASSERT_TRUE(p->GetPropertyHandle("Actions", h));
     Variant v = 1;
     EXPECT_EQ(p->FindProperty(h)->GetSet(p->FindProperty(h), false, false, v), E_FAIL);
+    // The stored rows, in channel order, for a board the page may choose instead.
     ASSERT_EQ(p->ChannelTable().size(), 3u);
+    for (int i : {0, 1}) {
+        const TQvZmChannelInfo& row = p->ChannelTable()[size_t(i)];
+        EXPECT_EQ(row.ChannelPos, 2 + i);
+        EXPECT_EQ(row.Origin, "Gone.A/D0.Ch " + IntToStr(2 + i));
+        EXPECT_EQ(row.Name, "Gone.A/D0.Signal " + IntToStr(1 - i));
+        EXPECT_EQ(row.Unit, "mV" + IntToStr(1 - i));
+        EXPECT_EQ(row.Min, -10.0);
+        EXPECT_EQ(row.Flags, AnalogChannelFlags);
+    }
     EXPECT_TRUE(p->ChannelTable()[2].IsBitChannel);
     EXPECT_EQ(p->ChannelTable()[2].Origin, "Gone.Digital input .Bit 5");
     EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
@@ -342,6 +353,84 @@ TEST_F(ADPanel, NegativeStoredCountsReadAsZero) {
                                     "[DigtalInputChannels]", "ChannelCount=1", "[BitChannel.0]", "ChannelPos=1"}));
     ASSERT_EQ(p->ChannelTable().size(), 1u);
     EXPECT_TRUE(p->ChannelTable()[0].IsBitChannel);
+}
+
+TEST_F(ADPanel, CountsThatDisagreeWithTheStoredEntriesAndSectionsFollowThem) {
+    std::vector<std::string> text = Device("SampleSource", {0, 1, 2, 3}, {"[DigtalInputChannels]", "ChannelCount=3"});
+    text[2] = "CGL.Count=5";
+    text.push_back("Color=255");
+    auto p = Load(PanelText("AD1", text));
+    ASSERT_EQ(p->GetChannelListCount(), 4);
+    EXPECT_EQ(p->ChannelTable().size(), 4u);
+    EXPECT_EQ(p->GetChannelList(0)->Unit, "mV0");
+    EXPECT_EQ(p->GetChannelList(3)->Color, 255);
+    const std::string saved = ComponentToText(p.get());
+    for (const char* line : {"'CGL.Count=4'", "'[Channel.3]'", "'ChannelCount=0'"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line;
+    EXPECT_EQ(saved.find("Channel.4"), std::string::npos);
+    EXPECT_EQ(ComponentToText(Load(saved).get()), saved);
+}
+
+TEST_F(ADPanel, StoredChannelsThatDoNotAgreeAreRefusedWithTheKeyAndTheReason) {
+    const std::vector<std::string> good = Device("Sim", {0, 1, 2});
+    // A copy of the good text with lines replaced (or, without a new line, removed).
+    const auto with = [&](const std::string& Line, const std::string& New, const std::string& Line2 = "",
+                          const std::string& New2 = "") {
+        std::vector<std::string> l;
+        for (const std::string& g : good) {
+            const std::string n = g == Line ? New : g == Line2 ? New2 : g;
+            if (!n.empty()) l.push_back(n);
+        }
+        return l;
+    };
+    std::vector<std::string> twice = good;
+    twice.insert(twice.begin() + 6, "[Channel.0]");
+    std::vector<std::string> gap = with("CGL.1=1 1 false", "");
+    gap.erase(std::find(gap.begin(), gap.end(), "[Channel.1]"));
+    std::vector<std::string> bits = good;
+    for (const char* line : {"[DigtalInputChannels]", "ChannelCount=2", "[BitChannel.1]", "ChannelPos=1"})
+        bits.push_back(line);
+    const struct {
+        std::vector<std::string> Text;
+        const char* Reason;
+    } cases[] = {
+        {with("[Channel.1]", "[Channgl.1]"), "\"CGL.1\" has no section \"Channel.1\""},
+        {with("CGL.2=2 1 false", ""), "section \"Channel.2\" has no entry \"CGL.2\""},
+        {gap, "\"CGL.1\" and section \"Channel.1\" are missing before later ones"},
+        {with("ChannelPos=1", ""), "section \"Channel.1\": channel 0 has a section already"},
+        {with("ChannelPos=2", "ChannelPos=5"), "section \"Channel.2\": ChannelPos 5 is no channel of the channel-gain list"},
+        {with("CGL.1=1 1 false", "CGL.1=0 1 false"), "\"CGL.1\": channel 0 is listed twice"},
+        {with("CGL.1=1 1 false", "CGL.1=one"), "\"CGL.1\": \"one\" is no channel-gain entry"},
+        {twice, "section \"Channel.0\" comes twice"},
+        {bits, "section \"BitChannel.0\" is missing before later ones"},
+        {with("CGL.2=2 1 false", "CGL.2=200 1 false", "ChannelPos=2", "ChannelPos=200"),
+         "\"CGL.0\" to \"CGL.2\": the module does not take this channel-gain list"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+        try {
+            ReadComponentTextInto(PanelText("AD1", c.Text), p.get());
+            ADD_FAILURE() << "taken: " << c.Reason;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("AD1.QvDataSourcePropertiesEx: "), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(c.Reason), std::string::npos) << e.Message();
+        }
+        p.reset();
+        EXPECT_EQ(AcqSimOpenBoardCount(), 0u) << c.Reason;
+    }
+}
+
+TEST_F(ADPanel, AStoredListTheBoardCutsShortIsRefused) {
+    Board.reset();
+    Board = std::make_unique<TBoardFile>(std::string(SimBoard) + "QZSSC_CGLDEPTH=2\n");
+    std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+    try {
+        ReadComponentTextInto(PanelText("AD1", Device("Sim", {0, 1, 2})), p.get());
+        ADD_FAILURE() << "taken";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("\"CGL.0\" to \"CGL.2\": the module takes 2 of these 3 entries"), std::string::npos)
+            << e.Message();
+    }
 }
 
 TEST_F(ADPanel, BoardHandleIsClosedWhenThePanelGoesAndWhenTheSubsystemIsTaken) {
@@ -379,7 +468,11 @@ TEST_F(ADPanel, DigitalInputDataFromDioIni) {
         int Inputs;
         int Position;
     } cases[] = {
-        {nullptr, 0, 3}, {"[OTHER]\nDIN=4\n", 0, 3}, {"[SIMDRV]\n", -1, -1}, {"[SIMDRV]\nDIN=8\nPosition=2\n", 8, 2}};
+        {nullptr, 0, 3},
+        {"[OTHER]\nDIN=4\n", 0, 3},
+        {"[SIMDRV]\n", -1, -1},
+        {"[SIMDRV]\nDIN=8\nPosition=2\n", 8, 2},
+        {"[SIMDRV]\nDIN=2000000000\nPosition=3\n", 32, 3}};  // no more bits than a split tells apart
     for (const auto& c : cases) {
         std::filesystem::remove(DioIni());
         if (c.Dio) std::ofstream(DioIni()) << c.Dio;
@@ -494,10 +587,26 @@ TEST_F(ADPanel, SplitAddsOneBitChannelPerDigitalInputBit) {
     EXPECT_EQ(s.Blocks[0].Data.size(), 2u);
 }
 
+TEST_F(ADPanel, ABitNumberNearTheIntegerLimitGoesModulo32) {
+    std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=2\n";
+    std::vector<std::string> text = Device("Sim", {0, 16}, {"[DigtalInputChannels]", "ChannelCount=1"});
+    for (const char* line : {"[BitChannel.0]", "ChannelPos=2147483647"}) text.push_back(line);
+    auto p = Load(PanelText("AD1", text));
+    p->SetSplitDigitalInput(true);
+    ASSERT_EQ(p->GetChannelListCount(), 3);
+    TSink sink(p.get());
+    // Bit 2147483647 + 8 (the shift of position 2) is bit 7: set in code 2048 + 128, clear in 2048.
+    Deliver(*p, {{1.0, 1.0}, {(2048.0 + 128.0) / 4096.0 * 20.0 - 10.0, 0.0}});
+    ASSERT_EQ(sink.Blocks.size(), 1u);
+    EXPECT_EQ(sink.Blocks[0].Data[2], (std::vector<double>{1.0, 0.0}));
+}
+
 #if QV_ADDRESS_SANITIZER
 TEST_F(ADPanel, AReceiverThatRaisesLosesNoBuffers) {
     auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "CGL.Count=1", "CGL.0=16 1 false",
-                                    "[Channel.0]", "ChannelPos=16", "[DigtalInputChannels]", "ChannelCount=3"}));
+                                    "[Channel.0]", "ChannelPos=16", "[DigtalInputChannels]", "ChannelCount=3",
+                                    "[BitChannel.0]", "ChannelPos=0", "[BitChannel.1]", "ChannelPos=1",
+                                    "[BitChannel.2]", "ChannelPos=2"}));
     p->SetSplitDigitalInput(true);
     TXqMeasureLinkEx link(nullptr);
     link.OnNewData = [](TObject*, const TRkShortdefs&, const TRkDataDoubleArray&, const TRkDataDoubleArray&, double) {

@@ -135,6 +135,18 @@ protected:
         Page = nullptr;
     }
     void Next() { SimulateClick(Page->WizardSwitcher->SBNext, mbLeft, {}, 5, 5); }
+    // The page shown with Device chosen, on the sheet of the channels.
+    void OpenChannelsOf(const std::string& Device) {
+        Open();
+        Pick(Page->CBDeviceSelection, Device);
+        Next();
+        Next();
+    }
+    // The digital input read, and split into bits.
+    void SplitDigitalInput() {
+        SimulateClick(Page->CHBReadDigitalInpit, mbLeft, {}, 5, 5);
+        SimulateClick(Page->CHBSplitDigitalBitChannels, mbLeft, {}, 5, 5);
+    }
     void Pick(TComboBox* List, const std::string& Text) {
         const int i = List->Items()->IndexOf(Text);
         ASSERT_GE(i, 0) << Text;
@@ -260,10 +272,7 @@ TEST_F(ADPage, CancelChangesNothing) {
 
 TEST_F(ADPage, ChannelGainListAndTableFollowTheChannelNumbersNotTheListOrder) {
     std::ofstream(ExecutableDir() + "Dio.ini") << "[SIMDRV]\nDIN=8\nPosition=0\n";
-    Open();
-    Pick(Page->CBDeviceSelection, "Sim");
-    Next();
-    Next();
+    OpenChannelsOf("Sim");
     ASSERT_EQ(Page->PageControl->ActivePage(), Page->TSChannels);
     SimulateClick(Page->CHBReadDigitalInpit, mbLeft, {}, 5, 5);
     ASSERT_TRUE(Page->CHBReadDigitalInpit->Checked());
@@ -309,12 +318,8 @@ TEST_F(ADPage, ChannelGainListAndTableFollowTheChannelNumbersNotTheListOrder) {
 
 TEST_F(ADPage, SplitBitsComeAfterTheChannelsAndTheListShowsStoredRows) {
     std::ofstream(ExecutableDir() + "Dio.ini") << "[SIMDRV]\nDIN=2\nPosition=0\n";
-    Open();
-    Pick(Page->CBDeviceSelection, "Sim");
-    Next();
-    Next();
-    SimulateClick(Page->CHBReadDigitalInpit, mbLeft, {}, 5, 5);
-    SimulateClick(Page->CHBSplitDigitalBitChannels, mbLeft, {}, 5, 5);
+    OpenChannelsOf("Sim");
+    SplitDigitalInput();
     ASSERT_EQ(Page->CLBChannelsInUse->Items()->Count(), 23);
     EXPECT_TRUE(Page->CLBChannelsInUse->Checked(20));  // the digital input, for its bits
     EXPECT_EQ(Page->CLBChannelsInUse->Items()->Strings(22), "Digital input .Bit 1");
@@ -328,6 +333,58 @@ TEST_F(ADPage, SplitBitsComeAfterTheChannelsAndTheListShowsStoredRows) {
     EXPECT_FALSE(Page->CLBChannelsInUse->Checked(1));
     EXPECT_TRUE(Page->CLBChannelsInUse->Checked(22));
     EXPECT_FALSE(Page->CLBChannelsInUse->Checked(21));
+}
+
+TEST_F(ADPage, AHugeBitCountInDioIniGivesNoMoreBitEntriesThanASplitTellsApart) {
+    std::ofstream(ExecutableDir() + "Dio.ini") << "[SIMDRV]\nDIN=2000000000\nPosition=3\n";
+    OpenChannelsOf("Sim");
+    SplitDigitalInput();
+    EXPECT_EQ(Panel->NrOfDigitalInputChannels(), 32);
+    ASSERT_EQ(Page->CLBChannelsInUse->Items()->Count(), 21 + 32);
+    EXPECT_EQ(Page->CLBChannelsInUse->Items()->Strings(52), "Digital input .Bit 31");
+}
+
+TEST_F(ADPage, TheStoredChannelsOfAMissingBoardComeUpCheckedOnTheBoardChosenInstead) {
+    ReadComponentTextInto("object AD1: TQvRkADPanel\r\n  QvDataSourcePropertiesEx = (\r\n    '[QVDEVICESECTION]'\r\n"
+                          "    'QvDeviceName=Gone'\r\n    'CGL.Count=2'\r\n    'CGL.0=2 1 false'\r\n    'CGL.1=3 1 false'\r\n"
+                          "    '[Channel.0]'\r\n    'ChannelPos=2'\r\n    'Name=Gone.A/D0.Pressure'\r\n    'Unit=bar'\r\n"
+                          "    'Min=-2'\r\n    'Max=2'\r\n    'Color=255'\r\n    '[Channel.1]'\r\n    'ChannelPos=3')\r\nend\r\n",
+                          Panel);
+    ASSERT_EQ(Panel->Module(), nullptr);
+    OpenChannelsOf("Sim");
+    ASSERT_EQ(Page->CLBChannelsInUse->Items()->Count(), 20);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Page->CLBChannelsInUse->Checked(i), i == 2 || i == 3) << i;
+    const TQvZmChannelInfo& fresh = Page->Entry(0)->Info;
+    EXPECT_EQ(fresh.Name, "Sim.A/D0.Channel 0");
+    EXPECT_EQ(fresh.Min, -10.0);
+    EXPECT_EQ(fresh.Max, 10.0);
+    const TQvZmChannelInfo& pressure = Page->Entry(2)->Info;
+    EXPECT_EQ(pressure.Origin, "Sim.A/D0.Ch 2");
+    EXPECT_EQ(pressure.Name, "Sim.A/D0.Pressure");
+    EXPECT_EQ(pressure.Unit, "bar");
+    EXPECT_EQ(pressure.Min, -2.0);
+    EXPECT_EQ(pressure.Color, 255);
+    EXPECT_EQ(pressure.Flags, AnalogChannelFlags);
+    // A counter half at a stored analog position is still a counter of this board.
+    ReadComponentTextInto(ProjectOf("Gone", {17}), Panel);
+    Pick(Page->CBDeviceSelection, "Sim");
+    ASSERT_TRUE(Page->CLBChannelsInUse->Checked(16));
+    EXPECT_EQ(Page->Entry(16)->Info.Origin, "Sim.CTR 0.Low");
+    EXPECT_EQ(Page->Entry(16)->Info.Flags, DigitalChannelFlags);
+}
+
+TEST_F(ADPage, OfAListTheBoardCutsShortOnlyTheEntriesItTookGetRows) {
+    Board.reset();
+    Board = std::make_unique<TBoardFile>("[Board:Sim]\nDriver=SIMDRV\nAD=1\n[Sim:AD0]\nQZSSC_CGLDEPTH=2\n");
+    OpenChannelsOf("Sim");
+    for (int i : {0, 1, 2}) Toggle(i);
+    EXPECT_EQ(ChannelGainList(*Panel), (std::vector<std::string>{"0 1 false", "1 1 false"}));
+    EXPECT_EQ(Origins(*Panel), (std::vector<std::string>{"Sim.A/D0.Ch 0", "Sim.A/D0.Ch 1"}));
+    // What is saved agrees with itself and loads again.
+    const std::string saved = PanelText();
+    ClosePage();
+    ReadComponentTextInto(saved, Panel);
+    EXPECT_EQ(Origins(*Panel), (std::vector<std::string>{"Sim.A/D0.Ch 0", "Sim.A/D0.Ch 1"}));
 }
 
 TEST_F(ADPage, UncheckingEveryAnalogEntryKeepsThePreviousChannels) {

@@ -296,6 +296,35 @@ TEST(Collector, SettingsSurviveStreamingAndTheChannelsComeBackFromTheSources) {
     EXPECT_EQ(ComponentToText(&copy), text);
 }
 
+TEST(Collector, StoredChannelsAreTheSectionsThereAreAndATextWithAGapOrASectionTwiceIsRefused) {
+    const auto text = [](const std::string& Sections) {
+        return "object Collector1: TZmCollector\r\n  QvSynchonizerPropertiesEx = (\r\n"
+               "    '[DataChannels]'\r\n    'ChannelCount=5'" +
+               Sections + ")\r\nend\r\n";
+    };
+    TForm sheet(nullptr);
+    auto* c = AddPanel<TZmCollector>(sheet, "Collector1", "Collector", 8);
+    ReadComponentTextInto(text("\r\n    '[DataChannel.0]'\r\n    '[DataChannel.1]'\r\n    'Name=Second'"), c);
+    ASSERT_EQ(c->GetChannelListCount(), 2);
+    EXPECT_EQ(c->GetChannelList(1)->Name, "Second");
+    const struct {
+        const char* Sections;
+        const char* Reason;
+    } cases[] = {{"\r\n    '[DataChannel.0]'\r\n    '[DataChannel.2]'", "section \"DataChannel.1\" is missing before later ones"},
+                 {"\r\n    '[DataChannel.0]'\r\n    '[DataChannel.1]'\r\n    '[DataChannel.0]'",
+                  "section \"DataChannel.0\" comes twice"}};
+    for (const auto& k : cases) {
+        try {
+            ReadComponentTextInto(text(k.Sections), c);
+            ADD_FAILURE() << "taken: " << k.Reason;
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("Collector1.QvSynchonizerPropertiesEx: " + std::string(k.Reason)),
+                      std::string::npos)
+                << e.Message();
+        }
+    }
+}
+
 TEST(Collector, StoredCountsAreTakenWithinTheTextAndAtMostSevenCoefficients) {
     TForm sheet(nullptr);
     auto* c = AddPanel<TZmCollector>(sheet, "Collector1", "Collector", 8);
