@@ -627,7 +627,11 @@ void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
     Variant cgl;
     if (ModuleCGL(true, cgl) == 0 && VarIsArray(cgl)) {
         const std::vector<std::string> entries = VarArrayTexts(cgl);
-        const int count = GetChannelListCount() == 0 ? 0 : static_cast<int>(entries.size());
+        // The entries stand beside the table's rows of them: a panel without such rows (no channels,
+        // or bit channels alone) saves none of the module's own list, or it would not read back.
+        const bool rows = std::any_of(FChannelTable.begin(), FChannelTable.end(),
+                                      [](const TQvZmChannelInfo& r) { return !r.IsBitChannel; });
+        const int count = rows ? static_cast<int>(entries.size()) : 0;
         Ini.WriteInteger(SectionDevice, "CGL.Count", count);
         for (int i = 0; i < count; ++i)
             Ini.WriteString(SectionDevice, "CGL." + IntToStr(i), entries[static_cast<size_t>(i)]);

@@ -371,6 +371,16 @@ TEST_F(ADPanel, CountsThatDisagreeWithTheStoredEntriesAndSectionsFollowThem) {
     EXPECT_EQ(ComponentToText(Load(saved).get()), saved);
 }
 
+TEST_F(ADPanel, APanelOfBitChannelsAloneSavesNoChannelGainListAndReadsBack) {
+    auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", "QvDeviceName=Sim", "[BitChannel.0]", "ChannelPos=3"}));
+    ASSERT_EQ(p->GetChannelListCount(), 1);
+    const std::string saved = ComponentToText(p.get());
+    EXPECT_NE(saved.find("'CGL.Count=0'"), std::string::npos);
+    EXPECT_EQ(saved.find("CGL.0"), std::string::npos);
+    p.reset();
+    EXPECT_EQ(ComponentToText(Load(saved).get()), saved);
+}
+
 TEST_F(ADPanel, StoredChannelsThatDoNotAgreeAreRefusedWithTheKeyAndTheReason) {
     const std::vector<std::string> good = Device("Sim", {0, 1, 2});
     // A copy of the good text with lines replaced (or, without a new line, removed).
