@@ -265,6 +265,12 @@ bool TQvRkADPanel::IsSampleSource() const { return FBoardName == rsSampleSource;
 
 std::string TQvRkADPanel::PrefixName() const { return FBoardName + ".A/D" + IntToStr(FSubsystemNumber) + "."; }
 
+int64_t TQvRkADPanel::DigitalInPosition() const {
+    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) return board->DigitalInChannel();
+    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get())) return sample->GetDigitalInPosition();
+    return std::numeric_limits<int64_t>::max();
+}
+
 std::string TQvRkADPanel::PrefixOrigin() const {
     if (!IsSampleSource()) return PrefixName();
     return FBoardName + GetPostfixStringFromName(Name()) + ".A/D" + IntToStr(FSubsystemNumber) + ".";
@@ -815,13 +821,9 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
 }
 
 void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
-    uint32_t maxChannels = 0, differential = 0;
-    if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->GetMaxChannels(maxChannels, differential);
-    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()))
-        sample->GetMaxChannels(maxChannels, differential);
     // Without its board the kinds of the channels are not known: the rows count as analog inputs, and
     // a board chosen on the page gives them the kinds of its own channels.
-    const int64_t digitalIn = FModule ? int64_t{maxChannels} : std::numeric_limits<int64_t>::max();
+    const int64_t digitalIn = DigitalInPosition();
     std::vector<std::unique_ptr<TQvZmDigInLBInfo>> rows;
     for (int k = 0; k < Rows; ++k) {
         const std::string section = "Channel." + IntToStr(k);

@@ -107,6 +107,9 @@ public:
     bool IsSampleSource() const;
     std::string PrefixOrigin() const;
     std::string PrefixName() const;
+    // The channel position at which the module's digital input is read (the counters follow it);
+    // without a module none, so every stored row counts as an analog input.
+    int64_t DigitalInPosition() const;
     int OrigNameToChannel(const std::string& Origin) const;
     // Registers the panel's properties and events anew.
     void DoRegisterUpdate();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "daq/UQvRkSubsysAD.h"
 #include "daq/UQvRkSubsysSample.h"
@@ -614,12 +615,9 @@ void TFormWizardPropertyPageADIn::SetupWizardPageContent() {
             }
         }
 
-        uint32_t singleEnded = 0, differentialCount = 0, total = 0;
-        if (auto* board = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get())) {
-            board->GetMaxChannels(singleEnded, differentialCount);
-            board->GetNumChannels(total);
-        }
-        SetBoxQuietly(CHBReadDigitalInpit, !sample && total != 0 && singleEnded < total,
+        uint32_t total = 0;
+        if (auto* board = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get())) board->GetNumChannels(total);
+        SetBoxQuietly(CHBReadDigitalInpit, !sample && p.DigitalInPosition() < int64_t{total},
                       !sample && p.ReadDigitalInput());
         SetBoxQuietly(CHBSplitDigitalBitChannels, !sample, !sample && p.SplitDigitalInput());
     } catch (...) {
@@ -652,10 +650,13 @@ void TFormWizardPropertyPageADIn::SetUpChannelCheckList(int SingleEnded, int Dif
         entries.push_back({NewRow(k, p.PrefixName() + "Channel " + IntToStr(k), "V", p.PrefixOrigin() + "Ch " + IntToStr(k),
                                   -10.0, 10.0, AnalogChannelFlags),
                            false});
-    uint32_t total = static_cast<uint32_t>(SingleEnded);
+    // The digital input and the counters after it follow the board's channels of both kinds; the board
+    // file bounds both positions far inside the int range.
+    const int digitalIn = static_cast<int>(std::min<int64_t>(p.DigitalInPosition(), std::numeric_limits<int>::max() - 1));
+    uint32_t total = 0;
     if (auto* module = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get())) module->GetNumChannels(total);
-    for (int position = SingleEnded + 1, k = 0; position < static_cast<int>(total); ++position) {
-        const bool low = (position - SingleEnded - 1) % 2 == 0;
+    for (int position = digitalIn + 1, k = 0; int64_t{position} < int64_t{total}; ++position) {
+        const bool low = (position - digitalIn - 1) % 2 == 0;
         const std::string name = board + ".CTR " + IntToStr(k) + (low ? ".Low" : ".High");
         entries.push_back({NewRow(position, name, "Counts", name, 0.0, 65535.0, DigitalChannelFlags), false});
         if (!low) ++k;
@@ -666,9 +667,9 @@ void TFormWizardPropertyPageADIn::SetUpChannelCheckList(int SingleEnded, int Dif
         p.ReadDIOBoardData();
         const int r = p.FResolution;
         const double max = std::ldexp(1.0, std::clamp(p.FDIOPosition == 2 ? r - 8 : r, 0, 63));
-        TQvZmChannelInfo digital = NewRow(SingleEnded, p.PrefixName() + rsDigitalInputCombined, "I/O",
+        TQvZmChannelInfo digital = NewRow(digitalIn, p.PrefixName() + rsDigitalInputCombined, "I/O",
                                           p.PrefixOrigin() + rsDigitalInputCombined, 0.0, max, DigitalChannelFlags);
-        digital.BitNumber = SingleEnded;
+        digital.BitNumber = digitalIn;
         entries.push_back({digital, split});
         if (split) {
             p.ReadDIOBoardData();

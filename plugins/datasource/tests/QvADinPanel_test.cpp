@@ -19,6 +19,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/stream/filer.h"
+#include "plugins/datasource/tests/PanelSink.h"
 
 #if QV_ADDRESS_SANITIZER
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -76,19 +77,6 @@ bool Set(TQvRkADPanel& p, const std::string& Name, const Variant& Value) {
     EXPECT_TRUE(p.GetPropertyHandle(Name, h)) << Name;
     return p.SetPropertyValue(nullptr, h, Value);
 }
-
-// A receiver that keeps copies of what reaches it.
-struct TSink {
-    TXqMeasureLinkEx Link{nullptr};
-    std::vector<TBlock> Blocks;
-    explicit TSink(TXqMeasureSourceEx* Source) {
-        Link.OnNewData = [this](TObject*, const TRkShortdefs& h, const TRkDataDoubleArray& d,
-                                const TRkDataDoubleArray& t, double start) {
-            Blocks.push_back(CopyBlock(h, d, t, start));
-        };
-        Link.SetXqMeasureSourceEx(Source);
-    }
-};
 
 // A block as a module delivers it: one header and buffer per value list.
 void Deliver(TQvRkADPanel& p, const std::vector<std::vector<double>>& Values) {

@@ -26,6 +26,7 @@
 #include "platform/ui/treeview.h"
 #include "plugins/datasource/QvADinPanel.h"
 #include "plugins/datasource/tests/LanekitTest.h"
+#include "plugins/datasource/tests/PanelSink.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/HVKWizardSwitcher.h"
@@ -79,17 +80,6 @@ std::string ProjectOf(const std::string& Board, const std::vector<int>& Channels
                 "'\r\n    'Unit=V'";
     return text + ")\r\nend\r\n";
 }
-
-// A receiver that keeps copies of what reaches it.
-struct TSink {
-    TXqMeasureLinkEx Link{nullptr};
-    std::vector<TBlock> Blocks;
-    explicit TSink(TXqMeasureSourceEx* Source) {
-        Link.OnNewData = [this](TObject*, const TRkShortdefs& h, const TRkDataDoubleArray& d,
-                                const TRkDataDoubleArray& t, double start) { Blocks.push_back(CopyBlock(h, d, t, start)); };
-        Link.SetXqMeasureSourceEx(Source);
-    }
-};
 
 bool SetAction(TQvRkADPanel& Panel, int Action) {
     TXqPropertyHandle h = 0;
@@ -385,6 +375,27 @@ TEST_F(ADPage, OfAListTheBoardCutsShortOnlyTheEntriesItTookGetRows) {
     ClosePage();
     ReadComponentTextInto(saved, Panel);
     EXPECT_EQ(Origins(*Panel), (std::vector<std::string>{"Sim.A/D0.Ch 0", "Sim.A/D0.Ch 1"}));
+}
+
+// A board with differential channels alone: its digital input follows them, the counters after it.
+TEST_F(ADPage, OnABoardOfDifferentialChannelsAloneTheDigitalInputAndCountersFollowThem) {
+    Board.reset();
+    Board = std::make_unique<TBoardFile>(
+        "[Board:Sim]\nDriver=SIMDRV\nAD=1\n[Sim:AD0]\nQZSSC_MAXSECHANS=0\nQZSSC_MAXDICHANS=4\nQZSSC_NUMCHANNELS=7\n");
+    OpenChannelsOf("Sim");
+    Page->RBDifferential->SetChecked(true);
+    SimulateClick(Page->CHBReadDigitalInpit, mbLeft, {}, 5, 5);
+    ASSERT_TRUE(Page->CHBReadDigitalInpit->Checked());
+    std::vector<std::string> origins;
+    for (int i = 0; i < Page->CLBChannelsInUse->Items()->Count(); ++i) origins.push_back(Page->Entry(i)->Info.Origin);
+    EXPECT_EQ(origins, (std::vector<std::string>{"Sim.A/D0.Ch 0", "Sim.A/D0.Ch 1", "Sim.A/D0.Ch 2", "Sim.A/D0.Ch 3",
+                                                 "Sim.CTR 0.Low", "Sim.CTR 0.High", "Sim.A/D0.Digital input combined "}));
+    EXPECT_EQ(Page->Entry(4)->Info.ChannelPos, 5);
+    EXPECT_EQ(Page->Entry(6)->Info.ChannelPos, 4);
+    ClosePage();
+    // A stored project reads its analog channel 1 as an analog input, not a counter.
+    LoadPanel("Sim", {1, 5});
+    EXPECT_EQ(Origins(*Panel), (std::vector<std::string>{"Sim.A/D0.Ch 1", "Sim.CTR 0.Low"}));
 }
 
 TEST_F(ADPage, UncheckingEveryAnalogEntryKeepsThePreviousChannels) {
