@@ -57,6 +57,9 @@ function(qv_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   qv_keep_linked(${name})
+  # Test code is checks and set-up; unoptimised it compiles in half the time, while the libraries it
+  # tests keep the build type's optimisation.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
   # QV_TEST_PICTURES: where tests that render leave their PNG and PDF files for a person to look at.
   target_compile_definitions(${name} PRIVATE QV_TEST_DATA="${A_DIR}/tests/data"
                              QV_TEST_PICTURES="${CMAKE_CURRENT_BINARY_DIR}/pictures")

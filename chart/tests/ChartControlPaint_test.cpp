@@ -256,7 +256,7 @@ TEST(GrafyxPaint, CurveNumbersOfLowerBandsKeepClearOfTheLabelsAbove) {
         }
         // The gap asked for stays where it is wider than the numbers need.
         const int gap = f.Chart->BandGet(1)->BoundingRect.Top - f.Chart->BandGet(0)->BoundingRect.Bottom;
-        if (bandGap == 4.0f) EXPECT_EQ(gap, 4 * 14);
+        if (bandGap == 4.0f) { EXPECT_EQ(gap, 4 * 14); }
     }
 }
 

@@ -132,7 +132,7 @@ TEST(HVKBSplineCurve, KnownXFindsEveryCrossing) {
         TVertex p = At(*s, r.Parameter[i]);
         EXPECT_NEAR(p.x, 5, 5e-4);
         EXPECT_NEAR(p.y, r.Point[i].y, 1e-3);
-        if (i > 0) EXPECT_GT(r.Parameter[i], r.Parameter[i - 1]);
+        if (i > 0) { EXPECT_GT(r.Parameter[i], r.Parameter[i - 1]); }
     }
     EXPECT_FALSE(s->KnownX(20, r));
     EXPECT_EQ(r.Count, 0);

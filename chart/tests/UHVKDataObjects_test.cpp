@@ -1696,7 +1696,7 @@ TEST(HVKPexon, ANameWithoutDateAndTimeGivesAnEmptyFile) {
     WriteForPexon(dir / "d.rvx", 3, {Steps(3)});
     THVKDataObjectsRVX reader(dir / "d.rvx");
     const std::string folder = GetCurrentDir();
-    for (const std::string name : {dir / "recording_without_a_date.pxn", std::string("a.pxn"),
+    for (const std::string& name : {dir / "recording_without_a_date.pxn", std::string("a.pxn"),
                                    dir / "bad_32-12-2003_18-30-00.pexn"}) {
         PexonMessage message;
         ASSERT_TRUE(SetCurrentDir(dir / "."));

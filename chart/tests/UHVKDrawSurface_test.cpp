@@ -1426,7 +1426,7 @@ TEST(HVKPairs, WindowsThatStartAtDifferentIndexesPairWhatBothHold) {
         int index = -1;
         const bool found = s.GetNearestPoint(TPoint{7, 3 * 7}, nearest, dist, index, vx, vy);
         EXPECT_EQ(found, !c.pairs.empty());
-        if (found) EXPECT_EQ(index, std::clamp(7, c.pairs.front(), c.pairs.back()));
+        if (found) { EXPECT_EQ(index, std::clamp(7, c.pairs.front(), c.pairs.back())); }
 
         // Printed line markers go on the first and last pair inside (10, 2) .. (90, 100).
         std::vector<uint32_t> positions;

@@ -81,7 +81,7 @@ TEST_F(SmartEditTest, CopyPasteAndCutAreNeverRefused) {
             EXPECT_FALSE(FEdit->DoKeyPress(k)) << kind << " " << key;
         }
         uint32_t quote = '"';
-        if (kind != SmartEditAll) EXPECT_TRUE(FEdit->DoKeyPress(quote)) << kind;
+        if (kind != SmartEditAll) { EXPECT_TRUE(FEdit->DoKeyPress(quote)) << kind; }
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(SmartEditTest, GetValueGivesTypedValuesAndRefusesPartialNumbers) {
         FEdit->SetText(c.text);
         Variant v;
         EXPECT_EQ(FEdit->GetValue(v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v.VarType(), c.type) << c.text;
+        if (c.ok) { EXPECT_EQ(v.VarType(), c.type) << c.text; }
     }
     FEdit->SetInputKind(SmartEditInt);
     FEdit->SetText("42");

@@ -472,7 +472,7 @@ TEST(Canvas, FontsOfAnyHeightMeasureAndSpoilNothingAfter) {
         const TSize big = measuring.TextExtent("Hg");
         EXPECT_GT(big.cy, 60000) << height;
         EXPECT_LT(big.cy, 100000) << height;
-        if (height < 0) EXPECT_GE(big.cy, lastHeight) << height;
+        if (height < 0) { EXPECT_GE(big.cy, lastHeight) << height; }
         lastHeight = big.cy;
     }
     measuring.Font()->SetHeight(-11);

@@ -85,7 +85,7 @@ TEST(Menus, ShortCutText) {
                           {0, ""}};
     for (const Case& c : cases) {
         EXPECT_EQ(ShortCutToText(c.Value), c.Text);
-        if (c.Value) EXPECT_EQ(TextToShortCut(c.Text), c.Value);
+        if (c.Value) { EXPECT_EQ(TextToShortCut(c.Text), c.Value); }
     }
     TMainMenu menu(nullptr);
     TMenuItem* save = Item(menu.Items(), "Save");

@@ -194,7 +194,7 @@ TEST(Collector, StartAndStopFireTheirEventsAndAStoppedCollectorIgnoresBlocks) {
 
 TEST(Collector, TheItemIndexActsAsItsText) {
     // An enumeration's value is its item index: 2 stops and 1 starts again, as "Stop" and "Start" do.
-    for (const Variant stop : {Variant(2), Variant("Stop")}) {
+    for (const Variant& stop : {Variant(2), Variant("Stop")}) {
         TCollectorSheet s;
         TReceiver sink(s.Collector);
         TEventLog events(s.Collector);
