@@ -60,14 +60,20 @@ void TFormMain::SetWorksheet(TQvPageControl* Worksheet) {
     TQvPageControl* old = FWorksheet;
     FWorksheet = nullptr;
     delete old;
-    FWorksheet = Worksheet;
-    if (FWorksheet) {
-        if (FWorksheet->Owner() != this) {
-            if (FWorksheet->Owner()) FWorksheet->Owner()->RemoveComponent(FWorksheet);
-            InsertComponent(FWorksheet);
+    if (!Worksheet) return;
+    if (Worksheet->Owner() != this) {
+        if (Worksheet->Owner()) Worksheet->Owner()->RemoveComponent(Worksheet);
+        // The host owns what it is given: a worksheet it cannot take (named like one of its own
+        // components) is freed, not left to nobody.
+        try {
+            InsertComponent(Worksheet);
+        } catch (...) {
+            delete Worksheet;
+            throw;
         }
-        FWorksheet->SetParent(this);
     }
+    FWorksheet = Worksheet;
+    FWorksheet->SetParent(this);
 }
 
 void TFormMain::Notification(TComponent* AComponent, TOperation Operation) {
@@ -224,8 +230,12 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
         while (line <= lines.Count() && Trim(lines[line - 1]).empty()) ++line;
         throw EQvHostError(FileName + ": Line " + std::to_string(line) + ": " + cls + " is no worksheet");
     }
+    try {
+        Host->SetWorksheet(worksheet);
+    } catch (const Exception& e) {
+        throw EQvHostError(FileName + ": " + e.Message());
+    }
     path.Take();
-    Host->SetWorksheet(worksheet);
     for (TQvMSSink* panel : PanelsOf(worksheet)) panel->LoadFinished();
 }
 

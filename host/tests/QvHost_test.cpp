@@ -284,6 +284,17 @@ TEST_F(HostFixture, HostMessageAnswersEveryCode) {
     EXPECT_TRUE(host.QuitRequested());
 }
 
+TEST_F(HostFixture, AWorksheetTheHostCannotTakeIsFreedAndNoneIsShown) {
+    TFormMain host(nullptr);
+    auto* own = new TPanel(&host);
+    own->SetName("Sheet");
+    auto* worksheet = New<TQvPageControl>(nullptr);
+    worksheet->SetName("Sheet");
+    EXPECT_THROW(host.SetWorksheet(worksheet), EComponentError);  // the sanitizer sees it freed
+    EXPECT_EQ(host.Worksheet(), nullptr);
+    EXPECT_EQ(host.FindComponent("Sheet"), own);
+}
+
 TEST_F(HostFixture, PropertyPagesAreAcceptedOrRefused) {
     TFormMain host(nullptr);
     bool can = false;
