@@ -992,6 +992,8 @@ void TQvRkADPanel::DoOnQueueDone(TObject*) {
     EventFirePropertyUpdated("Actions");
 }
 
+void TQvRkADPanel::DoOnError(TObject*, const std::string& Error) { EventFire(0, xqecErrorSeriousLevel, Error); }
+
 void TQvRkADPanel::DoOnQueueStopped(TObject*) {
     EventFire(evadQueueStopped, xqecUserEvent, "");
     FStoredAction = StopValue();

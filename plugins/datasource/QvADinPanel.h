@@ -148,7 +148,9 @@ public:
     void DoOnBufferOverrun(TObject* Sender);
     void DoOnQueueDone(TObject* Sender);
     void DoOnQueueStopped(TObject* Sender);
-    void DoOnError(TObject* Sender, const std::string& Error) {}
+    // The module's error text (a failed start, stop, abort or read) goes to the panel's event links as
+    // an error, so that whoever runs the panel can tell a failure from a quiet run.
+    void DoOnError(TObject* Sender, const std::string& Error);
 
     // State, for the wizard page and tests.
     TQvRkModule* Module() const { return FModule.get(); }

@@ -509,6 +509,20 @@ TEST_F(ADPanel, SimulatedBoardBlocksReachASinkWithThePanelsChannels) {
     EXPECT_EQ(sink.Blocks[1].Headers[0].BlockCounter, 1);
 }
 
+TEST_F(ADPanel, AModuleErrorReachesTheEventLinksAsAnError) {
+    auto p = Load(PanelText("AD1", Device("Sim", {0, 1})));
+    std::vector<std::pair<TXqEventClass, std::string>> errors;
+    TXqEventLink events(nullptr);
+    events.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
+        if (cls <= xqecErrorCriticalLevel) errors.emplace_back(cls, text);
+    };
+    events.SetEventSource(p.get());
+    AcqSimFailCall("qzDaStart", QZNOTHREAD);
+    Set(*p, "Actions", 1);
+    EXPECT_EQ(errors, (std::vector<std::pair<TXqEventClass, std::string>>{
+                          {xqecErrorSeriousLevel, "ERROR: while start sampling!"}}));
+}
+
 TEST_F(ADPanel, CountersAndDigitalInputBecomeCodes) {
     std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=2\n";
     auto p = Load(PanelText("AD1", Device("Sim", {0, 16, 17, 18}, {"ReadDigitalInput=1"})));
