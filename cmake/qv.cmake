@@ -34,7 +34,7 @@ function(qv_keep_linked target)
   target_link_options(${target} PRIVATE LINKER:--no-as-needed)
 endfunction()
 
-# qv_tests(NAME DIR dir [FILES ...] LIBS ... [THREADED file ...]): one GoogleTest program from
+# qv_tests(NAME DIR dir [FILES ...] LIBS ... [THREADED file ...] [SHARDS n]): one GoogleTest program from
 # DIR/tests/*.cpp (or only the named files of DIR/tests, for a folder that holds more than one
 # library), registered with CTest. THREADED names the test files (in DIR/tests) whose tests run
 # threads: a thread-sanitizer build (QV_TSAN) makes the program of those files alone, and no program of
@@ -43,7 +43,7 @@ function(qv_tests name)
   if(NOT QV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "DIR" "LIBS;FILES;THREADED" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;SHARDS" "LIBS;FILES;THREADED" ${ARGN})
   if(QV_TSAN)
     list(TRANSFORM A_THREADED PREPEND ${A_DIR}/tests/ OUTPUT_VARIABLE srcs)
   elseif(A_FILES)
@@ -63,9 +63,21 @@ function(qv_tests name)
   # QV_TEST_PICTURES: where tests that render leave their PNG and PDF files for a person to look at.
   target_compile_definitions(${name} PRIVATE QV_TEST_DATA="${A_DIR}/tests/data"
                              QV_TEST_PICTURES="${CMAKE_CURRENT_BINARY_DIR}/pictures")
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  # SHARDS n: CTest runs the program as n tests, each with every n-th case (GoogleTest's sharding), so
+  # that a program whose cases mostly wait on time-outs waits beside the others instead of alone at
+  # the end. Its cases must not share files by name.
+  set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  if(A_SHARDS)
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 600 ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${environment}")
+  endif()
   if(A_THREADED)
     if(NOT TARGET qv_threaded_tests)
       add_custom_target(qv_threaded_tests)
