@@ -34,8 +34,8 @@ function(qv_keep_linked target)
   target_link_options(${target} PRIVATE LINKER:--no-as-needed)
 endfunction()
 
-# qv_tests(NAME DIR dir [FILES ...] LIBS ... [THREADED file ...] [SHARDS n]): one GoogleTest program from
-# DIR/tests/*.cpp (or only the named files of DIR/tests, for a folder that holds more than one
+# qv_tests(NAME DIR dir [FILES ...] LIBS ... [THREADED file ...] [SHARDS n] [COST s]): one GoogleTest
+# program from DIR/tests/*.cpp (or only the named files of DIR/tests, for a folder that holds more than one
 # library), registered with CTest. THREADED names the test files (in DIR/tests) whose tests run
 # threads: a thread-sanitizer build (QV_TSAN) makes the program of those files alone, and no program of
 # a folder without any; all of them belong to the target qv_threaded_tests.
@@ -43,7 +43,7 @@ function(qv_tests name)
   if(NOT QV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "DIR;SHARDS" "LIBS;FILES;THREADED" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;SHARDS;COST" "LIBS;FILES;THREADED" ${ARGN})
   if(QV_TSAN)
     list(TRANSFORM A_THREADED PREPEND ${A_DIR}/tests/ OUTPUT_VARIABLE srcs)
   elseif(A_FILES)
@@ -67,16 +67,21 @@ function(qv_tests name)
   # that a program whose cases mostly wait on time-outs waits beside the others instead of alone at
   # the end. Its cases must not share files by name.
   set(environment "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  # COST s: about the seconds the program takes in the sanitizer build; CTest starts the costly ones
+  # first, so that none of them runs alone at the end.
+  if(NOT A_COST)
+    set(A_COST 0)
+  endif()
   if(A_SHARDS)
     math(EXPR last "${A_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
-      set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 600 ENVIRONMENT
+      set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 600 COST ${A_COST} ENVIRONMENT
         "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 COST ${A_COST} ENVIRONMENT "${environment}")
   endif()
   if(A_THREADED)
     if(NOT TARGET qv_threaded_tests)
