@@ -90,11 +90,7 @@ bool THVKCursorObject::SetNewDOIndex(int Index) {
 }
 
 bool THVKCursorObject::Update() {
-    struct TFlag {
-        bool& f;
-        explicit TFlag(bool& flag) : f(flag) { f = true; }
-        ~TFlag() { f = false; }
-    } updating(Updating);
+    const TQvFlagScope updating(Updating);
     return SetNewDOIndex(CurrentIndex);
 }
 

@@ -267,18 +267,6 @@ private:
     int FLevel;
 };
 
-// Sets a flag for a scope.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-    ~TFlagScope() { FFlag = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-};
-
 constexpr int CPixelLimit = 3000000;
 
 int RoundPixels(double Value) { return RoundClamp(Value, -CPixelLimit, CPixelLimit, 0); }
@@ -897,7 +885,7 @@ void THVKGrafyxUI::DataHasChanged(TObject* Sender) {
 
 void THVKGrafyxUI::XAxisHasChanged(TObject* Sender) {
     if (FXAxisChanging) return;
-    TFlagScope changing(FXAxisChanging);
+    TQvFlagScope changing(FXAxisChanging);
     THVKXAxis* x = FXAxis.get();
     const double min = x->Min, max = x->Max;
     if (AutoConfigXAxis) DoAutoConfigXAxis(x, min, max);
@@ -1732,7 +1720,7 @@ void THVKGrafyxUI::MoveCursor(THVKCursorObject& C, Move&& DoMove) {
     const TRegion before = C.DrawArea();
     FCursorInvalidated = false;
     {
-        TFlagScope moving(FCursorMoving);
+        TQvFlagScope moving(FCursorMoving);
         DoMove();
     }
     if (!FCursorInvalidated) return;

@@ -173,13 +173,6 @@ void ClickMenuItem(TFormMain* Host, const std::string& Path) {
     item->Click();
 }
 
-// Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
-struct TActing {
-    explicit TActing(bool& Acting) : Flag(Acting) { Flag = true; }
-    ~TActing() { Flag = false; }
-    bool& Flag;
-};
-
 // Watches one data source through links of its own: counts its blocks and samples and when they
 // came, and notes each stop it tells of unasked. One stop may be told by several events: those after
 // the first belong to it until the source delivers again.
@@ -269,6 +262,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         if (panel->EventNameToHandle(CaptureEventName, event, eventClass)) summary.Scopes.push_back({panel->Name()});
     }
     Clock::time_point start = Clock::now();
+    // Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
     bool acting = false;
     std::vector<std::unique_ptr<TSourceWatch>> sourceWatches;
     std::vector<std::unique_ptr<TScopeCounter>> scopeCounters;
@@ -300,7 +294,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     });
     start = Clock::now();
     for (const TAssignment& a : sets) {
-        const TActing asked(acting);
+        const TQvFlagScope asked(acting);
         Apply(a);
     }
 
@@ -314,7 +308,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
             const TQvRunAction& a = during[next];
             summary.Done.push_back(
                 {SecondsSince(start), (a.Kind == TQvRunAction::Set ? "set " : "click ") + a.Text});
-            const TActing asked(acting);
+            const TQvFlagScope asked(acting);
             if (a.Kind == TQvRunAction::Set) Apply(duringSets[nextSet++]);
             else ClickMenuItem(Host, a.Text);
         }
@@ -336,7 +330,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         std::fflush(Progress);
     }
     for (const TAssignment& a : finals) {
-        const TActing asked(acting);
+        const TQvFlagScope asked(acting);
         Apply(a);
     }
     Application->ProcessMessages();

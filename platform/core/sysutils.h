@@ -286,3 +286,20 @@ size_t Utf8CharsPrefix(std::string_view text, size_t count);
 size_t Utf8CharCount(std::string_view text);
 // The text without its last character.
 std::string DropLastUtf8Char(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------
+// Scopes
+
+// Holds Flag set while it lives, also when an exception leaves the scope: a unit marks so that it is
+// busy with something (writing its connections, moving a cursor) and does not act again when that
+// comes back to it.
+class TQvFlagScope {
+public:
+    explicit TQvFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+    ~TQvFlagScope() { FFlag = false; }
+    TQvFlagScope(const TQvFlagScope&) = delete;
+    TQvFlagScope& operator=(const TQvFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+};

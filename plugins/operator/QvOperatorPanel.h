@@ -66,19 +66,6 @@ private:
     std::unique_ptr<TBitmap> FBitmap;
 };
 
-// Holds Flag set while it lives, also when an exception leaves the scope. A panel marks so that it is
-// writing its connections, and a write that comes back to it through them does not act again.
-class TQvFlagScope {
-public:
-    explicit TQvFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-    ~TQvFlagScope() { FFlag = false; }
-    TQvFlagScope(const TQvFlagScope&) = delete;
-    TQvFlagScope& operator=(const TQvFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-};
-
 // Fills the panel with its inner control: parent, client-aligned, its own font Arial 8 in
 // clWindowText.
 void QvSetupInnerControl(TQvMSSink* Panel, TControl* Control);

@@ -2,6 +2,7 @@
 
 #include "framework/UQvSourceControlClient.h"
 #include "platform/core/classes.h"
+#include "platform/core/sysutils.h"
 #include "plugins/operator/QvOperatorPanel.h"
 
 namespace {

@@ -791,4 +791,20 @@ TEST(Locale, FormattingIgnoresTheGlobalLocales) {
     std::setlocale(LC_ALL, "C");
 }
 
+TEST(FlagScope, HoldsTheFlagSetWhileItLivesAndClearsItAlsoWhenAnExceptionLeaves) {
+    bool flag = false;
+    {
+        const TQvFlagScope busy(flag);
+        EXPECT_TRUE(flag);
+    }
+    EXPECT_FALSE(flag);
+    EXPECT_THROW(
+        {
+            const TQvFlagScope busy(flag);
+            throw Exception("leaves");
+        },
+        Exception);
+    EXPECT_FALSE(flag);
+}
+
 }  // namespace

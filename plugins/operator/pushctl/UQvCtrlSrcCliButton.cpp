@@ -4,6 +4,7 @@
 
 #include "framework/UQvMSSink.h"
 #include "framework/XqMeasData.h"
+#include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"

@@ -1,6 +1,7 @@
 #include "plugins/operator/startctl/UQvInitializePanel.h"
 
 #include "framework/UQvMSSink.h"
+#include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
