@@ -14,8 +14,10 @@ namespace {
 // A message window that records what it receives and removes itself at the end of the test.
 struct TRecorder {
     std::vector<TMessage> Got;
+    std::atomic<size_t> Count{0};  // Got's size, for other threads to wait on
     HWND Wnd = AllocateHWnd([this](TMessage& m) {
         Got.push_back(m);
+        ++Count;
         m.Result = static_cast<LRESULT>(m.WParam) * 2;
     });
     ~TRecorder() { DeallocateHWnd(Wnd); }
@@ -145,7 +147,11 @@ TEST(Application, RunEndsOnTerminateAndPaintRequestsArriveOnce) {
     InvalidateWindow(r.Wnd);
     InvalidateWindow(r.Wnd);
     PostMessage(r.Wnd, WM_USER, 0, 0);
-    std::thread stopper([] {
+    // However late a loaded machine starts the loop, the stopper waits for both messages (10 s at
+    // most), and then long enough for a second paint to show.
+    std::thread stopper([&r] {
+        for (int waited = 0; r.Count < 2 && waited < 10000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Application->Terminate();
     });
