@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 
@@ -116,9 +117,7 @@ void TList::Move(int curIndex, int newIndex) {
         return;
     CheckIndex(curIndex);
     CheckIndex(newIndex);
-    void* item = FItems[static_cast<size_t>(curIndex)];
-    FItems.erase(FItems.begin() + curIndex);
-    FItems.insert(FItems.begin() + newIndex, item);
+    MoveItem(FItems, static_cast<size_t>(curIndex), static_cast<size_t>(newIndex));
 }
 
 void TList::Pack() { std::erase(FItems, nullptr); }
@@ -368,13 +367,10 @@ void TStrings::SetDelimitedText(const std::string& text) { SetDelimitedTextWith(
 std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"'); }
 void TStrings::SetCommaText(const std::string& text) { SetDelimitedTextWith(text, ',', '"'); }
 
-void TStrings::LoadFromFile(const std::string& fileName) {
-    std::ifstream file(NormalizePathDelimiters(fileName), std::ios::binary);
-    if (!file)
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        throw EReadError("Read error: \"" + fileName + "\"");
+void TStrings::LoadFromFile(const std::string& fileName, size_t maxSize) {
+    std::string text;
+    if (!ReadFileContent(fileName, text, maxSize))
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(ENOENT));
     // A UTF-8 byte-order mark is not part of the first line.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);

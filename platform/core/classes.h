@@ -1,10 +1,12 @@
 #pragma once
 // Lists: TList (pointers), TObjectList (objects, optionally owned), TStrings and TStringList, TBits.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/object.h"
 #include "platform/core/types.h"
 
@@ -16,6 +18,15 @@ QV_EXCEPTION(EBitsError, Exception)
 
 // Raises that error; every indexed list of the class library reports a bad index with it.
 [[noreturn]] void ListIndexError(int index);
+
+// Takes the item at From out of Items and puts it in at To; the items between shift by one place.
+// Both are indexes of Items.
+template <class T>
+void MoveItem(std::vector<T>& Items, size_t From, size_t To) {
+    const auto at = [&Items](size_t i) { return Items.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (From < To) std::rotate(at(From), at(From + 1), at(To + 1));
+    else if (To < From) std::rotate(at(To), at(From), at(From + 1));
+}
 
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
 using TListSortCompare = std::function<int(void* item1, void* item2)>;
@@ -147,7 +158,8 @@ public:
     void SetCommaText(const std::string& text);
 
     // File names may use "\" or "/". A UTF-8 byte-order mark at the start is skipped.
-    void LoadFromFile(const std::string& fileName);  // raises EFOpenError
+    // Only a regular file of at most maxSize bytes; anything else raises EFOpenError naming it and why.
+    void LoadFromFile(const std::string& fileName, size_t maxSize = MaxTextFileSize);
     void SaveToFile(const std::string& fileName) const;  // raises EFCreateError
 
     void BeginUpdate();

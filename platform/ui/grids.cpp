@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/classes.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/stdctrls.h"
@@ -129,8 +130,39 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
         int c = 0, r = 0;
         MouseToCell(X, Y, c, r);
         if (c >= FFixedCols && r >= FFixedRows) FocusCell(c, r);
+        FMovingRow = FOptions.Contains(goRowMoving) && r >= FFixedRows ? r : -1;
     }
     TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft && FMovingRow >= 0) {
+        const int from = FMovingRow;
+        FMovingRow = -1;
+        int c = 0, r = 0;
+        MouseToCell(X, Y, c, r);
+        // Released over a header or outside the cells, the row stays.
+        if (r >= FFixedRows && r != from) MoveRow(from, r);
+    }
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TCustomGrid::MoveRow(int FromIndex, int ToIndex) {
+    if (FromIndex == ToIndex || FromIndex < 0 || FromIndex >= RowCount() || ToIndex < 0 || ToIndex >= RowCount()) return;
+    MoveItem(FRowHeights, static_cast<size_t>(FromIndex), static_cast<size_t>(ToIndex));
+    if (FRow == FromIndex) {
+        FRow = ToIndex;
+    } else if (FromIndex < FRow && FRow <= ToIndex) {
+        --FRow;
+    } else if (ToIndex <= FRow && FRow < FromIndex) {
+        ++FRow;
+    }
+    RowMoved(FromIndex, ToIndex);
+    Invalidate();
+}
+
+void TCustomGrid::RowMoved(int FromIndex, int ToIndex) {
+    if (OnRowMoved) OnRowMoved(this, FromIndex, ToIndex);
 }
 
 void TCustomGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
@@ -198,6 +230,13 @@ void TStringGrid::SetCells(int ACol, int ARow, const std::string& Value) {
     if (row[static_cast<size_t>(ACol)] == Value) return;
     row[static_cast<size_t>(ACol)] = Value;
     InvalidateRect(CellRect(ACol, ARow));
+}
+
+void TStringGrid::RowMoved(int FromIndex, int ToIndex) {
+    const size_t last = static_cast<size_t>(std::max(FromIndex, ToIndex));
+    if (FCells.size() <= last) FCells.resize(last + 1);
+    MoveItem(FCells, static_cast<size_t>(FromIndex), static_cast<size_t>(ToIndex));
+    TCustomGrid::RowMoved(FromIndex, ToIndex);
 }
 
 void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) {

@@ -1,8 +1,9 @@
 #pragma once
 // Grids: TCustomGrid lays out columns and rows (the first FixedCols and FixedRows are headers) and
 // keeps a current cell; TStringGrid holds a text per cell. A click on a cell that is no header, or an
-// arrow key, asks SelectCell before the current cell moves. The grid does not scroll: every cell keeps
-// its place.
+// arrow key, asks SelectCell before the current cell moves. With goRowMoving a row pressed with the left
+// button and released over another row that is no header moves there (OnRowMoved tells of it). The grid
+// does not scroll: every cell keeps its place.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@
 
 enum TGridDrawStateFlag { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = TSet<TGridDrawStateFlag>;
+enum TGridOption { goRowMoving };
+using TGridOptions = TSet<TGridOption>;
 
 using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
+using TMovedEvent = std::function<void(TObject* Sender, int FromIndex, int ToIndex)>;
 
 class TCustomGrid : public TCustomControl {
     QV_CLASS(TCustomGrid, TCustomControl)
@@ -39,6 +43,8 @@ public:
     int RowHeights(int Index) const;
     void SetRowHeights(int Index, int Value);
     int GridLineWidth() const { return 1; }
+    TGridOptions Options() const { return FOptions; }
+    void SetOptions(TGridOptions Value) { FOptions = Value; }
 
     // The current cell. Setting it in code asks SelectCell as well.
     int Col() const { return FCol; }
@@ -53,14 +59,22 @@ public:
 
     TSelectCellEvent OnSelectCell;
     TDrawCellEvent OnDrawCell;
+    // A row moved: it was at FromIndex and is at ToIndex now; the rows between shifted by one.
+    TMovedEvent OnRowMoved;
 
 protected:
     // Whether the cell may become the current one; asks OnSelectCell.
     virtual bool SelectCell(int ACol, int ARow);
     // Draws one cell (the grid line around it is drawn already); the default fills it and calls OnDrawCell.
     virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState);
+    // Takes the row at FromIndex out and puts it in at ToIndex with its height; the current row stays on
+    // the row it was on. Calls RowMoved.
+    void MoveRow(int FromIndex, int ToIndex);
+    // After a row moved; the default fires OnRowMoved.
+    virtual void RowMoved(int FromIndex, int ToIndex);
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
 private:
@@ -76,6 +90,8 @@ private:
     int FDefaultRowHeight = 24;
     int FCol = 1;
     int FRow = 1;
+    TGridOptions FOptions;
+    int FMovingRow = -1;  // the row pressed while rows may move, until the button is released
 };
 
 class TStringGrid : public TCustomGrid {
@@ -90,6 +106,8 @@ public:
 protected:
     // Fills the cell and writes its text.
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;
+    // The texts move with their row.
+    void RowMoved(int FromIndex, int ToIndex) override;
 
 private:
     std::vector<std::vector<std::string>> FCells;  // by row, then column

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/sysutils.h"
+#include "platform/core/tests/notregularfiles.h"
 #include "platform/core/tests/stringitems.h"
 
 namespace {
@@ -65,6 +66,19 @@ TEST(TList, AddInsertDeleteAndIndexErrors) {
     }
     EXPECT_THROW(list.Insert(-1, &a), EListError);
     EXPECT_THROW(list.Delete(2), EListError);
+}
+
+TEST(TList, MoveItemShiftsTheItemsBetween) {
+    struct TCase {
+        size_t From, To;
+        std::vector<int> After;
+    };
+    const TCase cases[] = {{0, 3, {1, 2, 3, 0, 4}}, {4, 1, {0, 4, 1, 2, 3}}, {2, 2, {0, 1, 2, 3, 4}}, {3, 4, {0, 1, 2, 4, 3}}};
+    for (const TCase& c : cases) {
+        std::vector<int> items{0, 1, 2, 3, 4};
+        MoveItem(items, c.From, c.To);
+        EXPECT_EQ(items, c.After) << c.From << " to " << c.To;
+    }
 }
 
 TEST(TList, SetCountPackAndSort) {
@@ -449,6 +463,30 @@ TEST(TStringList, SaveAndLoadFile) {
     EXPECT_EQ(Items(back), (std::vector<std::string>{"key=1", "x"}));
     EXPECT_THROW(back.LoadFromFile(dir.File("missing.txt")), EFOpenError);
     EXPECT_THROW(list.SaveToFile(dir.File("no/such/folder.txt")), EFCreateError);
+}
+
+// A pipe, a link to a device and a file beyond the bound are refused by name and why, and the list
+// keeps what it held.
+TEST(TStringList, LoadFileRefusesWhatIsNoTextFile) {
+    TempDir dir;
+    const std::string pipe = MakePipe(dir.File("list.pipe"));
+    const std::string device = MakeDeviceLink(dir.File("list.zero"));
+    const std::string big = MakeSparseFile(dir.File("list.big"), 101);
+    ASSERT_FALSE(pipe.empty() || device.empty() || big.empty());
+    const struct {
+        std::string File;
+        std::string Why;
+    } cases[] = {{pipe, "It is no regular file"}, {device, "It is no regular file"}, {big, "It is larger than 100 bytes"}};
+    TStringList list;
+    list.Add("kept");
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenRefusal([&] { list.LoadFromFile(c.File, 100); }), "Cannot open file \"" + c.File + "\". " + c.Why);
+        EXPECT_EQ(Items(list), std::vector<std::string>{"kept"});
+    }
+    const std::string huge = MakeSparseFile(dir.File("list.huge"), static_cast<off_t>(MaxTextFileSize) + 1);
+    ASSERT_FALSE(huge.empty());
+    EXPECT_EQ(OpenRefusal([&] { list.LoadFromFile(huge); }),
+              "Cannot open file \"" + huge + "\". It is larger than " + std::to_string(MaxTextFileSize) + " bytes");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -81,3 +81,90 @@ TEST(Grids, AClickOrAnArrowAsksSelectCellBeforeTheCurrentCellMoves) {
     Application->ProcessMessages();
     EXPECT_EQ(form.WindowImage()->GetPixel(cell.Left + 1, grid->CellRect(2, 1).Top + 1), ColorToRGB(clHighlight));
 }
+
+namespace {
+// A form with a grid of one header row and rows "r1".."r4", the first of them 30 high.
+struct TMovingGrid {
+    TForm Form{nullptr};
+    TStringGrid* Grid = new TStringGrid(&Form);
+    std::vector<std::pair<int, int>> Moves;
+    TMovingGrid() {
+        Form.SetBorderStyle(bsNone);
+        Form.SetBounds(0, 0, 400, 300);
+        Grid->SetParent(&Form);
+        Grid->SetBounds(10, 10, 200, 200);
+        Grid->SetColCount(2);
+        Grid->SetRowHeights(1, 30);
+        for (int r = 1; r < Grid->RowCount(); ++r) Grid->SetCells(1, r, "r" + std::to_string(r));
+        Grid->SetOptions(TGridOptions{goRowMoving});
+        Grid->OnRowMoved = [this](TObject*, int From, int To) { Moves.emplace_back(From, To); };
+        Form.Show();
+        Application->ProcessMessages();
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (int r = 1; r < Grid->RowCount(); ++r) t.push_back(Grid->Cells(1, r));
+        return t;
+    }
+    TPoint In(int Row) const {
+        const TRect cell = Grid->CellRect(1, Row);
+        return TPoint{cell.Left + 5, cell.Top + 5};
+    }
+    // What a user's drag sends: the press, moves with the button down, the release.
+    void Drag(TPoint From, TPoint To) {
+        SimulateMouseDown(Grid, mbLeft, {}, From.X, From.Y);
+        SimulateMouseMove(Grid, TShiftState{ssLeft}, (From.X + To.X) / 2, (From.Y + To.Y) / 2);
+        SimulateMouseMove(Grid, TShiftState{ssLeft}, To.X, To.Y);
+        SimulateMouseUp(Grid, mbLeft, {}, To.X, To.Y);
+    }
+};
+}  // namespace
+
+TEST(Grids, ARowDraggedOverAnotherMovesThereWithItsTextsAndHeight) {
+    TMovingGrid g;
+    g.Drag(g.In(1), g.In(3));
+    EXPECT_EQ(g.Texts(), (std::vector<std::string>{"r2", "r3", "r1", "r4"}));
+    EXPECT_EQ(g.Moves, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_EQ(g.Grid->RowHeights(3), 30);
+    EXPECT_EQ(g.Grid->RowHeights(1), 24);
+    EXPECT_EQ(g.Grid->Row(), 3);  // the current row went with the row
+    // The grid painted the rows at their new places: the current cell's highlight is on row 3.
+    Application->ProcessMessages();
+    const TPoint at = g.Grid->ClientToScreen(g.In(3));
+    EXPECT_EQ(g.Form.WindowImage()->GetPixel(at.X - 3, at.Y + 20), ColorToRGB(clHighlight));
+    EXPECT_NE(g.Form.WindowImage()->GetPixel(at.X - 3, g.Grid->ClientToScreen(g.In(1)).Y), ColorToRGB(clHighlight));
+
+    // Upwards; the current row stays on its row, which shifts down by one.
+    g.Drag(g.In(4), g.In(2));
+    EXPECT_EQ(g.Texts(), (std::vector<std::string>{"r2", "r4", "r3", "r1"}));
+    EXPECT_EQ(g.Moves.back(), (std::pair<int, int>{4, 2}));
+    EXPECT_EQ(g.Grid->Row(), 2);
+    EXPECT_EQ(g.Grid->RowHeights(4), 30);
+}
+
+TEST(Grids, ARowReleasedOutsideTheRowsOrOverItselfStays) {
+    struct TCase {
+        const char* What;
+        TPoint To;  // grid client coordinates; row 1 is pressed
+        bool Moving;
+    };
+    TMovingGrid probe;
+    const TPoint row1 = probe.In(1), row3 = probe.In(3);
+    const TCase cases[] = {
+        {"below the last row", TPoint{row1.X, 190}, true},
+        {"outside the grid", TPoint{row1.X, 260}, true},
+        {"left of the grid", TPoint{-40, row3.Y}, true},
+        {"over the header row", TPoint{row1.X, 3}, true},
+        {"over the row itself", TPoint{row1.X, row1.Y + 10}, true},
+        {"over another row without row moving", row3, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMovingGrid g;
+        if (!c.Moving) g.Grid->SetOptions({});
+        g.Drag(row1, c.To);
+        EXPECT_EQ(g.Texts(), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
+        EXPECT_TRUE(g.Moves.empty());
+        EXPECT_EQ(g.Grid->RowHeights(1), 30);
+    }
+}

@@ -37,6 +37,8 @@ TFormZmWizPropPageMuFuGoupBox::TFormZmWizPropPageMuFuGoupBox(TComponent* AOwner)
     DRWGImages->SetBounds(20, 60, 300, 200);
     DRWGImages->SetColCount(2);
     DRWGImages->OnDrawCell = [this](TObject*, int c, int r, TRect rect, TGridDrawState) { DrawPictureCell(c, r, rect); };
+    DRWGImages->SetOptions(TGridOptions{goRowMoving});
+    DRWGImages->OnRowMoved = [this](TObject*, int From, int To) { PictureRowMoved(From, To); };
     auto button = [this](const char* Name, const char* Caption, int Top) {
         auto* b = New<TButton>(this);
         b->SetName(Name);
@@ -138,6 +140,12 @@ void TFormZmWizPropPageMuFuGoupBox::Resize() {
 void TFormZmWizPropPageMuFuGoupBox::AppendRow(std::unique_ptr<TMyPictureItem> Item) {
     FRows.push_back(std::move(Item));
     LayoutGrid();
+}
+
+void TFormZmWizPropPageMuFuGoupBox::PictureRowMoved(int FromRow, int ToRow) {
+    if (!RowPicture(FromRow) || !RowPicture(ToRow)) return;
+    MoveItem(FRows, static_cast<size_t>(FromRow - 1), static_cast<size_t>(ToRow - 1));
+    DRWGImages->Invalidate();
 }
 
 void TFormZmWizPropPageMuFuGoupBox::ReadPanel() {

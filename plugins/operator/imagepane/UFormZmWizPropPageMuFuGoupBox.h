@@ -1,6 +1,6 @@
 #pragma once
-// The picture box's page: its name and pictures (a grid of copies that reaches the panel only on OK
-// or Apply) and how the active picture is fitted, the background colour and the first picture shown.
+// The picture box's page: its name and pictures (a grid of copies, whose rows are reordered by dragging,
+// that reaches the panel only on OK or Apply) and how the active picture is fitted, the background colour and the first picture shown.
 #include <memory>
 #include <vector>
 
@@ -54,6 +54,8 @@ protected:
 private:
     void LayoutGrid();
     void DrawPictureCell(int ACol, int ARow, const TRect& Rect);
+    // A row dragged to another place takes its picture along; the numbers stay in order.
+    void PictureRowMoved(int FromRow, int ToRow);
     void AppendRow(std::unique_ptr<TMyPictureItem> Item);
     // The up-down and its edit show the same index.
     void ShowImageIndex(int Value);

@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/grids.h"
+#include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 #include "plugins/operator/imagepane/UFormZmWizPropPageMuFuGoupBox.h"
 #include "plugins/operator/tests/OperatorTestHost.h"
@@ -367,6 +368,55 @@ TEST(PictureBoxPanel, PageEditsCopiesAndWritesThemOnOk) {
     EXPECT_EQ(w.Box->ActivePicture(), 1);
     EXPECT_EQ(w.Host.CurrentPage(), nullptr);
     Application->ProcessMessages();
+}
+
+TEST(PictureBoxPanel, APictureRowDraggedOnThePageReordersWhatThePanelShowsAndSaves) {
+    TPictureSheet w;
+    w.Box->SetBounds(8, 8, 102, 123);
+    w.Box->SetKeepAspectRation(false);
+    const TColor colors[] = {clRed, clGreen, clBlue};
+    std::vector<std::unique_ptr<TBitmap>> images;
+    for (TColor c : colors) AddPicture(w.Box, images.emplace_back(Image(40, 20, c, c)).get());
+    w.Box->CallSetup();
+    auto* page = dynamic_cast<TFormZmWizPropPageMuFuGoupBox*>(w.Host.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    page->SetBounds(0, 0, 440, 360);
+    Application->ProcessMessages();
+    TStringGrid* grid = page->DRWGImages;
+    auto middle = [grid](int Row) {
+        const TRect cell = grid->CellRect(1, Row);
+        return TPoint{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+    };
+    // The user drags the first picture's row onto the second one (the rows the grid shows).
+    const TPoint from = middle(1), to = middle(2);
+    SimulateMouseDown(grid, mbLeft, {}, from.X, from.Y);
+    SimulateMouseMove(grid, TShiftState{ssLeft}, to.X, (from.Y + to.Y) / 2);
+    SimulateMouseMove(grid, TShiftState{ssLeft}, to.X, to.Y);
+    SimulateMouseUp(grid, mbLeft, {}, to.X, to.Y);
+    auto color = [](const TMyPictureItem* Item) { return static_cast<TBitmap*>(Item->Picture()->Graphic())->Canvas()->Pixels(1, 1); };
+    ASSERT_EQ(page->PictureCount(), 3);
+    const TColor shown[] = {clGreen, clRed, clBlue};
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(color(page->RowPicture(row)), shown[row - 1]) << "row " << row;
+    EXPECT_EQ(grid->Row(), 2);
+    // The grid shows the pictures in their new rows; the panel keeps its order until OK.
+    Application->ProcessMessages();
+    EXPECT_EQ(grid->Canvas()->Pixels(middle(1).X, middle(1).Y), clGreen);
+    EXPECT_EQ(grid->Canvas()->Pixels(middle(2).X, middle(2).Y), clRed);
+    EXPECT_EQ(color(static_cast<TMyPictureItem*>(w.Box->PictureCollection()->Items(0))), clRed);
+    EXPECT_TRUE(TakeScreenshot(page, std::string(QV_TEST_PICTURES) + "/PictureBoxPageRowMoved.png"));
+
+    AspectFactoryConnection->OK();
+    for (int state = 1; state <= 3; ++state) {
+        w.Box->SetActivePicture(state);
+        ASSERT_TRUE(w.Picture("PictureBoxAfterRowMove"));
+        EXPECT_EQ(w.Box->Canvas()->Pixels(50, 62), shown[state - 1]) << "picture " << state;
+    }
+    std::unique_ptr<TComponent> saved(ReadComponentFromText(ComponentToText(w.Box), nullptr));
+    auto* copy = dynamic_cast<TQvPictureBox*>(saved.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->PictureCollection()->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(color(static_cast<TMyPictureItem*>(copy->PictureCollection()->Items(i))), shown[i]) << "item " << i;
 }
 
 namespace {
