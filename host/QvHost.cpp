@@ -249,12 +249,7 @@ void SaveProject(TFormMain* Host, const std::string& FileName) {
     const std::string text = ProjectText(Host);
     // Written aside and put in place only when whole, so that a full disk or a kill during the write
     // leaves the earlier project as it was.
-    const bool written = WriteFileAside(FileName, [&](const std::string& TempName) {
-        std::ofstream out(TempName, std::ios::binary | std::ios::trunc);
-        if (!out) throw EQvHostError("Cannot create project " + FileName);
-        out << text;
-        out.close();
-        return !out.fail();
-    });
-    if (!written) throw EQvHostError("Cannot write project " + FileName);
+    std::string reason;
+    if (!WriteFileAside(FileName, [&](TFileAside& file) { return file.Write(text); }, &reason))
+        throw EQvHostError("Cannot write project " + FileName + ": " + reason);
 }

@@ -147,7 +147,7 @@ TEST_F(HostFixture, ASaveThatFailsLeavesTheEarlierProjectWhole) {
         SaveProject(&host, dir.File("out.qvx"));
         ADD_FAILURE() << "saved";
     } catch (const EQvHostError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write project " + dir.File("out.qvx"));
+        EXPECT_EQ(e.Message(), "Cannot write project " + dir.File("out.qvx") + ": File too large");
     }
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), earlier);
     // Nothing is left beside it; a save that can write replaces it whole.

@@ -49,10 +49,14 @@ std::string SideCarPath(const std::string& Name) {
 // Replaces the data file Name and its side-car as a pair: WriteData and WriteSideCar put their content
 // aside and answer whether they wrote all of it, and the old pair stays unless both did. Without a
 // side-car to write (WriteSideCar empty) the old one goes with the old data file.
+// The name through which a writer that opens its file by name writes the temporary of File.
+std::string HandleName(const TFileAside& File) { return "/proc/self/fd/" + std::to_string(File.Handle()); }
+
 bool ReplaceDataFile(const std::string& Name, const TWriteAside& WriteData, const TWriteAside& WriteSideCar) {
     TFileAside data(Name);
     TFileAside sideCar(SideCarPath(Name));
-    if (!WriteData(data.TempName()) || (WriteSideCar && !WriteSideCar(sideCar.TempName())) || !data.Commit())
+    if (!data.Open() || !WriteData(HandleName(data)) ||
+        (WriteSideCar && (!sideCar.Open() || !WriteSideCar(HandleName(sideCar)))) || !data.Commit())
         return false;
     // The side-car goes in last: until the data file is in place, the old one stays with the old file.
     if (WriteSideCar) return sideCar.Commit();
@@ -184,9 +188,9 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
     if (!FSaveAsAscii) return;
     const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(Name));
     const TFormatSettingsGuard dot('.');
-    if (!WriteFileAside(ChangeFileExt(Name, ".txt"), [&](const std::string& temp) {
-            reader->DumpToAscii(temp, "\t");
-            return FileExists(temp);
+    if (!WriteFileAside(ChangeFileExt(Name, ".txt"), [&](TFileAside& text) {
+            reader->DumpToAscii(HandleName(text), "\t");
+            return true;
         }))
         ShowCannotCreateFile(ChangeFileExt(Name, ".txt"));
 }

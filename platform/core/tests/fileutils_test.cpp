@@ -3,13 +3,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "platform/core/tests/filesizelimit.h"
+#include "platform/core/tests/unprivileged.h"
 
 namespace {
 
@@ -202,35 +210,33 @@ TEST(Files, WriteFileAsideReplacesOnlyWhole) {
     WriteFile(name, "earlier");
     const auto onlyTheFile = [&] { return FindFiles(tmp.Path(), "*") == std::vector<std::string>{"project.qvx"}; };
 
-    EXPECT_FALSE(WriteFileAside(name, [](const std::string& temp) {
-        WriteFile(temp, "half");
-        return false;
-    }));
+    std::string error;
+    EXPECT_FALSE(WriteFileAside(
+        name, [](TFileAside& file) { return file.Write("half") && false; }, &error));
+    EXPECT_EQ(error, "Not all of the content was written");
     EXPECT_EQ(ReadFile(name), "earlier");
     EXPECT_TRUE(onlyTheFile());
 
     EXPECT_THROW(WriteFileAside(name,
-                                [](const std::string& temp) -> bool {
-                                    WriteFile(temp, "half");
+                                [](TFileAside& file) -> bool {
+                                    file.Write("half");
                                     throw std::runtime_error("disk full");
                                 }),
                  std::runtime_error);
     EXPECT_EQ(ReadFile(name), "earlier");
     EXPECT_TRUE(onlyTheFile());
 
-    // A write that names no file at all cannot be put in place.
-    EXPECT_FALSE(WriteFileAside(name, [](const std::string&) { return true; }));
-    EXPECT_EQ(ReadFile(name), "earlier");
-
-    EXPECT_TRUE(WriteFileAside(name, [](const std::string& temp) {
-        WriteFile(temp, "later");
-        return true;
-    }));
+    EXPECT_TRUE(WriteFileAside(name, [](TFileAside& file) { return file.Write("later"); }));
     EXPECT_EQ(ReadFile(name), "later");
     EXPECT_TRUE(onlyTheFile());
+
+    // An empty content is a content.
+    EXPECT_TRUE(WriteFileAside(name, [](TFileAside&) { return true; }));
+    EXPECT_EQ(ReadFile(name), "");
 }
 
-// An object that is never committed takes its temporary with it; a second commit changes nothing.
+// An object that is never committed takes its temporary with it; a second commit changes nothing;
+// nothing shows under the name before the commit.
 TEST(Files, FileAsideCommitsOnce) {
     TempFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
@@ -238,14 +244,260 @@ TEST(Files, FileAsideCommitsOnce) {
     const std::string name = tmp.Path() + "sub\\data.rvx";
     {
         TFileAside aside(name);
-        WriteFile(aside.TempName(), "new");
-        EXPECT_TRUE(FileExists(aside.TempName()));
+        EXPECT_EQ(aside.Handle(), -1);
+        ASSERT_TRUE(aside.Open());
+        EXPECT_GE(aside.Handle(), 0);
+        EXPECT_TRUE(aside.Write("new"));
+        EXPECT_TRUE(aside.Prepare());
+        EXPECT_FALSE(FileExists(tmp.Path() + "sub/data.rvx"));
     }
     EXPECT_TRUE(FindFiles(tmp.Path() + "sub", "*").empty());
     TFileAside aside(name);
-    WriteFile(aside.TempName(), "new");
+    EXPECT_EQ(aside.FileName(), tmp.Path() + "sub/data.rvx");
+    ASSERT_TRUE(aside.Open());
+    EXPECT_FALSE(aside.Open());
+    const std::string data(3, '\0');
+    EXPECT_TRUE(aside.Write(data.data(), data.size()));
     EXPECT_TRUE(aside.Commit());
     EXPECT_TRUE(aside.Commit());
-    EXPECT_EQ(ReadFile(tmp.Path() + "sub/data.rvx"), "new");
+    EXPECT_EQ(aside.Handle(), -1);
+    EXPECT_EQ(ReadFile(tmp.Path() + "sub/data.rvx"), data);
     EXPECT_EQ(FindFiles(tmp.Path() + "sub", "*"), std::vector<std::string>{"data.rvx"});
+
+    TFileAside unopened(name);
+    EXPECT_FALSE(unopened.Write("x"));
+    EXPECT_EQ(unopened.Error(), "Bad file descriptor");
+    EXPECT_FALSE(unopened.Commit());
+}
+
+namespace {
+std::string SaveText(const std::string& name, const std::string& text) {
+    std::string error;
+    return WriteFileAside(name, [&](TFileAside& file) { return file.Write(text); }, &error) ? "saved" : error;
+}
+
+bool IsLink(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+mode_t ModeOf(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// What a save marks its temporaries with while it writes them (so that a temporary a kill left can be
+// told from a user's file of a like name).
+constexpr const char* AsideMark = "user.fileaside.target";
+
+void MakeFile(const std::string& name, const std::string& text, const char* mark = nullptr) {
+    WriteFile(name, text);
+    if (mark) {
+        ASSERT_EQ(::setxattr(name.c_str(), AsideMark, mark, std::strlen(mark), 0), 0) << name;
+    }
+}
+}  // namespace
+
+// No save writes, follows or removes a file it did not make: a user's file or link under the former
+// temporary's name or under the pattern of today's, another user's or another target's leftover, and
+// one whose save still holds it. A leftover of a killed save of this very file goes.
+TEST(Files, AsideLeavesOtherFilesAlone) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    const std::string name = d + "out.qvx";
+    MakeFile(name, "earlier");
+    MakeFile(d + "victim", "victim");
+    MakeFile(d + "out.qvx.partial", "user");
+    MakeFile(d + ".out.qvx.User01.aside", "user");
+    ASSERT_EQ(::symlink("victim", (d + ".out.qvx.Link01.aside").c_str()), 0);
+    ASSERT_EQ(::symlink("victim", (d + "out.qvx.partial2").c_str()), 0);
+    MakeFile(d + ".out.qvx.Other1.aside", "other target", "other.qvx");
+    MakeFile(d + ".out.qvx.Owner1.aside", "other user", "out.qvx");
+    ASSERT_EQ(::chown((d + ".out.qvx.Owner1.aside").c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0,
+              ::geteuid() == 0);
+    MakeFile(d + ".out.qvx.Held01.aside", "in use", "out.qvx");
+    const int held = ::open((d + ".out.qvx.Held01.aside").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    MakeFile(d + ".out.qvx.Kill01.aside", "left by a kill", "out.qvx");
+
+    EXPECT_EQ(SaveText(name, "saved project"), "saved");
+    ::close(held);
+
+    EXPECT_EQ(ReadFile(name), "saved project");
+    EXPECT_FALSE(IsLink(name));
+    EXPECT_EQ(ReadFile(d + "victim"), "victim");
+    EXPECT_EQ(ReadFile(d + "out.qvx.partial"), "user");
+    EXPECT_EQ(ReadFile(d + ".out.qvx.User01.aside"), "user");
+    EXPECT_TRUE(IsLink(d + ".out.qvx.Link01.aside"));
+    EXPECT_TRUE(IsLink(d + "out.qvx.partial2"));
+    EXPECT_EQ(ReadFile(d + ".out.qvx.Other1.aside"), "other target");
+    EXPECT_EQ(ReadFile(d + ".out.qvx.Owner1.aside"), ::geteuid() == 0 ? "other user" : "");
+    EXPECT_EQ(ReadFile(d + ".out.qvx.Held01.aside"), "in use");
+    EXPECT_FALSE(FileExists(d + ".out.qvx.Kill01.aside"));
+    EXPECT_EQ(FindFiles(d, "*").size(), ::geteuid() == 0 ? 9u : 8u);
+}
+
+// The earlier file's mode stays, and as root its owner and group; a new file is made as a plain create
+// would make it.
+TEST(Files, AsideKeepsModeAndOwner) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    for (const mode_t mode : {0600, 0640, 0444, 0755}) {
+        MakeFile(name, "earlier");
+        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+        EXPECT_EQ(SaveText(name, "later"), "saved");
+        EXPECT_EQ(ModeOf(name) & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadFile(name), "later");
+        DeleteFile(name);
+    }
+    for (const mode_t mask : {022, 077}) {
+        const mode_t before = ::umask(mask);
+        EXPECT_EQ(SaveText(name, "new"), "saved");
+        ::umask(before);
+        EXPECT_EQ(ModeOf(name) & 07777, 0666 & ~mask) << std::oct << mask;
+        DeleteFile(name);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    MakeFile(name, "earlier");
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SaveText(name, "later"), "saved");
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+// A save goes through a chain of links, relative or absolute, to its final target, which may not exist
+// yet; the links stay links. A chain without end is refused with the system's reason.
+TEST(Files, AsideSavesThroughLinks) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    ASSERT_TRUE(CreateDir(d + "real"));
+    MakeFile(d + "real/p.qvx", "earlier");
+    ASSERT_EQ(::chmod((d + "real/p.qvx").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real/p.qvx", (d + "near").c_str()), 0);
+    ASSERT_EQ(::symlink((d + "near").c_str(), (d + "far").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "far", "through"), "saved");
+    EXPECT_TRUE(IsLink(d + "far"));
+    EXPECT_TRUE(IsLink(d + "near"));
+    EXPECT_EQ(ReadFile(d + "real/p.qvx"), "through");
+    EXPECT_EQ(ModeOf(d + "real/p.qvx") & 07777, 0600u);
+    EXPECT_EQ(FindFiles(d + "real", "*"), std::vector<std::string>{"p.qvx"});
+
+    ASSERT_EQ(::symlink("real/new.qvx", (d + "dangling").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "dangling", "made"), "saved");
+    EXPECT_TRUE(IsLink(d + "dangling"));
+    EXPECT_EQ(ReadFile(d + "real/new.qvx"), "made");
+
+    ASSERT_EQ(::symlink("loop", (d + "loop").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "loop", "x"), "Too many levels of symbolic links");
+    EXPECT_TRUE(IsLink(d + "loop"));
+}
+
+// A target that exists and is no regular file, also behind a link, is refused with the reason before
+// anything is made, and stays what it was; a FIFO is never waited on.
+TEST(Files, AsideRefusesWhatIsNoRegularFile) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0644), 0);
+    ASSERT_TRUE(CreateDir(d + "folder"));
+    ASSERT_EQ(::symlink("/dev/null", (d + "device").c_str()), 0);
+    ASSERT_EQ(::symlink("fifo", (d + "tofifo").c_str()), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"fifo", "Not a regular file"},
+        {"tofifo", "Not a regular file"},
+        {"device", "Not a regular file"},
+        {"folder", "Is a directory"},
+        {"folder/", "Is a directory"},
+        {"missing/p.qvx", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        TFileAside file(d + c.name);
+        EXPECT_FALSE(file.Open()) << c.name;
+        EXPECT_EQ(file.Error(), c.reason) << c.name;
+        EXPECT_EQ(file.Handle(), -1) << c.name;
+    }
+    EXPECT_TRUE(S_ISFIFO(ModeOf(d + "fifo")));
+    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+    EXPECT_TRUE(FindFiles("/dev", ".null.*").empty());
+    EXPECT_TRUE(FindFiles(d + "folder", "*").empty());
+    EXPECT_EQ(FindFiles(d, "*"), (std::vector<std::string>{"device", "fifo", "tofifo"}));
+}
+
+// A writable file in a folder that takes no new file is written in place (there is no whole-file
+// guarantee then); a new file there is refused with the reason. Checked as an unprivileged user, since
+// root writes any folder.
+TEST(Files, AsideWritesInPlaceInReadOnlyFolder) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string folder = tmp.Path() + "ro/";
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(CreateDir(folder));
+    MakeFile(folder + "p.qvx", "a longer earlier text");
+    ASSERT_EQ(::chmod((folder + "p.qvx").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        return SaveText(folder + "p.qvx", "later") == "saved" &&
+               SaveText(folder + "new.qvx", "x") == "Permission denied";
+    }));
+    EXPECT_EQ(ReadFile(folder + "p.qvx"), "later");
+    EXPECT_EQ(FindFiles(folder, "*"), std::vector<std::string>{"p.qvx"});
+    ::chmod(folder.c_str(), 0755);
+}
+
+// A replace splits a hard link: the saved name gets the new content, the other names keep the earlier.
+TEST(Files, AsideSplitsHardLink) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    MakeFile(d + "p.qvx", "earlier");
+    ASSERT_EQ(::link((d + "p.qvx").c_str(), (d + "copy.qvx").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "p.qvx", "later"), "saved");
+    EXPECT_EQ(ReadFile(d + "p.qvx"), "later");
+    EXPECT_EQ(ReadFile(d + "copy.qvx"), "earlier");
+}
+
+// Past the file-size limit the write fails with the system's reason (the signal ignored, as the
+// programs do), the earlier file stays and no temporary remains.
+TEST(Files, AsideUnderFileSizeLimit) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    MakeFile(name, "earlier");
+    std::string result;
+    {
+        const TFileSizeLimit limit(1024);
+        result = SaveText(name, std::string(4096, 'x'));
+    }
+    EXPECT_EQ(result, "File too large");
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_EQ(FindFiles(tmp.Path(), "*"), std::vector<std::string>{"p.qvx"});
+}
+
+// Saves of one file at the same time each install exactly what they wrote: every one succeeds and the
+// file holds one of them whole.
+TEST(Files, AsideSimultaneousSaves) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    const std::string a(100000, 'a'), b(100000, 'b');
+    for (int round = 0; round < 20; ++round) {
+        std::string resultA, resultB;
+        std::thread other([&] { resultA = SaveText(name, a); });
+        resultB = SaveText(name, b);
+        other.join();
+        EXPECT_EQ(resultA, "saved");
+        EXPECT_EQ(resultB, "saved");
+        const std::string now = ReadFile(name);
+        EXPECT_TRUE(now == a || now == b);
+    }
+    EXPECT_EQ(FindFiles(tmp.Path(), "*"), std::vector<std::string>{"p.qvx"});
 }
