@@ -153,6 +153,21 @@ TEST_F(SubsysAD, SampleRatesRunDownInOneTwoFiveSteps) {
         m.GetSampleRateList(rates);
         EXPECT_EQ(rates, c.Rates) << c.Keys;
     }
+    // A board of 2 GHz lists from its maximum down, each rate one it runs.
+    TQvRkSubsysAD& fast = Make("QZSSCE_MAXTHROUGHPUT=2e9\n");
+    std::vector<float> expected;
+    for (double decade = 1e9; decade >= 1.0; decade /= 10)
+        for (double step : {2.0, 1.0, 0.5})
+            if (decade * step >= 1.0) expected.push_back(static_cast<float>(decade * step));
+    std::vector<float> rates;
+    fast.GetSampleRateList(rates);
+    EXPECT_EQ(rates, expected);
+    for (float rate : rates) {
+        ASSERT_EQ(qzDaSetClockFrequency(fast.SubsystemHandle, rate), QZNOERROR) << rate;
+        double realised = 0;
+        qzDaGetClockFrequency(fast.SubsystemHandle, realised);
+        EXPECT_EQ(realised, static_cast<double>(rate));
+    }
     TQvRkSubsysAD& m = Make("QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n");
     EXPECT_EQ(Texts(Read(m, "ClockFrequency", true))[1], "1000");
     ASSERT_EQ(Write(m, "ClockFrequencyReal", 750.0), 0);

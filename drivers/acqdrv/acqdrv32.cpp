@@ -169,7 +169,8 @@ void Post(const TSubsystem& s, UINT Msg) {
     if (s.Window) PostMessage(s.Window, Msg, static_cast<WPARAM>(s.Handle), s.Context);
 }
 
-// The clock the board makes of a request: within its throughput and a whole divider of its base clock.
+// The clock the board makes of a request: within its throughput and, with a base clock, a whole
+// divider of it, the nearest divider that keeps the clock within the throughput.
 double RealisedClock(const TSubsystemSpec& spec, double Frequency) {
     const double high = spec.Cap(QZSSCE_MAXTHROUGHPUT);
     const double low = spec.Cap(QZSSCE_MINTHROUGHPUT);
@@ -177,16 +178,21 @@ double RealisedClock(const TSubsystemSpec& spec, double Frequency) {
     if (high > 0.0) f = std::min(f, high);
     if (low > 0.0) f = std::max(f, low);
     const double base = spec.Cap(QZSSCE_BASECLOCK);
-    if (base > 0.0) f = base / std::max(1.0, std::round(base / f));
-    return f;
+    if (base <= 0.0) return f;
+    double divider = std::max(1.0, std::round(base / f));
+    if (high > 0.0 && base / divider > high) divider = std::ceil(base / high);
+    if (low > 0.0 && base / divider < low) divider = std::max(1.0, std::floor(base / low));
+    return base / divider;
 }
 
-// The clocks the driver thread can keep: a sample at least every thousand seconds, at most a
-// thousand million a second.
-constexpr double MinClock = 1e-3;
-constexpr double MaxClock = 1e9;
-
-bool Runnable(double Clock) { return Clock >= MinClock && Clock <= MaxClock; }
+// The board runs any clock within its own throughput; the driver thread keeps the slowest as well,
+// since it wakes at least once a second, and the fastest fills the queued buffers at once. A clock
+// of 0, or one beyond the throughput (no divider of the base clock reaches it), cannot be run.
+bool Runnable(const TSubsystemSpec& spec, double Clock) {
+    const double high = spec.Cap(QZSSCE_MAXTHROUGHPUT);
+    const double low = spec.Cap(QZSSCE_MINTHROUGHPUT);
+    return std::isfinite(Clock) && Clock > 0.0 && !(high > 0.0 && Clock > high) && !(low > 0.0 && Clock < low);
+}
 
 uint32_t Depth(const TSubsystemSpec& spec) {
     return std::max<uint32_t>(1, static_cast<uint32_t>(spec.Cap(QZSSC_CGLDEPTH)));
@@ -196,7 +202,9 @@ uint32_t ChannelCount(const TSubsystemSpec& spec) { return static_cast<uint32_t>
 
 // A continuous acquisition needs a clock the board can run; the realised clock of a board whose
 // throughput allows none is refused when the subsystem is configured or started.
-bool ContinuousClockRefused(const TSettings& st) { return st.DataFlow == QZ_DF_CONTINUOUS && !Runnable(st.Clock); }
+bool ContinuousClockRefused(const TSubsystemSpec& spec, const TSettings& st) {
+    return st.DataFlow == QZ_DF_CONTINUOUS && !Runnable(spec, st.Clock);
+}
 
 TSettings InitialSettings(const TSubsystemSpec& spec) {
     TSettings s;
@@ -689,7 +697,7 @@ ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency) {
         return Change(Subsystem, [&](TSubsystem&, TSettings& st, const TSubsystemSpec& spec) {
             if (!std::isfinite(Frequency) || Frequency <= 0.0) return QZBADFREQUENCY;
             const double realised = RealisedClock(spec, Frequency);
-            if (!Runnable(realised)) return QZBADFREQUENCY;
+            if (!Runnable(spec, realised)) return QZBADFREQUENCY;
             st.Clock = realised;
             return QZNOERROR;
         });
@@ -935,9 +943,9 @@ ECODE qzDaGetGainListEntry(HDASS Subsystem, uint32_t Entry, double& Gain) {
 
 ECODE qzDaConfig(HDASS Subsystem) {
     return QZ_GUARDED([&]() -> ECODE {
-        return Change(Subsystem, [&](TSubsystem& s, TSettings& st, const TSubsystemSpec&) {
+        return Change(Subsystem, [&](TSubsystem& s, TSettings& st, const TSubsystemSpec& spec) {
             if (s.State != stIdle) return QZALREADYRUNNING;
-            return ContinuousClockRefused(st) ? QZBADFREQUENCY : QZNOERROR;
+            return ContinuousClockRefused(spec, st) ? QZBADFREQUENCY : QZNOERROR;
         });
     });
 }
@@ -1009,7 +1017,7 @@ ECODE qzDaStart(HDASS Subsystem) {
             acqsim::TBufferView view;
             if (acqsim::ViewBuffer(b, view) && view.Width == 2 && s->Settings.Resolution > 16) return QZBADBUFFERWIDTH;
         }
-        if (ContinuousClockRefused(s->Settings)) return QZBADFREQUENCY;
+        if (ContinuousClockRefused(s->Spec, s->Settings)) return QZBADFREQUENCY;
         s->State = stRunning;
         s->AbortRequested = false;
         try {

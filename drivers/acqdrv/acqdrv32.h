@@ -396,10 +396,11 @@ ECODE qzDaSetRetrigger(HDASS Subsystem, uint32_t Trigger);
 ECODE qzDaGetRetrigger(HDASS Subsystem, uint32_t& Trigger);
 ECODE qzDaSetRetriggerMode(HDASS Subsystem, uint32_t Mode);
 ECODE qzDaGetRetriggerMode(HDASS Subsystem, uint32_t& Mode);
-// The clock is realised by the board: limited to its throughput and, with a base clock, a whole
-// divider of it; qzDaGetClockFrequency answers the realised clock. A realised clock outside 0.001 Hz
-// to 1 GHz cannot be run: setting it answers QZBADFREQUENCY, and a continuous acquisition at such a
-// clock (a board whose throughput allows no other) is refused by qzDaConfig and qzDaStart with it.
+// The clock is realised by the board: limited to its throughput (QZSSCE_MINTHROUGHPUT to
+// QZSSCE_MAXTHROUGHPUT) and, with a base clock, a whole divider of it within the throughput;
+// qzDaGetClockFrequency answers the realised clock. A realised clock of 0 or outside the throughput
+// cannot be run: setting it answers QZBADFREQUENCY, and a continuous acquisition at such a clock (a
+// board whose throughput allows no other) is refused by qzDaConfig and qzDaStart with it.
 ECODE qzDaSetClockFrequency(HDASS Subsystem, double Frequency);
 ECODE qzDaGetClockFrequency(HDASS Subsystem, double& Frequency);
 ECODE qzDaSetRetriggerFrequency(HDASS Subsystem, double Frequency);

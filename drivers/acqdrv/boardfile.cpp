@@ -59,6 +59,24 @@ struct EFormat {
 
 const char* const TypeNames[QZSS_COUNT] = {"AD", "DA", "DIN", "DOUT", "SRL", "CT"};
 
+// A name of the file as a message shows it: a control character (a NUL would end the text where
+// the message is copied) as \xNN.
+std::string Shown(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            shown += "\\x";
+            shown += digits[u >> 4];
+            shown += digits[u & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 double Number(const std::string& text) {
     double v = 0.0;
     if (!TryStrToFloat(Trim(text), v, InvariantFormatSettings()) || !std::isfinite(v)) throw EValue{"not a number"};
@@ -78,16 +96,16 @@ uint32_t Bounded(uint32_t value, uint32_t limit, const char* what) {
     return value;
 }
 
-std::vector<std::string> Words(const std::string& text, const std::string& separators) {
+// The words of a text between the separators; a list holds at most as many entries as a channel list.
+std::vector<std::string> Words(const std::string& text, const char* separators) {
     std::vector<std::string> words;
-    std::string word;
-    for (char c : text + separators.substr(0, 1)) {
-        if (separators.find(c) != std::string::npos) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
+    size_t at = text.find_first_not_of(separators);
+    while (at != std::string::npos) {
+        if (words.size() == MaxListDepth)
+            throw EValue{"more than " + std::to_string(MaxListDepth) + " entries in a list"};
+        const size_t end = text.find_first_of(separators, at);
+        words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? end : text.find_first_not_of(separators, end);
     }
     return words;
 }
@@ -96,6 +114,18 @@ std::vector<double> Numbers(const std::string& text) {
     std::vector<double> values;
     for (const auto& w : Words(text, " \t,")) values.push_back(Number(w));
     return values;
+}
+
+// What a channel's description keeps of a gain is a whole number of at most this; a gain above it,
+// or one so small that a range divided by it overflows, is no amplifier's.
+constexpr double MaxGain = std::numeric_limits<int32_t>::max();
+constexpr double MinGain = 1e-9;
+
+std::vector<double> Gains(const std::string& text) {
+    std::vector<double> gains = Numbers(text);
+    for (double g : gains)
+        if (!(g >= MinGain && g <= MaxGain)) throw EValue{"a gain outside 1E-9 to 2147483647"};
+    return gains;
 }
 
 // "AD0" -> (QZSS_AD, 0).
@@ -211,7 +241,7 @@ void ReadSubsystemKey(const std::string& key, const std::string& value, TSubsyst
             s.Ranges.emplace_back(ends[0], ends[1]);
         }
     } else if (SameText(key, "Gains")) {
-        s.Gains = Numbers(value);
+        s.Gains = Gains(value);
     } else if (SameText(key, "Filters")) {
         s.Filters = Numbers(value);
     } else if (SameText(key, "Resolutions")) {
@@ -239,7 +269,7 @@ void ReadSubsystem(const TIniFile& ini, const std::string& section, TSubsystemSp
         try {
             ReadSubsystemKey(key, ini.ReadString(section, key, ""), s, given);
         } catch (const EValue& e) {
-            throw EFormat{ini.LineOf(section, key), key + ": " + e.Reason};
+            throw EFormat{ini.LineOf(section, key), Shown(key) + ": " + e.Reason};
         }
     }
     if (!given[QZSSC_NUMCHANNELS]) s.Caps[QZSSC_NUMCHANNELS] = s.Caps[QZSSC_MAXSECHANS];
@@ -251,13 +281,18 @@ void ReadSubsystem(const TIniFile& ini, const std::string& section, TSubsystemSp
         if (!given[cap]) s.Caps[cap] = static_cast<double>(size);
 }
 
+// What is wrong with a section, at its line.
+EFormat SectionFault(const TIniFile& ini, const std::string& section, const std::string& reason) {
+    return EFormat{ini.LineOf(section), "[" + Shown(section) + "]: " + reason};
+}
+
 bool IsBoardSection(const std::string& name) { return SameText(name.substr(0, 6), "Board:"); }
 
 // The board section's name, driver and element counts; which counts were given.
 TBoardSpec ReadBoard(const TIniFile& ini, const std::string& section, std::array<bool, QZSS_COUNT>& counted) {
     TBoardSpec b;
     b.Name = section.substr(6);
-    if (b.Name.empty()) throw EFormat{ini.LineOf(section), "[" + section + "]: a board without name"};
+    if (b.Name.empty()) throw SectionFault(ini, section, "a board without name");
     TStringList keys;
     ini.ReadSection(section, keys);
     for (int k = 0; k < keys.Count(); ++k) {
@@ -273,10 +308,10 @@ TBoardSpec ReadBoard(const TIniFile& ini, const std::string& section, std::array
             b.Elements[t] = Bounded(Count(ini.ReadString(section, key, "")), MaxElements, "elements of a type");
             counted[t] = true;
         } catch (const EValue& e) {
-            throw EFormat{ini.LineOf(section, key), key + ": " + e.Reason};
+            throw EFormat{ini.LineOf(section, key), Shown(key) + ": " + e.Reason};
         }
     }
-    if (b.Driver.empty()) throw EFormat{ini.LineOf(section), "[" + section + "]: a board without Driver"};
+    if (b.Driver.empty()) throw SectionFault(ini, section, "a board without Driver");
     return b;
 }
 
@@ -284,7 +319,7 @@ TBoardSpec ReadBoard(const TIniFile& ini, const std::string& section, std::array
 // count that is not given follows the sections.
 void ReadBoardSubsystem(const TIniFile& ini, const std::string& section, const std::array<bool, QZSS_COUNT>& counted,
                         TBoardSpec& b) {
-    const auto fault = [&](const std::string& reason) { return EFormat{ini.LineOf(section), "[" + section + "]: " + reason}; };
+    const auto fault = [&](const std::string& reason) { return SectionFault(ini, section, reason); };
     TQzSS type;
     uint32_t element;
     if (!ParseSubsystemName(section.substr(section.rfind(':') + 1), type, element)) throw fault("no such subsystem");
@@ -307,7 +342,7 @@ void Parse(const TIniFile& ini, std::vector<TBoardSpec>& Boards) {
         const std::string name = sections[i];
         if (IsBoardSection(name)) continue;
         const size_t colon = name.rfind(':');
-        if (colon == std::string::npos) throw EFormat{ini.LineOf(name), "[" + name + "]: a section of no board"};
+        if (colon == std::string::npos) throw SectionFault(ini, name, "a section of no board");
         subsystems[name.substr(0, colon)].push_back(name);
     }
     std::unordered_set<std::string> names;
@@ -316,7 +351,7 @@ void Parse(const TIniFile& ini, std::vector<TBoardSpec>& Boards) {
         if (!IsBoardSection(section)) continue;
         std::array<bool, QZSS_COUNT> counted{};
         TBoardSpec b = ReadBoard(ini, section, counted);
-        if (!names.insert(b.Name).second) throw EFormat{ini.LineOf(section), "[" + section + "]: a second board " + b.Name};
+        if (!names.insert(b.Name).second) throw SectionFault(ini, section, "a second board " + Shown(b.Name));
         auto own = subsystems.find(b.Name);
         if (own != subsystems.end()) {
             for (const std::string& name : own->second) ReadBoardSubsystem(ini, name, counted, b);
@@ -330,7 +365,7 @@ void Parse(const TIniFile& ini, std::vector<TBoardSpec>& Boards) {
         for (const auto& [board, list] : subsystems)
             for (const std::string& name : list)
                 if (first.empty() || ini.LineOf(name) < ini.LineOf(first)) first = name;
-        throw EFormat{ini.LineOf(first), "[" + first + "]: no board " + first.substr(0, first.rfind(':'))};
+        throw SectionFault(ini, first, "no board " + Shown(first.substr(0, first.rfind(':'))));
     }
 }
 
@@ -370,6 +405,9 @@ ECODE ReadBoardFile(std::vector<TBoardSpec>& Boards) {
         return QZBOARDFILE;
     }
     try {
+        // A line the reading would pass over is a fault of the file, not a board less.
+        if (const TIniFile::TStrayLine& stray = ini->FirstStrayLine(); stray.Line > 0)
+            throw EFormat{stray.Line, stray.Reason};
         Parse(*ini, Boards);
         SetProblem("");
         return Boards.empty() ? QZNOBOARDSINSTALLED : QZNOERROR;

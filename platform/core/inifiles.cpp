@@ -125,6 +125,10 @@ void TIniFile::Load() {
     TStringList lines;
     lines.SetText(text);
     TSection* current = nullptr;
+    const auto stray = [this](int line, const char* reason) {
+        if (FStray.Line == 0)
+            FStray = {line, reason};
+    };
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = Trim(lines[i]);
         if (line.empty() || line[0] == ';')
@@ -136,11 +140,19 @@ void TIniFile::Load() {
                 current = &AddSection(name, i + 1);
             continue;
         }
-        if (!current)
-            continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        if (line.front() == '[') {
+            stray(i + 1, "a section header without \"]\"");
             continue;
+        }
+        if (eq == std::string::npos) {
+            stray(i + 1, "neither a section header, a key with \"=\" nor a comment");
+            continue;
+        }
+        if (!current) {
+            stray(i + 1, "a key before the first section");
+            continue;
+        }
         const std::string key = Trim(line.substr(0, eq));
         if (!current->Find(key))
             current->Add(key, Trim(line.substr(eq + 1)), i + 1);

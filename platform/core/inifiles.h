@@ -84,6 +84,15 @@ public:
     int LineOf(const std::string& section) const;
     int LineOf(const std::string& section, const std::string& ident) const;
 
+    // The first line of the file as read (from 1) that is neither blank, a comment, a section header
+    // nor a key of a section, and what it is instead; Line 0 when there is none. Such lines are not
+    // read: a reader that needs every line to count can refuse the file with it.
+    struct TStrayLine {
+        int Line = 0;
+        std::string Reason;
+    };
+    const TStrayLine& FirstStrayLine() const { return FStray; }
+
 private:
     struct TEntry {
         std::string Key;
@@ -107,4 +116,5 @@ private:
 
     std::vector<TSection> FSections;
     std::unordered_map<std::string, size_t> FSectionIndex;  // folded name -> index in FSections
+    TStrayLine FStray;
 };

@@ -73,6 +73,12 @@ protected:
     std::vector<UINT> Messages;
 };
 
+std::string Repeated(const std::string& Text, int Count) {
+    std::string all;
+    for (int i = 0; i < Count; ++i) all += Text;
+    return all;
+}
+
 bool CollectBoard(const std::string& name, const std::string& driver, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(name + "/" + driver);
     return true;
@@ -113,6 +119,23 @@ TEST_F(Driver, ABoardFileThatCannotBeUsedGivesItsStatusAndText) {
         {"[Board:A]\nDriver=D\n[A:AD0]\n[A:AD00]\n", ", line 4: [A:AD00]: the subsystem is described twice"},
         {"[Board:A]\nDriver=D\n[A:AD0]\nSignal.2=tone 5\n",
          ", line 4: Signal.2: not sine|square frequency amplitude [offset], or dc value"},
+        // Lines the reading would pass over: free text, random bytes, an unterminated section header.
+        {"[Board:A]\nDriver=D\nthe board of the lab\n",
+         ", line 3: neither a section header, a key with \"=\" nor a comment"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         ", line 1: neither a section header, a key with \"=\" nor a comment"},
+        {"[Board:Sim\nDriver=SIMDRV\nAD=1\n", ", line 1: a section header without \"]\""},
+        {"Driver=D\n[Board:A]\n", ", line 1: a key before the first section"},
+        // A control character of a name is shown, not taken for the end of the text.
+        {"[Board:A]\nDriver=D\n[A:AD0]\nRe" + std::string(1, '\0') + "olutions=12 16\n",
+         ", line 4: Re\\x00olutions: no such key"},
+        {"[Board:A\x01" "B]\nAD=1\n", ", line 1: [Board:A\\x01B]: a board without Driver"},
+        // Gains no amplifier has, at the line of the board file.
+        {"[Board:A]\nDriver=D\n[A:AD0]\nGains=1 -65536\n", ", line 4: Gains: a gain outside 1E-9 to 2147483647"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nGains=4294967296\n", ", line 4: Gains: a gain outside 1E-9 to 2147483647"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nGains=1e-308\n", ", line 4: Gains: a gain outside 1E-9 to 2147483647"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nGains=9.2e18\n", ", line 4: Gains: a gain outside 1E-9 to 2147483647"},
+        {"[Board:A]\nDriver=D\n[A:AD0]\nGains=0\n", ", line 4: Gains: a gain outside 1E-9 to 2147483647"},
     };
     std::vector<std::string> boards;
     const std::string file = (Dir / "boards.ini").string();
@@ -171,6 +194,11 @@ TEST_F(Driver, ABoardFileClaimsNoMoreThanABoardCanHave) {
         {"[A:AD0]\nQZSSC_CGLDEPTH=4294967295\n",
          ", line 4: QZSSC_CGLDEPTH: more than 4096 channel-list entries on a board"},
         {"[A:AD0]\nSignal.1024=dc 1\n", ", line 4: Signal.1024: a channel beyond the 1024 of a board"},
+        {"[A:AD0]\nRanges=" + Repeated("-1 1;", 4097) + "\n", ", line 4: Ranges: more than 4096 entries in a list"},
+        {"[A:AD0]\nGains=" + Repeated("1 ", 4097) + "\n", ", line 4: Gains: more than 4096 entries in a list"},
+        {"[A:AD0]\nFilters=" + Repeated("10,", 4097) + "\n", ", line 4: Filters: more than 4096 entries in a list"},
+        {"[A:AD0]\nResolutions=" + Repeated("12 ", 4097) + "\n",
+         ", line 4: Resolutions: more than 4096 entries in a list"},
     };
     std::vector<std::string> boards;
     const std::string file = (Dir / "boards.ini").string();
@@ -180,7 +208,7 @@ TEST_F(Driver, ABoardFileClaimsNoMoreThanABoardCanHave) {
         EXPECT_EQ(ErrorText(QZBOARDFILEFORMAT), "Board file is not valid: " + file + c.Problem) << c.Keys;
     }
     UseBoardFile("[Board:A]\nDriver=D\nAD=64\nCT=64\n[A:AD0]\nQZSSC_NUMCHANNELS=1024\nQZSSC_CGLDEPTH=4096\n"
-                 "Signal.1023=dc 1\n[A:AD63]\n");
+                 "Signal.1023=dc 1\nRanges=" + Repeated("-1 1;", 4096) + "\n[A:AD63]\n");
     ASSERT_EQ(qzDaInitialize("A", Board), QZNOERROR);
     HDASS first = 0, last = 0, counter = 0, none = 0;
     EXPECT_EQ(qzDaGetDASS(Board, QZSS_AD, 0, first), QZNOERROR);
@@ -369,15 +397,14 @@ TEST_F(Driver, AStopFillsTheCurrentBufferAtOnceAndFreesTheSubsystem) {
     EXPECT_EQ(qzDaAbort(ss), QZNOERROR);
 }
 
-// A clock of no runnable rate (a throughput of almost nothing, or a base clock that no divider brings
-// down to it) is refused when the subsystem is configured or started; so is setting one. Single values
-// need no clock.
+// A clock of no runnable rate (a throughput of almost nothing that the base clock cannot divide down
+// to, a lower end above the upper, a base clock no divider of which falls within the throughput) is
+// refused when the subsystem is configured or started; so is setting one. Single values need no clock.
 TEST_F(Driver, AClockTheBoardCannotRunIsRefused) {
     const std::string boards[] = {
         "QZSSCE_MAXTHROUGHPUT=1e-300\nQZSSCE_MINTHROUGHPUT=0\nQZSSCE_BASECLOCK=1e10\n",
-        "QZSSCE_MAXTHROUGHPUT=1e-15\nQZSSCE_MINTHROUGHPUT=0\n",
-        "QZSSCE_MAXTHROUGHPUT=1e-6\nQZSSCE_MINTHROUGHPUT=0\nQZSSCE_BASECLOCK=1e300\n",
-        "QZSSCE_MAXTHROUGHPUT=1e12\nQZSSCE_MINTHROUGHPUT=1e10\n",
+        "QZSSCE_MAXTHROUGHPUT=10\nQZSSCE_MINTHROUGHPUT=100\n",
+        "QZSSCE_MAXTHROUGHPUT=900\nQZSSCE_MINTHROUGHPUT=600\nQZSSCE_BASECLOCK=1000\n",
     };
     for (const std::string& keys : boards) {
         const HDASS ss = OpenAD(keys);
@@ -392,16 +419,39 @@ TEST_F(Driver, AClockTheBoardCannotRunIsRefused) {
         EXPECT_EQ(qzDaConfig(ss), QZNOERROR) << keys;
         AcqSimReset();
     }
-    const HDASS ss = OpenAD("QZSSCE_MINTHROUGHPUT=0\n");
-    double clock = 0;
-    EXPECT_EQ(qzDaSetClockFrequency(ss, 1e-4), QZBADFREQUENCY);
-    EXPECT_EQ(qzDaSetClockFrequency(ss, 0.01), QZNOERROR);  // slow, but runnable
-    qzDaGetClockFrequency(ss, clock);
-    EXPECT_EQ(clock, 0.01);
-    QueueBuffers(ss, 1, 10);
-    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
-    EXPECT_EQ(qzDaStop(ss), QZNOERROR);
-    EXPECT_EQ(qzDaConfig(ss), QZNOERROR);
+}
+
+// The board's own throughput is the range of its clock, however slow or fast: a logger's 0.0005 Hz,
+// a request below the lower end realised at that end, 2 GHz on a board that can; a base clock's
+// divider keeps the clock within the throughput.
+TEST_F(Driver, TheClockRunsWithinTheBoardsOwnThroughput) {
+    struct TCase {
+        std::string Keys;
+        double Asked;
+        double Realised;
+    };
+    const TCase cases[] = {
+        {"QZSSCE_MINTHROUGHPUT=0.0001\n", 0.0005, 0.0005},
+        {"QZSSCE_MINTHROUGHPUT=0.0001\n", 0.00001, 0.0001},
+        {"QZSSCE_MINTHROUGHPUT=0\n", 1e-9, 1e-9},
+        {"QZSSCE_MAXTHROUGHPUT=2e9\n", 2e9, 2e9},
+        {"QZSSCE_MAXTHROUGHPUT=1e12\nQZSSCE_MINTHROUGHPUT=1e10\n", 1000.0, 1e10},
+        {"QZSSCE_MAXTHROUGHPUT=300000\nQZSSCE_BASECLOCK=1000000\n", 300000.0, 250000.0},
+        {"QZSSCE_MINTHROUGHPUT=300000\nQZSSCE_MAXTHROUGHPUT=400000\nQZSSCE_BASECLOCK=1000000\n", 300000.0,
+         1e6 / 3},
+    };
+    for (const TCase& c : cases) {
+        const HDASS ss = OpenAD(c.Keys);
+        ASSERT_EQ(qzDaSetClockFrequency(ss, c.Asked), QZNOERROR) << c.Keys;
+        double clock = 0;
+        qzDaGetClockFrequency(ss, clock);
+        EXPECT_DOUBLE_EQ(clock, c.Realised) << c.Keys;
+        EXPECT_EQ(qzDaConfig(ss), QZNOERROR) << c.Keys;
+        QueueBuffers(ss, 1, 10);
+        ASSERT_EQ(qzDaStart(ss), QZNOERROR) << c.Keys;
+        EXPECT_EQ(qzDaStop(ss), QZNOERROR);
+        AcqSimReset();
+    }
 }
 
 // A start whose thread cannot be made answers QZNOTHREAD and leaves the subsystem idle, so the next

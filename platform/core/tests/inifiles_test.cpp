@@ -169,6 +169,30 @@ TEST_F(TIniFileTest, TellsTheLineOfEachSectionAndKey) {
     EXPECT_EQ(ini.LineOf("New", "k"), 0);
 }
 
+// Lines that are not read are told, the first of them with its line and what it is instead.
+TEST_F(TIniFileTest, TellsTheFirstLineThatIsNotRead) {
+    struct TCase {
+        std::string Text;
+        int Line;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {"; c\r\n\r\n[S]\r\nk=v\r\n=empty name\r\n  ; indented\r\n", 0, ""},
+        {"[Board:Sim\nDriver=D\n", 1, "a section header without \"]\""},
+        {"[S]\nk=v\nfree text\n[T\n", 3, "neither a section header, a key with \"=\" nor a comment"},
+        {"k=v\n[S]\n", 1, "a key before the first section"},
+        {std::string("[S]\n\x01\xff\0\x7f", 8), 2, "neither a section header, a key with \"=\" nor a comment"},
+    };
+    for (const TCase& c : cases) {
+        Put("s.ini", c.Text);
+        TIniFile ini(File("s.ini"));
+        EXPECT_EQ(ini.FirstStrayLine().Line, c.Line) << c.Text;
+        EXPECT_EQ(ini.FirstStrayLine().Reason, c.Reason) << c.Text;
+    }
+    TIniFile fresh(File("none.ini"));
+    EXPECT_EQ(fresh.FirstStrayLine().Line, 0);
+}
+
 // Each key is looked up in its section's table: a file of a few hundred thousand keys and sections
 // reads whole at once (a search along the section and key lists would take hours).
 TEST_F(TIniFileTest, ReadsAndLooksUpABigFileInOnePass) {
