@@ -16,57 +16,83 @@ namespace {
     throw EFOpenError("Cannot open file \"" + name + "\". " + why);
 }
 
-std::string TooLarge(size_t maxSize) { return "It is larger than " + std::to_string(maxSize) + " bytes"; }
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : FFd(fd) {}
-    ~TDescriptor() { ::close(FFd); }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
+[[noreturn]] void RefuseTooLarge(const std::string& name, size_t maxSize) {
+    Refuse(name, "It is larger than " + std::to_string(maxSize) + " bytes");
+}
 
 bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 }  // namespace
 
-bool ReadFileContent(std::string_view fileName, std::string& content, size_t maxSize) {
-    const std::string name = NormalizePathDelimiters(fileName);
+TRegularFile::TRegularFile(std::string_view fileName, size_t maxSize)
+    : FName(NormalizePathDelimiters(fileName)), FMaxSize(maxSize) {
     // Looked at before it is opened, so that no device is opened at all; a pipe put in its place
     // meanwhile is caught after the open, which does not wait for a writer.
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) {
-        if (IsMissing(errno)) return false;
-        Refuse(name, std::strerror(errno));
+    if (::stat(FName.c_str(), &st) != 0) {
+        if (IsMissing(errno)) return;
+        Refuse(FName, std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) Refuse(name, "It is no regular file");
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!S_ISREG(st.st_mode)) Refuse(FName, "It is no regular file");
+    const int fd = ::open(FName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (IsMissing(errno)) return false;
-        Refuse(name, std::strerror(errno));
+        if (IsMissing(errno)) return;
+        Refuse(FName, std::strerror(errno));
     }
-    const TDescriptor file(fd);
-    if (::fstat(file.Fd(), &st) != 0) Refuse(name, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) Refuse(name, "It is no regular file");
-    if (static_cast<unsigned long long>(st.st_size) > maxSize) Refuse(name, TooLarge(maxSize));
+    FFd = fd;
+    // The descriptor is ours from here: the destructor does not run for a constructor that raises.
+    try {
+        if (::fstat(FFd, &st) != 0) Refuse(FName, std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) Refuse(FName, "It is no regular file");
+        if (static_cast<unsigned long long>(st.st_size) > maxSize) RefuseTooLarge(FName, maxSize);
+        // Reads block as a regular file's always do; only the open had to be kept from waiting.
+        const int flags = ::fcntl(FFd, F_GETFL);
+        if (flags < 0 || ::fcntl(FFd, F_SETFL, flags & ~O_NONBLOCK) != 0) Refuse(FName, std::strerror(errno));
+    } catch (...) {
+        ::close(FFd);
+        throw;
+    }
+    FSize = static_cast<uint64_t>(st.st_size);
+}
+
+TRegularFile::~TRegularFile() {
+    if (FFd >= 0) ::close(FFd);
+}
+
+bool TRegularFile::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+    if (FFd < 0 || offset > FSize || count > FSize - offset) return false;
+    auto* p = static_cast<char*>(buffer);
+    for (size_t done = 0; done < count;) {
+        const ssize_t n = ::pread(FFd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string TRegularFile::ReadToEnd() const {
     std::string text;
-    text.reserve(static_cast<size_t>(st.st_size));
+    if (FFd < 0) return text;
+    text.reserve(static_cast<size_t>(FSize));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(file.Fd(), buffer, sizeof buffer);
+        const ssize_t n = ::read(FFd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Refuse(name, std::strerror(errno));
+            Refuse(FName, std::strerror(errno));
         }
         if (n == 0) break;
         // A file that grows while it is read counts with what it has become.
-        if (static_cast<size_t>(n) > maxSize - text.size()) Refuse(name, TooLarge(maxSize));
+        if (static_cast<size_t>(n) > FMaxSize - text.size()) RefuseTooLarge(FName, FMaxSize);
         text.append(buffer, static_cast<size_t>(n));
     }
-    content = std::move(text);
+    return text;
+}
+
+bool ReadFileContent(std::string_view fileName, std::string& content, size_t maxSize) {
+    const TRegularFile file(fileName, maxSize);
+    if (!file.Opened()) return false;
+    content = file.ReadToEnd();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
@@ -73,10 +74,10 @@ void TGraphic::Changed() {
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(NormalizePathDelimiters(fileName), std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LoadFromBytes(data.data(), data.size());
+    std::string data;
+    if (!ReadFileContent(fileName, data, MaxPictureFileSize))
+        throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    LoadFromBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
 }
 
 void TGraphic::SaveToFile(const std::string& fileName) const { WriteImageFile(fileName, SaveToBytes()); }

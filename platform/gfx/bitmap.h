@@ -35,7 +35,8 @@ public:
     // The file format of the class (BMP, PNG, JPEG).
     virtual void LoadFromBytes(const uint8_t* data, size_t size) = 0;
     virtual std::vector<uint8_t> SaveToBytes() const = 0;
-    void LoadFromFile(const std::string& fileName);  // EFOpenError when it cannot be read
+    // Only a regular file of at most MaxPictureFileSize bytes; EFOpenError naming it and why otherwise.
+    void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;  // EFCreateError when it cannot be written
     // The file format from the stream's position to its end, and to the stream.
     void LoadFromStream(TStream& stream);
@@ -69,6 +70,9 @@ void WriteImageFile(const std::string& fileName, const std::vector<uint8_t>& dat
 constexpr int MaxImageSide = 32767;
 constexpr int64_t MaxImagePixels = int64_t{64} * 1024 * 1024;
 bool ImageSizeAllowed(int64_t width, int64_t height);
+// A picture file is at most the largest image at four bytes a pixel, with room for its headers,
+// palette and side chunks; LoadFromFile refuses a bigger one before reading it.
+constexpr size_t MaxPictureFileSize = static_cast<size_t>(MaxImagePixels) * 4 + 16u * 1024u * 1024u;
 // Raises EInvalidGraphic: "<Kind> image is not valid" for a side of 0 or less, and a text that
 // names the dimensions and the limit for an image too large.
 void CheckImageSize(const char* kind, int64_t width, int64_t height);

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <limits>
+
+#include "platform/core/exception.h"
+#include "platform/core/filecontent.h"
 
 // The platform library's own record.
 QV_VERSION_RESOURCE(1, 0, 0, 0, 0, 0x0409, 1252,
@@ -20,25 +23,17 @@ namespace {
 // Note sections larger than this are not ours; the limit keeps a damaged header from asking for gigabytes.
 constexpr uint64_t MaxNoteSection = 1 << 20;
 
+// Only its headers and small note sections are read, where they are, so a library of any size is read
+// in bounded memory; a pipe or a device is no library.
 class TElfFile {
 public:
-    explicit TElfFile(const std::string& fileName) : FIn(fileName, std::ios::binary) {
-        FIn.seekg(0, std::ios::end);
-        const std::streamoff size = FIn.tellg();
-        FSize = size > 0 ? static_cast<uint64_t>(size) : 0;
-    }
+    explicit TElfFile(const std::string& fileName) : FFile(fileName, std::numeric_limits<size_t>::max()) {}
 
     // Reads count bytes at offset; false when they are not all inside the file.
-    bool Read(uint64_t offset, void* buffer, uint64_t count) {
-        if (!FIn || offset > FSize || count > FSize - offset) return false;
-        FIn.seekg(static_cast<std::streamoff>(offset));
-        FIn.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
-        return static_cast<uint64_t>(FIn.gcount()) == count;
-    }
+    bool Read(uint64_t offset, void* buffer, size_t count) const { return FFile.ReadAt(offset, buffer, count); }
 
 private:
-    std::ifstream FIn;
-    uint64_t FSize = 0;
+    TRegularFile FFile;
 };
 
 struct TSection {
@@ -49,7 +44,7 @@ struct TSection {
 };
 
 template <class Ehdr, class Shdr>
-bool ReadSections(TElfFile& file, std::vector<TSection>& sections) {
+bool ReadSections(const TElfFile& file, std::vector<TSection>& sections) {
     Ehdr header;
     if (!file.Read(0, &header, sizeof(header))) return false;
     if (header.e_shentsize != sizeof(Shdr)) return false;
@@ -118,11 +113,7 @@ bool FindRecord(const std::vector<unsigned char>& data, uint64_t align, TVersion
     return false;
 }
 
-}  // namespace
-
-bool GetFileVersionInfo(const std::string& FileName, TVersionResource& Info) {
-    Info = TVersionResource();
-    TElfFile file(FileName);
+bool ReadVersionInfo(const TElfFile& file, TVersionResource& Info) {
     unsigned char ident[EI_NIDENT];
     if (!file.Read(0, ident, sizeof(ident)) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
     if (ident[EI_DATA] != ELFDATA2LSB) return false;
@@ -142,6 +133,18 @@ bool GetFileVersionInfo(const std::string& FileName, TVersionResource& Info) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool GetFileVersionInfo(const std::string& FileName, TVersionResource& Info) {
+    Info = TVersionResource();
+    try {
+        const TElfFile file(FileName);
+        return ReadVersionInfo(file, Info);
+    } catch (const EFOpenError&) {
+        return false;
+    }
 }
 
 bool VerQueryString(const TVersionResource& Info, const std::string& SubBlock, std::string& Value) {

@@ -45,7 +45,8 @@ struct TVersionResource {
     std::vector<std::pair<std::string, std::string>> Strings;
 };
 
-// Reads the version record of FileName; false when the file cannot be read or carries none.
+// Reads the version record of FileName; false when the file cannot be read, is no regular file (a pipe or
+// a device, which is not waited for) or carries none.
 bool GetFileVersionInfo(const std::string& FileName, TVersionResource& Info);
 
 // String entry lookup by its full address, e.g. "\StringFileInfo\040904E4\CompanyName".

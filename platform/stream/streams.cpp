@@ -110,9 +110,12 @@ void TMemoryStream::LoadFromStream(TStream& Stream) {
 
 void TMemoryStream::SaveToStream(TStream& Stream) { Stream.WriteBuffer(FData.data(), Size()); }
 
-void TMemoryStream::LoadFromFile(const std::string& FileName) {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(file);
+void TMemoryStream::LoadFromFile(const std::string& FileName, size_t MaxSize) {
+    std::string data;
+    if (!ReadFileContent(FileName, data, MaxSize))
+        throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(ENOENT));
+    FData.assign(data.begin(), data.end());
+    FPosition = 0;
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) {

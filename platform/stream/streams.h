@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/filecontent.h"
 #include "platform/core/object.h"
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -60,7 +61,8 @@ public:
     void Clear();
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream);
-    void LoadFromFile(const std::string& FileName);
+    // Only a regular file of at most MaxSize bytes; anything else raises EFOpenError naming it and why.
+    void LoadFromFile(const std::string& FileName, size_t MaxSize = MaxTextFileSize);
     void SaveToFile(const std::string& FileName);
 
 protected:

@@ -469,24 +469,16 @@ TEST(TStringList, SaveAndLoadFile) {
 // keeps what it held.
 TEST(TStringList, LoadFileRefusesWhatIsNoTextFile) {
     TempDir dir;
-    const std::string pipe = MakePipe(dir.File("list.pipe"));
-    const std::string device = MakeDeviceLink(dir.File("list.zero"));
-    const std::string big = MakeSparseFile(dir.File("list.big"), 101);
-    ASSERT_FALSE(pipe.empty() || device.empty() || big.empty());
-    const struct {
-        std::string File;
-        std::string Why;
-    } cases[] = {{pipe, "It is no regular file"}, {device, "It is no regular file"}, {big, "It is larger than 100 bytes"}};
     TStringList list;
     list.Add("kept");
-    for (const auto& c : cases) {
-        EXPECT_EQ(OpenRefusal([&] { list.LoadFromFile(c.File, 100); }), "Cannot open file \"" + c.File + "\". " + c.Why);
+    for (const TNotRegularFile& c : NotRegularFiles(dir.File("list"), 100)) {
+        ASSERT_FALSE(c.File.empty());
+        EXPECT_EQ(OpenRefusal([&] { list.LoadFromFile(c.File, 100); }), RefusalOf(c));
         EXPECT_EQ(Items(list), std::vector<std::string>{"kept"});
     }
-    const std::string huge = MakeSparseFile(dir.File("list.huge"), static_cast<off_t>(MaxTextFileSize) + 1);
-    ASSERT_FALSE(huge.empty());
-    EXPECT_EQ(OpenRefusal([&] { list.LoadFromFile(huge); }),
-              "Cannot open file \"" + huge + "\". It is larger than " + std::to_string(MaxTextFileSize) + " bytes");
+    const TNotRegularFile huge = NotRegularFiles(dir.File("huge"), MaxTextFileSize)[2];
+    ASSERT_FALSE(huge.File.empty());
+    EXPECT_EQ(OpenRefusal([&] { list.LoadFromFile(huge.File); }), RefusalOf(huge));
 }
 
 // ---------------------------------------------------------------------------------------------------

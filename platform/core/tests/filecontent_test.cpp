@@ -10,6 +10,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/tests/notregularfiles.h"
 #include "platform/core/tests/unprivileged.h"
 
 namespace {
@@ -67,6 +68,35 @@ TEST_F(FileContent, RefusesAFileLargerThanTheLimit) {
     const std::string name = Put("big.ini", std::string(100, 'x'));
     EXPECT_EQ(Refusal(name, 100), "");
     EXPECT_EQ(Refusal(name, 99), "Cannot open file \"" + name + "\". It is larger than 99 bytes");
+}
+
+// The bound is looked at before anything is read: a text-sized bound refuses a sparse file one byte
+// beyond it at once, as a link to a device is refused for what it leads to.
+TEST_F(FileContent, RefusesASparseFileBeyondTheBoundAndADeviceThroughALink) {
+    const std::string big = MakeSparseFile(FDir + "big.qvx", static_cast<off_t>(MaxTextFileSize) + 1);
+    ASSERT_FALSE(big.empty());
+    EXPECT_EQ(Refusal(big, MaxTextFileSize), "Cannot open file \"" + big + "\". It is larger than 1073741824 bytes");
+    const std::string link = MakeDeviceLink(FDir + "zero.qvx");
+    ASSERT_FALSE(link.empty());
+    EXPECT_EQ(Refusal(link, MaxTextFileSize), "Cannot open file \"" + link + "\". It is no regular file");
+}
+
+TEST_F(FileContent, ARegularFileIsReadInPartsWithinItsSize) {
+    const std::string name = Put("lib.so", "0123456789");
+    const TRegularFile file(name, 10);
+    ASSERT_TRUE(file.Opened());
+    EXPECT_EQ(file.Size(), 10u);
+    char part[4] = {};
+    ASSERT_TRUE(file.ReadAt(6, part, 4));
+    EXPECT_EQ(std::string(part, 4), "6789");
+    EXPECT_FALSE(file.ReadAt(7, part, 4));
+    EXPECT_FALSE(file.ReadAt(11, part, 0));
+    EXPECT_EQ(file.ReadToEnd(), "0123456789");
+    EXPECT_FALSE(TRegularFile(FDir + "missing.so", 10).Opened());
+    EXPECT_THROW(TRegularFile(name, 9), EFOpenError);
+    const std::string pipe = MakePipe(FDir + "lib.pipe");
+    ASSERT_FALSE(pipe.empty());
+    EXPECT_THROW(TRegularFile(pipe, 10), EFOpenError);
 }
 
 TEST_F(FileContent, RefusesAFileItMayNotRead) {

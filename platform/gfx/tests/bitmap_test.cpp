@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/tests/notregularfiles.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/jpegimage.h"
@@ -75,6 +76,28 @@ TEST(Bitmap, BmpRoundTrip24And32Bits) {
         b.LoadFromBytes(bytes.data(), bytes.size());
         ExpectSame(a, b);
     }
+}
+
+// Each kind of picture takes only a regular file of at most MaxPictureFileSize bytes: a pipe, a link to
+// a device and a bigger file are refused by name and why, and the picture keeps what it held.
+TEST(Bitmap, PictureFilesThatAreNoPictureFileAreRefused) {
+    char dir[] = "/tmp/gfx_refused_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    TBitmap bitmap;
+    Sample(bitmap);
+    TPngImage png;
+    TJPEGImage jpeg;
+    for (const TNotRegularFile& c : NotRegularFiles(std::string(dir) + "/picture", MaxPictureFileSize)) {
+        ASSERT_FALSE(c.File.empty());
+        const std::string refusal = RefusalOf(c);
+        EXPECT_EQ(OpenRefusal([&] { bitmap.LoadFromFile(c.File); }), refusal);
+        EXPECT_EQ(OpenRefusal([&] { png.LoadFromFile(c.File); }), refusal);
+        EXPECT_EQ(OpenRefusal([&] { jpeg.LoadFromFile(c.File); }), refusal);
+    }
+    TBitmap sample;
+    Sample(sample);
+    ExpectSame(bitmap, sample);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Bitmap, BmpFileRoundTrip) {

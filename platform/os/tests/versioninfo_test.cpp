@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/tests/notregularfiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -129,4 +131,13 @@ TEST_F(VersionInfoTest, FilesWithoutARecordOrDamagedHeadersGiveNothing) {
     }
     TVersionResource info;
     EXPECT_FALSE(GetFileVersionInfo((FDir / "missing").string(), info));
+}
+
+// A pipe without writer is not waited for, and a device is not read: neither is a library.
+TEST_F(VersionInfoTest, APipeOrADeviceGivesNothing) {
+    for (const std::string& name : {MakePipe((FDir / "pipe.so").string()), MakeDeviceLink((FDir / "zero.so").string())}) {
+        ASSERT_FALSE(name.empty());
+        TVersionResource info;
+        EXPECT_FALSE(GetFileVersionInfo(name, info)) << name;
+    }
 }

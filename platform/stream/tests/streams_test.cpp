@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/core/exception.h"
+#include "platform/core/tests/notregularfiles.h"
 #include "platform/stream/streams.h"
 
 namespace {
@@ -99,4 +100,18 @@ TEST_F(Streams, FileStreamCreatesOpensAndReportsErrors) {
     }
     EXPECT_EQ(std::filesystem::file_size(Dir + "/sub/data.bin"), 3u);
     EXPECT_EQ(TFileStream(Dir + "\\sub\\data.bin", fmOpenRead).Size(), 3);
+}
+
+// A memory stream loads only a regular file within its bound, and keeps its bytes when it refuses one.
+TEST_F(Streams, MemoryStreamLoadsOnlyARegularFileWithinItsBound) {
+    TMemoryStream m;
+    m.WriteBuffer("kept", 4);
+    for (const TNotRegularFile& c : NotRegularFiles(Dir + "/data", MaxTextFileSize)) {
+        ASSERT_FALSE(c.File.empty());
+        EXPECT_EQ(OpenRefusal([&] { m.LoadFromFile(c.File); }), RefusalOf(c));
+        ASSERT_EQ(m.Size(), 4);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(m.Memory()), 4), "kept");
+    }
+    EXPECT_EQ(OpenRefusal([&] { m.LoadFromFile(Dir + "/missing.bin"); }),
+              "Cannot open file \"" + Dir + "/missing.bin\". No such file or directory");
 }
