@@ -23,12 +23,15 @@ using TGeneratorLock = std::lock_guard<std::recursive_mutex>;
 TQvZmFunctionGenerator::TQvZmFunctionGenerator(TComponent* AOwner) : TComponent(AOwner) {
     FTimer = New<TMMTimer>(this);
     FTimer->SetEnabled(false);
-    FTimer->OnTimer = [this](TObject* Sender) { TimerEvent(Sender); };
+    FTimer->OnTimer = [this](TObject*) { DeliverDueBlocks(); };
     FTimer->SetInterval(10);
     for (TSlot& slot : FSlots) CalcSteps(slot);
 }
 
-TQvZmFunctionGenerator::~TQvZmFunctionGenerator() { delete FTimer; }
+TQvZmFunctionGenerator::~TQvZmFunctionGenerator() {
+    *FRun = 0;  // no run's number: a delivery that freed the generator sends no more
+    delete FTimer;
+}
 
 void TQvZmFunctionGenerator::CalcSteps(TSlot& Slot) const {
     const long double rate = FSamplesPerChannel / FTimeLength;
@@ -83,6 +86,9 @@ double TQvZmFunctionGenerator::TimeLength() const {
 
 void TQvZmFunctionGenerator::ApplyTimeLength(long double Value) {
     if (Value == FTimeLength || Value == 0.0L || !std::isfinite(Value)) return;
+    // The blocks owed so far keep the length they had.
+    FAccounted += FDelivered * FTimeLength;
+    FDelivered = 0.0L;
     FTimeLength = Value;
     CalcAllSteps();
 }
@@ -198,6 +204,11 @@ void TQvZmFunctionGenerator::start() {
             slot.Cosine = 1.0L;
             slot.Sine = 0.0L;
         }
+        ++*FRun;
+        FLastTime = TMMTimer::GetTime();
+        FElapsedMs = 0;
+        FAccounted = 0.0L;
+        FDelivered = 0.0L;
     }
     FTimer->SetEnabled(true);
 }
@@ -283,6 +294,38 @@ TRkDataDoubleArray TQvZmFunctionGenerator::MakeBlock() {
 void TQvZmFunctionGenerator::TimerEvent(TObject*) {
     TRkDataDoubleArray block = MakeBlock();
     SendData(block);
+}
+
+void TQvZmFunctionGenerator::DeliverDueBlocks() {
+    uint64_t count = 0;
+    {
+        TGeneratorLock g(FLock);
+        const uint32_t now = TMMTimer::GetTime();
+        FElapsedMs += static_cast<uint32_t>(now - FLastTime);  // the clock wraps after 49 days
+        FLastTime = now;
+        if (!(FTimeLength > 0.0L)) return;
+        // A block is owed once its time is up; the margin keeps a block whose end falls on the
+        // millisecond from being owed a tick late for the rounding of the division.
+        const long double owed = std::floor((FElapsedMs / 1000.0L - FAccounted) / FTimeLength + 1e-9L);
+        long double pending = owed - FDelivered;
+        if (!(pending >= 1.0L)) return;
+        const long double bound = std::max(1.0L, std::floor(MaxCatchUpSeconds / FTimeLength));
+        if (pending > bound) {
+            FDelivered += pending - bound;
+            pending = bound;
+        }
+        count = static_cast<uint64_t>(std::min(pending, 1e18L));
+    }
+    // A receiver may stop, restart or free the generator in between: then this run's blocks end.
+    const std::shared_ptr<uint64_t> run = FRun;
+    const uint64_t mine = *run;
+    for (uint64_t i = 0; i < count && *run == mine && Running(); ++i) {
+        {
+            TGeneratorLock g(FLock);
+            FDelivered += 1.0L;
+        }
+        TimerEvent(nullptr);
+    }
 }
 
 double TQvZmFunctionGenerator::GetData(int Channel) {
@@ -535,7 +578,7 @@ bool TQvRkSubsysSample::SetBufferSize(int32_t Value) {
         FBufferSize = size;
         ok = size > 0;
         FGenerator->SetSamplesPerChannel(size);
-        if (FClock > 0.0) FGenerator->SetTimerInterval(TimerIntervalMs(size / FClock * 1000.0));
+        ApplyBlockTiming();
     }
     if (FStarted) ActionStartSampling();
     return ok;
@@ -555,10 +598,16 @@ void TQvRkSubsysSample::SetClockFrequency(double Value) {
     const bool running = Sampling;
     if (running) FGenerator->Stop();
     FClock = Value;
-    if (FClock > 0.0) FGenerator->SetTimerInterval(TimerIntervalMs(FBufferSize / FClock * 1000.0));
+    ApplyBlockTiming();
     FReadout->SetTimerInterval(FClock);
     // Single values are read on demand: the generator's own blocks never run then.
     if (running && !FSingleValue) FGenerator->start();
+}
+
+void TQvRkSubsysSample::ApplyBlockTiming() {
+    if (!(FClock > 0.0)) return;
+    FGenerator->SetTimerInterval(TimerIntervalMs(BlockDuration() * 1000.0));
+    FGenerator->SetTimeLength(BlockDuration());
 }
 
 int32_t TQvRkSubsysSample::CSRChannelType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -634,8 +683,9 @@ int32_t TQvRkSubsysSample::CSRClockFrequencyReal(TXqPropertyItem*, bool get, boo
         value = enumList ? Null() : Variant(FClock);
         return 0;
     }
+    // Beyond the top of its list the generator cannot keep the clock: refused as a board refuses one.
     const double clock = value.AsDouble();
-    if (!std::isfinite(clock) || clock <= 0.0) return E_FAIL;
+    if (!std::isfinite(clock) || clock <= 0.0 || clock > SampleRates[0]) return E_FAIL;
     SetClockFrequency(clock);
     if (!NoChangeNotify) ChangedItems();
     return 0;

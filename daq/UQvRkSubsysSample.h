@@ -28,9 +28,13 @@ using TQvZmSampleOnData = std::function<void(TObject* Sender, TRkDataDoubleArray
 // Uniform random numbers in [0, 1).
 using TQvRandomSource = std::function<double()>;
 
-// Sine, square, sawtooth or toggling DC waves with noise and random peaks, one block of
-// SamplesPerChannel values per channel on every timer tick. Settings act on the current channel.
-// One lock guards the waves, so that blocks may also be made on a worker thread (GetData).
+// Sine, square, sawtooth or toggling DC waves with noise and random peaks, in blocks of
+// SamplesPerChannel values per channel. Running, each timer tick delivers the blocks the time since
+// the start owes, one per TimeLength, by the timer service's monotonic clock: ticks that come late
+// or rounded to whole milliseconds do not change how many blocks a run delivers. A tick catches up
+// at most MaxCatchUpSeconds of blocks (at least one); what a loop stalled longer owes beyond that is
+// skipped, so a stall gives no unbounded burst. Settings act on the current channel. One lock
+// guards the waves, so that blocks may also be made on a worker thread (GetData).
 class TQvZmFunctionGenerator : public TComponent {
     QV_CLASS(TQvZmFunctionGenerator, TComponent)
 public:
@@ -69,10 +73,15 @@ public:
     void SetWaveForm(TQvWaveForm Value);
     TQvZmSampleOnData OnData;
 
-    void start();  // the waves start from phase 0
+    static constexpr double MaxCatchUpSeconds = 1.0;
+
+    void start();  // the waves start from phase 0, and the time the blocks are owed by
     void Stop();
     bool Running() const;
+    // One block, sent.
     void TimerEvent(TObject* Sender);
+    // The timer's tick: the blocks owed by now, sent one by one while running.
+    void DeliverDueBlocks();
     // A block made as on a tick, not sent; the first value of the channel (0.0 outside the channels).
     double GetData(int Channel);
     void SendData(TRkDataDoubleArray& Data);
@@ -127,6 +136,14 @@ private:
     std::array<TSlot, 33> FSlots;
     TQvRandomSource FRandom;
     std::mt19937 FEngine;
+    // The run's time by the timer service's clock, in milliseconds since the start, followed across
+    // the clock's wrap; the seconds the blocks delivered before the last change of the block time
+    // stand for, and the blocks delivered (or skipped) since.
+    uint32_t FLastTime = 0;
+    uint64_t FElapsedMs = 0;
+    long double FAccounted = 0.0L;
+    long double FDelivered = 0.0L;
+    std::shared_ptr<uint64_t> FRun = std::make_shared<uint64_t>(1);  // the number of the run, 0 once freed
 };
 
 PUBLISHED(TQvZmFunctionGenerator, TComponent,
@@ -247,6 +264,8 @@ private:
     TQvRkSingleValueReader MakeReader();
     int UsedChannelCount() const;
     double BlockDuration() const { return FBufferSize / FClock; }
+    // The generator ticks about once a block, and its blocks last the clock's own block time.
+    void ApplyBlockTiming();
 
     TNotifyEvent FOnQueueDone;
     TNotifyEvent FOnQueueStopped;

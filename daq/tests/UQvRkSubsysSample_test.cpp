@@ -393,9 +393,84 @@ TEST_F(SubsysSample, BufferSizeAndClock) {
     EXPECT_TRUE(m.Generator()->Running());
     EXPECT_EQ(Write(m, "ClockFrequencyReal", 12345.6), 0);
     EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
-    // A clock beyond the integer range, as a stored project may hold it, reads as none of the rates.
-    EXPECT_EQ(Write(m, "ClockFrequencyReal", 1e300), 0);
-    EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
+}
+
+// A clock beyond the top of the list is one the generator cannot keep: refused in both forms, the
+// clock as it was.
+TEST_F(SubsysSample, AClockBeyondTheTopOfTheListIsRefused) {
+    for (bool single : {false, true}) {
+        TQvRkSubsysSample& m = single ? MakeSingle() : *Module;
+        ASSERT_EQ(Write(m, "ClockFrequencyReal", 50000.0), 0) << single;
+        for (double refused : {50000.5, 1e6, 1e300, std::numeric_limits<double>::infinity()}) {
+            EXPECT_EQ(Write(m, "ClockFrequencyReal", refused), E_FAIL) << refused;
+            EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 50000.0);
+        }
+    }
+}
+
+namespace {
+
+// Starts the simulated board at Clock with blocks of Samples, then moves the timer service's clock on
+// by each step, the timers ticking after each.
+void RunFor(TQvRkSubsysSample& m, TManualTimerService& timers, double Clock, int Samples,
+            const std::vector<uint32_t>& Steps) {
+    EXPECT_EQ(Write(m, "BufferSize", Samples), 0);
+    EXPECT_EQ(Write(m, "ClockFrequencyReal", Clock), 0);
+    EXPECT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    for (uint32_t step : Steps) {
+        timers.Advance(step);
+        timers.Fire();
+    }
+}
+
+}  // namespace
+
+// The blocks follow the clock whatever the ticks do: at 50,000 Hz in blocks of 256 (5.12 ms, ticks
+// every 5 ms) six seconds deliver the 1171 whole blocks they owe, whether the ticks come on time,
+// late or in bursts; each block's counter and time channel go on from the one before.
+TEST_F(SubsysSample, TheBlocksOfARunFollowItsClock) {
+    const std::vector<uint32_t> onTime(1200, 5);
+    std::vector<uint32_t> uneven;
+    for (uint32_t t = 0; t < 6000;) {
+        const uint32_t step = std::min<uint32_t>(6000 - t, 1 + (t * 7919) % 23);  // 1 to 23 ms
+        uneven.push_back(step);
+        t += step;
+    }
+    for (const auto& steps : {onTime, uneven}) {
+        Module.reset(New<TQvRkSubsysSample>("SampleSource", 1111, 1));
+        BlocksSeen.clear();
+        Module->OnData = Collect(BlocksSeen);
+        ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+        Define();
+        RunFor(*Module, Timers, 50000.0, 256, steps);
+        EXPECT_EQ(Timers.Delay(), 5u);
+        ASSERT_EQ(BlocksSeen.size(), 1171u);
+        for (size_t b = 0; b < BlocksSeen.size(); ++b) {
+            ASSERT_EQ(BlocksSeen[b].Headers[0].BlockCounter, static_cast<int32_t>(b));
+            ASSERT_EQ(BlocksSeen[b].Data[0].size(), 256u);
+        }
+        EXPECT_NEAR(BlocksSeen.back().Time.back(), 1171 * 0.00512, 1e-9);
+        Module->ActionStopSampling();
+    }
+}
+
+// A tick after a stall delivers what the stall owes, up to a second's blocks; what is owed beyond
+// that is skipped, and the run goes on at its clock from there.
+TEST_F(SubsysSample, AStalledLoopCatchesUpAtMostOneSecond) {
+    ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
+    Define();
+    RunFor(*Module, Timers, 50000.0, 256, {5, 100});
+    EXPECT_EQ(BlocksSeen.size(), 20u);  // 105 ms: 20 blocks of 5.12 ms at once
+    BlocksSeen.clear();
+    Timers.Advance(10000);
+    Timers.Fire();
+    ASSERT_EQ(BlocksSeen.size(), 195u);  // one second of the 1953 blocks owed
+    EXPECT_EQ(BlocksSeen.front().Headers[0].BlockCounter, 20);
+    BlocksSeen.clear();
+    Timers.Advance(5);
+    Timers.Fire();
+    ASSERT_EQ(BlocksSeen.size(), 1u);  // the clock goes on from the skipped blocks' end
+    EXPECT_EQ(BlocksSeen[0].Headers[0].BlockCounter, 215);  // the counter has no gap
 }
 
 TEST_F(SubsysSample, BuffersBeyondTheBoundsOfABoardAreRefusedAndChangeNothing) {

@@ -79,7 +79,8 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
     return true;
 }
 
-// A timer service whose events fire when the test says so.
+// A timer service whose events fire when the test says so, and whose clock runs as the test says:
+// a tick comes when the first event's delay has passed.
 class TManualTimerService : public TMMTimerService {
 public:
     struct TTimerEvent {
@@ -89,6 +90,7 @@ public:
     };
     std::map<uint32_t, TTimerEvent> Events;
     uint32_t LastId = 0;
+    uint32_t Now = 0;
 
     uint32_t GetDevCaps(uint32_t& MinPeriod, uint32_t& MaxPeriod) override {
         MinPeriod = 1;
@@ -102,13 +104,20 @@ public:
         return LastId;
     }
     uint32_t KillEvent(uint32_t Id) override { return Events.erase(Id) ? TIMERR_NOERROR : TIMERR_NOCANDO; }
-    uint32_t GetTime() override { return 0; }
+    uint32_t GetTime() override { return Now; }
 
+    // The clock moves on; no event fires.
+    void Advance(uint32_t Milliseconds) { Now += Milliseconds; }
     // Every running timer ticks once, and the ticks are handled.
-    void Tick() {
+    void Fire() {
         const auto events = Events;
         for (const auto& [id, e] : events) e.Callback(id, e.User);
         Application->ProcessMessages();
+    }
+    // The first event's delay passes, then the timers tick.
+    void Tick() {
+        Advance(Delay());
+        Fire();
     }
     uint32_t Delay() const { return Events.empty() ? 0 : Events.begin()->second.Delay; }
 };
