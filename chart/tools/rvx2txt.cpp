@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/UHVKDataObjects.h"
+#include "platform/core/program.h"
 #include "platform/core/sysutils.h"
 
 namespace {
@@ -27,9 +28,7 @@ void ListChunks(THVKDataObjectsRVX& file) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::string separator = "\t";
     if (argc == 5 && std::string(argv[3]) == "--sep")
         separator = argv[4];
@@ -47,3 +46,6 @@ int main(int argc, char** argv) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("rvx2txt", [&] { return Main(argc, argv); }); }

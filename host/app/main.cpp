@@ -22,6 +22,7 @@
 #include "host/QvHost.h"
 #include "host/QvRun.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/program.h"
 #include "platform/core/sysutils.h"
 
 namespace {
@@ -42,9 +43,8 @@ bool ReadSeconds(const std::string& Text, double& Seconds) {
     point.DecimalSeparator = '.';
     return TryStrToFloat(Text, Seconds, point) && std::isfinite(Seconds) && Seconds >= 0;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::vector<std::string> args;
     std::string plugins = ExecutableDir() + "../lib";
     TQvRunOptions run;
@@ -118,3 +118,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("qvhost", [&] { return Main(argc, argv); }); }

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "platform/core/object.h"
+#include "platform/core/program.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stdctrls.h"
 #include "unpacker/UnitMain.h"
 
-int main() {
+namespace {
+int Main() {
     Application->Initialize();
     Application->Title = "Unbaler";
     TFormMain* form = New<TFormMain>(nullptr);
@@ -30,3 +32,6 @@ int main() {
     delete form;
     return failed ? 1 : 0;
 }
+}  // namespace
+
+int main() { return RunProgram("unbaler", Main); }
