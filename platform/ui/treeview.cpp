@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "platform/gfx/canvas.h"
+#include "platform/ui/imglist.h"
+#include "platform/ui/stdctrls.h"
 
 // ---------------------------------------------------------------------------------------------
 // TTreeNode
@@ -41,6 +43,18 @@ TTreeNode* TTreeNode::GetNextSibling() const {
     return next < siblings.size() ? siblings[next].get() : nullptr;
 }
 
+void TTreeNode::SetImageIndex(int Value) {
+    if (Value == FImageIndex) return;
+    FImageIndex = Value;
+    FTree->Invalidate();
+}
+
+void TTreeNode::SetStateIndex(int Value) {
+    if (Value == FStateIndex) return;
+    FStateIndex = Value;
+    FTree->Invalidate();
+}
+
 void TTreeNode::SetExpanded(bool Value) {
     if (Value == FExpanded) return;
     FExpanded = Value;
@@ -54,18 +68,13 @@ void TTreeNode::Expand(bool Recurse) {
     }
 }
 
-namespace {
-// The top of a row in 64 bits: many rows of a large font pass the int range.
-int64_t RowTop(const TTreeView& Tree, int Row) { return int64_t{Row} * Tree.ItemHeight(); }
-}  // namespace
-
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
     const int row = FTree->RowOf(this);
     if (row < 0) return TRect{};
-    const int64_t top = RowTop(*FTree, row);
-    const TRect line{0, ClampToInt(top), FTree->ClientWidth(), ClampToInt(top + FTree->ItemHeight())};
+    const int64_t top = FTree->RowTop(row);
+    const TRect line{0, ClampToInt(top), FTree->RowWidth(), ClampToInt(top + FTree->ItemHeight())};
     if (!TextOnly) return line;
-    const int left = (Level() + 1) * TTreeView::Indent;
+    const int left = FTree->TextLeft(this);
     return TRect{left, line.Top, AddCoord(left, ScreenTextExtent(FTree->Font(), FText).cx + 4), line.Bottom};
 }
 
@@ -133,7 +142,7 @@ void TTreeNodes::EndUpdate() {
 }
 
 void TTreeNodes::Changed() {
-    if (FUpdateCount == 0) FOwner->Invalidate();
+    if (FUpdateCount == 0) FOwner->RowsChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,6 +151,13 @@ void TTreeNodes::Changed() {
 TTreeView::TTreeView(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::make_unique<TTreeNodes>(this)) {
     SetTabStop(true);
     SetColor(clWindow);
+    FScrollBar = new TScrollBar(this);
+    FScrollBar->SetKind(sbVertical);
+    FScrollBar->SetTabStop(false);
+    FScrollBar->SetVisible(false);
+    FScrollBar->SetParent(this);
+    FScrollBar->SetAlign(alRight);
+    FScrollBar->OnChange = [this](TObject*) { SetTopRow(FScrollBar->Position()); };
     SetBounds(Left(), Top(), 121, 97);
 }
 
@@ -158,10 +174,109 @@ void TTreeView::SetSelected(TTreeNode* Node) {
     if (Node && Node->FTree != this) return;
     if (Node == FSelected) return;
     FSelected = Node;
+    if (Node) ScrollIntoView(RowOf(Node));
     Invalidate();
 }
 
-int TTreeView::ItemHeight() const { return std::max(16, ScreenTextExtent(Font(), "Hg").cy + 2); }
+int TTreeView::ItemHeight() const {
+    if (FItemHeight > 0) return FItemHeight;
+    int h = std::max(16, ScreenTextExtent(Font(), "Hg").cy + 2);
+    if (FImages) h = std::max(h, FImages->Height());
+    if (FStateImages) h = std::max(h, FStateImages->Height());
+    return h;
+}
+
+void TTreeView::SetItemHeight(int Value) {
+    FItemHeight = std::clamp(Value, 0, MaxControlCoord);
+    RowsChanged();
+}
+
+void TTreeView::SetImageList(TImageList*& List, TImageList* Value) {
+    if (Value == List) return;
+    if (List) List->RemoveFreeNotification(this);
+    List = Value;
+    if (List) List->FreeNotification(this);
+    RowsChanged();
+}
+
+void TTreeView::SetImages(TImageList* Value) { SetImageList(FImages, Value); }
+
+void TTreeView::SetStateImages(TImageList* Value) { SetImageList(FStateImages, Value); }
+
+void TTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FImages) FImages = nullptr;
+    if (AComponent == FStateImages) FStateImages = nullptr;
+    if (AComponent == FScrollBar) FScrollBar = nullptr;
+}
+
+// Rows are counted in 64 bits: many rows of a large font pass the int range.
+int64_t TTreeView::RowTop(int Row) const { return (int64_t{Row} - FTopRow) * ItemHeight(); }
+
+int TTreeView::RowWidth() const {
+    const bool bar = FScrollBar && FScrollBar->Visible();
+    return std::max(0, ClientWidth() - (bar ? FScrollBar->Width() : 0));
+}
+
+int TTreeView::FullRows() const { return std::max(1, ClientHeight() / ItemHeight()); }
+
+int TTreeView::LastTopRow(int Shown) const { return std::max(0, Shown - FullRows()); }
+
+void TTreeView::RowsChanged() {
+    const int shown = static_cast<int>(ShownNodes().size());
+    const int last = LastTopRow(shown);
+    FTopRow = std::clamp(FTopRow, 0, last);
+    if (FScrollBar) {
+        FScrollBar->SetVisible(last > 0);
+        FScrollBar->SmallChange = 1;
+        FScrollBar->LargeChange = FullRows();
+        FScrollBar->PageSize = FullRows();
+        FScrollBar->SetParams(FTopRow, 0, last);
+    }
+    Invalidate();
+}
+
+void TTreeView::SetTopRow(int Row) {
+    Row = std::clamp(Row, 0, LastTopRow(static_cast<int>(ShownNodes().size())));
+    if (Row == FTopRow) return;
+    FTopRow = Row;
+    if (FScrollBar) FScrollBar->SetPosition(Row);
+    Invalidate();
+}
+
+void TTreeView::ScrollIntoView(int Row) {
+    if (Row < 0) return;
+    if (Row < FTopRow) {
+        SetTopRow(Row);
+    } else if (Row >= FTopRow + FullRows()) {
+        SetTopRow(Row - FullRows() + 1);
+    }
+}
+
+TTreeNode* TTreeView::TopItem() const {
+    const std::vector<TTreeNode*> shown = ShownNodes();
+    return static_cast<size_t>(FTopRow) < shown.size() ? shown[static_cast<size_t>(FTopRow)] : nullptr;
+}
+
+void TTreeView::Resize() {
+    TCustomControl::Resize();
+    RowsChanged();
+}
+
+void TTreeView::FontChanged() {
+    TCustomControl::FontChanged();
+    RowsChanged();
+}
+
+int TTreeView::StateImageLeft(const TTreeNode* Node) const { return (Node->Level() + 1) * Indent; }
+
+int TTreeView::ImageLeft(const TTreeNode* Node) const {
+    const bool state = FStateImages && Node->StateIndex() >= 0;
+    return StateImageLeft(Node) + (state ? FStateImages->Width() : 0);
+}
+
+int TTreeView::TextLeft(const TTreeNode* Node) const { return ImageLeft(Node) + (FImages ? FImages->Width() : 0); }
 
 std::vector<TTreeNode*> TTreeView::ShownNodes() const {
     std::vector<TTreeNode*> shown;
@@ -176,9 +291,9 @@ int TTreeView::RowOf(const TTreeNode* Node) const {
 }
 
 TTreeNode* TTreeView::GetNodeAt(int X, int Y) const {
-    if (X < 0 || Y < 0 || X >= ClientWidth()) return nullptr;
+    if (X < 0 || Y < 0 || X >= RowWidth()) return nullptr;
     const std::vector<TTreeNode*> shown = ShownNodes();
-    const size_t row = static_cast<size_t>(Y / ItemHeight());
+    const size_t row = static_cast<size_t>(FTopRow) + static_cast<size_t>(Y / ItemHeight());
     return row < shown.size() ? shown[row] : nullptr;
 }
 
@@ -190,22 +305,71 @@ void TTreeView::FullExpand() {
 
 TRect TTreeView::ButtonRect(const TTreeNode* Node, int Row) const {
     const int cx = Node->Level() * Indent + Indent / 2;
-    const int cy = ClampToInt(RowTop(*this, Row) + ItemHeight() / 2);
+    const int cy = ClampToInt(RowTop(Row) + ItemHeight() / 2);
     return TRect{cx - 4, SubCoord(cy, 4), cx + 5, AddCoord(cy, 5)};
 }
 
 void TTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft) {
+        if (CanFocus()) SetFocus();
         if (TTreeNode* node = GetNodeAt(X, Y)) {
             if (node->HasChildren() && ButtonRect(node, RowOf(node)).Contains(TPoint{X, Y})) {
                 node->SetExpanded(!node->Expanded());
             } else {
-                SetSelected(node);
-                if (FAutoExpand) node->Expand(false);
+                SelectByUser(node);
             }
         }
     }
     TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TTreeView::SelectByUser(TTreeNode* Node) {
+    SetSelected(Node);
+    if (FAutoExpand) Node->Expand(false);
+}
+
+bool TTreeView::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    if (LastTopRow(static_cast<int>(ShownNodes().size())) == 0) return false;
+    // Three rows a notch of 120; a finer wheel moves a row once its deltas make a notch's third.
+    const int64_t rows = -int64_t{WheelDelta} * 3 / 120;
+    SetTopRow(ClampToInt(int64_t{FTopRow} + rows));
+    return true;
+}
+
+void TTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    const std::vector<TTreeNode*> shown = ShownNodes();
+    if (shown.empty()) return;
+    const int last = static_cast<int>(shown.size()) - 1;
+    const int row = FSelected ? RowOf(FSelected) : -1;
+    const int page = std::max(1, FullRows() - 1);
+    int to = row;
+    switch (Key) {
+        case VK_UP: to = row < 0 ? 0 : row - 1; break;
+        case VK_DOWN: to = row + 1; break;
+        case VK_PRIOR: to = row - page; break;
+        case VK_NEXT: to = row < 0 ? page : row + page; break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = last; break;
+        case VK_LEFT:
+            if (FSelected && FSelected->Expanded() && FSelected->HasChildren()) {
+                FSelected->SetExpanded(false);
+            } else if (FSelected && FSelected->Parent()) {
+                to = RowOf(FSelected->Parent());
+            }
+            break;
+        case VK_RIGHT:
+            if (FSelected && FSelected->HasChildren()) {
+                if (!FSelected->Expanded()) FSelected->SetExpanded(true);
+                else to = row + 1;
+            }
+            break;
+        default: return;
+    }
+    Key = 0;
+    to = std::clamp(to, 0, last);
+    if (to != row) SelectByUser(shown[static_cast<size_t>(to)]);
 }
 
 bool TTreeView::CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage, bool& PaintImages) {
@@ -214,8 +378,13 @@ bool TTreeView::CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomD
     return defaultDraw;
 }
 
-void TTreeView::DrawDefault(TTreeNode* Node, int Row, TCustomDrawState State) {
+void TTreeView::DrawDefault(TTreeNode* Node, int Row, TCustomDrawState State, bool PaintImages) {
     TCanvas* c = Canvas();
+    const int top = ClampToInt(RowTop(Row));
+    if (PaintImages && FStateImages && Node->StateIndex() >= 0)
+        FStateImages->Draw(c, StateImageLeft(Node), top + (ItemHeight() - FStateImages->Height()) / 2, Node->StateIndex());
+    if (PaintImages && FImages)
+        FImages->Draw(c, ImageLeft(Node), top + (ItemHeight() - FImages->Height()) / 2, Node->ImageIndex());
     if (Node->HasChildren()) {
         const TRect b = ButtonRect(Node, Row);
         c->Brush()->SetStyle(bsSolid);
@@ -250,13 +419,15 @@ void TTreeView::Paint() {
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
     const std::vector<TTreeNode*> shown = ShownNodes();
-    for (size_t row = 0; row < shown.size(); ++row) {
+    const size_t end = std::min(shown.size(), static_cast<size_t>(FTopRow) + static_cast<size_t>(FullRows()) + 1);
+    for (size_t row = static_cast<size_t>(FTopRow); row < end; ++row) {
         TTreeNode* node = shown[row];
         TCustomDrawState state;
         if (node == FSelected) state.Include(cdsSelected);
         if (node == FSelected && Focused()) state.Include(cdsFocused);
         bool paintImages = true;
-        if (CustomDrawItem(node, state, cdPrePaint, paintImages)) DrawDefault(node, static_cast<int>(row), state);
+        if (CustomDrawItem(node, state, cdPrePaint, paintImages))
+            DrawDefault(node, static_cast<int>(row), state, paintImages);
         CustomDrawItem(node, state, cdPostPaint, paintImages);
     }
 }
