@@ -67,17 +67,20 @@ void NewLine(std::string& out, int level) {
 }
 
 // Printable ASCII runs go inside apostrophes, everything else (the apostrophe too) as #code, a
-// character above U+FFFF as its two UTF-16 codes.
-std::string QuoteCodePoints(const uint32_t* cps, size_t count) {
-    if (count == 0) return "''";
-    std::string out;
+// character above U+FFFF as its two UTF-16 codes. Appended to out as the text is decoded, so a long
+// string costs no more than its quoted form.
+void QuoteUtf8(std::string& out, std::string_view text) {
+    if (text.empty()) {
+        out += "''";
+        return;
+    }
     bool quoted = false;
     auto code = [&out](uint32_t c) {
         out += '#';
         out += std::to_string(c);
     };
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t c = cps[i];
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t c = NextUtf8Char(text, i).CodePoint;
         if (c >= 32 && c <= 126 && c != '\'') {
             if (!quoted) out += '\'';
             quoted = true;
@@ -94,7 +97,6 @@ std::string QuoteCodePoints(const uint32_t* cps, size_t count) {
         }
     }
     if (quoted) out += '\'';
-    return out;
 }
 
 void FormatValue(std::string& out, const TTextValue& value, int level);
@@ -108,23 +110,23 @@ void FormatProperties(std::string& out, const std::vector<TTextProperty>& props,
     }
 }
 
-void FormatString(std::string& out, const std::string& text, int level) {
-    const std::vector<uint32_t> cps = DecodeUtf8(text);
-    if (cps.size() <= kPieceLength) {
-        out += QuoteCodePoints(cps.data(), cps.size());
+void FormatString(std::string& out, std::string_view text, int level) {
+    size_t piece = Utf8CharsPrefix(text, kPieceLength);
+    if (piece == text.size()) {
+        QuoteUtf8(out, text);
         return;
     }
     // A long value starts on the next line, one level deeper: after "Name = " for a property, after
     // the item's indent for a list item.
     const int pieceLevel = level + 1;
     NewLine(out, pieceLevel);
-    for (size_t start = 0; start < cps.size(); start += kPieceLength) {
-        const size_t n = std::min(kPieceLength, cps.size() - start);
+    for (size_t start = 0; start < text.size(); start += piece) {
+        piece = Utf8CharsPrefix(text.substr(start), kPieceLength);
         if (start > 0) {
             out += " +";
             NewLine(out, pieceLevel);
         }
-        out += QuoteCodePoints(cps.data() + start, n);
+        QuoteUtf8(out, text.substr(start, piece));
     }
 }
 
@@ -338,16 +340,15 @@ private:
             if (At(p) == '\'') {
                 if (high) unpaired();
                 ++p;
+                // The run up to the next apostrophe at once; two apostrophes stand for one.
                 for (;;) {
-                    if (p >= s.size() || s[p] == '\r' || s[p] == '\n') Fail(line, "Unterminated string");
-                    if (s[p] == '\'') {
-                        if (At(p + 1) != '\'') {
-                            ++p;
-                            break;
-                        }
-                        ++p;
-                    }
-                    value += s[p++];
+                    const size_t stop = s.find_first_of("'\r\n", p);
+                    if (stop == std::string_view::npos || s[stop] != '\'') Fail(line, "Unterminated string");
+                    value.append(s.substr(p, stop - p));
+                    p = stop + 1;
+                    if (At(p) != '\'') break;
+                    value += '\'';
+                    ++p;
                 }
             } else if (At(p) == '#') {
                 ++p;
@@ -724,8 +725,9 @@ bool TextFormToFloat(std::string_view text, double& value) { return ParseFloatTe
 bool TextFormToSingle(std::string_view text, float& value) { return ParseFloatText(text, value); }
 
 std::string QuoteTextFormString(std::string_view value) {
-    const std::vector<uint32_t> cps = DecodeUtf8(value);
-    return QuoteCodePoints(cps.data(), cps.size());
+    std::string out;
+    QuoteUtf8(out, value);
+    return out;
 }
 
 bool IsTextFormIdent(std::string_view ident, bool allowDots) {
