@@ -1,14 +1,11 @@
 #include "unpacker/zipextract.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -35,10 +32,6 @@ bool IsFolderOrLink(zip* Archive, zip_uint64_t Index) {
     return false;
 }
 
-void RemoveTemporaries(const std::vector<TPendingFile>& Files) {
-    for (const TPendingFile& f : Files) ::unlink(f.TempName.c_str());
-}
-
 // The first name that two entries of the archive share (which the consistency check refuses with a
 // text that names none of them), or "".
 std::string SharedEntryName(const std::string& FileName) {
@@ -56,30 +49,21 @@ std::string SharedEntryName(const std::string& FileName) {
     return shared;
 }
 
-mode_t FileCreationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Reads entry Index whole into a new temporary file of DestDir and checks its size and checksum.
-TPendingFile ExtractEntry(zip* Archive, const std::string& ArchiveName, zip_uint64_t Index,
-                          const std::string& EntryName, const std::string& DestDir, const std::string& FinalName) {
+// Reads entry Index whole into a temporary of its destination and checks its size and checksum; the
+// temporary is flushed to the disk, ready to take its name.
+std::unique_ptr<TFileAside> ExtractEntry(zip* Archive, const std::string& ArchiveName, zip_uint64_t Index,
+                                         const std::string& EntryName, const std::string& Destination) {
     const std::string where = "\"" + EntryName + "\" of \"" + ArchiveName + "\"";
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(Archive, Index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC))
         throw EZipError("Cannot read " + where + ": " + zip_strerror(Archive));
+    auto target = std::make_unique<TFileAside>(Destination);
+    const auto cannotWrite = [&] { return EZipError("Cannot write \"" + Destination + "\": " + target->Error()); };
+    if (!target->Open()) throw cannotWrite();
     zip_file_t* file = zip_fopen_index(Archive, Index, 0);
     if (!file) throw EZipError("Cannot read " + where + ": " + zip_strerror(Archive));
 
-    std::string temp = DestDir + ".unbaler-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        const std::string error = std::strerror(errno);
-        zip_fclose(file);
-        throw EZipError("Cannot write \"" + DestDir + FinalName + "\": " + error);
-    }
     std::string failure;
     zip_uint64_t total = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -97,30 +81,18 @@ TPendingFile ExtractEntry(zip* Archive, const std::string& ArchiveName, zip_uint
             break;
         }
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
-        for (zip_int64_t done = 0; done < n;) {
-            const ssize_t w = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                failure = "Cannot write \"" + DestDir + FinalName + "\": " + std::strerror(errno);
-                break;
-            }
-            done += w;
+        if (!target->Write(buffer.data(), static_cast<size_t>(n))) {
+            failure = cannotWrite().Message();
+            break;
         }
-        if (!failure.empty()) break;
     }
     zip_fclose(file);
     if (failure.empty() && total != st.size)
         failure = "Cannot read " + where + ": the entry is shorter than the archive says";
     if (failure.empty() && crc != st.crc) failure = "Cannot read " + where + ": CRC error";
-    if (failure.empty() && ::fchmod(fd, FileCreationMode()) != 0)
-        failure = "Cannot write \"" + DestDir + FinalName + "\": " + std::strerror(errno);
-    if (::close(fd) != 0 && failure.empty())
-        failure = "Cannot write \"" + DestDir + FinalName + "\": " + std::strerror(errno);
-    if (!failure.empty()) {
-        ::unlink(temp.c_str());
-        throw EZipError(failure);
-    }
-    return TPendingFile{temp, DestDir + FinalName};
+    if (!failure.empty()) throw EZipError(failure);
+    if (!target->Prepare()) throw cannotWrite();
+    return target;
 }
 
 }  // namespace
@@ -163,21 +135,22 @@ void TZipExtractor::ExtractFiles(const std::string& Mask, const std::string& Des
     // it must not become the root.
     if (DestDir.empty()) throw EZipError("Cannot extract \"" + FFileName + "\": there is no folder to extract into");
     const std::string dest = IncludeTrailingPathDelimiter(NormalizePathDelimiters(DestDir));
-    std::vector<TPendingFile> pending;
-    try {
-        const zip_int64_t count = zip_get_num_entries(FArchive, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const auto index = static_cast<zip_uint64_t>(i);
-            const char* raw = zip_get_name(FArchive, index, ZIP_FL_ENC_GUESS);
-            if (!raw) throw EZipError("Cannot read \"" + FFileName + "\": " + zip_strerror(FArchive));
-            const std::string entryName = raw;
-            const std::string name = EntryFileName(entryName);
-            if (name.empty() || IsFolderOrLink(FArchive, index) || !MatchesMask(name, Mask)) continue;
-            pending.push_back(ExtractEntry(FArchive, FFileName, index, entryName, dest, name));
-        }
-        PlaceFiles(pending);
-    } catch (...) {
-        RemoveTemporaries(pending);
-        throw;
+    // The entries placed so far by final name, with their names in the archive.
+    std::map<std::string, std::string> entries;
+    TPendingFiles pending;
+    const zip_int64_t count = zip_get_num_entries(FArchive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(FArchive, index, ZIP_FL_ENC_GUESS);
+        if (!raw) throw EZipError("Cannot read \"" + FFileName + "\": " + zip_strerror(FArchive));
+        const std::string entryName = raw;
+        const std::string name = EntryFileName(entryName);
+        if (name.empty() || IsFolderOrLink(FArchive, index) || !MatchesMask(name, Mask)) continue;
+        const auto [first, isNew] = entries.emplace(name, entryName);
+        if (!isNew)
+            throw EZipError("Cannot extract \"" + FFileName + "\": two entries are named \"" + name + "\" (\"" +
+                            first->second + "\" and \"" + entryName + "\")");
+        pending.push_back(ExtractEntry(FArchive, FFileName, index, entryName, dest + name));
     }
+    PlaceFiles(pending);
 }

@@ -271,6 +271,19 @@ TEST_F(Unbaler, AnArchiveWithTwoEntriesOfOneNameIsRefusedSayingSo) {
     EXPECT_TRUE(Tree(Work).empty());
 }
 
+// Entries are placed by their final names, so two entries in different folders of one name are two
+// entries of one name.
+TEST_F(Unbaler, TwoEntriesOfOneFinalNameAreRefusedSayingSo) {
+    WriteFile(Work / "a.txt", "earlier");
+    MakeArchive(Program / "Package.ZIP", {{"first.txt", "1"}, {"x/a.txt", "one"}, {"y/a.txt", "two"}});
+    auto form = Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("two entries are named \"a.txt\" (\"x/a.txt\" and \"y/a.txt\")"), std::string::npos)
+        << Errors[0];
+    EXPECT_EQ(Tree(Work), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(ReadFile(Work / "a.txt"), "earlier");
+}
+
 TEST_F(Unbaler, ADeletedWorkingFolderIsRefusedNotTheRoot) {
     const std::string probe = "unbaler_root_probe_" + std::to_string(::getpid()) + ".txt";
     MakeArchive(Program / "Package.ZIP", {{probe, "never in the root"}});
@@ -319,4 +332,17 @@ TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(ReadFile(Root / "errors").find("there is no folder to extract into"), std::string::npos);
+
+    // Beyond the file-size limit (512-byte blocks) the program says why and ends with 1; the earlier
+    // file stays and nothing is left beside it.
+    MakeArchive(Program / "Package.ZIP", {{"small.txt", "fits"}, {"values.csv", std::string(64 * 1024, 'v')}});
+    const std::string limited = "cd '" + Work.string() + "' && ulimit -f 16 && '" + program.string() + "' 2>'" +
+                                (Root / "errors").string() + "'";
+    const int limitedStatus = std::system(limited.c_str());
+    ASSERT_TRUE(WIFEXITED(limitedStatus));
+    EXPECT_EQ(WEXITSTATUS(limitedStatus), 1);
+    EXPECT_EQ(ReadFile(Root / "errors"),
+              "unbaler: Cannot write \"" + (Work / "values.csv").string() + "\": File too large\n");
+    EXPECT_EQ(Tree(Work), std::set<std::string>{"values.csv"});
+    EXPECT_EQ(ReadFile(Work / "values.csv"), "1;2;3\n");
 }

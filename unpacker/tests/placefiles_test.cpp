@@ -1,6 +1,7 @@
 #include "unpacker/placefiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,14 +36,20 @@ struct TFolder {
         }
         return files;
     }
-    // A pending file: its new content in a temporary of that name.
-    TPendingFile Pending(const std::string& Temp, const std::string& Final, const std::string& Data) const {
-        Write(Temp, Data);
-        return TPendingFile{Path(Temp), Path(Final)};
+    // A pending file: its new content written aside for the final name, ready to be committed.
+    std::unique_ptr<TFileAside> Pending(const std::string& Final, const std::string& Data) const {
+        auto file = std::make_unique<TFileAside>(Path(Final));
+        EXPECT_TRUE(file->Open() && file->Write(Data) && file->Prepare()) << Final << ": " << file->Error();
+        return file;
+    }
+    TPendingFiles PendingFiles(const std::vector<std::pair<std::string, std::string>>& Files) const {
+        TPendingFiles pending;
+        for (const auto& [final, data] : Files) pending.push_back(Pending(final, data));
+        return pending;
     }
 };
 
-std::string Error(const std::vector<TPendingFile>& Files) {
+std::string Error(const TPendingFiles& Files) {
     try {
         PlaceFiles(Files);
     } catch (const EInOutError& e) {
@@ -56,43 +63,40 @@ std::string Error(const std::vector<TPendingFile>& Files) {
 TEST(PlaceFiles, EveryFileTakesItsNameAndNothingIsLeftAside) {
     TFolder f;
     f.Write("a.txt", "old a");
-    const std::vector<TPendingFile> files = {f.Pending("t1", "a.txt", "new a"), f.Pending("t2", "b.txt", "new b"),
-                                             f.Pending("t3", "a.txt", "newer a")};
+    const TPendingFiles files = f.PendingFiles({{"a.txt", "new a"}, {"b.txt", "new b"}, {"a.txt", "newer a"}});
     EXPECT_EQ(Error(files), "");
     // Of two files of one name the later one stays.
     EXPECT_EQ(f.Contents(), (std::map<std::string, std::string>{{"a.txt", "newer a"}, {"b.txt", "new b"}}));
 }
 
-TEST(PlaceFiles, ANameThatCannotTakeAFileIsFoundBeforeAnythingIsReplaced) {
+// A name that can no longer take its file when its turn comes (a folder took it, or the folder went)
+// fails with the reason after others were replaced: each of those gets back what it held, with its mode,
+// and the new names go again.
+TEST(PlaceFiles, ACommitThatStillFailsPutsBackWhatWasReplaced) {
     const struct {
         const char* What;
-        std::string Final;
-        bool Folder;
+        bool FolderGone;
         std::string Error;
-    } cases[] = {{"a name over 255 bytes", std::string(300, 'n'), false, "File name too long"},
-                 {"a folder of that name", "sub", true, "Is a directory"}};
+    } cases[] = {{"a folder took the name", false, "Is a directory"},
+                 {"the folder is gone", true, "No such file or directory"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TFolder f;
         f.Write("a.txt", "old a");
-        if (c.Folder) fs::create_directories(f.Dir / c.Final / "inside");
-        const std::vector<TPendingFile> files = {f.Pending("t1", "a.txt", "new a"), f.Pending("t2", c.Final, "second")};
-        EXPECT_EQ(Error(files), "Cannot write \"" + f.Path(c.Final) + "\": " + c.Error);
-        std::map<std::string, std::string> expected = {{"a.txt", "old a"}, {"t1", "new a"}, {"t2", "second"}};
-        if (c.Folder) expected[c.Final] = "<folder>";
+        ::chmod(f.Path("a.txt").c_str(), 0600);
+        f.Write("c.txt", "old c");
+        fs::create_directories(f.Dir / "sub");
+        TPendingFiles files = f.PendingFiles(
+            {{"a.txt", "new a"}, {"b.txt", "new b"}, {"a.txt", "newer a"}, {"c.txt", "new c"}, {"sub/d.txt", "new d"}});
+        std::map<std::string, std::string> expected = {{"a.txt", "old a"}, {"c.txt", "old c"}};
+        if (c.FolderGone) {
+            fs::remove(f.Dir / "sub");
+        } else {
+            fs::create_directories(f.Dir / "sub" / "d.txt" / "inside");
+            expected["sub"] = "<folder>";
+        }
+        EXPECT_EQ(Error(files), "Cannot write \"" + f.Path("sub/d.txt") + "\": " + c.Error);
         EXPECT_EQ(f.Contents(), expected);
+        EXPECT_EQ(fs::status(f.Dir / "a.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     }
-}
-
-TEST(PlaceFiles, ARenameThatStillFailsPutsBackWhatWasReplaced) {
-    TFolder f;
-    f.Write("a.txt", "old a");
-    f.Write("c.txt", "old c");
-    // The last temporary went away before its turn, so its rename fails after the others took their names.
-    const std::vector<TPendingFile> files = {f.Pending("t1", "a.txt", "new a"), f.Pending("t2", "b.txt", "new b"),
-                                             f.Pending("t3", "a.txt", "newer a"), f.Pending("t4", "c.txt", "new c")};
-    fs::remove(files[3].TempName);
-    const std::string error = Error(files);
-    EXPECT_EQ(error.rfind("Cannot write \"" + f.Path("c.txt") + "\": ", 0), 0u) << error;
-    EXPECT_EQ(f.Contents(), (std::map<std::string, std::string>{{"a.txt", "old a"}, {"c.txt", "old c"}}));
 }

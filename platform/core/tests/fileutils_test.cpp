@@ -5,10 +5,12 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -249,7 +251,7 @@ TEST(Files, FileAsideCommitsOnce) {
         EXPECT_GE(aside.Handle(), 0);
         EXPECT_TRUE(aside.Write("new"));
         EXPECT_TRUE(aside.Prepare());
-        EXPECT_FALSE(FileExists(tmp.Path() + "sub/data.rvx"));
+        EXPECT_TRUE(FindFiles(tmp.Path() + "sub", "*").empty());
     }
     EXPECT_TRUE(FindFiles(tmp.Path() + "sub", "*").empty());
     TFileAside aside(name);
@@ -268,6 +270,26 @@ TEST(Files, FileAsideCommitsOnce) {
     EXPECT_FALSE(unopened.Write("x"));
     EXPECT_EQ(unopened.Error(), "Bad file descriptor");
     EXPECT_FALSE(unopened.Commit());
+}
+
+// A save killed before its commit leaves nothing: its temporary has no name until the commit.
+TEST(Files, AsideKilledBeforeCommitLeavesNothing) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    WriteFile(name, "earlier");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TFileAside file(name);
+        if (file.Open() && file.Write(std::string(100000, 'x')) && file.Prepare()) ::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_EQ(FindFiles(tmp.Path(), "*"), std::vector<std::string>{"p.qvx"});
 }
 
 namespace {
