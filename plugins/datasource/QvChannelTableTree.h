@@ -11,7 +11,9 @@ enum TQvChannelTreeStyle {
     ctsJoined
 };
 
-// Rebuilds Tree from the channels of Source, fully expanded; a leaf's data is its channel index + 1.
+// Rebuilds Tree from the channels of Source, fully expanded; a leaf's data is its channel index + 1. Each
+// node shows the image of its kind (1 and 2 the parts of a name, 3 a channel, 4 a TANDRIX channel, 5 a
+// virtual channel); the first fill gives the tree those images.
 void FillChannelTableTree(TTreeView* Tree, const TXqMeasureSourceEx& Source, TQvChannelTreeStyle Style);
 // Lets Tree draw the colour squares of Source's channels after each node is painted. Source must
 // live as long as the tree.
