@@ -63,16 +63,18 @@ double ScaledValue(S x, double Scale, double Offset) {
 }
 
 // A value as an element of type D. Integer elements take the rounded value (halves to even) and keep
-// its low bits; a value that cannot be rounded raises EInvalidOp. A finite value beyond the Single
-// range raises EOverflow.
+// its low bits; a value that cannot be rounded raises EInvalidOp. A finite value that rounds to no
+// Single raises EOverflow.
 template <class D>
 D ElementOf(double value) {
     if constexpr (std::is_same_v<D, TCurrency>) {
         return TCurrency{Round(value * CCurrencyUnits)};
+    } else if constexpr (std::is_same_v<D, float>) {
+        float single = 0;
+        if (!TryDoubleToSingle(value, single)) throw EOverflow("Floating point overflow");
+        return single;
     } else if constexpr (std::is_floating_point_v<D>) {
-        if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<D>::max())
-            throw EOverflow("Floating point overflow");
-        return static_cast<D>(value);
+        return value;
     } else {
         return static_cast<D>(Round(value));
     }

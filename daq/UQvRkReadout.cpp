@@ -29,9 +29,9 @@ uint32_t ReadoutInterval(double Clock) {
 
 float ToSingle(double Value) {
     constexpr float infinity = std::numeric_limits<float>::infinity();
-    if (std::isfinite(Value) && std::fabs(Value) > std::numeric_limits<float>::max())
-        return Value > 0.0 ? infinity : -infinity;
-    return static_cast<float>(Value);
+    float single = 0;
+    if (TryDoubleToSingle(Value, single)) return single;
+    return Value > 0.0 ? infinity : -infinity;
 }
 
 TRkShortdefs SingleValueHeaders(int32_t Count, uint32_t FirstChannel, double Clock, int64_t TimeStamp,

@@ -137,6 +137,15 @@ TEST(VarConverter, OverflowsIntoSingleOrDoubleElementsReachTheCaller) {
     EXPECT_DOUBLE_EQ(ValuesOf(dest)[0], 10.0 * static_cast<float>(3e38));
 }
 
+TEST(VarConverter, ADoubleThatRoundsToTheLargestSingleBecomesIt) {
+    const double largest = std::numeric_limits<float>::max();
+    Variant dest;
+    ASSERT_TRUE(ConvertVariant(ArrayOf(varDouble, {3.4028235e38, -3.4028235e38}), dest, varSingle, 1, 0));
+    EXPECT_EQ(ValuesOf(dest), (std::vector<double>{largest, -largest}));
+    ASSERT_TRUE(ConvertVariant(ArrayOf(varDouble, {3.4028234e38}), dest, varSingle, 1.00000002, 0));
+    EXPECT_EQ(ValuesOf(dest), (std::vector<double>{largest}));
+}
+
 TEST(VarConverter, AnOverflowStopsScalingAndSingleValues) {
     // The same type: the scaling stops at the element and the result says so.
     Variant dest;

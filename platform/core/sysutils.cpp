@@ -201,7 +201,13 @@ std::string CurrencyText(const std::string& number, bool negative, const TFormat
 std::string FloatToStr(double value) { return FloatToStr(value, FormatSettings); }
 
 std::string FloatToStr(double value, const TFormatSettings& settings) {
-    return FloatToStrF(value, ffGeneral, 15, 0, settings);
+    std::string text = FloatToStrF(value, ffGeneral, 15, 0, settings);
+    // Next to the largest double the 15 digits can round beyond it (1.79769313486232E308), a text no
+    // reader takes; the 17 digits that name the value itself always read back.
+    double back;
+    if (std::isfinite(value) && std::fabs(value) >= 1e308 && !TryStrToFloat(text, back, settings))
+        text = FloatToStrF(value, ffGeneral, 17, 0, settings);
+    return text;
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
@@ -861,6 +867,20 @@ int64_t Round(double value) { return CheckedInt64(std::nearbyint(value), "Round"
 int64_t Trunc(double value) { return CheckedInt64(std::trunc(value), "Trunc"); }
 int Floor(double value) { return CheckedInt(std::floor(value), "Floor"); }
 int Ceil(double value) { return CheckedInt(std::ceil(value), "Ceil"); }
+
+bool TryDoubleToSingle(double value, float& single) {
+    if (!std::isfinite(value)) {
+        single = static_cast<float>(value);
+        return true;
+    }
+    // Round to nearest takes a Double up to the midpoint between the largest Single and 2^128 to the
+    // largest Single (the midpoint itself goes up, to the even 2^128).
+    constexpr double overflow = 0x1.ffffffp+127;
+    if (std::fabs(value) >= overflow) return false;
+    constexpr double largest = std::numeric_limits<float>::max();
+    single = static_cast<float>(std::clamp(value, -largest, largest));
+    return true;
+}
 
 // =============================================================================================
 // Dates and times

@@ -64,6 +64,8 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 // General form with 15 significant digits: fixed unless the decimal exponent is below -4 or above 14
 // ("0.0001", "1E-5", "123456789012345", "1E15"); "INF", "-INF" and "NAN" for the special values.
+// Every finite value's text reads back as a number: where 15 digits would round beyond the largest
+// double, 17 are written ("1.7976931348623157E308").
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, const TFormatSettings& settings);
 // Precision significant digits (1..18), Digits decimals or exponent digits; rounds as FormatFloat does.
@@ -178,6 +180,10 @@ int64_t Trunc(double value);
 // EInvalidOp for NaN and values outside the 32-bit range.
 int Floor(double value);
 int Ceil(double value);
+// The Single a Double rounds to: one a little above the largest Single (3.4028235E38) is the largest
+// Single. False for a finite Double from the midpoint between the largest Single and 2^128 on, which
+// has none. Infinities and NaN carry over.
+bool TryDoubleToSingle(double value, float& single);
 // For pixel maths: the result limited to lo..hi (infinities included); NaN gives nanValue. Inline,
 // since drawing converts every point with them.
 namespace sysutils_detail {

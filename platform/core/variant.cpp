@@ -499,10 +499,9 @@ int64_t Variant::AsInt64() const {
 double Variant::AsDouble() const { return TVariantAccess::ToDouble(*this, varDouble); }
 
 float Variant::AsSingle() const {
-    const double d = TVariantAccess::ToDouble(*this, varSingle);
-    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
-        OverflowError(FType, varSingle);
-    return static_cast<float>(d);
+    float single = 0;
+    if (!TryDoubleToSingle(TVariantAccess::ToDouble(*this, varSingle), single)) OverflowError(FType, varSingle);
+    return single;
 }
 
 bool Variant::AsBoolean() const { return TVariantAccess::ToBool(*this); }

@@ -315,8 +315,10 @@ void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue
             } else if (value.Type != vaIdent || !TextFormToFloat(value.Text, d)) {
                 RaiseInvalidPropertyValue();
             }
-            if (prop->Single && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
-                throw EPropertyError("Floating point value out of range");
+            if (prop->Single) {
+                float single = 0;
+                if (!TryDoubleToSingle(d, single)) throw EPropertyError("Floating point value out of range");
+                d = single;
             }
             prop->SetFloat(instance, d);
             return;

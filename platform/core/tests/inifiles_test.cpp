@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "platform/core/classes.h"
@@ -116,6 +117,8 @@ TEST_F(TIniFileTest, TypedValuesUseTheirFixedTextForms) {
     EXPECT_EQ(ini.ReadString("S", "B", ""), "0");
     EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "F", 0), 1.5);
     EXPECT_EQ(ini.ReadInteger("S", "I", 0), -12);
+    ini.WriteFloat("S", "Largest", -std::numeric_limits<double>::max());
+    EXPECT_EQ(ini.ReadFloat("S", "Largest", 10), -std::numeric_limits<double>::max());
     struct Case {
         std::string Text;
         int Integer;   // read with default 7

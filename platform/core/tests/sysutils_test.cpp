@@ -49,7 +49,12 @@ TEST(FloatToStr, GeneralFormWith15Digits) {
         {123456789012345678.0, "1.23456789012346E17"},
         {1.23456789012345e300, "1.23456789012345E300"},
         {5e-324, "4.94065645841247E-324"},
-        {1.7976931348623157e308, "1.79769313486232E308"},
+        {1.7976931348623157e308, "1.7976931348623157E308"},
+        {-1.7976931348623157e308, "-1.7976931348623157E308"},
+        {1.7976931348623155e308, "1.7976931348623155E308"},
+        {1.7976931348623151e308, "1.7976931348623151E308"},
+        {1.797693134862315e308, "1.79769313486231E308"},
+        {1.5e308, "1.5E308"},
         {0.123456789012345678, "0.123456789012346"},
         {1.0000000000000002, "1"},
         {12345.678901234567, "12345.6789012346"},
@@ -288,6 +293,20 @@ TEST(StrToFloat, RaisesWithTheText) {
     }
 }
 
+TEST(FloatToStr, ReadsBackAtTheEdgeOfTheRange) {
+    const double largest = std::numeric_limits<double>::max();
+    const double values[] = {largest, -largest, std::nextafter(largest, 0.0), std::nextafter(-largest, 0.0),
+                             std::nextafter(std::nextafter(largest, 0.0), 0.0), 1e308,
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min()};
+    for (double v : values) {
+        double back = 0;
+        ASSERT_TRUE(TryStrToFloat(FloatToStr(v), back)) << FloatToStr(v);
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << FloatToStr(v);
+    }
+    TFormatSettingsGuard guard(',');
+    EXPECT_EQ(FloatToStr(largest), "1,7976931348623157E308");
+}
+
 TEST(StrToFloat, RoundTripsTheGeneralForm) {
     const double values[] = {0.1, 1.0 / 3.0, 1e-5, 123456.789, -2.5e-300, 1e15};
     for (double v : values) {
@@ -478,6 +497,40 @@ TEST(Rounding, ClampedForPixels) {
     EXPECT_EQ(RoundClamp(3.5, -100, 100, 0), 4);
     EXPECT_EQ(RoundClamp(-Inf, -100, 100, 0), -100);
     EXPECT_EQ(RoundClamp(NaN, 0, 10, 7), 7);
+}
+
+TEST(Rounding, DoubleToTheNearestSingle) {
+    const float largest = std::numeric_limits<float>::max();
+    const double overflow = 0x1.ffffffp+127;  // midway between the largest Single and 2^128
+    struct Case {
+        double value;
+        bool converts;
+        float single;
+    };
+    const Case cases[] = {
+        {0.1, true, 0.1f},
+        {-2.5, true, -2.5f},
+        {largest, true, largest},
+        {3.4028235e38, true, largest},
+        {-3.4028235e38, true, -largest},
+        {std::nextafter(overflow, 0.0), true, largest},
+        {-std::nextafter(overflow, 0.0), true, -largest},
+        {overflow, false, 0},
+        {-overflow, false, 0},
+        {3.5e38, false, 0},
+        {1e300, false, 0},
+        {1e-50, true, 0.0f},
+        {Inf, true, std::numeric_limits<float>::infinity()},
+        {-Inf, true, -std::numeric_limits<float>::infinity()},
+    };
+    for (const Case& c : cases) {
+        float single = 0;
+        EXPECT_EQ(TryDoubleToSingle(c.value, single), c.converts) << c.value;
+        if (c.converts) EXPECT_EQ(single, c.single) << c.value;
+    }
+    float single = 0;
+    EXPECT_TRUE(TryDoubleToSingle(NaN, single));
+    EXPECT_TRUE(std::isnan(single));
 }
 
 TEST(DateTime, EncodeDecode) {

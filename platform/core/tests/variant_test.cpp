@@ -128,6 +128,16 @@ TEST(Variant, ToBooleanAndDouble) {
     EXPECT_DOUBLE_EQ(Variant("1.5").AsDouble(), 1.5);
     EXPECT_DOUBLE_EQ(Variant::FromCurrency(1.23456).AsDouble(), 1.2346);
     EXPECT_FLOAT_EQ(Variant(0.1).AsSingle(), 0.1f);
+    // A Double a little above the largest Single rounds to it.
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(Variant(3.4028235e38).AsSingle(), largest);
+    EXPECT_EQ(Variant(-3.4028235e38).AsSingle(), -largest);
+    EXPECT_EQ(VarAsType(Variant(3.4028235e38), varSingle).AsSingle(), largest);
+    EXPECT_EQ(Variant("3.4028235E38").AsSingle(), largest);
+    Variant singles = VarArrayCreate({0, 0}, varSingle);
+    VarArrayPut(singles, Variant(3.4028235e38), {0});
+    EXPECT_EQ(VarArrayGet(singles, {0}).AsSingle(), largest);
+    EXPECT_THROW(Variant(3.5e38).AsSingle(), EVariantOverflowError);
     EXPECT_DOUBLE_EQ(Variant(7).AsDateTime(), 7.0);
 }
 
