@@ -217,13 +217,15 @@ void TBSpline::Extents(TVertex& Min, TVertex& Max) {
 // Control vertices
 
 void TBSpline::Rebuild() {
+    // The count follows the points even where they are too few for a curve, so no count of an
+    // earlier curve outlives its points.
+    int count = 0;
+    for (int i = 1; i <= FNumberOfPoints; ++i) count += FGetKnuckle(i) ? 3 : 1;
+    FNumberOfVertices = count;
     if (FNumberOfPoints < 2) {
         FBuild = true;
         return;
     }
-    int count = 0;
-    for (int i = 1; i <= FNumberOfPoints; ++i) count += FGetKnuckle(i) ? 3 : 1;
-    FNumberOfVertices = count;
     FVertices.assign(count + 2, TVertex{});
     int v = 1;
     for (int i = 1; i <= FNumberOfPoints; ++i) {

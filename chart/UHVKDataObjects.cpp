@@ -1506,6 +1506,8 @@ void THVKDataObjectMemorySpline::SetDataOle(const Variant& X, const Variant& Y) 
             bspline->CalcKoefficients(x, y);
             bspline->GetMinMax(xmin, xmax);
             bspline->GetYArray(CSplineSamples, samples);
+            // A B-spline needs two points for a curve; the curve of a single point stays on it.
+            if (bspline->GetNrOfPoints() == 1) std::fill(samples.begin(), samples.end(), y.front());
             FBSpline = std::move(bspline);
         }
         FSamples = std::move(samples);

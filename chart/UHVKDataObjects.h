@@ -413,8 +413,9 @@ public:
     // Which spline is fitted; set it before SetDataOle. splAuto: Akima from five points on.
     THVKSplineType SplineType = splAuto;
 
-    // Fits and samples the curve through the points (X[i], Y[i]), both taken through Scale and Offset.
-    // A fit that fails raises and leaves the previous curve as it was.
+    // Fits and samples the curve through the points (X[i], Y[i]), both taken through Scale and Offset;
+    // the curve of a single point is that point, 600 times. A fit that fails raises and leaves the
+    // previous curve as it was.
     void SetDataOle(const Variant& X, const Variant& Y);
     // The physical values of a variant array of SmallInt, Integer, Single or Double elements (empty for
     // other elements); Values is left alone when Value is no array.

@@ -161,6 +161,30 @@ TEST(HVKBSplineCurve, OnePointMakesNoCurveToFindPointsOn) {
     }
 }
 
+TEST(HVKBSplineCurve, TheVertexCountFollowsThePointsThroughEveryRebuild) {
+    auto s = SplineThrough({{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+    s->FSetKnuckle(2, true);
+    EXPECT_EQ(s->FGetNumberOfVertices(), 6);
+    struct Step {
+        int deleted;   // point taken away before the count is asked
+        int vertices;  // the count after the rebuild
+    };
+    const Step steps[] = {{4, 5}, {2, 2}, {1, 1}};
+    for (const Step& step : steps) {
+        s->DeletePoint(step.deleted);
+        EXPECT_EQ(s->FGetNumberOfVertices(), step.vertices) << s->FGetNumberOfPoints() << " points";
+    }
+    EXPECT_EQ(s->FGetVertex(2).x, 0.0f);  // one point: vertices 0 .. 2 read as (0, 0)
+    EXPECT_THROW(s->FGetVertex(3), Exception);
+    s->Rebuild();
+    EXPECT_EQ(s->FGetNumberOfVertices(), 1);
+    THVKBSpline w;
+    w.CalcKoefficients(std::vector<double>{0, 1, 2}, std::vector<double>{0, 1, 0});
+    EXPECT_EQ(w.GetNrOfVertices(), 3);
+    w.CalcKoefficients(std::vector<double>{5}, std::vector<double>{5});
+    EXPECT_EQ(w.GetNrOfVertices(), 1);
+}
+
 TEST(HVKBSplineCurve, SettingBuiltMakesVerticesThatAreNotThereYet) {
     for (bool interpolated : {false, true}) {
         const std::vector<TVertex> points{{0, 0}, {1, 1}, {2, 0}, {4, 3}};

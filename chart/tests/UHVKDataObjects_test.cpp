@@ -1330,6 +1330,22 @@ TEST(HVKSpline, BSplineValuesComeFromTheSamples) {
     EXPECT_FALSE(same->GetYValue(2.5, y));
 }
 
+TEST(HVKSpline, OnePointIsACurveThatStaysOnIt) {
+    for (THVKSplineType type : {splB, splAuto}) {
+        auto s = NewSpline(type, 2, 1);
+        s->SetDataOle(Singles({3}), Singles({4}));
+        EXPECT_EQ(s->XStart, 7.0);
+        EXPECT_EQ(s->XStep, 0.0);
+        EXPECT_EQ(s->XEnd, 7.0);
+        EXPECT_EQ(s->SampleCount, 600u);
+        EXPECT_EQ(SamplesOf(*s), std::vector<double>(600, 9.0));
+        double y = 0;
+        EXPECT_TRUE(s->GetYValue(7, y));
+        EXPECT_EQ(y, 9.0);
+        EXPECT_FALSE(s->GetYValue(7.5, y));
+    }
+}
+
 TEST(HVKSpline, AFailedFitKeepsTheCurve) {
     auto s = NewSpline(splAkima);
     double y = 1;
