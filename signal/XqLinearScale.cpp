@@ -22,7 +22,7 @@ std::string LabelFormat(const TXqLinearScale& S) {
                                 ((S.ValueMax < 0.001 || S.ValueMin > -0.001) && range < 0.001))) {
         return "0.00E-00";
     }
-    return FixedDecimalsPicture(S.LabelingDecimals);
+    return XqFixedLabelFormat(S.LabelingDecimals);
 }
 
 }  // namespace

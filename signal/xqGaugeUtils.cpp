@@ -5,11 +5,13 @@
 #include "platform/gfx/region.h"
 #include "platform/stream/filer.h"
 
+std::string XqFixedLabelFormat(int Decimals) { return FixedDecimalsPicture(std::min(Decimals, CXqMaxLabelDecimals)); }
+
 std::string XqCircularLabelFormat(double Min, double Max, int Decimals) {
     if (Min <= -10000 || Max >= 10000 || ((Max < 0.0001 || Min > -0.0001) && Max - Min < 0.0001)) {
         return "#.##E-00";
     }
-    return FixedDecimalsPicture(Decimals);
+    return XqFixedLabelFormat(Decimals);
 }
 
 TPoint XqPolarPoint(double Rho, double Degrees, double CenterX, double CenterY, bool Rounded) {

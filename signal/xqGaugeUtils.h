@@ -75,8 +75,14 @@ inline double XqFirstTick(double Min, double Gap) {
 // The label stride of a scale: the smallest k >= 1 for which k steps of Step pixels give Room pixels.
 inline int XqStride(int Room, int Step) { return Step > 0 && Room > Step ? (Room + Step - 1) / Step : 1; }
 
+// The most decimals a gauge label shows: the digits a double holds, beyond which a label only grows
+// by digits that mean nothing. A larger setting is kept as set and shows this many.
+constexpr int CXqMaxLabelDecimals = 15;
+// The fixed number pattern of labels with Decimals decimals ("0" for none), at most
+// CXqMaxLabelDecimals of them.
+std::string XqFixedLabelFormat(int Decimals);
 // The number pattern of the circular scales' labels: scientific for large ends and for a tiny range
-// that does not span zero, else Decimals fixed decimals.
+// that does not span zero, else Decimals fixed decimals (XqFixedLabelFormat).
 std::string XqCircularLabelFormat(double Min, double Max, int Decimals);
 
 // The point at distance Rho and angle Degrees (clockwise from straight up) about (CenterX, CenterY),

@@ -17,6 +17,7 @@
 #include "platform/stream/filer.h"
 #include "signal/XqLinearScale.h"
 #include "signal/XqMLSingleSinks.h"
+#include "signal/xqGaugeUtils.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(XqLinearScale, AnyNumberOfDecimalsGivesAShortLabel) {
     auto b = MakeBar(400, 0, 10, 1, bg::lbsLabels);
     b->SetLabelingDecimals(std::numeric_limits<int>::max());
     const TScaleRecord r = Record(*b);
-    EXPECT_TRUE(Has(r.Labels, "10." + std::string(324, '0')));
+    EXPECT_TRUE(Has(r.Labels, "10." + std::string(CXqMaxLabelDecimals, '0')));
 }
 
 TEST(XqLinearScale, LabelsStandOnEveryKthTickWhoseLinesAreLonger) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/ui/input.h"
 #include "signal/Xqdial.h"
 #include "signal/xqGaugeUtils.h"
+#include "signal/xqSlider.h"
 #include "signal/tests/gaugeform.h"
 
 namespace {
@@ -166,6 +168,52 @@ TEST(XqDial, LabelFormats) {
     d->SetValueGap(2500);
     texts = Labels(*d);
     EXPECT_TRUE(has(texts, "E03")) << texts.size();
+}
+
+// The dial's and the slider's label decimals, kept as set, show at most the digits a double holds.
+TEST(XqDial, LabelDecimalsShowAtMostTheDigitsADoubleHolds) {
+    TFormatSettingsGuard point('.');
+    const std::string most = "-10." + std::string(CXqMaxLabelDecimals, '0');
+    struct Case {
+        int Decimals;
+        std::string Label;  // the label of the scales' start, -10
+    };
+    const Case cases[] = {{-5, "-10"},
+                          {0, "-10"},
+                          {1, "-10.0"},
+                          {CXqMaxLabelDecimals - 1, most.substr(0, most.size() - 1)},
+                          {CXqMaxLabelDecimals, most},
+                          {CXqMaxLabelDecimals + 1, most},
+                          {1000000, most},
+                          {std::numeric_limits<int>::max(), most}};
+    const auto has = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    for (const Case& c : cases) {
+        auto d = MakeDial();
+        PanelSetup(*d);
+        d->SetBounds(0, 0, 1000, 1000);  // room for the longest labels at the scale's own gap
+        d->SetValueDecimals(c.Decimals);
+        EXPECT_EQ(d->ValueDecimals(), c.Decimals);
+        EXPECT_TRUE(has(Labels(*d), c.Label)) << "dial, " << c.Decimals;
+
+        std::unique_ptr<TXqSlider> s(New<TXqSlider>(nullptr));
+        s->SetBounds(0, 0, 60, 400);
+        s->SetValueMin(-10);
+        s->SetValueMax(10);
+        s->SetLabelingGap(1);
+        s->SetLabelingStyle(lbsSymmetric);
+        s->SetLabelingDecimals(c.Decimals);
+        EXPECT_EQ(s->LabelingDecimals(), c.Decimals);
+        TRecordingDevice device;
+        TCanvas canvas(&device);
+        s->PaintLabeling(&canvas);
+        std::vector<std::string> labels;
+        for (const TDrawRecord& r : device.Records()) {
+            if (r.Kind == "TextOut") labels.push_back(r.Text);
+        }
+        EXPECT_TRUE(has(labels, c.Label)) << "slider, " << c.Decimals;
+    }
 }
 
 // A scale too short for its gap, and scales without a range or an arc, paint the background only
