@@ -19,14 +19,17 @@
 //   QZSSC_NUMCHANNELS=2          ; two ports
 //   Resolutions=8                ; of 8 bits each
 //
-// Numbers are written with ".". A capability that is not given has the value of a plain 16-channel
-// analog-input subsystem, or of a digital-output subsystem of one 8-bit port that supports single
-// values (see the board file reader); the other types start without capabilities. Every channel
-// without a Signal key carries a sine of (channel + 1) Hz and 1 V amplitude. A board has at most 64
-// elements of a type, 1024 channels (QZSSC_MAXSECHANS, QZSSC_MAXDICHANS, QZSSC_NUMCHANNELS, the
-// channel of a Signal key) and channel lists of 4096 entries (QZSSC_CGLDEPTH); a file that claims
-// more is not valid. Only a regular file of up to 16 MB is read. The error texts of QZBOARDFILE and
-// QZBOARDFILEFORMAT name the file, the line and what is wrong with it.
+// Every line is a section header, a key of a section, a comment (";") or blank; a file with any other
+// line is not valid. Numbers are written with ".". A capability that is not given has the value of a
+// plain 16-channel analog-input subsystem, or of a digital-output subsystem of one 8-bit port that
+// supports single values (see the board file reader); the other types start without capabilities.
+// Every channel without a Signal key carries a sine of (channel + 1) Hz and 1 V amplitude. A board
+// has at most 64 elements of a type, 1024 channels (QZSSC_MAXSECHANS, QZSSC_MAXDICHANS,
+// QZSSC_NUMCHANNELS, the channel of a Signal key), channel lists of 4096 entries (QZSSC_CGLDEPTH) and
+// lists (Ranges, Gains, Resolutions, Filters) of as many; a gain is from 1E-9 to 2147483647; a file
+// that claims more is not valid. Only a regular file of up to 16 MB is read. The error texts of
+// QZBOARDFILE and QZBOARDFILEFORMAT name the file, the line and what is wrong with it, a control
+// character of a name shown as \xNN.
 //
 // Every function answers a status; 0 is QZNOERROR, and nothing else leaves it: what is raised inside,
 // a callback's exception too, answers QZNOMEMORY or QZINTERNAL. Order of use: enumerate, open board
