@@ -2,8 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <exception>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "daq/xqTrellion.h"
 #include "framework/UQvMSSink.h"
@@ -11,6 +12,7 @@
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
@@ -157,27 +159,49 @@ std::vector<std::string> ListPanelClasses() {
 }
 
 namespace {
+// Only a regular file of a project's size: a pipe, a device or a bigger file is refused with its name
+// and why (EFOpenError) instead of being waited for or read without end.
 std::string ReadWholeFile(const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) throw EQvHostError("Cannot open project " + FileName);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    if (!ReadFileContent(FileName, text, MaxTextFileSize)) throw EQvHostError("Cannot open project " + FileName);
+    return text;
 }
-// The project's own choice of how missing boards are handled; a text that does not parse is left
-// to the reading that follows, which names the line.
-TQvDeviceExchangeMethod DeviceExchangeMethodOf(const TStringList& Lines) {
-    try {
-        const TTextObject root = ParseTextObject(Lines.Text());
-        for (const TTextProperty& p : root.Properties) {
+// A project's text and its tree, parsed once. The text is taken as its lines give it back, a line end
+// after the last line, so that a line a message names is the one the source filters saw; a text that
+// does not parse keeps its error for the reading, which names the line.
+class TProjectText {
+public:
+    explicit TProjectText(std::string Text) : FText(std::move(Text)) {
+        if (!FText.empty() && FText.back() != '\n' && FText.back() != '\r') FText += sLineBreak;
+        try {
+            FTree = ParseTextObject(FText);
+        } catch (const Exception&) {
+            FError = std::current_exception();
+        }
+    }
+    const std::string& Text() const { return FText; }
+    // The project's own choice of how missing boards are handled; the default for a text that does not parse.
+    TQvDeviceExchangeMethod DeviceExchangeMethod() const {
+        if (!FTree) return sfmExchangeIfPossible;
+        for (const TTextProperty& p : FTree->Properties) {
             if (p.Name == "DeviceExchangeMethod" && p.Value.Type == vaInt && p.Value.Int >= sfmExchangeIfPossible &&
                 p.Value.Int <= sfmAlwaysEchange)
                 return static_cast<TQvDeviceExchangeMethod>(p.Value.Int);
         }
-    } catch (const Exception&) {
+        return sfmExchangeIfPossible;
     }
-    return sfmExchangeIfPossible;
-}
+    // A new ownerless component of the class the text names, or the error of the parse.
+    TComponent* ReadRoot() const {
+        if (!FTree) std::rethrow_exception(FError);
+        TReader reader(*FTree);
+        return reader.ReadRootComponent(nullptr, nullptr);
+    }
+
+private:
+    std::string FText;
+    std::optional<TTextObject> FTree;
+    std::exception_ptr FError;
+};
 
 // The project path while a project is read, since its panels resolve their files against it as they
 // are read; the path before comes back unless the project is taken.
@@ -200,11 +224,12 @@ private:
 }  // namespace
 
 void LoadProject(TFormMain* Host, const std::string& FileName) {
-    TStringList lines;
-    lines.SetText(ReadWholeFile(FileName));
+    std::optional<TProjectText> project(std::in_place, ReadWholeFile(FileName));
     if (SourceFilters) {
+        TStringList lines;
+        lines.SetText(project->Text());
         bool handled = false;
-        SourceFilters->FilterSource(&lines, handled, DeviceExchangeMethodOf(lines));
+        const bool changed = SourceFilters->FilterSource(&lines, handled, project->DeviceExchangeMethod());
         if (handled) {
             // A board file that cannot be used leaves every board missing: its reason is the one to give.
             try {
@@ -214,11 +239,12 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
             }
             throw EQvHostError(FileName + ": not opened: a data source names a board that is not installed");
         }
+        if (changed) project.emplace(lines.Text());
     }
     TProjectPathScope path(FileName);
     TComponent* root = nullptr;
     try {
-        root = ReadComponentFromText(lines.Text(), nullptr);
+        root = project->ReadRoot();
     } catch (const Exception& e) {
         throw EQvHostError(FileName + ": " + e.Message());
     }
@@ -226,6 +252,8 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
     if (!worksheet) {
         const std::string cls = root->ClassName();
         delete root;
+        TStringList lines;
+        lines.SetText(project->Text());
         int line = 1;
         while (line <= lines.Count() && Trim(lines[line - 1]).empty()) ++line;
         throw EQvHostError(FileName + ": Line " + std::to_string(line) + ": " + cls + " is no worksheet");

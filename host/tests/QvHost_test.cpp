@@ -16,6 +16,7 @@
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/filesizelimit.h"
+#include "platform/core/tests/notregularfiles.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
@@ -211,6 +212,9 @@ TEST_F(HostFixture, CorruptProjectIsRefusedAndTheOldOneKept) {
         {"unknown class", replaced("Panel2: TQvTestPanel", "Panel2: TQvNoSuchPanel"), LineOf(canonical, "object Panel2")},
         {"unterminated string", replaced("Level = 3", "Level = 'x"), LineOf(canonical, "Level = 3")},
         {"no worksheet", "\r\nobject Info: TQvProjectInfo\r\nend\r\n", 2},
+        // Read as its lines give it back: the value missing at the end is missing on the line after.
+        {"cut after '=' without a line end", canonical.substr(0, canonical.find("Level = 3") + 7),
+         LineOf(canonical, "Level = 3") + 1},
     };
     TFormMain host(nullptr);
     LoadProject(&host, dir.File("hand.qvx"));
@@ -228,6 +232,31 @@ TEST_F(HostFixture, CorruptProjectIsRefusedAndTheOldOneKept) {
         EXPECT_EQ(PanelsOf(host.Worksheet()).size(), 2u) << c.What;
         EXPECT_EQ(ProjectText(&host), canonical) << c.What;
         EXPECT_EQ(FCurrentProjectPath, dir.File("hand.qvx")) << c.What;
+    }
+}
+
+// A project is read only from a regular file of at most MaxTextFileSize bytes: a pipe is not waited
+// for, a link to a device and a bigger file are not read, each refused by name and why, and the
+// worksheet before stays. The project-description reader refuses them alike.
+TEST_F(HostFixture, AProjectThatIsNoRegularFileIsRefusedByNameAndTheOldOneKept) {
+    TempDir dir;
+    const std::string canonical = CanonicalProject(dir);
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("hand.qvx"));
+    TQvPageControl* before = host.Worksheet();
+    for (const TNotRegularFile& c : NotRegularFiles(dir.File("project"), MaxTextFileSize)) {
+        ASSERT_FALSE(c.File.empty());
+        const std::string refusal = RefusalOf(c);
+        EXPECT_EQ(OpenRefusal([&] { LoadProject(&host, c.File); }), refusal);
+        EXPECT_EQ(host.Worksheet(), before);
+        EXPECT_EQ(ProjectText(&host), canonical);
+        EXPECT_EQ(OpenRefusal([&] { TQVXReader reader(c.File); }), refusal);
+    }
+    try {
+        LoadProject(&host, dir.File("none.qvx"));
+        ADD_FAILURE() << "a missing project was read";
+    } catch (const EQvHostError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open project " + dir.File("none.qvx"));
     }
 }
 
@@ -338,6 +367,32 @@ TEST(HostProgram, ClassesAndResaveFromTheCommandLine) {
     WriteFile(dir.File("bad.qvx"), "object Worksheet: TQvPageControl\n  Left = 0\n");
     EXPECT_NE(run(program + " resave " + dir.File("bad.qvx") + " " + dir.File("x.qvx") + plugins + " 2>&1", out), 0);
     EXPECT_NE(out.find(dir.File("bad.qvx") + ": Line 1: "), std::string::npos) << out;
+}
+
+// resave, run and props refuse a project that is a pipe or a link to a device at once, with exit 1 and
+// the project's name and why on the error output.
+TEST(HostProgram, AProjectThatIsNoRegularFileEndsEveryCommandWithItsName) {
+    TempDir dir;
+    const std::string pipe = MakePipe(dir.File("pipe.qvx"));
+    const std::string device = MakeDeviceLink(dir.File("zero.qvx"));
+    ASSERT_FALSE(pipe.empty() || device.empty());
+    const std::string program = QV_HOST_PROGRAM;
+    const std::string plugins = std::string(" --plugins ") + QV_TEST_PLUGINS;
+    for (const std::string& project : {pipe, device}) {
+        for (const std::string& command : {" resave " + project + " " + dir.File("out.qvx"), " run " + project,
+                                           " props " + project + " Panel1"}) {
+            std::string out;
+            FILE* child = popen((program + command + plugins + " 2>&1").c_str(), "r");
+            ASSERT_NE(child, nullptr);
+            char buffer[512];
+            while (size_t n = fread(buffer, 1, sizeof buffer, child)) out.append(buffer, n);
+            const int status = pclose(child);
+            ASSERT_TRUE(WIFEXITED(status)) << command;
+            EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+            EXPECT_EQ(out, "qvhost: Cannot open file \"" + project + "\". It is no regular file\n") << command;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.qvx")));
 }
 
 namespace {

@@ -94,9 +94,10 @@ struct TFoundSource {
 std::vector<TFoundSource> ScanSources(const TStrings& Text) {
     std::vector<TFoundSource> found;
     for (int i = 0; i < Text.Count(); ++i) {
+        // Taken out of the list once for all the classes it is compared with.
+        std::string header = Text[i];
         for (const TSourceClass& cls : SourceClasses) {
-            if (i >= Text.Count()) break;
-            const int p = ObjectLinePos(Text[i], cls.Name);
+            const int p = ObjectLinePos(header, cls.Name);
             if (p == 0) continue;
             const int end = ObjectEndLine(Text, i, p);
             TStringList lines;
@@ -119,6 +120,8 @@ std::vector<TFoundSource> ScanSources(const TStrings& Text) {
             const TQvPropIniFile ini(&lines);
             found.push_back(TFoundSource{cls.Name, lines.Count() > 1 ? lines[1] : std::string(),
                                          ini.ReadString(cls.Section, cls.Key, ""), description});
+            if (i >= Text.Count()) break;
+            header = Text[i];
         }
     }
     return found;
