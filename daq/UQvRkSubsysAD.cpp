@@ -107,9 +107,19 @@ int32_t TimerIntervalMs(double Milliseconds) {
     return RoundClamp(Milliseconds, 0, std::numeric_limits<int32_t>::max(), 0);
 }
 
-bool BufferQueueFits(int64_t Count, int64_t Size) {
-    return Count >= 1 && Size >= 1 && Count <= MaxBufferCount && Size <= MaxBufferSamples &&
-           Count * Size <= MaxQueueSamples;
+bool BufferQueueFits(int64_t Count, int64_t Size) { return BufferQueueFault(Count, Size).empty(); }
+
+std::string BufferQueueFault(int64_t Count, int64_t Size) {
+    if (Count < 1) return "a count of " + IntToStr(Count) + " buffers is below 1";
+    if (Size < 1) return "a buffer of " + IntToStr(Size) + " samples is below 1";
+    if (Count > MaxBufferCount)
+        return IntToStr(Count) + " buffers are more than " + IntToStr(int64_t{MaxBufferCount});
+    if (Size > MaxBufferSamples)
+        return "a buffer of " + IntToStr(Size) + " samples is more than " + IntToStr(int64_t{MaxBufferSamples});
+    if (Count * Size > MaxQueueSamples)
+        return IntToStr(Count) + " buffers of " + IntToStr(Size) + " samples are " + IntToStr(Count * Size) +
+               " samples, more than " + IntToStr(MaxQueueSamples);
+    return "";
 }
 
 int32_t WholeScans(int32_t Value, int32_t ListSize) {
@@ -181,6 +191,26 @@ void RegisterModuleProperty(TQvRkModule& Module, const std::string& Key, const s
     Variant list;
     Handler(nullptr, true, true, list);
     Module.AddProperty(Description, Key, VarType, list, std::move(Handler));
+}
+
+bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain) {
+    int32_t inhibit = 0;
+    try {
+        TQvRkSubsysAD::ConvStrToCgl(Text, Channel, inhibit, Gain);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> WithDigitalInEntry(std::vector<std::string> Texts, bool ReadDigitalIn, uint32_t Channel) {
+    const bool named = std::any_of(Texts.begin(), Texts.end(), [Channel](const std::string& Text) {
+        uint32_t channel = 0;
+        double gain = 1.0;
+        return ParseCglText(Text, channel, gain) && channel == Channel;
+    });
+    if (ReadDigitalIn && !named) Texts.push_back(IntToStr(int64_t{Channel}) + " 1 false");
+    return Texts;
 }
 
 Variant FalseTrueList() { return VarArrayOfTexts({"False", "True"}); }
@@ -375,7 +405,8 @@ int32_t TQvRkSubsysAD::OnAction(TXqPropertyItem*, bool get, bool enumList, Varia
         if (action == 3 && Sampling) ActionAbort();
     }
     FLastAction = action;
-    return 0;
+    // A start answers whether it started: the error callback has been told why it did not.
+    return Result(action != 1 || Sampling);
 }
 
 int32_t TQvRkSubsysAD::CSRChannelType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -410,9 +441,9 @@ int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList,
     }
     const int count = value.AsInteger();
     if (count == FBufferCount) return 0;
-    if (count > 0 && !BufferQueueFits(count, FBufferSize)) return E_FAIL;  // too many: nothing changes
+    // A count the module refuses changes nothing, a running acquisition included.
+    if (!BufferQueueFits(count, FBufferSize)) return E_FAIL;
     return Result(Restarting([&] {
-        if (count <= 0) return false;
         FBufferCount = count;
         return true;
     }));
@@ -420,11 +451,11 @@ int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList,
 
 bool TQvRkSubsysAD::SetBufferSize(int32_t Value) {
     const int32_t size = WholeScans(Value, static_cast<int32_t>(ChannelListSize()));
-    if (Value > 0 && !BufferQueueFits(FBufferCount, size)) return false;  // too large: nothing changes
+    // A size the module refuses changes nothing, a running acquisition included.
+    if (Value <= 0 || !BufferQueueFits(FBufferCount, size)) return false;
     return Restarting([&] {
-        if (Value <= 0) return false;
         FBufferSize = size;
-        return size != 0;
+        return true;
     });
 }
 
@@ -930,8 +961,7 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
         FStarted = true;
     }
     if (!VarIsArray(value)) return E_FAIL;
-    std::vector<std::string> texts = VarArrayTexts(value);
-    if (FReadDigitalIn) texts.push_back(IntToStr(DigitalInChannel()) + " 1 false");
+    const std::vector<std::string> texts = WithDigitalInEntry(VarArrayTexts(value), FReadDigitalIn, DigitalInChannel());
     const uint32_t depth = FCaps[QZSSC_CGLDEPTH];
     if (depth != 0) {
         const size_t size = std::min<size_t>(texts.size(), depth);
@@ -1059,26 +1089,25 @@ void TQvRkSubsysAD::InstallWnd() {
     WndInstalled = true;
 }
 
-void TQvRkSubsysAD::StartFailed() {
-    if (OnError) OnError(this, rsStartError);
+void TQvRkSubsysAD::StartFailed(const std::string& Reason) {
+    Sampling = false;
+    FStarted = false;
+    if (OnError) OnError(this, std::string(rsStartError) + " " + Reason);
 }
 
-void TQvRkSubsysAD::DrainBuffers(bool ConvertFirst) {
+void TQvRkSubsysAD::DrainBuffers(bool Deliver) {
     qzDaFlushBuffers(SubsystemHandle);
     std::exception_ptr error;
     for (;;) {
         HBUF buffer = 0;
         if (qzDaGetBuffer(SubsystemHandle, buffer) != QZNOERROR || buffer == 0) break;
-        if (ConvertFirst) {
-            uint32_t valid = 0;
-            qzDmGetValidSamples(buffer, valid);
-            if (valid > 0) {
-                ConvertFirst = false;
-                try {
-                    ConvertBuffer(buffer);
-                } catch (...) {
-                    error = std::current_exception();
-                }
+        uint32_t valid = 0;
+        // After a failed conversion the rest are only freed: blocks after a gap would pass for whole.
+        if (Deliver && !error && qzDmGetValidSamples(buffer, valid) == QZNOERROR && valid > 0) {
+            try {
+                ConvertBuffer(buffer);
+            } catch (...) {
+                error = std::current_exception();
             }
         }
         qzDmFreeBuffer(buffer);
@@ -1103,6 +1132,9 @@ void TQvRkSubsysAD::QueueBuffers(uint32_t BytesPerSample) {
 void TQvRkSubsysAD::ActionStartSampling() {
     if (IsRunning()) return;
     FReadout->Stop();  // a read-out that still runs ends before the new start
+    // What the last run filled and the message loop has not handled yet goes out first, as that run's
+    // blocks; then the queue is emptied for the new buffers.
+    DrainBuffers(true);
     FStartTime = Now();
     BlockCounter = 0;
     LimitRetriggerFrequency();
@@ -1111,16 +1143,15 @@ void TQvRkSubsysAD::ActionStartSampling() {
         CheckError(qzDaGetResolution(SubsystemHandle, FResolution));
         AnalyzeCGL();
         PrepareConvert();
-    } catch (const EQvRkTrellion&) {
-        return StartFailed();
+    } catch (const EQvRkTrellion& e) {
+        return StartFailed(e.Message());
     }
     // Codes up to 16 bits fit two bytes.
-    DrainBuffers(false);
     if (!FSingleValue) QueueBuffers(FResolution > 16 ? 4 : 2);
     try {
         CheckError(qzDaConfig(SubsystemHandle));
-    } catch (const EQvRkTrellion&) {
-        return StartFailed();
+    } catch (const EQvRkTrellion& e) {
+        return StartFailed(e.Message());
     }
     if (FSingleValue) return StartSingleValue();
     // Below 60 Hz the board is read value by value instead.
@@ -1142,8 +1173,8 @@ void TQvRkSubsysAD::ActionStartSampling() {
         FRun = static_cast<LPARAM>(NewRunId());
         if (WndInstalled) CheckError(qzDaSetWndHandle(SubsystemHandle, FWnd, FRun));
         if (!FPolling) CheckError(qzDaStart(SubsystemHandle));
-    } catch (const EQvRkTrellion&) {
-        return StartFailed();
+    } catch (const EQvRkTrellion& e) {
+        return StartFailed(e.Message());
     }
     if (FPolling) return StartSingleValue();
     FStarted = true;

@@ -32,6 +32,8 @@ constexpr int32_t MaxBufferCount = 1 << 16;
 constexpr int64_t MaxQueueSamples = int64_t{1} << 26;
 // Whether Count buffers of Size samples each are within those bounds (both at least 1).
 bool BufferQueueFits(int64_t Count, int64_t Size);
+// Why Count buffers of Size samples each are beyond those bounds; empty when they are within.
+std::string BufferQueueFault(int64_t Count, int64_t Size);
 // A buffer size as written for a channel-gain list of ListSize entries: rounded down to whole
 // scans, 0 giving one scan; without a list the value itself.
 int32_t WholeScans(int32_t Value, int32_t ListSize);
@@ -51,6 +53,13 @@ inline TRkDataDouble MakeTimeChannel(int32_t Count, int32_t BlockCounter, double
 // auto-range flag and the gain); then names are made unique: every other description with the name
 // of an earlier one gets "_" and a running number appended.
 void KeepChannelSettings(TQvRkModule& Module, const std::vector<TXqMSExChannelInformation*>& Kept, bool WithGain);
+
+// The channel and gain of a channel-gain text; false when the text has no number for either.
+bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain);
+// The channel-gain texts a list write is given, with the digital input's entry (channel Channel,
+// gain 1) after them when ReadDigitalIn is set and none of them names it already: a list that was
+// read back from the module and written again keeps the digital input once.
+std::vector<std::string> WithDigitalInEntry(std::vector<std::string> Texts, bool ReadDigitalIn, uint32_t Channel);
 
 // Registers a module property whose item list is the handler's answer to a want-list read.
 void RegisterModuleProperty(TQvRkModule& Module, const std::string& Key, const std::string& Description,
@@ -197,10 +206,11 @@ private:
     void RefreshEncoding();
     uint32_t ChannelListSize();
     Variant GetCGL();
-    void StartFailed();
-    // Moves the queued buffers to the filled side and frees every returned buffer; with ConvertFirst
-    // the first one holding samples is converted and sent first.
-    void DrainBuffers(bool ConvertFirst);
+    // Tells the error callback that the start failed, and why.
+    void StartFailed(const std::string& Reason);
+    // Moves the queued buffers to the filled side and frees every returned buffer; with Deliver every
+    // one holding samples is converted and sent first, in the order they were filled.
+    void DrainBuffers(bool Deliver);
     void QueueBuffers(uint32_t BytesPerSample);
     // One driver buffer: taken, converted and given back to the queue, also when conversion fails.
     void TakeBuffer();

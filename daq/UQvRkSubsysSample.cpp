@@ -498,8 +498,7 @@ int32_t TQvRkSubsysSample::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Var
         if (FStarted) ActionAbort();
         return E_FAIL;
     }
-    std::vector<std::string> texts = VarArrayTexts(value);
-    if (FReadDigitalIn) texts.push_back(IntToStr(16) + " 1 false");
+    const std::vector<std::string> texts = WithDigitalInEntry(VarArrayTexts(value), FReadDigitalIn, 16);
     // The generator has 32 channels and one slot per channel: a list it cannot serve changes nothing.
     std::vector<TEntry> entries(texts.size());
     std::set<int32_t> channels;
@@ -571,27 +570,24 @@ void TQvRkSubsysSample::CreateItemDefinitions(uint32_t& FirstChannelNo) {
 
 bool TQvRkSubsysSample::SetBufferSize(int32_t Value) {
     const int32_t size = WholeScans(Value, static_cast<int32_t>(FEntries.size()));
-    if (Value > 0 && !BufferQueueFits(FBufferCount, size)) return false;  // too large: nothing changes
+    // A size the module refuses changes nothing, a running acquisition included.
+    if (Value < 0 || !BufferQueueFits(FBufferCount, size)) return false;
     if (FStarted) ActionAbort();
-    bool ok = false;
-    if (Value >= 0) {
-        FBufferSize = size;
-        ok = size > 0;
-        FGenerator->SetSamplesPerChannel(size);
-        ApplyBlockTiming();
-    }
+    FBufferSize = size;
+    FGenerator->SetSamplesPerChannel(size);
+    ApplyBlockTiming();
     if (FStarted) ActionStartSampling();
-    return ok;
+    return true;
 }
 
 bool TQvRkSubsysSample::SetBufferCount(int32_t Value) {
     if (Value == FBufferCount) return true;
-    if (Value > 0 && !BufferQueueFits(Value, FBufferSize)) return false;  // too many: nothing changes
+    // A count the module refuses changes nothing, a running acquisition included.
+    if (!BufferQueueFits(Value, FBufferSize)) return false;
     ActionAbort();
-    const bool ok = Value > 0;
-    if (ok) FBufferCount = Value;
+    FBufferCount = Value;
     if (FStarted) ActionStartSampling();
-    return ok;
+    return true;
 }
 
 void TQvRkSubsysSample::SetClockFrequency(double Value) {
@@ -834,7 +830,8 @@ int32_t TQvRkSubsysSample::OnAction(TXqPropertyItem*, bool get, bool enumList, V
             break;
     }
     FLastAction = action;
-    return 0;
+    // A start answers whether it started.
+    return action >= 1 && action <= 4 && !Sampling ? E_FAIL : 0;
 }
 
 void TQvRkSubsysSample::PrepareConvert() {

@@ -400,6 +400,9 @@ TEST_F(SubsysAD, DigitalInputFromDioIniAndCounterHalves) {
 
     ASSERT_EQ(WriteCGL(m, {"0 1 false", "17 1 false", "18 1 false"}), 0);
     EXPECT_EQ(ReadCGL(m), (std::vector<std::string>{"0 1 false ", "17 1 false ", "18 1 false ", "16 1 false "}));
+    // The list read back and written again keeps the digital input once.
+    ASSERT_EQ(WriteCGL(m, ReadCGL(m)), 0);
+    EXPECT_EQ(ReadCGL(m), (std::vector<std::string>{"0 1 false ", "17 1 false ", "18 1 false ", "16 1 false "}));
     uint32_t next = 10;
     m.CreateItemDefinitions(next);
     EXPECT_EQ(next, 14u);
@@ -724,8 +727,9 @@ TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {
     m.ActionAbort();  // never started: nothing to report
     EXPECT_TRUE(errors.empty());
 
+    // A start that failed is refused, and the error callback tells why.
     AcqSimFailCall("qzDaStart", QZDEVICEBUSY);
-    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), E_FAIL);
     EXPECT_FALSE(m.Sampling);
     ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     ASSERT_TRUE(m.Sampling);
@@ -737,8 +741,8 @@ TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {
     EXPECT_TRUE(m.Sampling);
     ASSERT_EQ(Write(m, "A/D Actions", 3), 0);
     EXPECT_FALSE(m.Sampling);
-    EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: while start sampling!", "ERROR: while stop sampling!",
-                                                "ERROR: while abort sampling!"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"ERROR: while start sampling! Device busy",
+                                                "ERROR: while stop sampling!", "ERROR: while abort sampling!"}));
 
     // With slow continuous acquisition a clock below 60 Hz still runs continuously.
     m.AllowSlowContinuous = true;
@@ -785,6 +789,69 @@ TEST_F(SubsysAD, ThePartOfABufferSentAtAnAbortCoversOnlyItsShareOfTheTime) {
     ASSERT_GT(scans, 0u);
     EXPECT_DOUBLE_EQ(sent[0].Headers[0].XEnd, scans * 2 / 1000.0);
     EXPECT_DOUBLE_EQ(sent[0].Time.back(), scans * 2 / 1000.0);
+}
+
+TEST_F(SubsysAD, ARefusedBufferSettingLeavesARunningAcquisitionAlone) {
+    std::vector<TBlock> blocks;
+    TQvRkSubsysAD& m = MakeFast(blocks);  // 30 buffers of 200 samples
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 2; }));
+    AcqSimRecordCalls(true);
+    const std::pair<const char*, int> refused[] = {
+        {"BufferSize", 0}, {"BufferSize", -4}, {"BufferCount", 0}, {"BufferCount", -1}, {"BufferCount", MaxBufferCount + 1}};
+    for (const auto& [key, value] : refused) EXPECT_EQ(Write(m, key, value), E_FAIL) << key << " " << value;
+    EXPECT_TRUE(AcqSimCallsOf("qzDaAbort").empty());
+    EXPECT_TRUE(AcqSimCallsOf("qzDaStart").empty());
+    EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 200);
+    EXPECT_EQ(Read(m, "BufferCount").AsInteger(), 30);
+    // The run goes on: its blocks count on without a restart.
+    const size_t before = blocks.size();
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= before + 2; }));
+    EXPECT_TRUE(m.Sampling);
+    for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(blocks[i].Headers[0].BlockCounter, static_cast<int32_t>(i));
+}
+
+TEST_F(SubsysAD, ABufferQueueBeyondTheBoundsSaysWhy) {
+    const struct {
+        int64_t Count;
+        int64_t Size;
+        const char* Fault;
+    } cases[] = {{30, 1024, ""},
+                 {64, MaxBufferSamples, ""},
+                 {0, 1024, "a count of 0 buffers is below 1"},
+                 {30, -2, "a buffer of -2 samples is below 1"},
+                 {65537, 1, "65537 buffers are more than 65536"},
+                 {1, 1048577, "a buffer of 1048577 samples is more than 1048576"},
+                 {128, 1048576, "128 buffers of 1048576 samples are 134217728 samples, more than 67108864"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(BufferQueueFault(c.Count, c.Size), c.Fault) << c.Count << " x " << c.Size;
+        EXPECT_EQ(BufferQueueFits(c.Count, c.Size), *c.Fault == 0);
+    }
+}
+
+TEST_F(SubsysAD, AStartRightAfterAStopSendsTheStoppedRunsLastBuffersFirst) {
+    std::vector<TBlock> blocks;
+    TQvRkSubsysAD& m = MakeFast(blocks);  // 200 samples every 10 ms
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    // Buffers fill while the message loop delivers none of them; the stop completes the one being filled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Queue().Filled < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+    const uint32_t filled = Queue().Filled;
+    ASSERT_GE(filled, 2u);
+    ASSERT_TRUE(blocks.empty());
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    // The stopped run's buffers come first, whole and in order, as that run's blocks.
+    ASSERT_EQ(blocks.size(), filled);
+    for (uint32_t i = 0; i < filled; ++i) {
+        EXPECT_EQ(blocks[i].Headers[0].BlockCounter, static_cast<int32_t>(i));
+        EXPECT_EQ(blocks[i].Data[0].size(), 200u);
+    }
+    // The new run counts from 0, and the stopped run's late messages send nothing twice.
+    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= filled + 3; }));
+    for (size_t i = filled; i < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i].Headers[0].BlockCounter, static_cast<int32_t>(i - filled));
 }
 
 TEST_F(SubsysAD, ASettingWhileRunningRestartsTheAcquisition) {

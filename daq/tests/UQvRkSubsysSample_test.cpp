@@ -304,6 +304,9 @@ TEST_F(SubsysSample, TheDigitalInputIsAToggledFourthChannel) {
     ASSERT_EQ(WriteCGL({"0 1 false", "1 1 false", "2 1 false"}), 0);
     EXPECT_EQ(m.Generator()->Channels(), 4);
     EXPECT_EQ(ReadCGL().back(), "16 1 false ");
+    // The list read back and written again keeps the digital input once.
+    ASSERT_EQ(WriteCGL(ReadCGL()), 0);
+    EXPECT_EQ(m.Generator()->Channels(), 4);
     Define();
     ASSERT_EQ(m.GetChannelListCount(), 4);
     const TXqMSExChannelInformation& d = *m.GetChannelList(3);
@@ -480,8 +483,11 @@ TEST_F(SubsysSample, BuffersBeyondTheBoundsOfABoardAreRefusedAndChangeNothing) {
     ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     const std::pair<const char*, int> refused[] = {{"BufferSize", MaxBufferSamples + 1},
                                                    {"BufferSize", std::numeric_limits<int32_t>::max()},
+                                                   {"BufferSize", -5},
                                                    {"BufferCount", MaxBufferCount + 1},
-                                                   {"BufferCount", std::numeric_limits<int32_t>::max()}};
+                                                   {"BufferCount", std::numeric_limits<int32_t>::max()},
+                                                   {"BufferCount", 0},
+                                                   {"BufferCount", -1}};
     for (const auto& [key, value] : refused) EXPECT_EQ(Write(m, key, value), E_FAIL) << key << " " << value;
     EXPECT_EQ(queueStopped, 0);  // nothing was aborted
     EXPECT_TRUE(m.Generator()->Running());

@@ -1,6 +1,7 @@
 #include "plugins/datasource/QvADinPanel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -141,16 +142,6 @@ TQvRkADPanel::TStoredChannels TQvRkADPanel::StoredChannels(const TQvPropIniFile&
     return stored;
 }
 
-bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain) {
-    int32_t inhibit = 0;
-    try {
-        TQvRkSubsysAD::ConvStrToCgl(Text, Channel, inhibit, Gain);
-    } catch (const Exception&) {
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // The channel of a channel-gain text; a text without one sorts last.
@@ -159,6 +150,17 @@ int64_t CglChannel(const std::string& Text) {
     double gain = 1.0;
     return ParseCglText(Text, channel, gain) ? int64_t{channel} : std::numeric_limits<int64_t>::max();
 }
+
+// Channel-gain texts in the order the module numbers its channels: ascending, the texts of one
+// channel as they came. The panel keeps its list so, as entry i describes the channel of row i.
+std::vector<std::string> InModuleOrder(std::vector<std::string> Texts) {
+    std::stable_sort(Texts.begin(), Texts.end(),
+                     [](const std::string& a, const std::string& b) { return CglChannel(a) < CglChannel(b); });
+    return Texts;
+}
+
+// The module's action keys: what is stored under them is read as no action.
+bool IsActionKey(const std::string& Key) { return Key == "A/D Actions" || Key == "Actions"; }
 
 bool HasTwoDots(const std::string& Name) { return std::count(Name.begin(), Name.end(), '.') >= 2; }
 
@@ -276,6 +278,40 @@ std::string TQvRkADPanel::PrefixOrigin() const {
     return FBoardName + GetPostfixStringFromName(Name()) + ".A/D" + IntToStr(FSubsystemNumber) + ".";
 }
 
+TQvZmChannelInfo TQvRkADPanel::NewChannelRow(int64_t Position) const {
+    const int64_t digitalIn = DigitalInPosition();
+    TQvZmChannelInfo r;
+    r.ChannelPos = static_cast<int32_t>(std::clamp<int64_t>(Position, std::numeric_limits<int32_t>::min(),
+                                                             std::numeric_limits<int32_t>::max()));
+    if (Position < digitalIn) {
+        r.Name = PrefixName() + "Channel " + IntToStr(Position);
+        r.Unit = "V";
+        r.Origin = PrefixOrigin() + "Ch " + IntToStr(Position);
+        r.Min = -10.0;
+        r.Max = 10.0;
+        r.Flags = AnalogChannelFlags;
+    } else if (Position == digitalIn) {
+        r.Name = PrefixName() + rsDigitalInputCombined;
+        r.Unit = "I/O";
+        r.Origin = PrefixOrigin() + rsDigitalInputCombined;
+        r.Max = std::ldexp(1.0, std::clamp(FDIOPosition == 2 ? FResolution - 8 : FResolution, 0, 63));
+        r.BitNumber = r.ChannelPos;
+        r.Flags = DigitalChannelFlags;
+    } else {
+        const int64_t half = Position - digitalIn - 1;
+        r.Name = r.Origin = FBoardName + ".CTR " + IntToStr(half / 2) + (half % 2 == 0 ? ".Low" : ".High");
+        r.Unit = "Counts";
+        r.Max = 65535.0;
+        r.Flags = DigitalChannelFlags;
+    }
+    return r;
+}
+
+std::string TQvRkADPanel::NoModuleReason() const {
+    if (FBoardName.empty() || FBoardName == rsNoDeviceSelected) return rsNoDeviceSelected;
+    return "the board " + Quoted(FBoardName) + " is not installed";
+}
+
 int TQvRkADPanel::OrigNameToChannel(const std::string& Origin) const {
     for (int i = 0; i < GetChannelListCount(); ++i)
         if (GetChannelList(i)->OrigName == Origin) return i;
@@ -351,8 +387,13 @@ void TQvRkADPanel::DoRegisterUpdate() {
         BindNotifications();
         DoItemsChanged(this);
     }
+    RegisterChannelProperties(0);
+    UpdatedProperties();
+}
+
+void TQvRkADPanel::RegisterChannelProperties(int First) {
     const Variant gains = GainTexts();
-    for (int i = 0; i < GetChannelListCount(); ++i) {
+    for (int i = First; i < GetChannelListCount(); ++i) {
         const uint32_t index = static_cast<uint32_t>(i);
         const std::string n = IntToStr(i);
         const std::string d = "Ch" + n + ".";
@@ -373,6 +414,44 @@ void TQvRkADPanel::DoRegisterUpdate() {
                          0.0, 0.0, index);
         RegisterProperty(d + rsGain, n + ".Gain", handler(&TQvRkADPanel::OnGain), xqvtEnumeration, gains, index);
     }
+}
+
+void TQvRkADPanel::TakeModuleListRows() {
+    Variant list;
+    if (!FModule || ModuleCGL(true, list) != 0 || !VarIsArray(list)) return;
+    const std::vector<std::string> entries = VarArrayTexts(list);
+    std::set<int64_t> rowed;
+    for (const TQvZmChannelInfo& r : FChannelTable)
+        if (!r.IsBitChannel) rowed.insert(r.ChannelPos);
+    std::vector<TQvZmChannelInfo> rows;
+    for (const std::string& text : entries) {
+        uint32_t channel = 0;
+        double gain = 1.0;
+        if (ParseCglText(text, channel, gain) && rowed.insert(channel).second) rows.push_back(NewChannelRow(channel));
+    }
+    if (rows.empty()) return;
+    // Entry i describes the channel of row i: the list goes in the module's order as well.
+    const std::vector<std::string> ordered = InModuleOrder(entries);
+    if (ordered != entries) {
+        Variant sorted = VarArrayOfTexts(ordered);
+        ModuleCGL(false, sorted);
+    }
+    // The module numbers its channels in ascending order: so do the rows, bit channels last.
+    for (const TQvZmChannelInfo& r : FChannelTable)
+        if (!r.IsBitChannel) rows.push_back(r);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.ChannelPos < b.ChannelPos; });
+    for (const TQvZmChannelInfo& r : FChannelTable)
+        if (r.IsBitChannel) rows.push_back(r);
+    const int before = GetChannelListCount();
+    FChannelTable = rows;
+    uint32_t counter = static_cast<uint32_t>(ChannelHandleCounter());
+    FModule->CreateItemDefinitions(counter);
+    SetChannelHandleCounter(static_cast<int32_t>(counter));
+    for (const TQvZmChannelInfo& r : rows)
+        if (!r.IsBitChannel) SearchAndUpdateChannel(r);
+    CopySubSysChannelListToPanelChannelList();
+    // Channel properties go by index: those of the channels before stand, the new ones follow.
+    RegisterChannelProperties(before);
     UpdatedProperties();
 }
 
@@ -472,7 +551,10 @@ TXqMSExChannelInformation* TQvRkADPanel::HandlerChannel(const TXqPropertyItem* I
 }
 
 int32_t TQvRkADPanel::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (!FModule) return E_FAIL;
+    if (!FModule) {
+        if (!get) EventFire(0, xqecErrorSeriousLevel, NoModuleReason());
+        return E_FAIL;
+    }
     if (get) {
         value = enumList ? FActionItems : Variant(FStoredAction);
         return 0;
@@ -483,7 +565,8 @@ int32_t TQvRkADPanel::OnAction(TXqPropertyItem*, bool get, bool enumList, Varian
     // The simulated module numbers its stop and abort after its three extra starts.
     const bool sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()) != nullptr;
     Variant code = sample && action == 2 ? 5 : sample && action == 3 ? 6 : action;
-    item->GetSet(item, false, false, code);
+    // The module answers what it did: a start that failed is refused, and the module told why.
+    if (item->GetSet(item, false, false, code) != 0) return E_FAIL;
     FStoredAction = action;
     return 0;
 }
@@ -598,7 +681,9 @@ int32_t TQvRkADPanel::OnGain(TXqPropertyItem* Item, bool get, bool, Variant& val
     OnAction(nullptr, false, false, stop);
     entries[static_cast<size_t>(index)] = IntToStr(c->Input1) + " " + gain + " false";
     Variant changed = VarArrayOfTexts(entries);
-    return board->CSRCGL(nullptr, false, false, changed);
+    const int32_t result = board->CSRCGL(nullptr, false, false, changed);
+    if (result == 0) TakeModuleListRows();
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -618,8 +703,9 @@ void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
     Ini.WriteBool(SectionDevice, "ReadDigitalInput", FReadDigitalInput);
     Ini.WriteInteger(SectionDevice, "SubdeviceNumber", FSubsystemNumber);
     for (const auto& item : FModule->GetProperties()) {
-        Variant value;
-        item->GetSet(item.get(), true, false, value);
+        Variant value = 0;
+        // A loaded panel never acquires: its action is stored as the none it reads back as.
+        if (!IsActionKey(item->Name)) item->GetSet(item.get(), true, false, value);
         if (VarIsArray(value)) {
             const int low = VarArrayLowBound(value, 1);
             const int count = static_cast<int>(VarArrayElementCount(value));
@@ -693,15 +779,17 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         }
         uint32_t counter = static_cast<uint32_t>(ChannelHandleCounter());
         if (n > 0) {
-            std::vector<std::string>& texts = stored.Entries;
-            // The module numbers its channels in ascending order: the list follows it.
-            std::stable_sort(texts.begin(), texts.end(),
-                             [](const std::string& a, const std::string& b) { return CglChannel(a) < CglChannel(b); });
-            if (TXqPropertyItem* digitalIn = ModuleItem("ReadDigitalIn")) {
+            // The stored list holds the digital input's entry when the module read it: it is taken as
+            // stored, and the module's switch as stored afterwards, for the next list write.
+            TXqPropertyItem* digitalIn = ModuleItem("ReadDigitalIn");
+            Variant switched;
+            if (digitalIn) {
+                digitalIn->GetSet(digitalIn, true, false, switched);
                 Variant off = 0;
                 digitalIn->GetSet(digitalIn, false, false, off);
             }
-            TakeStoredChannelGainList(texts);
+            TakeStoredChannelGainList(InModuleOrder(stored.Entries));
+            if (digitalIn) digitalIn->GetSet(digitalIn, false, false, switched);
             FModule->CreateItemDefinitions(counter);
             SetChannelHandleCounter(static_cast<int32_t>(counter));
         }
@@ -791,8 +879,41 @@ void TQvRkADPanel::TakeBoardSubsystem(uint32_t Board, int32_t Subsystem) {
     FResolution = static_cast<int32_t>(bits);
 }
 
+void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
+    TXqPropertyItem* size = ModuleItem("BufferSize");
+    TXqPropertyItem* count = ModuleItem("BufferCount");
+    if (!size || !count) return;
+    struct TStored {
+        TXqPropertyItem* Item;
+        int64_t Value;
+        int64_t Current;
+    };
+    auto stored = [&Ini](TXqPropertyItem* Item) {
+        Variant current;
+        Item->GetSet(Item, true, false, current);
+        const std::string text = Ini.ReadString(SectionDevice, Item->Name, VarToStr(current));
+        int64_t value = 0;
+        if (!TryStrToInt64(Trim(text), value))
+            throw EReadError(Quoted(Item->Name) + ": " + Quoted(text) + " is no whole number");
+        return TStored{Item, value, current.AsInt64()};
+    };
+    const TStored s = stored(size), c = stored(count);
+    const std::string fault = BufferQueueFault(c.Value, s.Value);
+    if (!fault.empty()) throw EReadError(Quoted(c.Item->Name) + " and " + Quoted(s.Item->Name) + ": " + fault);
+    // Each is checked beside the other's current value: of a pair within the bounds, one of the two
+    // goes first so.
+    const bool countFirst = BufferQueueFits(c.Value, s.Current);
+    for (const TStored* one : countFirst ? std::array{&c, &s} : std::array{&s, &c}) {
+        Variant value = static_cast<int32_t>(one->Value);
+        if (one->Item->GetSet(one->Item, false, false, value) != 0)
+            throw EReadError(Quoted(one->Item->Name) + ": the module does not take " + IntToStr(one->Value));
+    }
+}
+
 void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount) {
+    RestoreBufferQueue(Ini);
     for (const auto& item : FModule->GetProperties()) {
+        if (item->Name == "BufferSize" || item->Name == "BufferCount") continue;
         Variant current;
         item->GetSet(item.get(), true, false, current);
         if (VarIsArray(current)) {
@@ -807,7 +928,7 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
         // One setting the module refuses does not keep the others from being restored.
         try {
             Variant value;
-            if (item->Name == "A/D Actions" || item->Name == "Actions") {
+            if (IsActionKey(item->Name)) {
                 value = 0;
             } else {
                 const Variant text = Ini.ReadString(SectionDevice, item->Name, VarToStr(current));
@@ -823,7 +944,6 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
 void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
     // Without its board the kinds of the channels are not known: the rows count as analog inputs, and
     // a board chosen on the page gives them the kinds of its own channels.
-    const int64_t digitalIn = DigitalInPosition();
     std::vector<std::unique_ptr<TQvZmDigInLBInfo>> rows;
     for (int k = 0; k < Rows; ++k) {
         const std::string section = "Channel." + IntToStr(k);
@@ -834,14 +954,9 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         if (!HasTwoDots(r.Name)) r.Name = PrefixName() + "Channel " + IntToStr(r.ChannelPos);
         r.Unit = Ini.ReadString(section, "Unit", "");
         r.Color = Ini.ReadInteger(section, "Color", 0);
-        if (r.ChannelPos < digitalIn) {
-            r.Origin = PrefixOrigin() + "Ch " + IntToStr(r.ChannelPos);
-        } else if (r.ChannelPos == digitalIn) {
-            r.Origin = PrefixOrigin() + rsDigitalInputCombined;
-        } else {
-            const int64_t half = r.ChannelPos - digitalIn - 1;
-            r.Origin = FBoardName + ".CTR " + IntToStr(half / 2) + (half % 2 == 0 ? ".Low" : ".High");
-        }
+        const TQvZmChannelInfo kind = NewChannelRow(r.ChannelPos);
+        r.Origin = kind.Origin;
+        r.Flags = kind.Flags;
         r.Min = Ini.ReadFloat(section, "Min", -10.0);
         r.Max = Ini.ReadFloat(section, "Max", 10.0);
         r.ScalFromX = Ini.ReadFloat(section, "ScalFromX", 0.0);
@@ -849,7 +964,6 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         r.ScalToX = Ini.ReadFloat(section, "ScalToX", 0.0);
         r.ScalToY = Ini.ReadFloat(section, "ScalToY", 1.0);
         r.AutoRange = Ini.ReadBool(section, "AutoRange", false);
-        r.Flags = r.ChannelPos < digitalIn ? AnalogChannelFlags : DigitalChannelFlags;
     }
     // In the module's order, as the channel-gain list was sorted.
     std::stable_sort(rows.begin(), rows.end(),
@@ -857,22 +971,26 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
     for (int k = 0; k < Rows; ++k) {
         const TQvZmChannelInfo& r = rows[static_cast<size_t>(k)]->Info;
         FChannelTable[static_cast<size_t>(k)] = r;
-        TXqMSExChannelInformation info;
-        info.OrigName = r.Origin;
-        info.Name = r.Name;
-        info.Unit = r.Unit;
-        info.Min = r.Min;
-        info.Max = r.Max;
-        info.Flags = r.Flags;
-        info.Color = r.Color;
-        info.ScaleX1 = r.ScalFromX;
-        info.ScaleX2 = r.ScalFromY;
-        info.ScaleY1 = r.ScalToX;
-        info.ScaleY2 = r.ScalToY;
-        info.AutoRange = r.AutoRange;
-        info.Input1 = r.ChannelPos;
-        if (FModule) SearchAndUpdateChannel(info);
+        if (FModule) SearchAndUpdateChannel(r);
     }
+}
+
+void TQvRkADPanel::SearchAndUpdateChannel(const TQvZmChannelInfo& Row) {
+    TXqMSExChannelInformation info;
+    info.OrigName = Row.Origin;
+    info.Name = Row.Name;
+    info.Unit = Row.Unit;
+    info.Min = Row.Min;
+    info.Max = Row.Max;
+    info.Flags = Row.Flags;
+    info.Color = Row.Color;
+    info.ScaleX1 = Row.ScalFromX;
+    info.ScaleX2 = Row.ScalFromY;
+    info.ScaleY1 = Row.ScalToX;
+    info.ScaleY2 = Row.ScalToY;
+    info.AutoRange = Row.AutoRange;
+    info.Input1 = Row.ChannelPos;
+    SearchAndUpdateChannel(info);
 }
 
 void TQvRkADPanel::ReadBitChannelSections(const TQvPropIniFile& Ini, int First, int Count) {

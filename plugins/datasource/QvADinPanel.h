@@ -28,10 +28,6 @@ extern const char* const rsDigitalInputCombined;
 extern const char* const rsDigitalInput;
 extern const char* const rsBit;
 
-// The channel and gain of a channel-gain-list text (channel, gain, flag, separated by blanks); false
-// when the text has no number for either.
-bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain);
-
 // The flags of the channel table's rows: analog inputs, and the digital input, counter halves and
 // bit channels.
 inline const TXqMSChannelFlags AnalogChannelFlags{msexArrayData, msexADChannel};
@@ -111,6 +107,15 @@ public:
     // without a module none, so every stored row counts as an analog input.
     int64_t DigitalInPosition() const;
     int OrigNameToChannel(const std::string& Origin) const;
+    // A new table row for the module's channel at that position, of the kind the position has
+    // (analog input, digital input or counter half), with its default name, unit and range.
+    TQvZmChannelInfo NewChannelRow(int64_t Position) const;
+    // Gives each entry of the module's channel-gain list that has no table row one, as the module
+    // appends the digital input's entry while its own "ReadDigitalIn" is set: the table describes
+    // every channel the module delivers, and what is saved reads back.
+    void TakeModuleListRows();
+    // Why "Actions" cannot be written without a module.
+    std::string NoModuleReason() const;
     // Registers the panel's properties and events anew.
     void DoRegisterUpdate();
     // Takes a channel description's settings into its table row and its module channel, then
@@ -209,6 +214,13 @@ private:
     static TStoredChannels StoredChannels(const TQvPropIniFile& Ini);
     // The stored list as the module's channel-gain list; refused when the module does not take it whole.
     void TakeStoredChannelGainList(const std::vector<std::string>& Texts);
+    // The stored buffer count and size as a pair, whatever order the module lists them in; refused
+    // with the keys and the reason when they are beyond the module's bounds.
+    void RestoreBufferQueue(const TQvPropIniFile& Ini);
+    // The per-channel properties of the panel's channels from First on.
+    void RegisterChannelProperties(int First);
+    // SearchAndUpdateChannel with the description of a table row.
+    void SearchAndUpdateChannel(const TQvZmChannelInfo& Row);
     void ReadSettings(const TQvPropIniFile& Ini, int LineCount);
     void CreateModule(const TQvPropIniFile& Ini);
     void RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount);

@@ -646,31 +646,19 @@ void TFormWizardPropertyPageADIn::SetUpChannelCheckList(int SingleEnded, int Dif
     std::vector<std::pair<TQvZmChannelInfo, bool>> entries;  // the row, and whether it is forced on
 
     const int analog = RBSingleEnded->Checked() ? SingleEnded : RBDifferential->Checked() ? Differential : 0;
-    for (int k = 0; k < analog; ++k)
-        entries.push_back({NewRow(k, p.PrefixName() + "Channel " + IntToStr(k), "V", p.PrefixOrigin() + "Ch " + IntToStr(k),
-                                  -10.0, 10.0, AnalogChannelFlags),
-                           false});
+    for (int k = 0; k < analog; ++k) entries.push_back({p.NewChannelRow(k), false});
     // The digital input and the counters after it follow the board's channels of both kinds; the board
     // file bounds both positions far inside the int range.
     const int digitalIn = static_cast<int>(std::min<int64_t>(p.DigitalInPosition(), std::numeric_limits<int>::max() - 1));
     uint32_t total = 0;
     if (auto* module = dynamic_cast<TQvRkSubsysAD*>(p.FModule.get())) module->GetNumChannels(total);
-    for (int position = digitalIn + 1, k = 0; int64_t{position} < int64_t{total}; ++position) {
-        const bool low = (position - digitalIn - 1) % 2 == 0;
-        const std::string name = board + ".CTR " + IntToStr(k) + (low ? ".Low" : ".High");
-        entries.push_back({NewRow(position, name, "Counts", name, 0.0, 65535.0, DigitalChannelFlags), false});
-        if (!low) ++k;
-    }
+    for (int position = digitalIn + 1; int64_t{position} < int64_t{total}; ++position)
+        entries.push_back({p.NewChannelRow(position), false});
     const bool split = CHBSplitDigitalBitChannels->Checked();
     if (CHBReadDigitalInpit->Checked()) {
         CHBSplitDigitalBitChannels->SetEnabled(true);
         p.ReadDIOBoardData();
-        const int r = p.FResolution;
-        const double max = std::ldexp(1.0, std::clamp(p.FDIOPosition == 2 ? r - 8 : r, 0, 63));
-        TQvZmChannelInfo digital = NewRow(digitalIn, p.PrefixName() + rsDigitalInputCombined, "I/O",
-                                          p.PrefixOrigin() + rsDigitalInputCombined, 0.0, max, DigitalChannelFlags);
-        digital.BitNumber = digitalIn;
-        entries.push_back({digital, split});
+        entries.push_back({p.NewChannelRow(digitalIn), split});
         if (split) {
             p.ReadDIOBoardData();
             for (int b = 0; b < p.NrOfDigitalInputChannels(); ++b) {
@@ -777,6 +765,7 @@ void TFormWizardPropertyPageADIn::SetWizardPageContentToDevice() {
             for (const TQvZmChannelInfo* row : channels) p.FChannelTable.push_back(*row);
             for (const TQvZmChannelInfo* row : bits) p.FChannelTable.push_back(*row);
             p.DoItemsChanged(&p);
+            p.TakeModuleListRows();
         }
     }
     p.DoRegisterUpdate();

@@ -1,5 +1,7 @@
 #pragma once
-// A receiver for the data-source panel tests: it keeps copies of the blocks a panel sends.
+// A receiver for the data-source panel tests: it keeps copies of the blocks a panel sends; and the
+// origins of a source's channels.
+#include <string>
 #include <vector>
 
 #include "daq/tests/daqtest.h"
@@ -19,5 +21,11 @@ struct TSink {
         Link.SetXqMeasureSourceEx(Source);
     }
 };
+
+inline std::vector<std::string> Origins(const TXqMeasureSourceEx& Source) {
+    std::vector<std::string> o;
+    for (int i = 0; i < Source.GetChannelListCount(); ++i) o.push_back(Source.GetChannelList(i)->OrigName);
+    return o;
+}
 
 }  // namespace daqtest

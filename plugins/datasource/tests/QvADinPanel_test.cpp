@@ -188,6 +188,11 @@ TEST_F(ADPanel, StoredActionsAreReadBackAsZero) {
     EXPECT_EQ(Get(*p, "Actions").AsInteger(), 0);
     EXPECT_FALSE(p->Module()->Sampling);
     EXPECT_NE(ComponentToText(p.get()).find("'A/D Actions=0'"), std::string::npos);
+    // An acquiring panel is stored as none too, as it reads back.
+    ASSERT_TRUE(Set(*p, "Actions", 1));
+    ASSERT_EQ(Read(*p->Module(), "A/D Actions").AsInteger(), 1);
+    EXPECT_NE(ComponentToText(p.get()).find("'A/D Actions=0'"), std::string::npos);
+    Set(*p, "Actions", 2);
 }
 
 TEST_F(ADPanel, ChannelNamesWithoutTwoDotsAreReplaced) {
@@ -418,6 +423,78 @@ TEST_F(ADPanel, StoredChannelsThatDoNotAgreeAreRefusedWithTheKeyAndTheReason) {
     }
 }
 
+TEST_F(ADPanel, AStoredBufferSizeAndCountAreJudgedAsAPair) {
+    const struct {
+        const char* Count;
+        const char* Size;
+        const char* Reason;  // empty: taken as stored
+    } cases[] = {
+        {"64", "1048576", ""},
+        {"65536", "1024", ""},
+        {"128", "1048576",
+         "\"BufferCount\" and \"BufferSize\": 128 buffers of 1048576 samples are 134217728 samples, more than 67108864"},
+        {"0", "256", "\"BufferCount\" and \"BufferSize\": a count of 0 buffers is below 1"},
+        {"30", "2097152", "a buffer of 2097152 samples is more than 1048576"},
+        {"30", "many", "\"BufferSize\": \"many\" is no whole number"},
+    };
+    for (const char* board : {"SampleSource", "Sim"}) {
+        for (const auto& c : cases) {
+            const std::string text = PanelText(
+                "AD1", Device(board, {0, 1}, {std::string("BufferCount=") + c.Count, std::string("BufferSize=") + c.Size}));
+            std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+            try {
+                ReadComponentTextInto(text, p.get());
+                EXPECT_EQ(*c.Reason, 0) << "taken: " << c.Reason;
+                EXPECT_EQ(Get(*p, "BufferCount").AsInteger(), std::stoi(c.Count));
+                EXPECT_EQ(Get(*p, "BufferSize").AsInteger(), std::stoi(c.Size));
+                const std::string saved = ComponentToText(p.get());
+                p.reset();
+                EXPECT_NE(saved.find(std::string("'BufferSize=") + c.Size + "'"), std::string::npos) << saved;
+                EXPECT_EQ(ComponentToText(Load(saved).get()), saved);
+            } catch (const Exception& e) {
+                EXPECT_NE(*c.Reason, 0) << e.Message();
+                EXPECT_NE(e.Message().find(c.Reason), std::string::npos) << e.Message();
+            }
+        }
+    }
+}
+
+TEST_F(ADPanel, TheModulesOwnDigitalInputSwitchSavesWhatReadsBack) {
+    std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=0\n";
+    auto p = Load(PanelText("AD1", Device("Sim", {0, 1, 17})));
+    // The switch of the module, as a connection or the command line writes it: the next list write,
+    // a gain's, reads the digital input too, and the one after that keeps it once.
+    ASSERT_TRUE(Set(*p, "ReadDigitalIn", 1));
+    ASSERT_TRUE(Set(*p, "0.Gain", 1));
+    ASSERT_TRUE(Set(*p, "1.Gain", 2));
+    // The table describes every channel the module delivers, in its order, and entry i the channel of row i.
+    ASSERT_TRUE(Set(*p, "3.Gain", 3));
+    Variant cgl;
+    static_cast<TQvRkSubsysAD*>(p->Module())->CSRCGL(nullptr, true, false, cgl);
+    EXPECT_EQ(VarArrayTexts(cgl), (std::vector<std::string>{"0 2 false ", "1 4 false ", "16 1 false ", "17 8 false "}));
+    EXPECT_EQ(Origins(*p), (std::vector<std::string>{"Sim.A/D0.Ch 0", "Sim.A/D0.Ch 1",
+                                                     "Sim.A/D0.Digital input combined ", "Sim.CTR 0.Low"}));
+    EXPECT_EQ(p->GetChannelList(2)->Unit, "I/O");
+    EXPECT_TRUE(p->GetChannelList(2)->Flags.Contains(msexDIGINData));
+    EXPECT_EQ(p->GetChannelList(3)->Unit, "mV2");
+    TXqPropertyHandle h = 0;
+    EXPECT_TRUE(p->GetPropertyHandle("3.Unit", h));
+    const std::string text = ComponentToText(p.get());
+    EXPECT_NE(text.find("'ReadDigitalIn=1'"), std::string::npos) << text;
+    const std::vector<std::string> origins = Origins(*p);
+    p.reset();
+    auto again = Load(text);
+    EXPECT_EQ(Get(*again, "ReadDigitalIn").AsInteger(), 1);
+    EXPECT_EQ(Origins(*again), origins);
+    EXPECT_EQ(ComponentToText(again.get()), text);
+    // A further gain keeps the list as it is.
+    ASSERT_TRUE(Set(*again, "3.Gain", 0));
+    EXPECT_EQ(again->GetChannelListCount(), 4);
+    const std::string gained = ComponentToText(again.get());
+    again.reset();
+    EXPECT_EQ(ComponentToText(Load(gained).get()), gained);
+}
+
 TEST_F(ADPanel, AStoredListTheBoardCutsShortIsRefused) {
     Board.reset();
     Board = std::make_unique<TBoardFile>(std::string(SimBoard) + "QZSSC_CGLDEPTH=2\n");
@@ -518,9 +595,29 @@ TEST_F(ADPanel, AModuleErrorReachesTheEventLinksAsAnError) {
     };
     events.SetEventSource(p.get());
     AcqSimFailCall("qzDaStart", QZNOTHREAD);
-    Set(*p, "Actions", 1);
+    // The start that failed is refused, and the error says why.
+    EXPECT_FALSE(Set(*p, "Actions", 1));
     EXPECT_EQ(errors, (std::vector<std::pair<TXqEventClass, std::string>>{
-                          {xqecErrorSeriousLevel, "ERROR: while start sampling!"}}));
+                          {xqecErrorSeriousLevel, "ERROR: while start sampling! Driver thread cannot be started"}}));
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 0);
+    EXPECT_TRUE(Set(*p, "Actions", 1));
+    EXPECT_EQ(Get(*p, "Actions").AsInteger(), 1);
+}
+
+TEST_F(ADPanel, WithoutAModuleAnActionIsRefusedWithTheReason) {
+    const std::pair<const char*, const char*> cases[] = {{"", "No device selected"},
+                                                         {"Gone", "the board \"Gone\" is not installed"}};
+    for (const auto& [board, reason] : cases) {
+        auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", std::string("QvDeviceName=") + board}));
+        std::vector<std::pair<TXqEventClass, std::string>> errors;
+        TXqEventLink events(nullptr);
+        events.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
+            if (cls <= xqecErrorCriticalLevel) errors.emplace_back(cls, text);
+        };
+        events.SetEventSource(p.get());
+        EXPECT_FALSE(Set(*p, "Actions", 1)) << board;
+        EXPECT_EQ(errors, (std::vector<std::pair<TXqEventClass, std::string>>{{xqecErrorSeriousLevel, reason}}));
+    }
 }
 
 TEST_F(ADPanel, CountersAndDigitalInputBecomeCodes) {

@@ -54,12 +54,6 @@ std::vector<std::string> ItemTexts(const TStrings* Items) {
     return t;
 }
 
-std::vector<std::string> Origins(const TXqMeasureSourceEx& Source) {
-    std::vector<std::string> o;
-    for (int i = 0; i < Source.GetChannelListCount(); ++i) o.push_back(Source.GetChannelList(i)->OrigName);
-    return o;
-}
-
 // The panel's channel-gain list as the module holds it.
 std::vector<std::string> ChannelGainList(TQvRkADPanel& Panel) {
     Variant list;
@@ -433,6 +427,25 @@ TEST_F(ADPage, SwitchingToTheSimulatedBoardKeepsTheChoicesAndClosesTheBoard) {
     delete Panel;
     Panel = nullptr;
     EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
+}
+
+TEST_F(ADPage, TheModulesOwnDigitalInputSwitchGivesTheSampleSourceARowThatSavesAndReadsBack) {
+    LoadPanel("SampleSource", {0, 1});
+    TXqPropertyHandle h = 0;
+    ASSERT_TRUE(Panel->GetPropertyHandle("ReadDigitalIn", h));
+    ASSERT_TRUE(Panel->SetPropertyValue(nullptr, h, 1));
+    Open();
+    Ok();
+    // The page's list write reads the digital input too: it gets its row.
+    EXPECT_EQ(ChannelGainList(*Panel), (std::vector<std::string>{"0 1 false", "1 1 false", "16 1 false"}));
+    EXPECT_EQ(Origins(*Panel), (std::vector<std::string>{"SampleSource1.A/D0.Ch 0", "SampleSource1.A/D0.Ch 1",
+                                                         "SampleSource1.A/D0.Digital input combined "}));
+    const std::string text = PanelText();
+    std::unique_ptr<TQvRkADPanel> again(New<TQvRkADPanel>(nullptr));
+    ReadComponentTextInto(text, again.get());
+    EXPECT_EQ(ChannelGainList(*again), ChannelGainList(*Panel));
+    EXPECT_EQ(Read(*again->Module(), "ReadDigitalIn").AsInteger(), 1);
+    EXPECT_EQ(ComponentToText(again.get()), text);
 }
 
 TEST_F(ADPage, ABoardThatCannotBeOpenedOffersNoSubsystem) {
