@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -133,9 +134,16 @@ TAssignment Resolve(TFormMain* Host, const std::string& Text) {
     return a;
 }
 
+// Writes the assignment; a refusal gives the reasons the panel told of meanwhile as errors.
 void Apply(const TAssignment& a) {
+    std::string reasons;
+    TXqEventLink told(nullptr);
+    told.OnEvent = [&reasons](TObject*, uint32_t, TXqEventClass eventClass, const std::string& text) {
+        if (eventClass <= xqecErrorCriticalLevel && !text.empty()) reasons += (reasons.empty() ? ": " : "; ") + text;
+    };
+    told.SetEventSource(a.Panel);
     if (!a.Panel->SetPropertyValue(nullptr, a.Handle, a.Value))
-        throw EQvHostError("\"" + a.Text + "\" was refused");
+        throw EQvHostError("\"" + a.Text + "\" was refused" + reasons);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -174,8 +182,9 @@ void ClickMenuItem(TFormMain* Host, const std::string& Path) {
 }
 
 // Watches one data source through links of its own: counts its blocks and samples and when they
-// came, and notes each stop it tells of unasked. One stop may be told by several events: those after
-// the first belong to it until the source delivers again.
+// came, and notes each stop it tells of unasked and each error it reports. One stop may be told by
+// several events: those after the first belong to it until the source delivers again or the run
+// does its next assignment or click.
 struct TSourceWatch {
     TSourceWatch(TXqMeasureSourceEx* Source, TQvSourceCount& Count, std::vector<TQvSourceStop>& Stops,
                  const Clock::time_point& Start, const bool& Acting)
@@ -198,13 +207,16 @@ struct TSourceWatch {
         }
         Events.OnEvent = [this, stopEvents, panel = Source->Name(), &Stops, &Start, &Acting](
                              TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
-            if (Acting || Stopped) return;
+            if (Stopped) return;
+            const bool error = eventClass <= xqecErrorCriticalLevel;
             std::string reason;
-            if (eventClass <= xqecErrorCriticalLevel) reason = text.empty() ? "error" : text;
+            if (error) reason = text.empty() ? "error" : text;
             for (const auto& [h, r] : stopEvents)
                 if (eventClass == xqecUserEvent && handle == h) reason = r;
             if (reason.empty()) return;
             Stopped = true;
+            // A stop the run asked for is none, and what follows belongs to it; an error is never asked for.
+            if (Acting && !error) return;
             Stops.push_back({panel, SecondsSince(Start), reason});
         };
         Events.SetEventSource(Source);
@@ -224,6 +236,12 @@ struct TScopeCounter {
     }
     TXqEventLink Link;
 };
+
+std::string SecondsText(double At) { return FormatFloat("0.00", At) + " s"; }
+
+std::string StopLine(const TQvSourceStop& Stop) {
+    return Stop.Panel + ": stopped unasked at " + SecondsText(Stop.At) + ": " + Stop.Reason;
+}
 
 std::string ProgressLine(double Elapsed, const std::vector<TQvSourceCount>& Sources) {
     std::string line = FormatFloat("0.0", Elapsed) + " s";
@@ -293,10 +311,13 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         if (answer) answer(Form);
     });
     start = Clock::now();
-    for (const TAssignment& a : sets) {
+    // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
+    const auto act = [&sourceWatches, &acting](const std::function<void()>& Do) {
+        for (const auto& watch : sourceWatches) watch->Stopped = false;
         const TQvFlagScope asked(acting);
-        Apply(a);
-    }
+        Do();
+    };
+    for (const TAssignment& a : sets) act([&a] { Apply(a); });
 
     Clock::time_point shown = start;
     size_t next = 0;
@@ -308,9 +329,10 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
             const TQvRunAction& a = during[next];
             summary.Done.push_back(
                 {SecondsSince(start), (a.Kind == TQvRunAction::Set ? "set " : "click ") + a.Text});
-            const TQvFlagScope asked(acting);
-            if (a.Kind == TQvRunAction::Set) Apply(duringSets[nextSet++]);
-            else ClickMenuItem(Host, a.Text);
+            act([&] {
+                if (a.Kind == TQvRunAction::Set) Apply(duringSets[nextSet++]);
+                else ClickMenuItem(Host, a.Text);
+            });
         }
         const Clock::time_point now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
@@ -329,36 +351,39 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         std::fprintf(Progress, "\r%s\n", ProgressLine(summary.Seconds, summary.Sources).c_str());
         std::fflush(Progress);
     }
-    for (const TAssignment& a : finals) {
-        const TQvFlagScope asked(acting);
-        Apply(a);
-    }
+    for (const TAssignment& a : finals) act([&a] { Apply(a); });
     Application->ProcessMessages();
     scopeCounters.clear();
     sourceWatches.clear();
     if (!Options.Snapshot.empty()) {
         TControl* page = Host->Worksheet()->ActivePage();
-        if (!TakeScreenshot(page ? page : static_cast<TControl*>(Host), Options.Snapshot))
-            throw EQvHostError("cannot write the screenshot " + Options.Snapshot);
+        std::string why;
+        if (!TakeScreenshot(page ? page : static_cast<TControl*>(Host), Options.Snapshot, &why))
+            throw EQvHostError("cannot write the screenshot " + Options.Snapshot + ": " + why);
         summary.Snapshot = Options.Snapshot;
     }
     return summary;
 }
 
 std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
-    const auto seconds = [](double At) { return FormatFloat("0.00", At) + " s"; };
     std::vector<std::string> lines{"ran " + FormatFloat("0.0", Summary.Seconds) + " s"};
-    for (const TQvRunDone& d : Summary.Done) lines.push_back(seconds(d.At) + ": " + d.Text);
+    for (const TQvRunDone& d : Summary.Done) lines.push_back(SecondsText(d.At) + ": " + d.Text);
     for (const TQvSourceCount& s : Summary.Sources) {
         std::string line = s.Panel + ": " + std::to_string(s.Blocks) + " blocks, " + std::to_string(s.Samples) + " samples";
-        if (s.Blocks > 0) line += ", from " + seconds(s.FirstBlock) + " to " + seconds(s.LastBlock);
+        if (s.Blocks > 0) line += ", from " + SecondsText(s.FirstBlock) + " to " + SecondsText(s.LastBlock);
         lines.push_back(line);
     }
-    for (const TQvSourceStop& s : Summary.Stops)
-        lines.push_back(s.Panel + ": stopped unasked at " + seconds(s.At) + ": " + s.Reason);
+    for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
     for (const TQvScopeCount& s : Summary.Scopes)
         lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures");
     if (!Summary.Snapshot.empty()) lines.push_back("screenshot: " + Summary.Snapshot);
+    return lines;
+}
+
+std::vector<std::string> TroubleLines(const TQvRunSummary& Summary) {
+    std::vector<std::string> lines;
+    for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
+    for (const TQvRunMessage& m : Summary.Messages) lines.push_back(m.Caption + ": " + m.Text);
     return lines;
 }
 

@@ -98,6 +98,9 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
 
 // The summary as printed, one line each.
 std::vector<std::string> SummaryLines(const TQvRunSummary& Summary);
+// What went wrong in the run, for the error output, one line each: the unasked stops (errors a data
+// source reported among them) and the panels' messages.
+std::vector<std::string> TroubleLines(const TQvRunSummary& Summary);
 
 // The registered properties of a panel of the host's project, one line each: name, type, unit and
 // current value, separated by tabs. An unknown panel raises EQvHostError.

@@ -102,8 +102,7 @@ int Main(int argc, char** argv) {
             LoadProject(&host, args[1]);
             const TQvRunSummary summary = RunProject(&host, run, isatty(fileno(stdout)) ? stdout : nullptr);
             for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
-            for (const TQvRunMessage& m : summary.Messages)
-                std::fprintf(stderr, "qvhost: %s: %s\n", m.Caption.c_str(), m.Text.c_str());
+            for (const std::string& line : TroubleLines(summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
             return RunExitCode(summary);
         }
         if (args[0] == "props" && args.size() == 3) {

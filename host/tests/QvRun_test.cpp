@@ -180,7 +180,9 @@ TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
                        out),
                   3 << 8)
             << out;
-        EXPECT_EQ(Occurrences(out, "Source1: stopped unasked at "), c.Stops) << out;
+        // in the summary, and on the error output
+        EXPECT_EQ(Occurrences(out, "Source1: stopped unasked at "), 2 * c.Stops) << out;
+        EXPECT_EQ(Occurrences(out, "qvhost: Source1: stopped unasked at "), c.Stops) << out;
         EXPECT_TRUE(std::regex_search(out, std::regex("\\nSource1: stopped unasked at 0\\.\\d\\d s: " +
                                                       std::string(c.Reason) + "\\n")))
             << out;
@@ -194,6 +196,39 @@ TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
               0)
         << out;
     EXPECT_EQ(out.find("stopped unasked"), std::string::npos) << out;
+}
+
+// A start that fails is never taken as asked for, whether the source refuses it or takes it and
+// reports an error: it is named on the error output and the program ends with an error or an
+// unasked stop's code.
+TEST(HostRun, AStartThatFailsIsNamedOnTheErrorOutput) {
+    RunDir dir;
+    const struct {
+        const char* Arguments;
+        int Status;
+        const char* Error;
+    } cases[] = {
+        {"--set Source1.Trouble=3 --set Source1.Actions=Start", 1,
+         "qvhost: \"Source1.Actions=Start\" was refused: no clock\n"},
+        {"--set Source1.Trouble=3 --at 0.1 --set Source1.Actions=Start", 1,
+         "qvhost: \"Source1.Actions=Start\" was refused: no clock\n"},
+        {"--set Source1.Trouble=4 --set Source1.Actions=Start", 3, "qvhost: Source1: stopped unasked at 0.00 s: no clock\n"},
+        // after a stop it asked for, too
+        {"--set Source1.Actions=Start --at 0.1 --set Source1.Actions=Stop --set Source1.Trouble=4 --set "
+         "Source1.Actions=Start",
+         3, ": no clock\n"},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        // The error output alone.
+        EXPECT_EQ(Shell("(" + HostCommand("run " + dir.File("road.qvx") + " --seconds 0.3 " + c.Arguments) +
+                            " 2>&1 >/dev/null)",
+                        errors),
+                  c.Status << 8)
+            << c.Arguments << "\n" << errors;
+        EXPECT_NE(errors.find(c.Error), std::string::npos) << c.Arguments << "\n" << errors;
+        EXPECT_EQ(Occurrences(errors, "qvhost: "), 1u) << errors;
+    }
 }
 
 TEST(HostRun, ATerminalGetsAProgressLine) {

@@ -2,7 +2,7 @@
 // sends blocks of two channels on a timer once its "Actions" say "Start", and a scope that shows
 // every second block and fires "BufferDisplayed" for it. The source tells of its stops as the
 // analog-input panel does (a stop asked for, an overrun, an error that ends it), and refuses a
-// negative gain.
+// negative gain. Its "Trouble" can also make a start fail with an error, refused or taken.
 #include "framework/UQvMSSink.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
@@ -31,7 +31,7 @@ public:
         RegisterProperty("Actions", "Actions",
                          [this](TXqPropertyItem*, bool get, bool, Variant& v) {
                              if (get) v = FAction;
-                             else SetAction(v.AsInteger());
+                             else return SetAction(v.AsInteger());
                              return 0;
                          },
                          xqvtEnumeration, VarArrayOfTexts({"None", "Start", "Stop"}), 0);
@@ -48,7 +48,7 @@ public:
                          },
                          xqvtDouble, "", false, 0, 0, 0);
         RegisterProperty("Trouble", "Trouble", IntegerField(FTrouble), xqvtEnumeration,
-                         VarArrayOfTexts({"None", "Overrun", "Error"}), 0);
+                         VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start"}), 0);
         RegisterProperty("Trouble after blocks", "TroubleAfter", IntegerField(FTroubleAfter), xqvtInteger, "", false, 0,
                          0, 0);
         EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
@@ -60,13 +60,18 @@ public:
     void SetBlockSize(int Value) { FBlockSize = Value; }
 
 private:
-    void SetAction(int Value) {
+    int32_t SetAction(int Value) {
+        if (Value == 1 && FTrouble >= 3) {
+            EventFire(0, xqecErrorSeriousLevel, "no clock");
+            return FTrouble == 3 ? E_FAIL : 0;
+        }
         FAction = Value;
         if (Value == 1) {
             FSent = 0;
             FTimer->SetEnabled(true);
         }
         if (Value == 2) Stop("Queue Stopped");
+        return 0;
     }
     // Stops as a queue that is done: its event, then an error with the text.
     void Stop(const std::string& Text) {
