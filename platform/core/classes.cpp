@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -378,14 +377,11 @@ void TStrings::LoadFromFile(const std::string& fileName, size_t maxSize) {
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-    std::ofstream file(NormalizePathDelimiters(fileName), std::ios::binary | std::ios::trunc);
-    if (!file)
-        throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
-    const std::string text = Text();
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file)
-        throw EWriteError("Write error: \"" + fileName + "\"");
+    TFileAside file(fileName);
+    if (!file.Open())
+        throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.Error());
+    if (!file.Write(Text()) || !file.Commit())
+        throw EWriteError("Write error: \"" + fileName + "\". " + file.Error());
 }
 
 void TStrings::BeginUpdate() {

@@ -326,7 +326,10 @@ bool TFileAside::Fail(int errorNumber) {
     return false;
 }
 
-void TFileAside::SetError(int errorNumber) { FError = SystemReason(errorNumber); }
+void TFileAside::SetError(int errorNumber) {
+    FError = SystemReason(errorNumber);
+    FWriteFailed = true;
+}
 
 int TFileAside::Handle() const { return FFd; }
 
@@ -424,8 +427,10 @@ bool TFileAside::Write(const void* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(FFd, at, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail(errno);
-        if (n == 0) return Fail(ENOSPC);
+        if (n <= 0) {
+            SetError(n < 0 ? errno : ENOSPC);
+            return false;
+        }
         at += n;
         size -= static_cast<size_t>(n);
     }
@@ -436,6 +441,9 @@ bool TFileAside::Write(std::string_view text) { return Write(text.data(), text.s
 
 bool TFileAside::Prepare() {
     if (FFd < 0) return Fail(EBADF);
+    // A write that failed (also one whose caller went on, as a stream library may) makes the content
+    // incomplete: it is never installed.
+    if (FWriteFailed) return false;
     if (FPrepared) return true;
     if (::fsync(FFd) != 0) return Fail(errno);
     FPrepared = true;

@@ -63,13 +63,15 @@ public:
     int Handle() const;   // the descriptor to write to after a successful Open, else -1
     bool Write(const void* data, size_t size);  // all of it, or false with Error()
     bool Write(std::string_view text);
-    // Flushes the content to the disk: after it only the install is left; false with Error(). Lets a
-    // caller with two files find a failure before the first is replaced.
+    // Flushes the content to the disk: after it only the install is left; false with Error(), also
+    // after any earlier failure of a write. Lets a caller with two files find a failure before the
+    // first is replaced.
     bool Prepare();
     bool Commit();  // Prepare if not yet done, then installs under the target; false with Error()
     const std::string& FileName() const { return FFileName; }  // as given
     const std::string& Error() const { return FError; }        // the system's reason of a failure
-    // For a writer that writes through Handle() itself: records the reason of its failure (errno).
+    // For a writer that writes through Handle() itself: records the reason of its failure (errno), which
+    // keeps the content from being installed.
     void SetError(int errorNumber);
 
 private:
@@ -89,6 +91,7 @@ private:
     int FDir = -1;
     int FFd = -1;
     TKind FKind = TKind::None;
+    bool FWriteFailed = false;
     bool FPrepared = false;
     bool FCommitted = false;
 };

@@ -1,7 +1,6 @@
 #include "platform/core/inifiles.h"
 
 #include <cstddef>
-#include <cstdio>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
@@ -277,16 +276,7 @@ void TIniFile::UpdateFile() {
             lines.Add(e.Key + "=" + e.Value);
         lines.Add("");
     }
-    // Written beside the file and renamed over it, so a failed write never leaves half a file.
-    const std::string temp = FileName() + ".tmp";
-    try {
-        lines.SaveToFile(temp);
-    } catch (const Exception&) {
-        std::remove(temp.c_str());
-        throw EIniFileException("Unable to write to " + FileName());
-    }
-    if (std::rename(temp.c_str(), FileName().c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw EIniFileException("Unable to write to " + FileName());
-    }
+    std::string reason;
+    if (!WriteFileAside(FileName(), [&](TFileAside& file) { return file.Write(lines.Text()); }, &reason))
+        throw EIniFileException("Unable to write to " + FileName() + ": " + reason);
 }

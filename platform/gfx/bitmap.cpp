@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "platform/core/filecontent.h"
@@ -83,10 +82,10 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
 void TGraphic::SaveToFile(const std::string& fileName) const { WriteImageFile(fileName, SaveToBytes()); }
 
 void WriteImageFile(const std::string& fileName, const std::vector<uint8_t>& data) {
-    std::ofstream out(NormalizePathDelimiters(fileName), std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out) throw EFCreateError("Cannot write file \"" + fileName + "\"");
+    TFileAside file(fileName);
+    if (!file.Open()) throw EFCreateError("Cannot create file \"" + fileName + "\". " + file.Error());
+    if (!file.Write(data.data(), data.size()) || !file.Commit())
+        throw EFCreateError("Cannot write file \"" + fileName + "\". " + file.Error());
 }
 
 std::vector<uint8_t> ReadToEnd(TStream& stream) {

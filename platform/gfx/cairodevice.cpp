@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/fontmap.h"
 
@@ -478,4 +479,8 @@ void TCairoDevice::DrawImage(const TRect& dest, const TPixelBuffer& src, const T
     cairo_paint(FCr);
     EndClip();
     cairo_surface_destroy(image);
+}
+
+cairo_status_t WriteToFileAside(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<TFileAside*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }

@@ -48,3 +48,8 @@ private:
     cairo_surface_t* FSurface = nullptr;
     cairo_t* FCr = nullptr;
 };
+
+class TFileAside;
+// A cairo stream writer (write_func) into the TFileAside given as closure: a failed write fails the
+// stream, and the file keeps its reason and refuses to be installed.
+cairo_status_t WriteToFileAside(void* closure, const unsigned char* data, unsigned int length);

@@ -6,19 +6,21 @@
 #include "platform/gfx/fontmap.h"
 
 namespace {
-cairo_surface_t* CreatePdf(const std::string& fileName, int width, int height, int ppi) {
+cairo_surface_t* CreatePdf(TFileAside& file, int width, int height, int ppi) {
+    if (!file.Open()) throw EFCreateError("Cannot create file \"" + file.FileName() + "\". " + file.Error());
     const double scale = 72.0 / ppi;
-    cairo_surface_t* s = cairo_pdf_surface_create(fileName.c_str(), width * scale, height * scale);
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(WriteToFileAside, &file, width * scale, height * scale);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
-        throw EFCreateError("Cannot create file \"" + fileName + "\"");
+        throw EFCreateError("Cannot create file \"" + file.FileName() + "\"");
     }
     return s;
 }
 }  // namespace
 
 TPdfDevice::TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title)
-    : TCairoDevice(CreatePdf(fileName, width, height, pixelsPerInch > 0 ? pixelsPerInch : 300)),
+    : TPdfFile(fileName),
+      TCairoDevice(CreatePdf(File, width, height, pixelsPerInch > 0 ? pixelsPerInch : 300)),
       FWidth(width),
       FHeight(height),
       FPixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 300) {
@@ -43,5 +45,9 @@ void TPdfDevice::Finish() {
         const TFontCacheScope scope;  // font subsetting touches the font caches
         cairo_surface_finish(Surface());
     }
-    if (cairo_surface_status(Surface()) != CAIRO_STATUS_SUCCESS) throw EWriteError("Cannot write the document");
+    // The surface does not always take in a failed write of its stream: the file's own error tells it.
+    if (cairo_surface_status(Surface()) != CAIRO_STATUS_SUCCESS || !File.Error().empty() || !File.Commit())
+        throw EWriteError("Cannot write the document " + File.FileName() + ": " +
+                          (File.Error().empty() ? std::string(cairo_status_to_string(cairo_surface_status(Surface())))
+                                                : File.Error()));
 }

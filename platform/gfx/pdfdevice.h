@@ -2,9 +2,18 @@
 // The PDF device: pages of a PDF file drawn with cairo, in device pixels at a resolution.
 #include <string>
 
+#include "platform/core/fileutils.h"
 #include "platform/gfx/cairodevice.h"
 
-class TPdfDevice : public TCairoDevice {
+// The file a PDF device writes through the one writer, made before the surface that writes to it.
+struct TPdfFile {
+    explicit TPdfFile(const std::string& fileName) : File(fileName) {}
+    TFileAside File;
+};
+
+// The file takes its name only when Finish completed it, so a failed document leaves an earlier file
+// of that name as it was.
+class TPdfDevice : private TPdfFile, public TCairoDevice {
 public:
     // Raises EFCreateError when the file cannot be created.
     TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title);

@@ -119,8 +119,10 @@ void TMemoryStream::LoadFromFile(const std::string& FileName, size_t MaxSize) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(file);
+    TFileAside file(FileName);
+    if (!file.Open()) throw EFCreateError("Cannot create file \"" + FileName + "\". " + file.Error());
+    if (!file.Write(FData.data(), static_cast<size_t>(Size())) || !file.Commit())
+        throw EWriteError("Cannot write file \"" + FileName + "\". " + file.Error());
 }
 
 // ---------------------------------------------------------------------------------------------

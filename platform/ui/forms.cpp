@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/exception.h"
+#include "platform/core/fileutils.h"
 #include <cairo.h>
 
 #include "platform/gfx/rasterdevice.h"
@@ -371,15 +372,33 @@ void TCustomForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTab
     }
 }
 
-bool TakeScreenshot(TControl* Window, const std::string& FileName) {
-    if (!Window || !Window->Showing()) return false;
+namespace {
+// The longest side of an image the raster library makes.
+constexpr int MaxShotSide = 32767;
+
+bool ShotFailure(std::string* Error, const std::string& Why) {
+    if (Error) *Error = Why;
+    return false;
+}
+}  // namespace
+
+bool TakeScreenshot(TControl* Window, const std::string& FileName, std::string* Error) {
+    const std::string notShown = "it is on no window that is shown";
+    if (!Window || !Window->Showing()) return ShotFailure(Error, notShown);
+    if (Window->Width() < 1 || Window->Height() < 1 || Window->Width() > MaxShotSide || Window->Height() > MaxShotSide)
+        return ShotFailure(Error, "the size " + std::to_string(Window->Width()) + " x " +
+                                      std::to_string(Window->Height()) + " of " + Window->Name() +
+                                      " is outside what a screenshot can take (1 to " + std::to_string(MaxShotSide) +
+                                      " pixels a side)");
     TControl* root = Window;
     while (root->Parent()) root = root->Parent();
     auto* win = dynamic_cast<TWinControl*>(root);
-    if (!win) return false;
+    if (!win) return ShotFailure(Error, notShown);
     win->Update();
     TRasterDevice* image = win->WindowImage();
-    if (!image) return false;
+    if (!image) return ShotFailure(Error, notShown);
+    TFileAside file(FileName);
+    if (!file.Open()) return ShotFailure(Error, file.Error());
     cairo_surface_t* surface = image->CairoSurface();
     cairo_surface_flush(surface);
     cairo_surface_t* part = surface;
@@ -390,9 +409,11 @@ bool TakeScreenshot(TControl* Window, const std::string& FileName) {
                                                   origin.Y - off.Y - root->Top(), Window->Width(),
                                                   Window->Height());
     }
-    const bool ok = cairo_surface_write_to_png(part, FileName.c_str()) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(part, WriteToFileAside, &file);
     if (part != surface) cairo_surface_destroy(part);
-    return ok;
+    if (status != CAIRO_STATUS_SUCCESS)
+        return ShotFailure(Error, file.Error().empty() ? cairo_status_to_string(status) : file.Error());
+    return file.Commit() || ShotFailure(Error, file.Error());
 }
 
 PUBLISHED(TCustomForm, TWinControl,

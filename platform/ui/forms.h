@@ -193,6 +193,8 @@ private:
     TModalResponder FPrevious;
 };
 
-// Paints what is pending and writes the window's image (or the control's part of it) as PNG.
-// False when the control is on no showing window or the file cannot be written.
-bool TakeScreenshot(TControl* Window, const std::string& FileName);
+// Paints what is pending and writes the window's image (or the control's part of it) as PNG through
+// the one writer (TFileAside), so a failure leaves an earlier file as it was. False when the control
+// is on no showing window, its size is outside what a PNG image can take, or the file cannot be
+// written; Error, when given, then gets why (the system's reason for a write).
+bool TakeScreenshot(TControl* Window, const std::string& FileName, std::string* Error = nullptr);

@@ -498,6 +498,12 @@ TEST(Files, AsideUnderFileSizeLimit) {
     {
         const TFileSizeLimit limit(1024);
         result = SaveText(name, std::string(4096, 'x'));
+        // A caller that goes on after a failed write still cannot install the torn content.
+        TFileAside file(name);
+        ASSERT_TRUE(file.Open());
+        EXPECT_FALSE(file.Write(std::string(4096, 'x')));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), "File too large");
     }
     EXPECT_EQ(result, "File too large");
     EXPECT_EQ(ReadFile(name), "earlier");

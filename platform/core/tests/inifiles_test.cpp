@@ -101,7 +101,7 @@ TEST_F(TIniFileTest, RefusesTextALineCannotHoldAndFailedWrites) {
         nowhere.WriteString("S", "k", "v");
         FAIL();
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(), "Unable to write to " + File("missing/folder/x.ini"));
+        EXPECT_EQ(e.Message(), "Unable to write to " + File("missing/folder/x.ini") + ": No such file or directory");
     }
 }
 

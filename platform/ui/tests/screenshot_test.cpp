@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/core/classes.h"
+#include "platform/core/tests/filesizelimit.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"
@@ -134,5 +141,43 @@ TEST(Screenshot, AHiddenWindowHasNoScreenshot) {
     TForm form(nullptr);
     const auto dir = TempDir();
     EXPECT_FALSE(TakeScreenshot(&form, (dir / "x.png").string()));
+    std::filesystem::remove_all(dir);
+}
+
+// A shot that cannot be written (past the file-size limit, or onto a FIFO) says why and leaves the
+// earlier file as it was, and nothing beside it; a control whose size no image can take is refused
+// with its size and name before any file is touched.
+TEST(Screenshot, AFailedShotSaysWhyAndLeavesTheEarlierFile) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 100);
+    auto* panel = Put<TPanel>(&form, 10, 10, 50, 30);
+    panel->SetName("Sheet1");
+    form.Show();
+    Application->ProcessMessages();
+    const auto dir = TempDir();
+    const std::string file = (dir / "run.png").string();
+    { std::ofstream(file) << "earlier"; }
+    std::string why;
+    {
+        const TFileSizeLimit limit(64);
+        EXPECT_FALSE(TakeScreenshot(&form, file, &why));
+    }
+    EXPECT_EQ(why, "File too large");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    EXPECT_FALSE(TakeScreenshot(&form, (dir / "fifo.png").string(), &why));
+    EXPECT_EQ(why, "Not a regular file");
+    for (const auto& [width, height] : {std::pair{50, 0}, std::pair{40000, 30}}) {
+        panel->SetBounds(10, 10, width, height);
+        EXPECT_FALSE(TakeScreenshot(panel, file, &why));
+        EXPECT_EQ(why, "the size " + std::to_string(width) + " x " + std::to_string(height) +
+                           " of Sheet1 is outside what a screenshot can take (1 to 32767 pixels a side)");
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fifo.png", "run.png"}));
+    EXPECT_TRUE(TakeScreenshot(&form, file, &why));
     std::filesystem::remove_all(dir);
 }
