@@ -1,16 +1,24 @@
 #include "daq/xqTrellion.h"
 
+#include <cstdlib>
+
+#include "drivers/acqdrv/acqsim.h"
+
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 
 const char* const rsSampleSource = "SampleSource";
 
-void CheckError(uint32_t Code) {
-    if (Code == QZNOERROR) return;
+std::string DriverErrorText(uint32_t Code) {
     // A buffer of its own per call: the read-out worker raises from another thread.
     char text[256] = "";
     qzDaGetErrorString(Code, text, sizeof text);
-    throw EQvRkTrellion(Code, text);
+    return text;
+}
+
+void CheckError(uint32_t Code) {
+    if (Code == QZNOERROR) return;
+    throw EQvRkTrellion(Code, DriverErrorText(Code));
 }
 
 void GetSubSystemCapabilities(uint32_t Board, uint32_t Subsystem, TQvSubsystemCaps& Caps) {
@@ -66,4 +74,10 @@ void GetBoards(TStringList& Names, TStringList& Drivers) {
 void CheckBoards() {
     const ECODE status = qzDaEnumBoards([](const std::string&, const std::string&, void*) { return false; }, nullptr);
     if (!Listed(status)) CheckError(status);
+}
+
+std::string NotInstalledReason(const std::string& Board) {
+    const char* file = std::getenv(BoardFileVariable);
+    if (!file || !*file) return "\"" + Board + "\": no board file is set (" + BoardFileVariable + ")";
+    return "\"" + Board + "\" is not in the board file " + file;
 }

@@ -26,6 +26,8 @@ using TQvSubsystemCaps = std::array<uint32_t, 100>;
 // The double capabilities QZSSCE_MAXTHROUGHPUT (61) to QZSSCE_BASECLOCK (67), from index 0.
 using TQvSubsystemCapsEx = std::array<double, 7>;
 
+// The driver's text of a status, as far as 255 characters hold it.
+std::string DriverErrorText(uint32_t Code);
 // Nothing for QZNOERROR; otherwise raises EQvRkTrellion with the code and the driver's text.
 void CheckError(uint32_t Code);
 
@@ -45,3 +47,6 @@ void GetBoards(TStringList& Names, TStringList& Drivers);
 // What GetBoards leaves unsaid: raises EQvRkTrellion with the driver's status and text when the boards
 // cannot be listed (a board file that cannot be read or is not valid, with its name and line).
 void CheckBoards();
+// Why a board is not installed: that the board file does not list it, with the file's name, or that
+// no board file is set.
+std::string NotInstalledReason(const std::string& Board);

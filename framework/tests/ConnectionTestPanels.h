@@ -172,16 +172,29 @@ inline std::vector<std::string> TreeTexts(TTreeView* Tree) {
     return texts;
 }
 
+// Turns the mouse wheel over the tree, as a user does, until the node's row is in view (as far as the
+// tree scrolls).
+inline void WheelIntoView(TTreeView* Tree, TTreeNode* Node) {
+    for (int turns = Tree->Items()->Count(); turns > 0; --turns) {
+        const TRect r = Node->DisplayRect(false);
+        if (r.IsEmpty() || (r.Top >= 0 && r.Bottom <= Tree->ClientHeight())) return;
+        if (!SimulateMouseWheel(Tree, {}, r.Top < 0 ? 120 : -120, 5, 5)) return;
+    }
+}
+
 // A click on a node's text, and on the button that opens a folder.
 inline void ClickNode(TTreeView* Tree, TTreeNode* Node) {
+    WheelIntoView(Tree, Node);
     const TRect r = Node->DisplayRect(true);
     SimulateClick(Tree, mbLeft, {}, r.Left + 2, (r.Top + r.Bottom) / 2);
 }
 inline void DoubleClickNode(TTreeView* Tree, TTreeNode* Node) {
+    WheelIntoView(Tree, Node);
     const TRect r = Node->DisplayRect(true);
     SimulateDoubleClick(Tree, mbLeft, {}, r.Left + 2, (r.Top + r.Bottom) / 2);
 }
 inline void OpenFolder(TTreeView* Tree, TTreeNode* Node) {
+    WheelIntoView(Tree, Node);
     const TRect r = Node->DisplayRect(false);
     SimulateClick(Tree, mbLeft, {}, Node->Level() * TTreeView::Indent + TTreeView::Indent / 2, (r.Top + r.Bottom) / 2);
 }

@@ -473,8 +473,9 @@ TEST_F(HostFixture, AProjectNamingAMissingBoardIsOfferedTheExchangeOrRefused) {
             LoadProject(&host, dir.File("missing.qvx"));
             ADD_FAILURE() << "method " << c.Method << ": opened";
         } catch (const EQvHostError& e) {
-            EXPECT_EQ(e.Message(),
-                      dir.File("missing.qvx") + ": not opened: a data source names a board that is not installed");
+            EXPECT_EQ(e.Message(), dir.File("missing.qvx") +
+                                       ": not opened: a data source names a board that is not installed: "
+                                       "\"Missing-Board\": no board file is set (QV_BOARD_FILE)");
         }
         ASSERT_EQ(shown.size(), 1u) << c.Method;
         EXPECT_EQ(shown[0].substr(0, std::string(c.Shown).size()), c.Shown);
@@ -483,5 +484,18 @@ TEST_F(HostFixture, AProjectNamingAMissingBoardIsOfferedTheExchangeOrRefused) {
         }
         EXPECT_EQ(host.Worksheet(), before);
     }
+    // A board file that lists other boards is named.
+    WriteFile(dir.File("boards.ini"), "[Board:Other]\nDriver=D\n");
+    setenv("QV_BOARD_FILE", dir.File("boards.ini").c_str(), 1);
+    WriteFile(dir.File("missing.qvx"), MissingBoardProject(1));
+    try {
+        LoadProject(&host, dir.File("missing.qvx"));
+        ADD_FAILURE() << "opened";
+    } catch (const EQvHostError& e) {
+        EXPECT_EQ(e.Message(), dir.File("missing.qvx") +
+                                   ": not opened: a data source names a board that is not installed: "
+                                   "\"Missing-Board\" is not in the board file " + dir.File("boards.ini"));
+    }
+    unsetenv("QV_BOARD_FILE");
     SetModalResponder(nullptr);
 }

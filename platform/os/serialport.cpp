@@ -158,9 +158,14 @@ bool TSerialPort::Write(std::string_view Data) {
 }
 
 bool TSerialPort::Read(size_t Count, std::string& Data) {
+    return ReadBy(Count, Data, TClock::now() + std::chrono::milliseconds(FTimeouts.ReadTotal));
+}
+
+bool TSerialPort::ReadPending(size_t Count, std::string& Data) { return ReadBy(Count, Data, TClock::now()); }
+
+bool TSerialPort::ReadBy(size_t Count, std::string& Data, std::chrono::steady_clock::time_point Deadline) {
     Data.clear();
     if (!IsOpen()) return false;
-    const auto deadline = TClock::now() + std::chrono::milliseconds(FTimeouts.ReadTotal);
     char buffer[256];
     while (Data.size() < Count) {
         const ssize_t n = ::read(FHandle, buffer, std::min(sizeof buffer, Count - Data.size()));
@@ -177,7 +182,7 @@ bool TSerialPort::Read(size_t Count, std::string& Data) {
             Fail(ErrnoText(errno));
             return false;
         }
-        const int left = MillisecondsLeft(deadline);
+        const int left = MillisecondsLeft(Deadline);
         if (left == 0) break;
         pollfd pfd{FHandle, POLLIN, 0};
         if (poll(&pfd, 1, left) < 0 && errno != EINTR) {

@@ -1,6 +1,7 @@
 #pragma once
 // Serial lines on termios. A port is named by its number; each number maps to a device path through a
 // setting, so that a pseudo-terminal can stand in for a real line.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,13 @@ public:
     // Replaces Data with up to Count bytes received within the read time-out. True with what came
     // (possibly nothing); false only when the port is not open or failed.
     bool Read(size_t Count, std::string& Data);
+    // As Read, without waiting: up to Count of the bytes received so far.
+    bool ReadPending(size_t Count, std::string& Data);
     // Drops what has been received and not read yet.
     void DiscardInput();
 
 private:
+    bool ReadBy(size_t Count, std::string& Data, std::chrono::steady_clock::time_point Deadline);
     void Fail(const std::string& Reason);
 
     int FHandle = -1;

@@ -844,10 +844,20 @@ void TQvRkADPanel::CreateModule(const TQvPropIniFile& Ini) {
         return;
     }
     HDEV board = 0;
-    if (qzDaInitialize(FBoardName, board) != QZNOERROR) return;
+    if (const ECODE opened = qzDaInitialize(FBoardName, board); opened != QZNOERROR) {
+        // The panel loads without its module, and says why as it says a module's errors.
+        DoOnError(this, FBoardName + ": " + DriverErrorText(opened));
+        return;
+    }
     FReadDigitalInput = Ini.ReadBool(SectionDevice, "ReadDigitalInput", false);
+    const int32_t subsystem = Ini.ReadInteger(SectionDevice, "SubdeviceNumber", 0);
     try {
-        TakeBoardSubsystem(board, Ini.ReadInteger(SectionDevice, "SubdeviceNumber", 0));
+        TakeBoardSubsystem(board, subsystem);
+    } catch (const EQvRkTrellion& e) {
+        // A board without that analog input is not one whose input is in use.
+        if (e.ErrorCode == QZBADELEMENT)
+            throw EQvRkTrellion(QZBADELEMENT, FBoardName + " has no analog input subsystem " + IntToStr(subsystem));
+        throw EQvRkTrellion(1, rsSubsystemInUse + FBoardName);
     } catch (const Exception&) {
         throw EQvRkTrellion(1, rsSubsystemInUse + FBoardName);
     }

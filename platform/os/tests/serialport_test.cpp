@@ -120,6 +120,26 @@ TEST_F(SerialPortTest, ReadReturnsOnceAllBytesCameOrAfterItsTotalTimeOut) {
     EXPECT_EQ(got, "\r");
 }
 
+// The port is opened with a read time-out that a failure to return at once would show as a hang.
+TEST_F(SerialPortTest, ReadPendingTakesWhatCameWithoutWaitingForMore) {
+    ASSERT_TRUE(FPort.Open(FDevice, 9600, {600000, 30}));
+    std::string got = "old";
+    ASSERT_TRUE(FPort.ReadPending(11, got));
+    EXPECT_EQ(got, "");
+    Send("!0500030401\r>+01.000\r");
+    std::string all;
+    while (all.size() < 21) {
+        ASSERT_TRUE(FPort.ReadPending(11, got));
+        EXPECT_LE(got.size(), 11u);
+        all += got;
+    }
+    EXPECT_EQ(all, "!0500030401\r>+01.000\r");
+    ASSERT_TRUE(FPort.ReadPending(11, got));
+    EXPECT_EQ(got, "");
+    FPort.Close();
+    EXPECT_FALSE(FPort.ReadPending(11, got));
+}
+
 TEST_F(SerialPortTest, DiscardInputDropsWhatWasNotReadYet) {
     ASSERT_TRUE(FPort.Open(FDevice, 9600, {50, 30}));
     Send("stale");

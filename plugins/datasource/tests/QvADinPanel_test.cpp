@@ -537,6 +537,34 @@ TEST_F(ADPanel, BoardHandleIsClosedWhenThePanelGoesAndWhenTheSubsystemIsTaken) {
     EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
 }
 
+// A board the driver cannot open leaves the panel without its module, and the error event says why;
+// a board without the analog input is refused for what it is, not as one whose input is in use.
+TEST_F(ADPanel, ABoardThatCannotBeOpenedOrHasNoAnalogInputSaysWhy) {
+    std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+    std::vector<std::pair<TXqEventClass, std::string>> errors;
+    TXqEventLink events(nullptr);
+    events.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
+        if (cls <= xqecErrorCriticalLevel) errors.emplace_back(cls, text);
+    };
+    events.SetEventSource(p.get());
+    AcqSimFailCall("qzDaInitialize", QZNOHARDWARE);
+    ReadComponentTextInto(PanelText("AD1", Device("Sim", {0})), p.get());
+    EXPECT_EQ(p->Module(), nullptr);
+    EXPECT_EQ(errors, (std::vector<std::pair<TXqEventClass, std::string>>{
+                          {xqecErrorSeriousLevel, "Sim: Board hardware does not respond"}}));
+
+    Board.reset();
+    Board = std::make_unique<TBoardFile>("[Board:Sim]\nDriver=SIMDRV\nAD=0\n");
+    try {
+        ReadComponentTextInto(PanelText("AD1", Device("Sim", {0})), p.get());
+        ADD_FAILURE() << "taken";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("Sim has no analog input subsystem 0"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(p->Module(), nullptr);
+    EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
+}
+
 TEST_F(ADPanel, DigitalInputDataFromDioIni) {
     const struct {
         const char* Dio;

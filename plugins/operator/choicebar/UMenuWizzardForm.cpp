@@ -9,6 +9,7 @@
 #include "platform/gfx/graphics.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/imglist.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
@@ -19,6 +20,7 @@
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/HVKWizardSwitcher.h"
+#include "toolkit/ToolcrateResources.h"
 #include "toolkit/WizardTopicDot.h"
 
 namespace {
@@ -37,8 +39,21 @@ const char* const rsNoSubmenuHint =
 const char* const rsNoSubmenuTopic = "Select the value that shall be set when the menu item is clicked";
 const char* const rsColumnCaption = "Menu item caption";
 const char* const rsColumnValue = "Enumerated value";
-// A property node shows no image of its own.
+// A property node shows no image of its own, but the state image of a control channel.
 constexpr int PropertyNodeImage = -2;
+constexpr int PropertyNodeState = 2;
+constexpr int NodeHeight = 32;
+
+// The state images: the control channel's bullet at its index; the places before it are no node's.
+TImageList* PropertyStateImages(TComponent* Owner) {
+    auto* list = New<TImageList>(Owner);
+    list->SetSize(8, 8);
+    TBitmap dot;
+    LoadBitmapResource(dot, "WIZARDTOPICDOT");
+    while (list->Count() < PropertyNodeState) list->Add(TBitmap());
+    list->Add(dot);
+    return list;
+}
 }  // namespace
 
 TMenuWizzardForm::TMenuWizzardForm(TComponent* AOwner) : TForm(AOwner) {
@@ -96,6 +111,12 @@ TMenuWizzardForm::TMenuWizzardForm(TComponent* AOwner) : TForm(AOwner) {
     VTVControlSources->SetName("VTVControlSources");
     VTVControlSources->SetParent(TSSelectProperty);
     VTVControlSources->SetBounds(4, 4, 200, 190);
+    IMLPanels = New<TImageList>(this);
+    IMLPanels->SetName("IMLPanels");
+    IMLPanels->SetSize(32, 32);
+    VTVControlSources->SetItemHeight(NodeHeight);
+    VTVControlSources->SetImages(IMLPanels);
+    VTVControlSources->SetStateImages(PropertyStateImages(this));
     VTVControlSources->OnClick = [this](TObject* Sender) { VTVControlSourcesClick(Sender); };
 
     EDTSelectedPanelAndProperty = New<TEdit>(this);
@@ -212,8 +233,8 @@ int TMenuWizzardForm::PanelIcon(const std::string& PanelName) {
         const TQvMSSinkClass cls = panel ? FindQvMSSinkClass(panel->ClassType()) : TQvMSSinkClass{};
         TBitmap* icon = nullptr;
         if (!cls.Assigned() || !cls.GetClassIcon(icon)) return 0;
-        IMLPanels.emplace_back(icon);
-        return static_cast<int>(IMLPanels.size()) - 1;
+        const std::unique_ptr<TBitmap> owned(icon);
+        return IMLPanels->Add(*owned);
     } catch (const Exception&) {
         return -1;
     }
@@ -229,6 +250,7 @@ TTreeNode* TMenuWizzardForm::AddNode(TTreeNode* Parent, const TQvControlSourcePr
     TTreeNode* node = VTVControlSources->Items()->AddChildObject(
         Parent, PanelNode ? Entry.PanelDescription : Entry.PropertyDescription, reinterpret_cast<intptr_t>(data.get()));
     node->SetImageIndex(Image);
+    if (!PanelNode) node->SetStateIndex(PropertyNodeState);
     FNodeData.push_back(std::move(data));
     return node;
 }
@@ -236,7 +258,7 @@ TTreeNode* TMenuWizzardForm::AddNode(TTreeNode* Parent, const TQvControlSourcePr
 void TMenuWizzardForm::FillTree() {
     VTVControlSources->Items()->Clear();
     FNodeData.clear();
-    IMLPanels.clear();
+    IMLPanels->Clear();
     if (!Page || !Client) return;
     TObjectList* list = Page->CtrlClientPropSelector1->AvailableList();
     TTreeNode* panelNode = nullptr;

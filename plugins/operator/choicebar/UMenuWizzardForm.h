@@ -8,8 +8,8 @@
 
 #include "platform/ui/forms.h"
 
-class TBitmap;
 class TEdit;
+class TImageList;
 class TListItem;
 class TListView;
 class TNodeDataObject;
@@ -52,8 +52,8 @@ public:
     THVKWizardSwitcher* Switcher = nullptr;
     THVKTransparentButton* BTNFinish = nullptr;
     THVKTransparentButton* BTNCancel = nullptr;
-    // The panel icons of the tree's panel nodes.
-    std::vector<std::unique_ptr<TBitmap>> IMLPanels;
+    // The panel icons of the tree's panel nodes (32 x 32).
+    TImageList* IMLPanels = nullptr;
 
     void SetMode(TWizardMode Value) { FMode = Value; }
     TWizardMode GetMode() const { return FMode; }

@@ -7,6 +7,9 @@
 #include "framework/CtrlClientPropSelector.h"
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/imglist.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/WizardTopicDot.h"
 #include "platform/ui/buttons.h"
@@ -19,6 +22,7 @@
 #include "plugins/operator/choicebar/UTUQvPropUserMenuForm.h"
 #include "plugins/operator/choicebar/tests/UserMenuTestPanels.h"
 #include "toolkit/HVKWizardSwitcher.h"
+#include "toolkit/ToolcrateResources.h"
 
 using namespace optest;
 using namespace menutest;
@@ -117,6 +121,40 @@ TEST(UserMenuWizard, AddsAnItemWithASubMenuOfTheCheckedValues) {
     EXPECT_EQ(d->ConnectionItem()->Target, w.Lamp);
     EXPECT_EQ(Texts(Top(w.Menu)), (std::vector<std::string>{"Lamp power [Off*, Light]"}));
     EXPECT_EQ(w.Page->LBMenuItemList->Items()->Count(), 1);
+}
+
+TEST(UserMenuWizard, TheTreeShowsPanelIconsAndABulletBeforeEachProperty) {
+    TWizardSheet w;
+    bool ran = false;
+    w.Steps = [&](TMenuWizzardForm& W) {
+        ran = true;
+        TTreeView* tree = W.VTVControlSources;
+        EXPECT_EQ(tree->ItemHeight(), 32);
+        ASSERT_EQ(tree->Images(), W.IMLPanels);
+        EXPECT_EQ(W.IMLPanels->Count(), 3);  // one icon per panel
+        int panel = 0;
+        for (TTreeNode* n = tree->Items()->GetFirstNode(); n; n = n->GetNextSibling(), ++panel) {
+            SCOPED_TRACE(n->Text());
+            EXPECT_EQ(n->ImageIndex(), panel);
+            EXPECT_EQ(n->StateIndex(), -1);
+            for (int i = 0; i < n->Count(); ++i) {
+                EXPECT_EQ(n->Item(i)->ImageIndex(), -2);
+                EXPECT_EQ(n->Item(i)->StateIndex(), 2);
+            }
+        }
+        // The bullet sits before the property's room for an image, at the row's middle.
+        TTreeNode* lamp = conntest::NodeNamed(tree, "Lamp");
+        conntest::OpenFolder(tree, lamp);
+        Application->ProcessMessages();
+        const TRect text = lamp->Item(0)->DisplayRect(true);
+        EXPECT_EQ(text.Left, 2 * TTreeView::Indent + 8 + 32);
+        TBitmap dot;
+        ASSERT_TRUE(LoadBitmapResource(dot, "WIZARDTOPICDOT"));
+        EXPECT_EQ(tree->Canvas()->Pixels(2 * TTreeView::Indent + 4, (text.Top + text.Bottom) / 2), dot.Canvas()->Pixels(4, 4));
+        EXPECT_EQ(tree->Canvas()->Pixels(2 * TTreeView::Indent + 8 + 16, (text.Top + text.Bottom) / 2), ColorToRGB(tree->Color()));
+    };
+    w.Page->BTNAddMenuItem->Click();
+    ASSERT_TRUE(ran);
 }
 
 TEST(UserMenuWizard, WithoutSubMenuOneValueOnlyAndCancelKeepsNothing) {
