@@ -1,5 +1,6 @@
 #include "framework/UHVKDeweModule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -129,14 +130,9 @@ void Pause(int Milliseconds) {
     if (Milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
 }
 
-// How many reads of a whole read time-out a line gets to keep quiet before a command.
+// How many reads of a whole read time-out a line gets to keep quiet before a command, and to receive
+// the readings it still owes before a reading of another command.
 constexpr int DrainReads = 4;
-
-// Reads up to Count bytes and throws them away.
-void Flush(TSerialPort& Port, size_t Count = 255) {
-    std::string discarded;
-    Port.Read(Count, discarded);
-}
 
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
 // a late answer of another module, not this one's.
@@ -161,35 +157,85 @@ bool ReadingOf(const std::string& Reply, double& Value) {
 
 }  // namespace
 
-// The line and whether a reply may still be on its way. Channel readings and acknowledgements carry no
-// address, so a reply that comes after its exchange gave up would be taken for the answer to the next
-// command, of any module. So an exchange that gives up waits one more read for its reply, and the next
-// command waits for the line to keep quiet: a reply within three reads of its command answers no other.
+// The line and what may still come on it. Every byte read from the port goes through it.
+//
+// A channel reading names neither its module nor its channel, so a reading that comes after its
+// exchange gave up, however late, would answer whatever reading is asked next. So the line counts the
+// readings it owes: a reading command adds one, a reading reply received by any exchange takes one. A
+// reading is asked only while every owed one is of the same command, whose replies all answer it
+// alike; a reading of another command first waits a few reads for them, and is refused while one is
+// owed still. A module that never answers a reading thus leaves the line refusing readings of other
+// commands: a lost reply cannot be told from a late one.
+//
+// Acknowledgements and the other replies name their module. One that comes after its exchange gave up
+// is dropped: the exchange waits one more read for it and the next command waits for the line to keep
+// quiet.
 class THVKDeweLine {
 public:
     TSerialPort Port;
 
-    // Sends one command. What is pending belongs to an earlier exchange and is dropped; after an exchange
-    // gave up, the command waits until a whole read has passed without a byte (what comes in the
-    // meantime is dropped). False when the line failed or did not keep quiet.
-    bool Send(const std::string& Command) {
-        Port.DiscardInput();
+    // Drops what is pending, which belongs to an earlier exchange, and waits for up to DrainReads reads
+    // (what comes in the meantime is dropped): after an exchange gave up, until a whole read has passed
+    // without a byte; before the reading command Reading, until no reading of another command is owed.
+    // False when the line failed, did not keep quiet or owes such a reading still.
+    bool Settle(const std::string& Reading = "") {
         std::string late;
-        for (int read = 0; read < DrainReads && FUnsettled; ++read) {
-            if (!Port.Read(255, late)) return false;
+        if (!Port.ReadPending(PendingBytes, late)) return false;
+        Received(late);
+        for (int read = 0; read < DrainReads && (FUnsettled || OwesOther(Reading)); ++read) {
+            if (!Read(255, late)) return false;
             FUnsettled = !late.empty();
         }
-        return !FUnsettled && Port.Write(Command);
+        return !FUnsettled && !OwesOther(Reading);
+    }
+    // Sends a command whose reply names its module, once the line settled.
+    bool Send(const std::string& Command) { return Settle() && Port.Write(Command); }
+    // Sends a channel reading's command, once the line settled.
+    bool SendReading(const std::string& Command) {
+        if (!Settle(Command)) return false;
+        // A command cut short may still have reached its module.
+        FOwedCommand = Command;
+        ++FOwedReadings;
+        return Port.Write(Command);
+    }
+    // As the port's Read.
+    bool Read(size_t Count, std::string& Data) {
+        if (!Port.Read(Count, Data)) return false;
+        Received(Data);
+        return true;
+    }
+    // Reads up to Count bytes and throws them away.
+    void Flush(size_t Count = 255) {
+        std::string discarded;
+        Read(Count, discarded);
     }
     // The reply to the last command did not come as it should: up to Count more bytes of it are read and
     // dropped, and the line counts as unsettled until it keeps quiet.
     void GiveUp(size_t Count) {
-        Flush(Port, Count);
+        Flush(Count);
         FUnsettled = true;
+    }
+    // A line opened anew on the same wire still owes what this one owed.
+    void TakeOwedReadings(const THVKDeweLine& Earlier) {
+        FOwedReadings = Earlier.FOwedReadings;
+        FOwedCommand = Earlier.FOwedCommand;
     }
 
 private:
+    bool OwesOther(const std::string& Reading) const {
+        return !Reading.empty() && FOwedReadings > 0 && FOwedCommand != Reading;
+    }
+    // Each reading reply starts with '>', which no other reply and no value holds.
+    void Received(const std::string& Data) {
+        const auto replies = std::count(Data.begin(), Data.end(), '>');
+        FOwedReadings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwedReadings));
+    }
+
+    // More than a line's driver queue holds.
+    static constexpr size_t PendingBytes = 4096;
     bool FUnsettled = false;
+    int FOwedReadings = 0;
+    std::string FOwedCommand;  // the command of the owed readings
 };
 
 const std::array<const char*, DeweModuleTypeCount> DeweModuleTypeString = {
@@ -259,7 +305,8 @@ void THVKDeweModule::UpdateConfiguration(THVKDeweModuleInputRange InputRange, TH
         command += "1";
     command += Remote ? "1\r" : "0\r";
     std::string reply;
-    if (!FPort->Send(command) || !FPort->Port.Read(3, reply) || reply.size() != 3) {
+    // Another module's late acknowledgement confirms nothing here.
+    if (!FPort->Send(command) || !FPort->Read(3, reply) || reply.size() != 3 || !RepliesFrom(reply, FAddress)) {
         FPort->GiveUp(3);
         return;
     }
@@ -297,9 +344,10 @@ void THVKDeweModule::UpdateConfigurationPAD(THVKDeweModuleInputRange) {}
 bool THVKDeweModule::ReadPADChannel(int Channel, double& Value) {
     if (Channel < 0 || Channel >= FChannelCount || !FPort || !ValidAddress(FAddress)) return false;
     const std::string command = "#" + Hex2(FAddress) + IntToHex(Channel, 1) + "\r";
+    if (!FPort->Settle(command)) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string reply;
-        if (!FPort->Send(command) || !FPort->Port.Read(9, reply)) continue;
+        if (!FPort->SendReading(command) || !FPort->Read(9, reply)) continue;
         double value;
         if (ReadingOf(reply, value)) {
             Value = value;
@@ -321,16 +369,19 @@ THVKDeweModules::~THVKDeweModules() {
 }
 
 bool THVKDeweModules::OpenComm(int Port) {
-    if (FPort) FPort->Port.Close();
+    const THVKDewePort earlier = FPort;
+    if (earlier) earlier->Port.Close();
     FPortOpen = false;
     FPortNumber = Port;
     FPort = std::make_shared<THVKDeweLine>();
+    const std::string device = SerialPortDevice(Port);
+    if (earlier && earlier->Port.Device() == device) FPort->TakeOwedReadings(*earlier);
     TSerialPort& line = FPort->Port;
-    if (!line.Open(SerialPortDevice(Port), 9600, {FTimings.ReadTimeout, FTimings.WriteTimeout})) return false;
+    if (!line.Open(device, 9600, {FTimings.ReadTimeout, FTimings.WriteTimeout})) return false;
     FPortOpen = true;
     line.Write("\r\r");
     Pause(FTimings.SettlePause);
-    Flush(line);
+    FPort->Flush();
     return true;
 }
 
@@ -343,18 +394,18 @@ std::string THVKDeweModules::PortError() const {
 
 std::unique_ptr<THVKDeweModule> THVKDeweModules::QueryDAQP(int Address, bool LeadingReturn) {
     std::string reply;
-    TSerialPort& line = FPort->Port;
-    if (!FPort->Send(std::string(LeadingReturn ? "\r" : "") + "??" + Hex2(Address) + "\r") || !line.Read(11, reply))
+    THVKDeweLine& line = *FPort;
+    if (!line.Send(std::string(LeadingReturn ? "\r" : "") + "??" + Hex2(Address) + "\r") || !line.Read(11, reply))
         return nullptr;
     if (reply.size() < 11 || !RepliesFrom(reply, Address)) {
-        if (!reply.empty()) Flush(line);
+        if (!reply.empty()) line.Flush();
         return nullptr;
     }
     const std::string kind = reply.substr(3, 2);
     const size_t extra = kind == "05" ? 5 : kind == "08" ? 1 : 0;
     if (extra > 0) {
         std::string more;
-        if (line.Read(extra, more) && !more.empty() && more.size() < extra) Flush(line);
+        if (line.Read(extra, more) && !more.empty() && more.size() < extra) line.Flush();
     }
     THVKDeweModuleType type;
     THVKDeweModuleInputRange input;
@@ -373,7 +424,7 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::QueryDAQP(int Address, bool Lea
 bool THVKDeweModules::SearchAll(TModuleList& List, const TQuery& Query) {
     if (!PortOpen()) return false;
     List.clear();
-    Flush(FPort->Port);
+    FPort->Flush();
     for (int address = 0; address <= 32 && PortOpen(); ++address)
         if (auto module = Query(address)) List.push_back(std::move(module));
     return PortOpen();
@@ -383,7 +434,7 @@ bool THVKDeweModules::AddOne(TModuleList& List, int Address, bool FlushEachAttem
     if (!PortOpen() || !ValidAddress(Address)) return false;
     for (int attempt = 0; attempt < 3 && PortOpen(); ++attempt) {
         if (attempt > 0) Pause(FTimings.RetryPause);
-        if (attempt == 0 || FlushEachAttempt) Flush(FPort->Port);
+        if (attempt == 0 || FlushEachAttempt) FPort->Flush();
         if (auto module = Query(Address)) {
             List.push_back(std::move(module));
             return true;
@@ -402,20 +453,20 @@ bool THVKDeweModules::AddModule(int Address) {
 
 std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int PauseAfterCommand) {
     std::string config;
-    TSerialPort& line = FPort->Port;
-    if (!FPort->Send("$" + Hex2(Address) + "2\r")) return nullptr;
+    THVKDeweLine& line = *FPort;
+    if (!line.Send("$" + Hex2(Address) + "2\r")) return nullptr;
     Pause(PauseAfterCommand);
     if (!line.Read(11, config) || config.size() != 10) return nullptr;
     if (!RepliesFrom(config, Address)) {
-        Flush(line);
+        line.Flush();
         return nullptr;
     }
     std::string name;
-    if (!FPort->Send("$" + Hex2(Address) + "M\r")) return nullptr;
+    if (!line.Send("$" + Hex2(Address) + "M\r")) return nullptr;
     Pause(PauseAfterCommand);
     if (!line.Read(11, name)) return nullptr;
     if (name.size() <= 4 || !RepliesFrom(name, Address)) {
-        if (!name.empty()) Flush(line);
+        if (!name.empty()) line.Flush();
         return nullptr;
     }
     THVKDeweModuleType type;

@@ -93,7 +93,8 @@ public:
     std::string GetFilterRangeString() const;
     double GetInputRangeValue() const;
 
-    // Sends the DAQP configuration; the module keeps the three values only when it acknowledged them.
+    // Sends the DAQP configuration; the module keeps the three values only when it acknowledged them
+    // with its own address.
     void UpdateConfiguration(THVKDeweModuleInputRange InputRange, THVKDeweModuleFilterRange FilterRange,
                              bool Remote);
     void SetInputRange(THVKDeweModuleInputRange Range);
@@ -105,8 +106,9 @@ public:
     void SetNextFilterRange();
     void SetPreviousFilterRange();
     void UpdateConfigurationPAD(THVKDeweModuleInputRange InputRange);
-    // True with the channel's value when one was read; Value is left alone otherwise. A reply that came
-    // too late is dropped, never taken for a later command's.
+    // True with the channel's value when one was read; Value is left alone otherwise. A reading names
+    // no channel, so none is taken while a reply to another channel's reading may still come, however
+    // late: such a read is refused (false) until the line received it.
     bool ReadPADChannel(int Channel, double& Value);
 
 private:
@@ -138,7 +140,8 @@ public:
     explicit THVKDeweModules(const THVKDeweTimings& Timings = THVKDeweTimings());
     ~THVKDeweModules() override;
 
-    // Opens the line of port number Port (closing one already open); true when it could be opened.
+    // Opens the line of port number Port (closing one already open); true when it could be opened. A
+    // line opened on the device of the one it replaces still waits for the readings that one owed.
     bool OpenComm(int Port);
     // Without an open line the searches and additions do nothing and answer false. A search answers
     // false as well when the line failed during it; PortError then says why.

@@ -2,8 +2,12 @@
 // configures modules over a pseudo-terminal whose far end answers the n-th command it receives with
 // the n-th reply of the input, whatever its bytes (an empty reply is no answer), and hangs up when the
 // replies run out. The input is an operation byte, an address byte, then the replies separated by zero
-// bytes. Whatever comes, the exchange neither crashes nor throws, and what it found and read is a
-// module of the tables with a finite reading.
+// bytes. A reply that begins with a byte 1 to 9 comes that many read time-outs late, on its own
+// schedule, so that later commands may be answered first. A reply "=" is the module's own reading of
+// the channel a reading command asks ("+AA.C00" for channel C at address AA; no answer to another
+// command); where the input holds one, the other replies carry '<' for '>', so that every reading on
+// the line is such a reading. Whatever comes, the exchange neither crashes nor throws, what it found
+// and read is a module of the tables with a finite reading, and no channel gets another one's reading.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,13 +16,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/UHVKDeweModule.h"
 #include "fuzz/fuzzing.h"
+#include "platform/core/sysutils.h"
 #include "platform/os/serialport.h"
 
 namespace {
@@ -39,10 +46,34 @@ enum TOperation : uint8_t {
     opReopen = 64,
 };
 
+constexpr char OwnReading[] = "=";
+
+struct TReply {
+    int Late = 0;  // read time-outs
+    std::string Bytes;
+};
+
+TReply ReplyOf(std::string Piece) {
+    TReply reply;
+    if (!Piece.empty() && Piece[0] >= 1 && Piece[0] <= 9) {
+        reply.Late = Piece[0];
+        Piece.erase(0, 1);
+    }
+    reply.Bytes = std::move(Piece);
+    return reply;
+}
+
+// The reading "=" gives for a channel.
+std::string OwnReadingText(int Address, int Channel) {
+    char text[16];
+    std::snprintf(text, sizeof text, "+%02d.%d00", Address, Channel);
+    return text;
+}
+
 // The far end of the line.
 class TScriptedPeer {
 public:
-    explicit TScriptedPeer(std::vector<std::string> Replies) : FReplies(std::move(Replies)) {
+    explicit TScriptedPeer(std::vector<TReply> Replies) : FReplies(std::move(Replies)) {
         FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0) FuzzFail("no pseudo-terminal");
         FDevice = ptsname(FMaster);
@@ -59,6 +90,7 @@ private:
     void Run() {
         size_t next = 0;
         while (!FStop && FMaster >= 0) {
+            SendDue();
             pollfd pfd{FMaster, POLLIN, 0};
             if (poll(&pfd, 1, 1) <= 0) continue;
             char buffer[256];
@@ -73,21 +105,52 @@ private:
                     continue;
                 }
                 if (FCommand.empty()) continue;
-                FCommand.clear();
+                const std::string command = std::exchange(FCommand, "");
                 if (next == FReplies.size()) {
                     close(FMaster);
                     FMaster = -1;
-                } else if (const std::string& reply = FReplies[next++]; !reply.empty()) {
-                    (void)!write(FMaster, reply.data(), reply.size());
+                } else {
+                    Answer(command, FReplies[next++]);
                 }
             }
         }
     }
 
-    std::vector<std::string> FReplies;
+    void Answer(const std::string& Command, const TReply& Reply) {
+        std::string bytes = Reply.Bytes;
+        if (bytes == OwnReading) {
+            // "#", the address and the channel
+            int address, channel;
+            bytes.clear();
+            if (Command.size() == 4 && Command[0] == '#' && TryStrToInt("$" + Command.substr(1, 2), address) &&
+                TryStrToInt("$" + Command.substr(3, 1), channel))
+                bytes = ">" + OwnReadingText(address, channel) + "\r";
+        }
+        if (bytes.empty()) return;
+        if (Reply.Late == 0) {
+            (void)!write(FMaster, bytes.data(), bytes.size());
+        } else {
+            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(Reply.Late * Timings.ReadTimeout);
+            FDue.emplace_back(due, bytes);
+        }
+    }
+    void SendDue() {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = FDue.begin(); it != FDue.end();) {
+            if (it->first > now) {
+                ++it;
+                continue;
+            }
+            (void)!write(FMaster, it->second.data(), it->second.size());
+            it = FDue.erase(it);
+        }
+    }
+
+    std::vector<TReply> FReplies;
     int FMaster = -1;
     std::string FDevice;
     std::string FCommand;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> FDue;
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };
@@ -109,7 +172,7 @@ void CheckModule(const THVKDeweModule* Module, bool PAD) {
     FuzzCheck(Module->ChannelCount() == (PAD ? (type == padRTD3 ? 3 : 8) : 0), "a wrong channel count");
 }
 
-void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address) {
+void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address, bool OwnReadings) {
     if (Operations & opFind) Bus.FindModules();
     if (Operations & opFindPAD) Bus.FindPADModules();
     if (Operations & opAdd) Bus.AddModule(Address);
@@ -132,6 +195,8 @@ void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address) {
             double value = NAN;
             const bool read = module->ReadPADChannel(channel, value);
             FuzzCheck(read ? std::isfinite(value) : std::isnan(value), "a reading that is no finite number");
+            FuzzCheck(!read || !OwnReadings || value == StrToFloat(OwnReadingText(module->Address(), channel)),
+                      "a channel got another channel's reading");
         }
     }
     FuzzCheck(Bus.GetModule(Bus.GetModuleCount()) == nullptr && Bus.GetModulePAD(-1) == nullptr,
@@ -143,8 +208,15 @@ void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const size_t given = std::min<size_t>(std::count(data + 2, data + size, 0) + 1, MaxReplies);
-    std::vector<std::string> replies = FuzzPieces(data + 2, size - 2, given);
-    for (std::string& reply : replies) reply.resize(std::min(reply.size(), MaxReplyBytes));
+    std::vector<TReply> replies;
+    for (std::string& piece : FuzzPieces(data + 2, size - 2, given)) {
+        piece.resize(std::min(piece.size(), MaxReplyBytes));
+        replies.push_back(ReplyOf(std::move(piece)));
+    }
+    const bool ownReadings =
+        std::any_of(replies.begin(), replies.end(), [](const TReply& reply) { return reply.Bytes == OwnReading; });
+    if (ownReadings)
+        for (TReply& reply : replies) std::replace(reply.Bytes.begin(), reply.Bytes.end(), '>', '<');
     const uint8_t operations = data[0];
     const int address = data[1] % 40;  // a few beyond the bus too
     TScriptedPeer peer(std::move(replies));
@@ -152,8 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::unique_ptr<THVKDeweModules> bus(New<THVKDeweModules>(Timings));
         if (bus->OpenComm(PortNumber)) {
-            Exercise(*bus, operations, address);
-            if ((operations & opReopen) && bus->OpenComm(PortNumber)) Exercise(*bus, operations, address);
+            Exercise(*bus, operations, address, ownReadings);
+            if ((operations & opReopen) && bus->OpenComm(PortNumber)) Exercise(*bus, operations, address, ownReadings);
         }
     }
     SetSerialPortDevice(PortNumber, "");

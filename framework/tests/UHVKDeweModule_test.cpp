@@ -82,6 +82,28 @@ public:
         std::lock_guard<std::mutex> guard(FLock);
         FFaults[Command].push_back(fault);
     }
+    // The next Count replies to Command are kept back. They go out, in the order they were due, as soon
+    // as another command comes, before its reply (as a module that answers late may send them), or at
+    // Release.
+    void Hold(const std::string& Command, int Count) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FHolds[Command] += Count;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(FLock);
+        SendHeld();
+    }
+    // Every reply to Command comes Milliseconds after the command, each on its own: a reply may still
+    // be on its way while later commands are answered.
+    void Delay(const std::string& Command, int Milliseconds) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FDelays[Command] = Milliseconds;
+    }
+    // Bytes sent now, unasked.
+    void Write(const std::string& Bytes) {
+        std::lock_guard<std::mutex> guard(FLock);
+        WriteLocked(Bytes);
+    }
 
     // Everything received, byte for byte.
     std::string Received() {
@@ -113,7 +135,7 @@ private:
         std::string pending;
         while (!FStop) {
             pollfd pfd{FMaster, POLLIN, 0};
-            if (poll(&pfd, 1, 10) <= 0) continue;
+            if (poll(&pfd, 1, SendDue()) <= 0) continue;
             if (!(pfd.revents & POLLIN)) {
                 // Nobody has the line open yet (or any more).
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -149,6 +171,7 @@ private:
                 faults.pop_front();
                 faulted = true;
             }
+            SendHeld(key);
         }
         if (faulted) {
             switch (fault.Kind) {
@@ -157,14 +180,57 @@ private:
                 case fkGarbled: reply = fault.Text; break;
                 case fkLate: std::this_thread::sleep_for(std::chrono::milliseconds(LateBy)); break;
                 case fkLater: std::this_thread::sleep_for(std::chrono::milliseconds(LaterBy)); break;
-                case fkVanish:
+                case fkVanish: {
+                    std::lock_guard<std::mutex> guard(FLock);
                     close(FMaster);
                     FMaster = -1;
                     return false;
+                }
             }
         }
-        if (!reply.empty() && write(FMaster, reply.data(), reply.size()) < 0) return false;
-        return true;
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!reply.empty() && FHolds[key] > 0) {
+            --FHolds[key];
+            FHeld.emplace_back(key, reply);
+            return true;
+        }
+        if (!reply.empty() && FDelays[key] > 0) {
+            FDue.emplace_back(TClock::now() + std::chrono::milliseconds(FDelays[key]), reply);
+            return true;
+        }
+        return WriteLocked(reply);
+    }
+
+    bool WriteLocked(const std::string& bytes) {
+        return bytes.empty() || write(FMaster, bytes.data(), bytes.size()) >= 0;
+    }
+    // The held replies to other commands than Except.
+    void SendHeld(const std::string& Except = "") {
+        for (auto it = FHeld.begin(); it != FHeld.end();) {
+            if (it->first == Except) {
+                ++it;
+                continue;
+            }
+            WriteLocked(it->second);
+            it = FHeld.erase(it);
+        }
+    }
+    // Sends the delayed replies that are due; how long the next one has to wait (at most 10 ms).
+    int SendDue() {
+        std::lock_guard<std::mutex> guard(FLock);
+        int wait = 10;
+        const auto now = TClock::now();
+        for (auto it = FDue.begin(); it != FDue.end();) {
+            if (it->first <= now) {
+                WriteLocked(it->second);
+                it = FDue.erase(it);
+                continue;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(it->first - now).count();
+            wait = std::min(wait, static_cast<int>(left));
+            ++it;
+        }
+        return wait;
     }
 
     int FMaster = -1;
@@ -174,6 +240,10 @@ private:
     std::mutex FLock;
     std::map<std::string, std::string> FAnswers;
     std::map<std::string, std::deque<TFault>> FFaults;
+    std::map<std::string, int> FHolds;
+    std::vector<std::pair<std::string, std::string>> FHeld;  // command, reply
+    std::map<std::string, int> FDelays;
+    std::vector<std::pair<TClock::time_point, std::string>> FDue;
     std::string FReceived;
 };
 
@@ -191,6 +261,22 @@ protected:
     void Open() {
         ASSERT_TRUE(FBus->OpenComm(PortNumber)) << FBus->PortError();
         FPeer.ClearLog();
+    }
+    // Module 5, a PAD-V8 whose channels read Values, found on the opened line; nullptr when it was not.
+    THVKDeweModule* OpenWithPAD(const std::vector<std::string>& Values) {
+        FPeer.AddPAD(5, "0B", "PAD-V8", Values);
+        Open();
+        return FBus->AddModulePAD(5) ? FBus->GetModulePAD(FBus->GetModuleCountPAD() - 1) : nullptr;
+    }
+    // Channel 2 of Pad read with Faults queued for its command: whether it was read, with its value
+    // (2.5), and in how many attempts.
+    void ExpectChannel2(THVKDeweModule* Pad, const std::vector<TFault>& Faults, bool Read, int Attempts) {
+        for (const TFault& fault : Faults) FPeer.Fault("#052", fault);
+        FPeer.ClearLog();
+        double value = -1;
+        EXPECT_EQ(Pad->ReadPADChannel(2, value), Read);
+        EXPECT_EQ(value, Read ? 2.5 : -1.0);
+        EXPECT_EQ(FPeer.CountOf("#052"), Attempts);
     }
 
     TModulePeer FPeer;
@@ -542,11 +628,9 @@ TEST_F(DeweModuleTest, RangeStepsStayInsideTheTypeAndPADTypesHaveNoFilter) {
 }
 
 TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
-    FPeer.AddPAD(5, "0B", "PAD-V8",
-                 {"+00.000", "+01.000", "+02.500", "+03.750", "+04.000", "+05.000", "+06.000", "+07.000"});
-    Open();
-    ASSERT_TRUE(FBus->AddModulePAD(5));
-    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    THVKDeweModule* pad =
+        OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750", "+04.000", "+05.000", "+06.000", "+07.000"});
+    ASSERT_NE(pad, nullptr);
     struct TCase {
         std::vector<TFault> Faults;
         bool Read;
@@ -559,22 +643,15 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
         {{{fkGarbled, ">+0x.500\r"}}, true, 2},
         {{{fkGarbled, ">"}}, true, 2},
         {{{fkLate, ""}}, true, 2},
-        {{{fkMissing, ""}}, true, 2},
-        {{{fkMissing, ""}, {fkMissing, ""}}, false, 2},
         {{{fkLate, ""}, {fkLate, ""}}, false, 2},
-        // no readings: numbers that are none, an error, another module's late status
+        // no readings: numbers that are none
         {{{fkGarbled, ">NAN    \r"}}, true, 2},
         {{{fkGarbled, ">+INF   \r"}, {fkGarbled, ">-INF   \r"}}, false, 2},
-        {{{fkGarbled, "?05\r"}}, true, 2},
-        {{{fkGarbled, "!0500030311\r"}}, true, 2},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        for (const TFault& fault : cases[i].Faults) FPeer.Fault("#052", fault);
-        FPeer.ClearLog();
+        SCOPED_TRACE(i);
+        ExpectChannel2(pad, cases[i].Faults, cases[i].Read, cases[i].Attempts);
         double value = -1;
-        EXPECT_EQ(pad->ReadPADChannel(2, value), cases[i].Read) << i;
-        EXPECT_EQ(value, cases[i].Read ? 2.5 : -1.0) << i;
-        EXPECT_EQ(FPeer.CountOf("#052"), cases[i].Attempts) << i;
         // Whatever came late for channel 2 is not taken for channel 3.
         EXPECT_TRUE(pad->ReadPADChannel(3, value)) << i;
         EXPECT_EQ(value, 3.75) << i;
@@ -588,8 +665,8 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
     EXPECT_EQ(FPeer.Received(), "");
 }
 
-// Channel readings and acknowledgements carry no address: one that comes after its exchange gave up,
-// later than its read and the discarding read after it, is dropped before the next command goes out.
+// A channel reading or an acknowledgement that comes after its exchange gave up, later than its read
+// and the discarding read after it, is dropped before the next command goes out.
 TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
     FPeer.AddPAD(5, "0B", "PAD-V8", {"+00.000", "+01.000", "+02.500", "+03.750"});
     FPeer.AddDAQP(3, "0003031");
@@ -621,6 +698,124 @@ TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
     }
     second->SetRemote(false);
     EXPECT_FALSE(second->Remote());
+}
+
+// A reading names no channel. A channel 2 reading that did not come (none, an error, another module's
+// status instead) is owed until it does, however late: meanwhile channel 3 is not asked, while channel
+// 2 is, since any of its replies answers it. A line opened anew on the same device owes the same.
+TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsFromBeingAsked) {
+    THVKDeweModule* pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
+    ASSERT_NE(pad, nullptr);
+    const std::pair<std::vector<TFault>, bool> cases[] = {
+        {{{fkMissing, ""}}, true},
+        {{{fkMissing, ""}, {fkMissing, ""}}, false},
+        {{{fkGarbled, "?05\r"}}, true},
+        {{{fkGarbled, "!0500030311\r"}}, true},
+    };
+    const int owed = 5;
+    for (const auto& [faults, read] : cases) ExpectChannel2(pad, faults, read, 2);
+    FPeer.ClearLog();
+    double value = -1;
+    EXPECT_FALSE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(FPeer.CountOf("#053"), 0);
+    EXPECT_TRUE(pad->ReadPADChannel(2, value));
+    EXPECT_EQ(value, 2.5);
+
+    pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
+    ASSERT_NE(pad, nullptr);
+    for (int i = 1; i < owed; ++i) FPeer.Write(">+02.500\r");
+    value = -1;
+    EXPECT_FALSE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(FPeer.CountOf("#053"), 0);
+    FPeer.Write(">+02.500\r");
+    EXPECT_TRUE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, 3.75);
+}
+
+// Channel 2's replies come only when the module is asked something else, before that answer: channel
+// 3 is not asked until they came.
+TEST_F(DeweModuleTest, ReadingsHeldBackForTheNextCommandNeverAnswerIt) {
+    THVKDeweModule* pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
+    ASSERT_NE(pad, nullptr);
+    FPeer.Hold("#052", 2);
+    double value = -1;
+    EXPECT_FALSE(pad->ReadPADChannel(2, value));
+    EXPECT_EQ(FPeer.CountOf("#052"), 2);
+    EXPECT_FALSE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(FPeer.CountOf("#053"), 0);
+    EXPECT_TRUE(pad->ReadPADChannel(2, value));
+    EXPECT_EQ(value, 2.5);
+    FPeer.Release();
+    EXPECT_TRUE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, 3.75);
+}
+
+// An acknowledgement names its module: another module's late one, or the asked module's error reply,
+// confirms nothing.
+TEST_F(DeweModuleTest, OnlyTheAskedModulesAcknowledgementStoresItsSettings) {
+    FPeer.AddDAQP(3, "0003031");
+    FPeer.AddDAQP(4, "0003031");
+    Open();
+    ASSERT_TRUE(FBus->AddModule(3));
+    ASSERT_TRUE(FBus->AddModule(4));
+    THVKDeweModule* first = FBus->GetModule(0);
+    THVKDeweModule* second = FBus->GetModule(1);
+    // Module 3 acknowledges only once module 4, which does not answer, was asked.
+    FPeer.Hold("##03", 1);
+    first->SetRemote(false);
+    EXPECT_TRUE(first->Remote());
+    FPeer.Fault("##04", {fkMissing, ""});
+    second->SetRemote(false);
+    EXPECT_TRUE(second->Remote());
+    EXPECT_EQ(FPeer.CountOf("##0403030"), 1);
+    FPeer.Fault("##04", {fkGarbled, "?04"});
+    second->SetRemote(false);
+    EXPECT_TRUE(second->Remote());
+    second->SetRemote(false);
+    EXPECT_FALSE(second->Remote());
+}
+
+// Short time-outs: these cases assert which value reaches which channel, not that one does.
+constexpr int ShortTimeout = 10;
+constexpr THVKDeweTimings ShortTimings{ShortTimeout, 30, 5, 5, 2};
+
+class DeweLateModuleTest : public DeweModuleTest {
+protected:
+    void SetUp() override {
+        DeweModuleTest::SetUp();
+        FBus.reset(New<THVKDeweModules>(ShortTimings));
+    }
+};
+
+// Every reply to a channel comes several time-outs late, on its own schedule, so that a retry may take
+// its first attempt's reply while its own is on the way, and replies of two channels cross.
+TEST_F(DeweLateModuleTest, EveryChannelGetsItsOwnValueHoweverLateTheModuleAnswers) {
+    const double expected[] = {0, 1, 2.5, 3.75};
+    FPeer.AddPAD(5, "0B", "PAD-V8", {"+00.000", "+01.000", "+02.500", "+03.750"});
+    Open();
+    // The module answers its identification at once, but a short time-out may miss it on a busy machine.
+    for (int attempt = 0; attempt < 20 && FBus->GetModuleCountPAD() == 0; ++attempt) FBus->AddModulePAD(5);
+    ASSERT_EQ(FBus->GetModuleCountPAD(), 1);
+    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    // How many time-outs late channel 2's and channel 3's replies come, in tenths.
+    const std::pair<int, int> lateness[] = {{35, 35}, {35, 0}, {55, 25}, {95, 15}, {0, 45}};
+    for (const auto& [late2, late3] : lateness) {
+        FPeer.Delay("#052", late2 * ShortTimeout / 10);
+        FPeer.Delay("#053", late3 * ShortTimeout / 10);
+        for (int round = 0; round < 2; ++round) {
+            for (const int channel : {2, 3}) {
+                double value = -1;
+                if (pad->ReadPADChannel(channel, value)) {
+                    EXPECT_EQ(value, expected[channel]) << late2 << " " << late3 << " channel " << channel;
+                } else {
+                    EXPECT_EQ(value, -1.0);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DeweModuleTest, ChannelValuesFollowTheDecimalSeparator) {
