@@ -81,7 +81,10 @@ PUBLISHED(TQvMSSink, TXqControlSource,
           PROPERTY("EnableRunTimePropPage", &TQvMSSink::EnableRunTimePropPage,
                    &TQvMSSink::SetEnableRunTimePropPage, Default(true)),
           PROPERTY("MeasureSource", &TQvMSSink::GetMeasureSource, &TQvMSSink::SetMeasureSource),
-          PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable));
+          PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable),
+          // A panel starts with the hand cursor, not crDefault, so no value is a default to leave out:
+          // a stored crDefault must come back as crDefault.
+          PROPERTY("Cursor", &TQvMSSink::Cursor, &TQvMSSink::SetCursor));
 
 TResourceModule FramekitResources() {
     static const TResourceModule module = ResourceModule("framekit");

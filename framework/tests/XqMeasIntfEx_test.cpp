@@ -310,6 +310,24 @@ TEST(PanelBase, PublishedPropertiesInOrder) {
     EXPECT_EQ(source->ObjectClass, TXqMeasureSourceEx::StaticClass());
 }
 
+TEST(PanelBase, EveryCursorIsStreamedAndReadBack) {
+    // The panel starts with crHandPoint, so crDefault is a value of its own to keep.
+    const TCursor cursors[] = {crDefault, crHandPoint, crCross, 5};
+    for (TCursor cursor : cursors) {
+        TForm owner(nullptr);
+        auto* panel = New<TExtendingSink>(&owner);
+        panel->SetName("S");
+        panel->SetCursor(cursor);
+        const std::string text = ComponentToText(panel);
+        EXPECT_NE(text.find("Cursor = " + std::to_string(cursor) + "\r\n"), std::string::npos) << text;
+        TForm other(nullptr);
+        auto* back = dynamic_cast<TExtendingSink*>(ReadComponentFromText(text, &other));
+        ASSERT_NE(back, nullptr) << text;
+        EXPECT_EQ(back->Cursor(), cursor);
+        EXPECT_EQ(ComponentToText(back), text);
+    }
+}
+
 TEST(PanelBase, MenuItemsAndDefaults) {
     const std::unique_ptr<TQvMSSink> pOwned(New<TQvMSSink>(nullptr));
     TQvMSSink& p = *pOwned;
