@@ -164,6 +164,58 @@ void ExpectReadsBackAsItself(const std::string& Text, const std::string& What, T
                                  << "\nchanged:\n" << What;
 }
 
+// A worksheet of one page that holds Panel.
+std::string OnePanelSheet(const std::string& Panel) {
+    return "object Worksheet: TQvPageControl\n  object Page1: TQvPanelTabPage\n" + Panel + "  end\nend\n";
+}
+
+// A sample-source panel whose one channel stores Key=Value.
+std::string StoredChannelSheet(const std::string& Key, const std::string& Value) {
+    return OnePanelSheet("    object AnalogIn: TQvRkADPanel\n"
+                         "      QvDataSourcePropertiesEx = (\n"
+                         "        '[QVDEVICESECTION]'\n"
+                         "        'QvDeviceName=SampleSource'\n"
+                         "        'CGL.0=0 1 false'\n"
+                         "        '[Channel.0]'\n"
+                         "        '" + Key + "=" + Value + "'\n"
+                         "        'ChannelPos=0'\n"
+                         "        '')\n"
+                         "    end\n");
+}
+
+// Values at the edge of what a project holds keep their value through a save: a panel's cursor at
+// crDefault, which is not the cursor a panel starts with, and the ends of the double range in a data
+// source's settings.
+TEST(ProjectResave, ValuesAtTheirEdgesKeepTheirValue) {
+    const auto panel = [](const std::string& Class) {
+        return OnePanelSheet("    object P: " + Class + "\n      Cursor = 0\n    end\n");
+    };
+    struct Case {
+        const char* What;
+        std::string Text;
+        const char* Saved;  // a line of the saved text
+    };
+    const Case cases[] = {
+        {"an oscilloscope at crDefault", panel("TQvOscilloscope"), "      Cursor = 0\r\n"},
+        {"an analog-input panel at crDefault", panel("TQvRkADPanel"), "      Cursor = 0\r\n"},
+        {"a label at crDefault", panel("TQvPureLabel"), "      Cursor = 0\r\n"},
+        {"a panel at its own cursor", OnePanelSheet("    object P: TQvPureLabel\n    end\n"), "      Cursor = -21\r\n"},
+        {"the largest double stored", StoredChannelSheet("Max", "1.7976931348623157E+308"),
+         "'Max=1.7976931348623157E308'"},
+        {"the lowest double stored", StoredChannelSheet("Min", "-1.7976931348623157E308"),
+         "'Min=-1.7976931348623157E308'"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = TempFile("resave_edge.qvx");
+        std::ofstream(file, std::ios::binary) << c.Text;
+        const std::string saved = Resaved(file);
+        ASSERT_FALSE(saved.empty()) << c.What << " is refused";
+        EXPECT_NE(saved.find(c.Saved), std::string::npos) << c.What << ":\n" << saved;
+        TCounts counts;
+        ExpectReadsBackAsItself(saved, c.What, counts);
+    }
+}
+
 class ExampleResave : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExampleResave, TheExampleAndChangedCopiesOfItAreRefusedOrReadBackAsThemselves) {
