@@ -3,11 +3,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "framework/UQvMSSink.h"
@@ -393,6 +396,60 @@ TEST(HostProgram, AProjectThatIsNoRegularFileEndsEveryCommandWithItsName) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.qvx")));
+}
+
+// resave writes through the one writer: a FIFO is refused with its name and left a FIFO; a project
+// that is a link is saved through it to its 0600 target, which stays 0600; past the file-size limit
+// (whose signal the program ignores) the save says why, ends with 1 and leaves the earlier project and
+// nothing beside it.
+TEST(HostProgram, ResaveKeepsWhatTheUserSetAndSaysWhyItFails) {
+    TempDir dir;
+    const std::string canonical = CanonicalProject(dir);
+    WriteFile(dir.File("in.qvx"), canonical);
+    ASSERT_GT(canonical.size(), 512u);
+    const auto resave = [&](const std::string& target, std::string& out, const std::string& limit = "") {
+        const std::string command = limit + QV_HOST_PROGRAM + std::string(" resave ") + dir.File("in.qvx") + " " +
+                                    target + " --plugins " + QV_TEST_PLUGINS + " 2>&1";
+        FILE* child = popen(command.c_str(), "r");
+        if (!child) return -1;
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, child)) out.append(buffer, n);
+        const int status = pclose(child);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    };
+    const auto names = [&] {
+        std::set<std::string> all;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) all.insert(e.path().filename().string());
+        return all;
+    };
+    ASSERT_EQ(::mkfifo(dir.File("fifo.qvx").c_str(), 0644), 0);
+    std::string out;
+    EXPECT_EQ(resave(dir.File("fifo.qvx"), out), 1);
+    EXPECT_EQ(out, "qvhost: Cannot write project " + dir.File("fifo.qvx") + ": Not a regular file\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("fifo.qvx").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    std::filesystem::create_directories(dir.path / "real");
+    WriteFile(dir.File("real/out.qvx"), "earlier");
+    ASSERT_EQ(::chmod(dir.File("real/out.qvx").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real/out.qvx", dir.File("out.qvx").c_str()), 0);
+    out.clear();
+    EXPECT_EQ(resave(dir.File("out.qvx"), out), 0) << out;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("out.qvx")));
+    EXPECT_EQ(ReadFile(dir.File("real/out.qvx")), canonical);
+    EXPECT_EQ(std::filesystem::status(dir.File("real/out.qvx")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    WriteFile(dir.File("real/out.qvx"), "earlier");
+    const std::set<std::string> before = names();
+    out.clear();
+    EXPECT_EQ(resave(dir.File("out.qvx"), out, "ulimit -f 1 && "), 1);
+    EXPECT_EQ(out, "qvhost: Cannot write project " + dir.File("out.qvx") + ": File too large\n");
+    EXPECT_EQ(ReadFile(dir.File("real/out.qvx")), "earlier");
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path / "real"), std::filesystem::directory_iterator()),
+              1);
 }
 
 namespace {

@@ -2,12 +2,14 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -277,4 +279,24 @@ TEST(HostRun, APanelsMessageBoxIsKeptAndGivesTheExitCode) {
     EXPECT_EQ(RunExitCode(summary), RunExitUnaskedStop);
     run.Finally.clear();
     EXPECT_EQ(RunExitCode(RunProject(&host, run, nullptr)), RunExitOk);
+}
+
+// A --snapshot that cannot be written (here past the file-size limit, whose signal the program ignores)
+// ends the run with 1 and the system's reason, and leaves the earlier picture as it was, with nothing
+// beside it.
+TEST(HostRun, AFailedSnapshotSaysWhyAndLeavesTheEarlierPicture) {
+    RunDir dir;
+    std::ofstream(dir.File("shot.png"), std::ios::binary) << "earlier picture";
+    std::string out;
+    const int status = Shell("ulimit -f 1 && " + HostCommand("run " + dir.File("road.qvx") + " --seconds 0 --snapshot " +
+                                                            dir.File("shot.png")),
+                             out);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find("qvhost: cannot write the screenshot " + dir.File("shot.png") + ": File too large\n"),
+              std::string::npos)
+        << out;
+    std::ifstream png(dir.File("shot.png"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(png), {}), "earlier picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
 }
