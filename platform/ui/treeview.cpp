@@ -331,7 +331,7 @@ void TTreeView::SelectByUser(TTreeNode* Node) {
 bool TTreeView::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (LastTopRow(static_cast<int>(ShownNodes().size())) == 0) return false;
-    // Three rows a notch of 120; a finer wheel moves a row once its deltas make a notch's third.
+    // Three rows a notch of 120; a finer wheel's step moves its share of them, rounded towards none.
     const int64_t rows = -int64_t{WheelDelta} * 3 / 120;
     SetTopRow(ClampToInt(int64_t{FTopRow} + rows));
     return true;
@@ -368,6 +368,7 @@ void TTreeView::KeyDown(uint16_t& Key, TShiftState Shift) {
         default: return;
     }
     Key = 0;
+    if (to == row) return;
     to = std::clamp(to, 0, last);
     if (to != row) SelectByUser(shown[static_cast<size_t>(to)]);
 }
