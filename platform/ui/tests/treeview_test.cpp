@@ -280,6 +280,9 @@ TEST_F(ScrollFixture, TheWheelScrollsThreeRowsANotchWithinTheRows) {
 }
 
 TEST_F(ScrollFixture, KeysMoveTheSelectionAndKeepItInView) {
+    SimulateKeyDown(tree, VK_LEFT, {});  // nothing selected, nothing to go back to
+    SimulateKeyDown(tree, VK_RIGHT, {});
+    EXPECT_EQ(tree->Selected(), nullptr);
     SimulateClick(tree, mbLeft, {}, 60, h / 2);
     EXPECT_TRUE(tree->Focused());
     struct TStep {
