@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/core/program.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/rasterdevice.h"
 
@@ -44,9 +45,8 @@ double MedianFrameMs(TCanvas& canvas, const std::vector<std::vector<TPoint>>& cu
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
-}  // namespace
 
-int main() {
+int Main() {
     const auto curves = Curves();
     TRasterDevice device(CWidth, CHeight);
     TCanvas canvas(&device);
@@ -59,3 +59,6 @@ int main() {
     std::printf("canvas_polylines_dotted: %.3f ms\n", MedianFrameMs(canvas, curves));
     return 0;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_canvas_lines", Main); }

@@ -15,6 +15,7 @@
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
 #include "chart/UHVKGrafyxInterface.h"
+#include "platform/core/program.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
@@ -27,9 +28,8 @@ constexpr int CWidth = 1920;
 constexpr int CHeight = 1080;
 constexpr int CRuns = 60;
 constexpr int CPairs = 200;  // full paints and floors, taking turns
-}  // namespace
 
-int main() {
+int Main() {
     const TColor colors[CChannels] = {clRed, clBlue, clGreen, clMaroon, clNavy, clPurple, clTeal, clOlive};
     // Channel c shows c + 2 periods of a sine with a little noise, as a scope set to a few periods.
     std::vector<std::vector<double>> samples(CChannels, std::vector<double>(CSamples));
@@ -113,3 +113,6 @@ int main() {
     std::printf("ratio: %.3f\n", full / floor);
     return 0;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_chart_paint", Main); }

@@ -12,6 +12,7 @@
 #include "bench/bench_timing.h"
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
+#include "platform/core/program.h"
 #include "platform/gfx/canvas.h"
 
 // Every heap allocation of the program, so a redraw can show it makes none.
@@ -99,9 +100,7 @@ TRender Render(THVKDataObject& obj) {
     });
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     std::vector<double> d(CSamples);
     for (uint32_t i = 0; i < CSamples; ++i) d[i] = 30000.0 * std::sin(i * 1e-5) + ((i * 2654435761u) >> 20) % 2000;
     std::vector<float> f(d.begin(), d.end());
@@ -181,3 +180,6 @@ int main() {
     std::printf("ratio: %.3f\n", rd.Seconds / bare);
     return 0;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_chart_render", Main); }

@@ -27,6 +27,7 @@
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "host/QvHost.h"
+#include "platform/core/program.h"
 #include "plugins/datasource/QvADinPanel.h"
 #include "plugins/scope/UQvGrafyx.h"
 #include "toolkit/UQvPageControl.h"
@@ -168,9 +169,7 @@ double WholeRoad(long long& Samples) {
     return best;
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     const std::unique_ptr<TXqMeasureSourceEx> owned(New<TXqMeasureSourceEx>(nullptr));
     TXqMeasureSourceEx& source = *owned;
     for (int c = 0; c < CChannels; ++c) {
@@ -216,3 +215,6 @@ int main() {
     std::printf("road: %.0f samples/s\n", wholeRoad);
     return r.WholeSamples > 0 && shown > 0 ? 0 : 1;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_data_road", Main); }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/program.h"
 #include "signal/XqVector.h"
 #include "signal/xqFFT.h"
 
@@ -111,9 +112,7 @@ Result Run(int bits) {
     return r;
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     // Single precision: a few units of 2^-24 times the number of passes.
     constexpr double Tolerance = 1e-5;
     bool accurate = true;
@@ -138,3 +137,6 @@ int main() {
     std::printf("ratio: %.2f\n", worst);
     return accurate ? 0 : 1;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_fft", Main); }

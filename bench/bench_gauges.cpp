@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/program.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
@@ -53,9 +54,7 @@ void Report(const char* name, const std::function<void(double)>& Set, double Min
     std::printf("%s jumping value: %.1f us\n", name, PerUpdate(Set, Values(Min, Max, true)));
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     TForm form(nullptr);
     form.SetBorderStyle(bsNone);
     form.SetBounds(0, 0, 700, 300);
@@ -108,3 +107,6 @@ int main() {
     std::printf("full repaint of all four: %.1f us\n", (Seconds() - t0) * 1e6);
     return 0;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_gauges", Main); }

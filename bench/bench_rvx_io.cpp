@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "chart/UHVKDataObjects.h"
+#include "platform/core/program.h"
 
 namespace {
 
@@ -158,9 +159,7 @@ TFigures Measure(const std::string& dir, const std::vector<double>& data, const 
     return f;
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     std::string tmpl = std::string(CFolder) + "/bench-rvx-XXXXXX";
     Check(mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
     const std::string dir = tmpl;
@@ -219,3 +218,6 @@ int main() {
     std::printf("ratio: %.3f\n", std::min(disk.PlainWrite / disk.EngineWrite, disk.PlainRead / disk.EngineRead));
     return 0;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_rvx_io", Main); }

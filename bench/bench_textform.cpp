@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "platform/core/program.h"
 #include "platform/stream/textform.h"
 
 namespace {
@@ -28,9 +29,7 @@ std::string Description(size_t Bytes) {
     return text;
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     double first = 0;
     double last = 0;
     std::printf("%6s %12s %12s %14s %14s\n", "MB", "write s", "read s", "write ns/B", "read ns/B");
@@ -56,3 +55,6 @@ int main() {
     std::printf("cost a byte, 64 MB against 4 MB: %.2f\n", last / first);
     return 0;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_textform", Main); }

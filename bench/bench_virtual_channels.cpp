@@ -14,6 +14,7 @@
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "framework/XqVirtualChannelTable.h"
+#include "platform/core/program.h"
 #include "signal/XqVector.h"
 #include "signal/xqFFT.h"
 
@@ -62,9 +63,7 @@ double Deviation(const std::vector<double>& A, const std::vector<double>& B) {
     return d;
 }
 
-}  // namespace
-
-int main() {
+int Main() {
     TXqMeasureSourceEx source(nullptr);
     for (int c = 0; c < CChannels; ++c) {
         const std::string name = "AD" + std::to_string(c);
@@ -130,3 +129,6 @@ int main() {
     std::printf("ratio: %.3f\n", table_best / plain_best);
     return receivedSamples > 0 && deviation == 0.0 ? 0 : 1;
 }
+}  // namespace
+
+int main() { return RunProgram("bench_virtual_channels", Main); }
