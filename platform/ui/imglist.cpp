@@ -13,6 +13,8 @@ TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
 TImageList::~TImageList() = default;
 
+void TImageList::Clear() { FImages.clear(); }
+
 void TImageList::SetSize(int AWidth, int AHeight) {
     AWidth = std::clamp(AWidth, 1, MaxImageListSide);
     AHeight = std::clamp(AHeight, 1, MaxImageListSide);

@@ -22,7 +22,7 @@ public:
     // Appends a copy of Image, which is drawn in the list's size (stretched when it has another);
     // answers its index.
     int Add(const TBitmap& Image);
-    void Clear() { FImages.clear(); }
+    void Clear();
     // Draws image Index with its top-left corner at (X, Y), transparent parts as the bitmap has them;
     // nothing for an index outside the list.
     void Draw(TCanvas* Canvas, int X, int Y, int Index) const;
