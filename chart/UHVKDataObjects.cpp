@@ -168,28 +168,6 @@ std::shared_ptr<unsigned char[]> NewBufferBlock(size_t bytes) {
     return std::shared_ptr<unsigned char[]>(block, [len](unsigned char* p) { munmap(p, len); });
 }
 
-int CreateAlwaysNew(const std::string& name) { return OpenFileHandle(name, O_RDWR | O_CREAT | O_TRUNC); }
-
-// Closes its descriptor when it goes out of scope.
-class TFdCloser {
-public:
-    explicit TFdCloser(int fd) : FFd(fd) {}
-    ~TFdCloser() {
-        if (FFd >= 0) close(FFd);
-    }
-    TFdCloser(const TFdCloser&) = delete;
-    TFdCloser& operator=(const TFdCloser&) = delete;
-    // Closes now and reports whether the close succeeded (a late write error shows here).
-    bool Close() {
-        int fd = FFd;
-        FFd = -1;
-        return close(fd) == 0;
-    }
-
-private:
-    int FFd;
-};
-
 // ---------------------------------------------------------------------------------------------
 // Chunk header
 
@@ -281,6 +259,42 @@ void CloseFd(int& fd) {
         close(fd);
         fd = -1;
     }
+}
+
+// Creates the chunk files BaseName#i of Files (a descriptor each, closed first) and writes each the
+// header Header(i). A file is made new and never through a link, so a name that someone else's file
+// (or link) has is left alone: then, as when a header cannot be written, the files made so far go
+// again. False with Error the file's name and the system's reason, errno that reason; a failed header
+// raises.
+bool CreateChunkFiles(const std::string& BaseName, const std::vector<int*>& Files,
+                      const std::function<void(int Fd, size_t Index)>& Header, std::string& Error) {
+    for (int* fd : Files) CloseFd(*fd);
+    const auto removeMade = [&] {
+        for (size_t i = 0; i < Files.size(); ++i) {
+            if (*Files[i] < 0) continue;
+            CloseFd(*Files[i]);
+            DeleteFile(BaseName + "#" + std::to_string(i));
+        }
+    };
+    Error.clear();
+    try {
+        for (size_t i = 0; i < Files.size(); ++i) {
+            const std::string name = BaseName + "#" + std::to_string(i);
+            *Files[i] = OpenFileHandle(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+            if (*Files[i] < 0) {
+                const int error = errno;
+                Error = name + ": " + SystemErrorText(error);
+                removeMade();
+                errno = error;
+                return false;
+            }
+            Header(*Files[i], i);
+        }
+    } catch (...) {
+        removeMade();
+        throw;
+    }
+    return true;
 }
 
 // Bytes to allocate for a read buffer of sampleBytes: a pull may start its samples a little into it.
@@ -686,11 +700,10 @@ bool THVKFileWriter::AddChannel(int DataType, bool IsXChannel, int XChannelIndex
 }
 
 bool THVKFileWriter::OpenToWrite(const std::string& BaseName) {
-    for (size_t i = 0; i < FChannels.size(); ++i) {
-        THVKChannelDescriptor& ch = *FChannels[i];
-        ch.CloseFile();
-        ch.ChannelFile = CreateAlwaysNew(BaseName + "#" + std::to_string(i));
-        if (ch.ChannelFile < 0) return false;
+    std::vector<int*> files;
+    for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
+    return CreateChunkFiles(BaseName, files, [this](int Fd, size_t i) {
+        const THVKChannelDescriptor& ch = *FChannels[i];
         TChunkHeader h;
         h.Type = static_cast<uint16_t>(ch.DataType);
         h.XFlag = ch.IsXChannel ? -1 : 0;
@@ -703,13 +716,12 @@ bool THVKFileWriter::OpenToWrite(const std::string& BaseName) {
         h.YMax = ch.YMax;
         h.Unit = ch.Unit;
         h.Name = ch.Name;
-        WriteChunkHeader(ch.ChannelFile, h);
-    }
-    return true;
+        WriteChunkHeader(Fd, h);
+    }, FError);
 }
 
 bool THVKFileWriter::AddData(int Index, const void* Data, int Count) {
-    if (Index < 0 || Index >= ChannelCount() || Index > 255 || Count < 0) return false;
+    if (Index < 0 || Index >= ChannelCount() || Index >= HVKMaxChannels || Count < 0) return false;
     THVKChannelDescriptor& ch = *FChannels[Index];
     if (ch.ChannelFile < 0) return false;
     size_t bytes = static_cast<size_t>(Count) * static_cast<size_t>(ch.ElementSize);
@@ -718,10 +730,11 @@ bool THVKFileWriter::AddData(int Index, const void* Data, int Count) {
 
 namespace {
 
-// Joins chunk files (each a chunk header followed by its samples) into the RVX file FileName: fills in
-// each header's size field, writes the file header and copies the files in order. Each file is closed
-// (its descriptor set to -1) once it has been copied, and Joined(i) runs after file i was copied whole.
-bool JoinChunkFiles(const std::vector<int*>& Files, const std::string& FileName,
+// Joins chunk files (each a chunk header followed by its samples) into Out, not committed: fills in
+// each header's size field, then (opening Out first when OpenOut is set) writes the file header and
+// copies the files in order. Each file is closed (its descriptor set to -1) once it has been copied, and
+// Joined(i) runs after file i was copied whole. A failure is recorded in Out, so it is never committed.
+bool JoinChunkFiles(const std::vector<int*>& Files, TFileAside& Out, bool OpenOut,
                     const std::function<void(size_t)>& Joined) {
     // Everything the format cannot hold is refused before anything is written: a chunk of 4 GB or
     // more, a joined file that would reach 4 GB.
@@ -729,11 +742,13 @@ bool JoinChunkFiles(const std::vector<int*>& Files, const std::string& FileName,
     int64_t total = CFileHeaderSize;
     for (int* fd : Files) {
         const int64_t size = *fd >= 0 ? std::max<int64_t>(FileSize(*fd), 0) : 0;
-        if (size > CMaxFileSize) return false;
         sizes.push_back(size);
         total += size;
+        if (size > CMaxFileSize || total > CMaxFileSize) {
+            Out.SetError(EFBIG);
+            return false;
+        }
     }
-    if (total > CMaxFileSize) return false;
 
     // A channel without its file, or whose header cannot be read whole, raises.
     for (size_t i = 0; i < Files.size(); ++i) {
@@ -745,13 +760,12 @@ bool JoinChunkFiles(const std::vector<int*>& Files, const std::string& FileName,
         if (!WriteAll(fd, header, sizeof header, 0)) RaiseFileError("Couldn't write to chunk: ", errno);
     }
 
-    int out = CreateAlwaysNew(FileName);
-    if (out < 0) return false;
-    TFdCloser closer(out);
+    if (OpenOut && !Out.Open()) return false;
+    const int out = Out.Handle();
     unsigned char fileHeader[CFileHeaderSize];
     std::memcpy(fileHeader, CFileHeaderMagic, 4);
     Put(fileHeader + 4, CFileVersion);
-    if (!WriteAll(out, fileHeader, sizeof fileHeader)) return false;
+    if (!Out.Write(fileHeader, sizeof fileHeader)) return false;
 
     // Any block that is not read or written whole ends the join; later channel files are only closed.
     std::vector<unsigned char> block(CJoinBlock);
@@ -760,23 +774,36 @@ bool JoinChunkFiles(const std::vector<int*>& Files, const std::string& FileName,
     for (size_t i = 0; i < Files.size(); ++i) {
         for (int64_t pos = 0; ok && pos < sizes[i];) {
             size_t want = static_cast<size_t>(std::min<int64_t>(CJoinBlock, sizes[i] - pos));
-            ok = ReadAt(*Files[i], block.data(), want, pos) == static_cast<int64_t>(want) &&
-                 WriteAll(out, block.data(), want);
+            ok = ReadAt(*Files[i], block.data(), want, pos) == static_cast<int64_t>(want);
+            if (!ok) Out.SetError(EIO);
+            ok = ok && Out.Write(block.data(), want);
             pos += static_cast<int64_t>(want);
             toDisk.Appended(static_cast<int64_t>(want));
         }
         CloseFd(*Files[i]);
         if (ok && Joined) Joined(i);
     }
-    return closer.Close() && ok;
+    return ok;
+}
+
+// Joins into the file FileName: the name gets the whole joined file or keeps what it had.
+bool JoinInto(const std::vector<int*>& Files, const std::string& FileName, const std::function<void(size_t)>& Joined) {
+    TFileAside out(FileName);
+    return JoinChunkFiles(Files, out, true, Joined) && out.Commit();
 }
 
 }  // namespace
 
+bool THVKFileWriter::CombineInto(TFileAside& File) {
+    std::vector<int*> files;
+    for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
+    return JoinChunkFiles(files, File, false, nullptr);
+}
+
 bool THVKFileWriter::CombineForRead(const std::string& FileName) {
     std::vector<int*> files;
     for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
-    return JoinChunkFiles(files, FileName, nullptr);
+    return JoinInto(files, FileName, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -977,31 +1004,33 @@ private:
     int FType = 0;
 };
 
-// The files of the exports: created or emptied, written whole, closed; each failure raises the
-// platform's input/output error.
-int CreateExportFile(const std::string& FileName) {
-    int fd = OpenFileHandle(FileName, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) throw EInOutError("Cannot create file " + FileName + ": " + SystemErrorText(errno));
-    return fd;
-}
+// The file of an export: written aside and put in place whole at Close, so a failed export leaves
+// what the name had. Each failure raises the platform's input/output error with the system's reason.
+class TExportFile {
+public:
+    explicit TExportFile(const std::string& FileName) : FFile(FileName) {
+        if (!FFile.Open()) throw EInOutError("Cannot create file " + FileName + ": " + FFile.Error());
+    }
+    void Write(const void* data, size_t count) {
+        if (!FFile.Write(data, count)) Fail();
+    }
+    void Close() {
+        if (!FFile.Commit()) Fail();
+    }
 
-void WriteExport(int fd, const void* data, size_t count, const std::string& FileName) {
-    if (!WriteAll(fd, data, count)) throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
-}
-
-void CloseExport(TFdCloser& closer, const std::string& FileName) {
-    if (!closer.Close()) throw EInOutError("Cannot write file " + FileName + ": " + SystemErrorText(errno));
-}
+private:
+    [[noreturn]] void Fail() { throw EInOutError("Cannot write file " + FFile.FileName() + ": " + FFile.Error()); }
+    TFileAside FFile;
+};
 
 }  // namespace
 
 void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::string& Separator) {
-    int fd = CreateExportFile(FileName);
-    TFdCloser closer(fd);
+    TExportFile file(FileName);
     std::string text;
     auto flush = [&](size_t atLeast) {
         if (text.size() < atLeast) return;
-        WriteExport(fd, text.data(), text.size(), FileName);
+        file.Write(text.data(), text.size());
         text.clear();
     };
 
@@ -1024,7 +1053,7 @@ void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::str
         flush(1 << 20);
     }
     flush(0);
-    CloseExport(closer, FileName);
+    file.Close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1064,7 +1093,8 @@ void THVKDataObjectRVX::ReadHeader(const unsigned char* Header, TRVXAsideReader&
     ElementSize = HVKElementSize(DataType);
     IsXChannel = h.XFlag != 0;
     if (h.Size <= CChunkHeaderSize) RaiseFileError("File contains no data");
-    if (ElementSize == 0) throw EZeroDivide("Division by zero");
+    // Without an element size there is no sample count: the division error, saying why.
+    if (ElementSize == 0) throw EZeroDivide("Unknown sample type " + std::to_string(DataType));
     SampleCount = (h.Size - CChunkHeaderSize) / static_cast<uint32_t>(ElementSize);
     FWindow = CWindowBytes / static_cast<uint32_t>(ElementSize);
     if (SampleCount == 0) {
@@ -1202,12 +1232,11 @@ void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
     // Without chunk 0 there is neither a row count nor a step: refused before the file is made.
     if (FChunks.empty()) RaiseFileError("File contains no data");
 
-    int fd = CreateExportFile(FileName);
-    TFdCloser closer(fd);
+    TExportFile file(FileName);
     int32_t seconds = 0;
     if (!PexonRecordingTime(FileName, seconds)) {
         ShowMessage("Do not change the file name! Date and time is needed!");
-        CloseExport(closer, FileName);
+        file.Close();
         return;
     }
 
@@ -1226,7 +1255,7 @@ void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
     Put(header + 8, chunk0.SampleCount);
     Put(header + 12, static_cast<float>(chunk0.XStep));
     Put(header + 28, seconds);
-    WriteExport(fd, header, sizeof header, FileName);
+    file.Write(header, sizeof header);
 
     std::vector<TSampleCursor> cursors(CPexonChannels + 1);
     std::vector<TMinMaxYFakt> ranges(CPexonChannels + 1);
@@ -1255,7 +1284,7 @@ void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
     std::vector<unsigned char> records(CPexonChannels * CPexonRecordSize);
     for (int k = 1; k <= CPexonChannels; ++k)
         PutPexonRecord(records.data() + (k - 1) * CPexonRecordSize, k, channel(k), ranges[k]);
-    WriteExport(fd, records.data(), records.size(), FileName);
+    file.Write(records.data(), records.size());
 
     std::vector<unsigned char> block(CPexonRowBlock * CPexonRowSize);
     for (uint32_t row = 0; row < chunk0.SampleCount;) {
@@ -1277,9 +1306,9 @@ void THVKDataObjectsRVX::DumpToPexon(const std::string& FileName) {
                 }
             }
         }
-        WriteExport(fd, block.data(), rows * CPexonRowSize, FileName);
+        file.Write(block.data(), rows * CPexonRowSize);
     }
-    CloseExport(closer, FileName);
+    file.Close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1386,17 +1415,14 @@ bool THVKDataObjectsStripchart::AddChannel(int DataType, bool IsXChannel, int XC
 
 bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
     FCombineProgress = 0;
-    FBaseName = BaseName;
+    FBaseName.clear();
     FJoined = false;
-    for (size_t i = 0; i < FChannels.size(); ++i) {
-        THVKDataObjectStripchart& ch = *FChannels[i];
-        ch.CloseFile();
-        ch.FFile = CreateAlwaysNew(BaseName + "#" + std::to_string(i));
-        if (ch.FFile < 0) {
-            FBaseName.clear();
-            return false;
-        }
-        WriteChunkHeader(ch.FFile, TChunkHeader{.Type = static_cast<uint16_t>(ch.DataType),
+    std::vector<int*> files;
+    for (auto& ch : FChannels) files.push_back(&ch->FFile);
+    // A taken name may be a recording that was never joined: it stays, and this one is not made.
+    const bool made = CreateChunkFiles(BaseName, files, [this](int Fd, size_t i) {
+        const THVKDataObjectStripchart& ch = *FChannels[i];
+        WriteChunkHeader(Fd, TChunkHeader{.Type = static_cast<uint16_t>(ch.DataType),
                                                 .XFlag = static_cast<int16_t>(ch.IsXChannel ? -1 : 0),
                                                 .XChannelIndex = ch.XChannelIndex,
                                                 .XStart = ch.XStart,
@@ -1407,12 +1433,13 @@ bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
                                                 .YMax = ch.YMax,
                                                 .Unit = ch.Unit,
                                                 .Name = ch.Name});
-    }
-    return true;
+    }, FError);
+    if (made) FBaseName = BaseName;
+    return made;
 }
 
 bool THVKDataObjectsStripchart::AddData(int Index, const void* Data, int Count) {
-    if (Index < 0 || Index >= GetDataObjectCount() || Index > 255) return false;
+    if (Index < 0 || Index >= GetDataObjectCount() || Index >= HVKMaxChannels) return false;
     return FChannels[Index]->Append(Data, Count, Index == FMasterChannel);
 }
 
@@ -1433,7 +1460,7 @@ bool THVKDataObjectsStripchart::CombineForRead(const std::string& FileName) {
     if (FBaseName.empty()) return true;
     std::vector<int*> files;
     for (auto& channel : FChannels) files.push_back(&channel->FFile);
-    const bool joined = JoinChunkFiles(files, FileName, [this](size_t i) {
+    const bool joined = JoinInto(files, FileName, [this](size_t i) {
         FCombineProgress = static_cast<int>(i);
         if (FOnNextCombineRead) FOnNextCombineRead(this);
     });

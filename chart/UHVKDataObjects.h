@@ -13,6 +13,7 @@
 #include "platform/gfx/graphics.h"
 
 class TCriticalSection;
+class TFileAside;
 class Variant;
 
 QV_EXCEPTION(EHVKFileMap, Exception)
@@ -192,6 +193,8 @@ private:
 // RVX data file: "HVKH", version 1, then chunks of a 112-byte header and the raw samples.
 extern const char CFileHeaderMagic[4];
 extern const char CChunkHeaderMagic[4];
+// The writers take data for this many channels, a chunk each: a file of more chunks is none of theirs.
+constexpr int HVKMaxChannels = 256;
 
 enum THVKChannelType { vctYT, vctXY, vctXYMonoton };
 
@@ -223,7 +226,9 @@ public:
     void CloseFile();
 };
 
-// Writes one temporary file per channel ("BaseName#i") and joins them into an RVX file.
+// Writes one temporary file per channel ("BaseName#i") and joins them into an RVX file. A channel file
+// is created new, never through a link and never over a file that has the name already: a taken name
+// fails OpenToWrite (errno EEXIST), the files it made go again, and Error() names it.
 class THVKFileWriter : public TObject {
     QV_CLASS(THVKFileWriter, TObject)
 public:
@@ -234,13 +239,19 @@ public:
                     double YMax, const std::string& Unit, const std::string& Name, double XStart, double XStep);
     bool OpenToWrite(const std::string& BaseName);
     bool AddData(int Index, const void* Data, int Count);
+    // Joins into the file FileName, which is replaced only by the whole joined file.
     bool CombineForRead(const std::string& FileName);
+    // Joins into File, opened and not yet committed; its error tells why a join failed.
+    bool CombineInto(TFileAside& File);
 
     int ChannelCount() const { return static_cast<int>(FChannels.size()); }
     THVKChannelDescriptor* Channel(int Index) const { return FChannels[Index].get(); }
+    // Why OpenToWrite failed: the channel file's name and the system's reason.
+    const std::string& Error() const { return FError; }
 
 private:
     std::vector<std::unique_ptr<THVKChannelDescriptor>> FChannels;
+    std::string FError;
 };
 
 class THVKDataObjectRVX;
@@ -368,6 +379,8 @@ public:
     bool EndUpdate();
     bool CombineForRead(const std::string& FileName);
     void DeleteSingleFiles(const std::string& BaseName);
+    // Why OpenToWrite failed: the channel file's name and the system's reason.
+    const std::string& Error() const { return FError; }
     THVKDataObject* GetDataObject(uint32_t Index) const;
     int GetDataObjectCount() const { return static_cast<int>(FChannels.size()); }
     void SetEndTime(double Value) { FEndTime = Value; }
@@ -390,6 +403,7 @@ private:
     int FCombineProgress = 0;
     int FMasterChannel = -1;
     bool FJoined = false;  // a join of this recording succeeded: its channel files hold nothing more
+    std::string FError;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <unordered_set>
 
 #include "chart/UHVKCursorObject.h"
 #include "chart/UHVKDataObjects.h"
@@ -100,9 +101,11 @@ void THVKBand::BoundingRectSet(const TRect& Rect) {
     Grid->Resize(inner);
     OverlayBand->Resize(inner);
     for (THVKSurface* s : Surfaces) s->Resize(inner);
+    // An axis lays out all its curves when resized: one that curves share is resized once.
+    std::unordered_set<const THVKYAxis*> resized;
     for (THVKSurface* s : Surfaces) {
         THVKYAxis* axis = AxisOf(s);
-        if (!axis) continue;
+        if (!axis || !resized.insert(axis).second) continue;
         TRect r = axis->GetDrawRect();
         r.Top = inner.Top;
         r.Bottom = inner.Bottom;
@@ -521,7 +524,7 @@ void THVKGrafyxUI::SurfaceMoveToBand(int Surface, int Band) {
     if (!s || !target) return;
     if (THVKBand* old = BandGet(HelperFindSurfaceBand(s))) old->RemoveSurface(s);
     target->AddSurface(s);
-    HelperRebuildLegend();
+    FLegendStale = true;
     s->OnChanged = target->HasChangedEvent();
 }
 
@@ -871,7 +874,7 @@ void THVKGrafyxUI::ColorChanged() { CompleteRedraw(); }
 void THVKGrafyxUI::HasChanged(TObject* Sender) {
     if (FLayoutRunning) return;
     FContentChanged = true;
-    HelperRebuildLegend();
+    FLegendStale = true;
 }
 
 void THVKGrafyxUI::DataHasChanged(TObject* Sender) {
@@ -932,7 +935,17 @@ void THVKGrafyxUI::BandSetGridScale(int Band, THVKGridScale GridScale) {
     HelperFormatYAxis(GetDrawingCanvas());
 }
 
+THVKLegend* THVKGrafyxUI::LegendGet() {
+    UpdateLegend();
+    return FLegend.get();
+}
+
+void THVKGrafyxUI::UpdateLegend() {
+    if (FLegendStale) HelperRebuildLegend();
+}
+
 void THVKGrafyxUI::HelperRebuildLegend() {
+    FLegendStale = false;
     FLegend->Clear();
     FLegend->LegendCreate(FXAxis->Description + " [" + FXAxis->XUnit + "]", 0, clBlack, psClear);
     int n = 0;
@@ -949,6 +962,7 @@ void THVKGrafyxUI::HelperRebuildLegend() {
 // Layout pass and default layouts -------------------------------------------------------------
 
 void THVKGrafyxUI::HelperFormatYAxis(TCanvas* Canvas) {
+    UpdateLegend();
     FLayoutRunning = true;
     struct TEnd {
         THVKGrafyxUI* Chart;
@@ -1039,7 +1053,7 @@ void THVKGrafyxUI::ReformatBands(const TRect& Area, int Gap) {
     }
     FRedrawAll = true;
     FContentChanged = true;
-    HelperRebuildLegend();
+    FLegendStale = true;
 }
 
 void THVKGrafyxUI::CalcBandPosition(const TRect& Area, int BandCount, int WeightSum, int& Bottom, int& Top,
@@ -1327,6 +1341,7 @@ void THVKGrafyxUI::Paint() {
 }
 
 void THVKGrafyxUI::DoPaint(TCanvas* Canvas) {
+    UpdateLegend();  // the curves draw their line numbers
     const TRect r = IsPrinting ? BoundsRect() : TRect{0, 0, Width(), Height()};
     TCanvas* bitmap = FBitmap->Canvas();
     if (FRedrawAll) {
@@ -1791,7 +1806,7 @@ void THVKGrafyxUI::StripShiftXMax(double XMax) {
     } rebind{this};
     x->SetMin(g - span);
     x->SetMax(g);
-    const int left = LegendAlignment == hvklalLeft ? FLegend->GetBoundingRect().Right : 1;
+    const int left = LegendAlignment == hvklalLeft ? LegendGet()->GetBoundingRect().Right : 1;
     FillSolid(canvas, TRect{left, x->BoundingRect.Top, Width() - 1, x->BoundingRect.Bottom}, Color());
     x->Redraw(canvas);
     Invalidate();

@@ -128,6 +128,9 @@ public:
     bool FYAxisJoin = false;
     bool FContentChanged = true;
     std::unique_ptr<THVKLegend> FLegend;
+    // A change to the surfaces marks the legend for a rebuild when it is next used: a layout changes
+    // every surface, each change would otherwise rebuild the whole legend.
+    bool FLegendStale = false;
     std::unique_ptr<TCriticalSection> FLock;
     float GapRight = 3.0f;  // text widths
     float GapLeft = 3.0f;
@@ -253,7 +256,8 @@ public:
     void ClearAll();
 
     // Legend and notifications.
-    THVKLegend* LegendGet() const { return FLegend.get(); }
+    // The legend as the surfaces now are: rebuilt first when they changed since.
+    THVKLegend* LegendGet();
     void LegendAlignmentSet(THVKLegendAlignment Alignment);
     void SetYAxisShowUnits(bool Value);
     void SetYAxisShowValues(bool Value);
@@ -263,6 +267,7 @@ public:
     void DataHasChanged(TObject* Sender);
     void XAxisHasChanged(TObject* Sender);
     void BandSetGridScale(int Band, THVKGridScale GridScale);
+    // Rebuilds the legend and the surfaces' line numbers now.
     void HelperRebuildLegend();
 
     // Layout pass and default layouts.
@@ -318,6 +323,8 @@ protected:
     void ColorChanged() override;
 
 private:
+    // The legend is rebuilt before it is used when the surfaces changed since its last build.
+    void UpdateLegend();
     // Frees every band, surface and y-axis.
     void ClearLayout();
     // ReformatBands over the band area with the band gap of the control's own canvas.

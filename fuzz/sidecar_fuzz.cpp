@@ -13,12 +13,13 @@ constexpr int kChannels = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        const std::vector<TColor> colors =
-            ReadSideCarColors(FuzzWriteFile("capture.rvx.Description", FuzzText(data, size)), kChannels);
-        FuzzCheck(colors.size() <= kChannels, "more colours than the data file has channels");
-        const std::string copy = FuzzFolder() + "/copy.rvx.Description";
-        WriteSideCar(copy, "", colors);
-        FuzzCheck(ReadSideCarColors(copy, kChannels) == colors, "the colours do not read back");
+        TSideCar sideCar;
+        ReadSideCar(FuzzWriteFile("capture.rvx.Description", FuzzText(data, size)), kChannels, sideCar);
+        FuzzCheck(sideCar.Colors.size() <= kChannels, "more colours than the data file has channels");
+        TSideCar copy;
+        ReadSideCar(FuzzWriteFile("copy.rvx.Description", SideCarText("", sideCar.Colors, sideCar.DataStamp)), kChannels,
+                    copy);
+        FuzzCheck(copy.Colors == sideCar.Colors, "the colours do not read back");
     } catch (const Exception& e) {
         FuzzRefused(e);
     }

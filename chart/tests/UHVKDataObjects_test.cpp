@@ -586,7 +586,7 @@ TEST(HVKRVX, ShortWriteDuringTheJoinIsFailure) {
         ok = w.CombineForRead(dir / "j.rvx");
     }
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(fs::exists(dir / "j.rvx"));  // the partial file stays
+    EXPECT_FALSE(fs::exists(dir / "j.rvx"));  // a partial file never takes the name
     EXPECT_TRUE(fs::exists(dir / "j#1"));
 }
 

@@ -107,10 +107,10 @@ TEST_F(Rvx2Txt, ErrorsGoToStandardError) {
     TRun r = Run(Path("bad.rvx"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "rvx2txt: Invalid Fileheader\n");
+    EXPECT_EQ(r.err, "rvx2txt: " + Path("bad.rvx") + ": Invalid Fileheader\n");
     r = Run(Path("none.rvx"));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "rvx2txt: File couldn't be opened: No such file or directory\n");
+    EXPECT_EQ(r.err, "rvx2txt: " + Path("none.rvx") + ": File couldn't be opened: No such file or directory\n");
     r = Run("");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("usage"), std::string::npos);

@@ -36,12 +36,14 @@ int Main(int argc, char** argv) {
         return Usage();
     try {
         THVKDataObjectsRVX file(argv[1]);
+        // A file cut inside its first chunk header is a file without chunks, as one of a header alone.
+        if (file.GetDataObjectCount() == 0) std::fprintf(stderr, "rvx2txt: %s: the file holds no data\n", argv[1]);
         if (argc == 2)
             ListChunks(file);
         else
             file.DumpToAscii(argv[2], separator);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "rvx2txt: %s\n", e.Message().c_str());
+        std::fprintf(stderr, "rvx2txt: %s: %s\n", argv[1], e.Message().c_str());
         return 1;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
@@ -1036,13 +1037,17 @@ void TQvOscilloscope::DoReset() {
 void TQvOscilloscope::DoResetTriggerBuffer() { FTrigger->Reset(); }
 
 void TQvOscilloscope::ClearDisplay() {
+    ClearChart();
+    InitializeGrafyxgraph();
+}
+
+void TQvOscilloscope::ClearChart() {
     FChart->ClearAll();
     FTimeDataObject = nullptr;
     FChannelObjects.clear();
     FObjectPositions.clear();
     FPlayedReader.reset();
     FPlayedFile = false;
-    InitializeGrafyxgraph();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1411,18 +1416,28 @@ void TQvOscilloscope::FormatYAxis() {
     // The dB arrays follow the shown curves, which sit among the chart's data objects after the time
     // channel of live data and from the first on for a played file.
     const std::vector<THVKDataObject*> curves = Curves();
+    std::unordered_map<const THVKDataObject*, size_t> curveIndex;
+    for (size_t k = 0; k < curves.size(); ++k) curveIndex.emplace(curves[k], k);
+    // Each setter of an axis lays out every curve on it again, so an axis that curves share is set once,
+    // with the dB settings of the last of its curves that has them.
+    std::vector<bool> shown(static_cast<size_t>(FChart->YAxisCount()), false);
+    std::vector<size_t> dBCurve(shown.size(), curves.size());
     for (int s = 0; s < FChart->SurfaceCount(); ++s) {
         THVKSurface* surface = FChart->SurfaceGet(s);
         surface->SetMarkerFont(FFont.get());
-        THVKYAxis* axis = FChart->YAxisGet(surface->YAxisNumber);
-        if (!axis) continue;
+        if (!FChart->YAxisGet(surface->YAxisNumber)) continue;
+        const auto n = static_cast<size_t>(surface->YAxisNumber);
+        shown[n] = true;
+        const auto k = curveIndex.find(FChart->DataObjectGet(surface->DataObjectIndexYt));
+        if (k != curveIndex.end() && k->second < FdBReference.size()) dBCurve[n] = k->second;
+    }
+    for (size_t n = 0; n < shown.size(); ++n) {
+        if (!shown[n]) continue;
+        THVKYAxis* axis = FChart->YAxisGet(static_cast<int>(n));
         axis->SetAxisScale(FYAxisScale);
-        const auto k = static_cast<size_t>(
-            std::find(curves.begin(), curves.end(), FChart->DataObjectGet(surface->DataObjectIndexYt)) -
-            curves.begin());
-        if (k < curves.size() && k < FdBReference.size()) {
-            axis->SetdBReference(FdBReference[k]);
-            axis->SetdBScale(FdBFactor[k]);
+        if (dBCurve[n] < curves.size()) {
+            axis->SetdBReference(FdBReference[dBCurve[n]]);
+            axis->SetdBScale(FdBFactor[dBCurve[n]]);
         }
     }
     for (int a = 0; a < FChart->YAxisCount(); ++a) {

@@ -172,12 +172,15 @@ public:
     void DoReset();
     void DoResetTriggerBuffer();
     void ClearDisplay();
+    // Frees the curves, live or played, and the played file's reader.
+    void ClearChart();
 
     // Data files.
     void DoSaveBuffer();
     void SaveBuffer(const std::string& Name);
     void PlayADataFile();
-    void PlayRecordedDataFile(bool UseColors);
+    // Shows the data file Reader has open, FLastFile, in the colours given (none: the file's own).
+    void PlayRecordedDataFile(const std::vector<TColor>& Colors);
     static std::string GetDefaultDataDir();
     bool PlayedFileShown() const { return FPlayedFile; }
     const std::string& LastFile() const { return FLastFile; }
@@ -228,7 +231,11 @@ private:
     void WriteDataFile(const std::string& Name);
     // The colours of the channels the selection link delivers, for the side-car.
     std::vector<TColor> SelectedColors() const;
-    void ShowCannotCreateFile(const std::string& Name);
+    // The message of a save that failed: what was not written, and why when known.
+    void ShowCannotCreateFile(const std::string& Name, const std::string& Reason = "");
+    // The colours the side-car of the data file Name, open in Reader, gives its channels: none when there
+    // is none; none, with a message, when it cannot be read or was saved with another data file.
+    std::vector<TColor> SideCarColors(const std::string& Name, const THVKDataObjectsRVX& Reader);
     // The cursor read-out and the stored cursor values from where the cursors sit.
     void UpdateCursorValues();
     // The curves of the axis setup and the visibility list: the channel data objects, or every data
@@ -357,6 +364,7 @@ private:
     std::string FLastFile;
     bool FPlayedFile = false;
     std::unique_ptr<THVKDataObjectsRVX> FPlayedReader;
+    bool FSideCarShown = false;  // the played file's side-car belongs to it: a copy takes it along
     // Mouse gesture state.
     bool FCursorDrag = false;
     bool FGesture = false;

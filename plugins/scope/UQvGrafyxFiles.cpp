@@ -1,14 +1,20 @@
 // The oscilloscope's data files: saving the last shown buffer as an RVX file with its description
 // side-car and an optional text copy, and replaying a saved file on the chart.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "chart/UHVKDataObjects.h"
 #include "chart/XqXAxis.h"
 #include "framework/ULineRecorderConfirmDlg.h"
 #include "framework/XqMeasData.h"
 #include "framework/XqMeasureLinkEx.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/registry.h"
 #include "platform/core/sysutils.h"
@@ -37,8 +43,6 @@ bool SameFile(const std::string& A, const std::string& B) {
     return std::filesystem::equivalent(A, B, error);
 }
 
-using TWriteAside = std::function<bool(const std::string& TempName)>;
-
 // Where the side-car of a data file saved under Name goes: beside it, or in the current folder for a
 // name without a folder.
 std::string SideCarPath(const std::string& Name) {
@@ -46,44 +50,87 @@ std::string SideCarPath(const std::string& Name) {
     return (hasFolder ? Name : IncludeTrailingPathDelimiter(GetCurrentDir()) + Name) + SideCarExt;
 }
 
-// Replaces the data file Name and its side-car as a pair: WriteData and WriteSideCar put their content
-// aside and answer whether they wrote all of it, and the old pair stays unless both did. Without a
-// side-car to write (WriteSideCar empty) the old one goes with the old data file.
-// The name through which a writer that opens its file by name writes the temporary of File.
-std::string HandleName(const TFileAside& File) { return "/proc/self/fd/" + std::to_string(File.Handle()); }
+// A failed step of a save: the file it is about and why.
+struct TSaveFailure {
+    std::string File;
+    std::string Reason;
+};
 
-bool ReplaceDataFile(const std::string& Name, const TWriteAside& WriteData, const TWriteAside& WriteSideCar) {
+// Writes the data file's content into the file opened aside; false with the reason in Reason.
+using TWriteData = std::function<bool(TFileAside& Data, std::string& Reason)>;
+// The side-car's text for the data file written into Data (a stamp of it may be taken from Data's
+// handle); no value for a save without a side-car.
+using TSideCarFor = std::function<std::optional<std::string>(const TFileAside& Data)>;
+
+// Replaces the data file Name and its side-car as a pair. Both are written aside and flushed before
+// either is installed, so a failure up to there keeps the old pair whole; a kill between the two
+// installs leaves the new data file with the old side-car, which a replay knows by the stamp. Without a
+// side-car the old one goes with the old data file. The failure, if any, in Failure: for the side-car
+// after the data file was replaced, that is said.
+bool ReplaceDataFile(const std::string& Name, const TWriteData& WriteData, const TSideCarFor& SideCarFor,
+                     TSaveFailure& Failure) {
     TFileAside data(Name);
     TFileAside sideCar(SideCarPath(Name));
-    if (!data.Open() || !WriteData(HandleName(data)) ||
-        (WriteSideCar && (!sideCar.Open() || !WriteSideCar(HandleName(sideCar)))) || !data.Commit())
+    const auto fail = [&](const TFileAside& File, const std::string& Reason) {
+        Failure = {File.FileName(), Reason.empty() ? File.Error() : Reason};
         return false;
-    // The side-car goes in last: until the data file is in place, the old one stays with the old file.
-    if (WriteSideCar) return sideCar.Commit();
-    DeleteFile(sideCar.FileName());
-    return true;
+    };
+    std::string reason;
+    if (!data.Open()) return fail(data, "");
+    if (!WriteData(data, reason)) return fail(data, reason);
+    const std::optional<std::string> text = SideCarFor(data);
+    if (text && !(sideCar.Open() && sideCar.Write(*text) && sideCar.Prepare())) return fail(sideCar, "");
+    if (!data.Commit()) return fail(data, "");
+    if (!text) {
+        DeleteFile(sideCar.FileName());
+        return true;
+    }
+    if (sideCar.Commit()) return true;
+    return fail(sideCar, sideCar.Error() + "; " + Name + " was saved without it");
 }
 
-// The writer's per-channel files, Base + "#" + i: removed however the save ends.
-class TChannelFiles {
-public:
-    TChannelFiles(std::string Base, int Count) : FBase(std::move(Base)), FCount(Count) {}
-    ~TChannelFiles() {
-        for (int i = 0; i < FCount; ++i) DeleteFile(FBase + "#" + std::to_string(i));
+// The writer's channel files go as soon as they are open: their content stays reachable through the
+// writer's descriptors for the join, and a kill leaves none behind. A base whose names are taken (a
+// user's files, another save's) gives way to the next, Base~1, Base~2 and so on.
+bool OpenChannelFiles(THVKFileWriter& Writer, const std::string& Base, std::string& Reason) {
+    constexpr int CBases = 10;
+    for (int attempt = 0; attempt < CBases; ++attempt) {
+        const std::string base = attempt == 0 ? Base : Base + "~" + std::to_string(attempt);
+        if (Writer.OpenToWrite(base)) {
+            for (int i = 0; i < Writer.ChannelCount(); ++i) DeleteFile(base + "#" + std::to_string(i));
+            return true;
+        }
+        Reason = Writer.Error();
+        if (errno != EEXIST) return false;
     }
-    TChannelFiles(const TChannelFiles&) = delete;
-    TChannelFiles& operator=(const TChannelFiles&) = delete;
+    return false;
+}
 
-private:
-    std::string FBase;
-    int FCount;
-};
+// Copies the file open as From into To whole; false with the reason.
+bool CopyInto(int From, TFileAside& To, std::string& Reason) {
+    std::vector<char> block(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(From, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Reason = std::string("Cannot read the shown file: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!To.Write(block.data(), static_cast<size_t>(n))) return false;
+        at += n;
+    }
+}
 }  // namespace
 
 std::string TQvOscilloscope::ResolvedFileName() const { return NormalizePathDelimiters(ExtendFilename(FFileName)); }
 
-void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name) {
-    TransparentMessageBox(this, ObjectDescription() + " : " + rsCannotCreateFile, Name, "", "", rsOk, "", 2);
+void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name, const std::string& Reason) {
+    // A panel without a description is named by its name (or kind), so the message says whose save failed.
+    std::string panel = ObjectDescription().empty() ? this->Name() : ObjectDescription();
+    if (panel.empty()) panel = GetDescription(ClassType());
+    TransparentMessageBox(this, panel + " : " + rsCannotCreateFile, Name, Reason.empty() ? "" : ": " + Reason, "",
+                          rsOk, "", 2);
 }
 
 bool TQvOscilloscope::SaveFolderReady(std::string& Name) {
@@ -157,10 +204,7 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         ShowCannotCreateFile(Name);
         return;
     }
-    const std::string base = ChangeFileExt(Name, "");
-    const auto writeData = [&](const std::string& Data) {
-        // Made before the writer, so the channel files go after it has closed them.
-        const TChannelFiles channelFiles(base, static_cast<int>(FChannelObjects.size()) + (FUseTimeChannel ? 1 : 0));
+    const auto writeData = [&](TFileAside& Data, std::string& Reason) {
         const std::unique_ptr<THVKFileWriter> writer(New<THVKFileWriter>());
         auto add = [&](const THVKDataObject* o, bool isX, int xRef) {
             writer->AddChannel(5, isX, xRef, o->Scale, o->Offset, o->YMin, o->YMax, o->Unit, o->Name, o->XStart,
@@ -168,45 +212,53 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         };
         if (FUseTimeChannel) add(FTimeDataObject, true, -1);
         for (const THVKDataObjectMemoryArray* o : FChannelObjects) add(o, false, FUseTimeChannel ? 0 : -1);
-        bool ok = writer->OpenToWrite(base);
+        if (!OpenChannelFiles(*writer, ChangeFileExt(Name, ""), Reason)) return false;
+        bool ok = true;
         int channel = 0;
-        if (ok && FUseTimeChannel) ok = writer->AddData(channel++, FTimeCopy.data(), static_cast<int>(FTimeCopy.size()));
+        if (FUseTimeChannel) ok = writer->AddData(channel++, FTimeCopy.data(), static_cast<int>(FTimeCopy.size()));
         for (size_t k = 0; ok && k < FChannelObjects.size(); ++k) {
             ok = writer->AddData(channel++, FDataCopies[k].data(), static_cast<int>(FDataCopies[k].size()));
         }
-        return ok && writer->CombineForRead(Data);
+        if (!ok) Reason = std::string("Cannot write the channel data: ") + std::strerror(errno);
+        return ok && writer->CombineInto(Data);
     };
-    const auto writeSideCar = [&](const std::string& SideCar) {
-        WriteSideCar(SideCar, FRVXFileDescription, SelectedColors());
-        return true;
+    const auto sideCarFor = [&](const TFileAside& Data) -> std::optional<std::string> {
+        return SideCarText(FRVXFileDescription, SelectedColors(), DataFileStamp(Data.Handle()));
     };
-    if (!ReplaceDataFile(Name, writeData, writeSideCar)) {
-        ShowCannotCreateFile(Name);
+    TSaveFailure failure;
+    if (!ReplaceDataFile(Name, writeData, sideCarFor, failure)) {
+        ShowCannotCreateFile(failure.File, failure.Reason);
         return;
     }
     FLastFile = Name;
     if (!FSaveAsAscii) return;
-    const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(Name));
-    const TFormatSettingsGuard dot('.');
-    if (!WriteFileAside(ChangeFileExt(Name, ".txt"), [&](TFileAside& text) {
-            reader->DumpToAscii(HandleName(text), "\t");
-            return true;
-        }))
-        ShowCannotCreateFile(ChangeFileExt(Name, ".txt"));
+    const std::string text = ChangeFileExt(Name, ".txt");
+    try {
+        const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(Name));
+        const TFormatSettingsGuard dot('.');
+        reader->DumpToAscii(text, "\t");
+    } catch (const std::exception& e) {
+        ShowCannotCreateFile(text, e.what());
+    }
 }
 
 void TQvOscilloscope::SaveBuffer(const std::string& FileName) {
     const std::string Name = NormalizePathDelimiters(FileName);
     try {
-        if (FPlayedFile) {
-            // Copying a file onto itself would empty it.
+        if (FPlayedFile && FPlayedReader) {
+            // Copying a file onto itself would empty it. The copy is of the file shown, read where the
+            // reader has it open, with its side-car only where that belongs to it.
             if (!SameFile(FLastFile, Name)) {
-                const std::string sideCar = FLastFile + SideCarExt;
-                const auto copy = [](const std::string& Source) {
-                    return [Source](const std::string& Target) { return CopyFile(Source, Target, false); };
+                const int shown = FPlayedReader->FileHandle();
+                const auto copy = [shown](TFileAside& Data, std::string& Reason) { return CopyInto(shown, Data, Reason); };
+                const auto sideCarFor = [this](const TFileAside&) -> std::optional<std::string> {
+                    std::string text;
+                    if (!FSideCarShown || !ReadFileContent(FLastFile + SideCarExt, text)) return std::nullopt;
+                    return text;
                 };
-                if (!ReplaceDataFile(Name, copy(FLastFile), FileExists(sideCar) ? copy(sideCar) : TWriteAside())) {
-                    ShowCannotCreateFile(Name);
+                TSaveFailure failure;
+                if (!ReplaceDataFile(Name, copy, sideCarFor, failure)) {
+                    ShowCannotCreateFile(failure.File, failure.Reason);
                     return;
                 }
             }
@@ -214,9 +266,29 @@ void TQvOscilloscope::SaveBuffer(const std::string& FileName) {
             return;
         }
         WriteDataFile(Name);
-    } catch (const std::exception&) {
-        ShowCannotCreateFile(Name);
+    } catch (const std::exception& e) {
+        ShowCannotCreateFile(Name, e.what());
     }
+}
+
+std::vector<TColor> TQvOscilloscope::SideCarColors(const std::string& Name, const THVKDataObjectsRVX& Reader) {
+    const std::string file = Name + SideCarExt;
+    std::string caption, text;
+    try {
+        TSideCar sideCar;
+        if (!ReadSideCar(file, Reader.GetDataObjectCount(), sideCar)) return {};
+        if (sideCar.DataStamp.empty() || sideCar.DataStamp == DataFileStamp(Reader.FileHandle())) {
+            FSideCarShown = true;
+            return sideCar.Colors;
+        }
+        caption = "Description ignored";
+        text = file + " was saved with another data file";
+    } catch (const std::exception& e) {
+        caption = "Can't open file";
+        text = std::string(e.what());
+    }
+    TransparentMessageBox(this, caption, text, "; " + Name + " is shown without it.", "", rsOk, "", 2);
+    return {};
 }
 
 void TQvOscilloscope::PlayADataFile() {
@@ -228,28 +300,37 @@ void TQvOscilloscope::PlayADataFile() {
                                      rsRVXFilter, "", TOpenOptions{}, name, description, nullptr))
             return;
     }
-    FPlayedFile = false;
-    FChart->ClearAll();
-    FTimeDataObject = nullptr;
-    FChannelObjects.clear();
-    FObjectPositions.clear();
-    FPlayedReader.reset();
-
+    // Nothing of the display changes before the reader took the file: a refused one leaves it as it was.
     std::string caption;
     std::string text;
     switch (IsValidRVXFile(name)) {
         case fvValid:
-            FPlayedFile = true;
-            FLastFile = name;
-            PlayRecordedDataFile(false);
-            FVisibilities.clear();
-            FormatYAxis();
-            InitializeCursorPanel();
-            FChart->UnZoom();
-            FZoomed = false;
-            FRelayout = true;
-            UpdateBandAxisProperties();
-            return;
+            try {
+                std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(name));
+                // No writer makes a file of more: such a file is no capture, and a chart of its
+                // thousands of curves would not be one to read.
+                if (reader->GetDataObjectCount() > HVKMaxChannels)
+                    throw EHVKFileMap("More than " + std::to_string(HVKMaxChannels) + " channels");
+                FSideCarShown = false;
+                const std::vector<TColor> colors = SideCarColors(name, *reader);
+                ClearChart();
+                FPlayedReader = std::move(reader);
+                FPlayedFile = true;
+                FLastFile = name;
+                PlayRecordedDataFile(colors);
+                FVisibilities.clear();
+                FormatYAxis();
+                InitializeCursorPanel();
+                FChart->UnZoom();
+                FZoomed = false;
+                FRelayout = true;
+                UpdateBandAxisProperties();
+                return;
+            } catch (const std::exception& e) {
+                caption = "Invalid File Format";
+                text = name + ": " + e.what();
+            }
+            break;
         case fvCantOpen:
             caption = "Can't open file";
             text = name + " it may be opened by another application.";
@@ -265,45 +346,38 @@ void TQvOscilloscope::PlayADataFile() {
     }
     TransparentMessageBox(this, caption, text, "", "", rsOk, "", 2);
     FLastFile = fallback;
-    FPlayedFile = false;
-    InitializeGrafyxgraph();
+    // A played file shown before gives way to the live display, as after "Clear display".
+    if (FPlayedFile) ClearDisplay();
 }
 
-void TQvOscilloscope::PlayRecordedDataFile(bool UseColors) {
+void TQvOscilloscope::PlayRecordedDataFile(const std::vector<TColor>& Colors) {
     const TCursor savedCursor = Screen->Cursor;
     Screen->Cursor = crHourGlass;
     try {
-        if (FileExists(FLastFile)) {
-            FChart->ClearAll();
-            FPlayedReader.reset();
-            FPlayedReader.reset(New<THVKDataObjectsRVX>(FLastFile));
-            const int count = FPlayedReader->GetDataObjectCount();
-            const std::vector<TColor> colors = ReadSideCarColors(FLastFile + SideCarExt, count);
-            if (!colors.empty()) UseColors = true;
-            FdBReference.assign(static_cast<size_t>(count), 0.0);
-            FdBFactor.assign(static_cast<size_t>(count), 0.0);
-            size_t nextColor = 0;
-            const THVKDataObject* xChannel = nullptr;
-            for (int j = 0; j < count; ++j) {
-                THVKDataObject* o = FPlayedReader->GetDataObject(static_cast<uint32_t>(j));
-                if (UseColors && nextColor < colors.size() && !o->IsXChannel) o->LineColor = colors[nextColor++];
-                o->OwnedByChart = false;
-                FChart->DataObjectAdd(o);
-                FdBFactor[static_cast<size_t>(j)] = 20.0;
-                FdBReference[static_cast<size_t>(j)] = o->YMax > 0.0 ? o->YMax : 10.0;
-                if (o->IsXChannel && !xChannel) xChannel = o;
-            }
-            FChart->SetIsStripcharting(false);
-            if (FDisplayStyle == hvkOneBand || FDisplayStyle == hvkMultiBand) BandLayout();
-            if (xChannel) {
-                THVKXAxis* axis = FChart->XAxis();
-                if (xChannel->XEnd > axis->Max) {
-                    axis->SetMax(xChannel->XEnd);
-                    axis->SetMin(xChannel->XStart);
-                } else {
-                    axis->SetMin(xChannel->XStart);
-                    axis->SetMax(xChannel->XEnd);
-                }
+        const int count = FPlayedReader->GetDataObjectCount();
+        FdBReference.assign(static_cast<size_t>(count), 0.0);
+        FdBFactor.assign(static_cast<size_t>(count), 0.0);
+        size_t nextColor = 0;
+        const THVKDataObject* xChannel = nullptr;
+        for (int j = 0; j < count; ++j) {
+            THVKDataObject* o = FPlayedReader->GetDataObject(static_cast<uint32_t>(j));
+            if (nextColor < Colors.size() && !o->IsXChannel) o->LineColor = Colors[nextColor++];
+            o->OwnedByChart = false;
+            FChart->DataObjectAdd(o);
+            FdBFactor[static_cast<size_t>(j)] = 20.0;
+            FdBReference[static_cast<size_t>(j)] = o->YMax > 0.0 ? o->YMax : 10.0;
+            if (o->IsXChannel && !xChannel) xChannel = o;
+        }
+        FChart->SetIsStripcharting(false);
+        if (FDisplayStyle == hvkOneBand || FDisplayStyle == hvkMultiBand) BandLayout();
+        if (xChannel) {
+            THVKXAxis* axis = FChart->XAxis();
+            if (xChannel->XEnd > axis->Max) {
+                axis->SetMax(xChannel->XEnd);
+                axis->SetMin(xChannel->XStart);
+            } else {
+                axis->SetMin(xChannel->XStart);
+                axis->SetMax(xChannel->XEnd);
             }
         }
     } catch (...) {

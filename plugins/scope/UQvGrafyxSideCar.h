@@ -1,6 +1,7 @@
 #pragma once
 // The side-car of an oscilloscope data file: an ini file beside it with the file's description and the
-// colours of its channels, which a replay gives its curves.
+// colours of its channels, which a replay gives its curves, and the stamp of the data file it was saved
+// with, so that a replay knows a side-car of another save of that name.
 #include <string>
 #include <vector>
 
@@ -9,11 +10,23 @@
 // Follows the data file's full name.
 extern const char* const SideCarExt;
 
-// Writes the side-car FileName whole, in one go: [Description] Text, and [Channel Colors] with the
-// number of channels and each colour when there are colours. Raises when it cannot be written, and for
-// a description that one line cannot hold.
-void WriteSideCar(const std::string& FileName, const std::string& Description, const std::vector<TColor>& Colors);
+// The size and CRC-32 of the data file open as Fd, as the side-car holds them ("3432 0a1b2c3d"); empty
+// when the file cannot be read.
+std::string DataFileStamp(int Fd);
 
-// The colours the side-car FileName gives the channels of a data file that holds Channels of them:
-// none when it is missing or lists none, never more than Channels.
-std::vector<TColor> ReadSideCarColors(const std::string& FileName, int Channels);
+// The text of a side-car: [Description] Text and the data file's stamp as "Data file" (a key that
+// readers of the description pass over), and [Channel Colors] with the number of channels and each
+// colour when there are colours. Raises for a description that one line cannot hold.
+std::string SideCarText(const std::string& Description, const std::vector<TColor>& Colors,
+                        const std::string& DataStamp);
+
+struct TSideCar {
+    // Never more than the data file has channels.
+    std::vector<TColor> Colors;
+    // Empty for a side-car saved without one.
+    std::string DataStamp;
+};
+
+// The side-car FileName of a data file that holds Channels channels: false when there is none. Raises,
+// naming it, for one that is no regular file or too large to be one.
+bool ReadSideCar(const std::string& FileName, int Channels, TSideCar& SideCar);

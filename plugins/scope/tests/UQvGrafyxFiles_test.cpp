@@ -1,6 +1,9 @@
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -247,7 +250,8 @@ TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
     s.Scope->SetFileName("busy");
     s.Scope->SetObjectDescription("Inlet pressure");
     Saves(s);
-    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Inlet pressure : Cannot create file|" + p / "busy.rvx"}));
+    EXPECT_EQ(boxes.Shown,
+              (std::vector<std::string>{"Inlet pressure : Cannot create file|" + p / "busy.rvx" + ": Is a directory"}));
     EXPECT_FALSE(fs::exists(p / "busy.rvx.partial"));
     // A folder that cannot be made.
     fs::create_directories(p.Dir / "locked");
@@ -464,4 +468,205 @@ TEST(QvOscilloscopeFiles, AReplayedFilesCurvesHaveTheirOwnDecibelsAndVisibility)
     EXPECT_TRUE(s.Scope->PlayedFile()->GetDataObject(1)->Visible);
     EXPECT_EQ(chart->SurfaceCount(), 1);
     EXPECT_TRUE(boxes.Shown.empty());
+}
+
+namespace {
+// A data file of Chunks chunks of Samples Double samples each, as the writer makes them.
+std::string CaptureBytes(int Chunks, int Samples) {
+    std::string bytes("HVKH\x01\0\0\0", 8);
+    for (int c = 0; c < Chunks; ++c) {
+        std::string chunk(112 + 8 * static_cast<size_t>(Samples), '\0');
+        std::memcpy(chunk.data(), "HVKD", 4);
+        const uint32_t size = static_cast<uint32_t>(chunk.size());
+        const uint16_t type = 5;
+        const int32_t x = -1;
+        const double step = 0.001, scale = 1.0, ymax = 10.0;
+        std::memcpy(chunk.data() + 4, &size, 4);
+        std::memcpy(chunk.data() + 8, &type, 2);
+        std::memcpy(chunk.data() + 12, &x, 4);
+        std::memcpy(chunk.data() + 24, &step, 8);
+        std::memcpy(chunk.data() + 32, &scale, 8);
+        std::memcpy(chunk.data() + 56, &ymax, 8);
+        for (int i = 0; i < Samples; ++i) {
+            const double v = c + 0.5 * i;
+            std::memcpy(chunk.data() + 112 + 8 * i, &v, 8);
+        }
+        bytes += chunk;
+    }
+    return bytes;
+}
+
+// Plays the file Name through the action's file dialog; the message boxes go to Shown.
+void PlayThroughTheDialog(TScope& s, const std::string& Name, std::vector<std::string>& Shown) {
+    TModalResponderScope scope([&](TCustomForm& form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&form)) {
+            Shown.push_back(box->HVKDialogBackGroundPanel1->Caption() + "|" + box->MessageLine1->Caption());
+            box->SecondButton->Click();
+        } else if (auto* w = dynamic_cast<TFileDialogWindow*>(&form)) {
+            w->FileNameEdit->SetText(Name);
+            w->Accept();
+        }
+    });
+    s.Set("Actions", Variant(std::string("PLayADataFile")));
+}
+}  // namespace
+
+// A file with the magic that the reader refuses gives the reader's reason and leaves the live curves
+// with their data and no replay: a save that follows writes the live capture, never the refused file.
+TEST(QvOscilloscopeFiles, ARefusedFileGivesTheReadersReasonAndLeavesTheLiveDisplay) {
+    TProject p("refused");
+    TScope s({0, 1});
+    ShowBlock(s);
+    const std::vector<double> shown = s.Scope->DataCopies()[0];
+    std::string unknownType = CaptureBytes(1, 4);
+    unknownType[8 + 8] = 99;  // the type field of the first chunk
+    const struct {
+        const char* What;
+        std::string Bytes;
+        std::string Reason;
+    } cases[] = {{"the magic alone", "HVKH", "Fileheader corrupted"},
+                 {"version 2", std::string("HVKH\x02\0\0\0", 8) + CaptureBytes(1, 4).substr(8), "Unknown Fileversion"},
+                 {"an unknown sample type", unknownType, "Unknown sample type 99"},
+                 {"more channels than a writer makes", CaptureBytes(HVKMaxChannels + 1, 1), "More than 256 channels"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::ofstream(p / "bad.rvx", std::ios::binary) << c.Bytes;
+        std::vector<std::string> boxes;
+        PlayThroughTheDialog(s, p / "bad.rvx", boxes);
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Invalid File Format|" + p / "bad.rvx" + ": " + c.Reason}));
+        EXPECT_FALSE(s.Scope->PlayedFileShown());
+        EXPECT_EQ(s.Scope->PlayedFile(), nullptr);
+        EXPECT_NE(s.Scope->LastFile(), p / "bad.rvx");
+        ASSERT_EQ(s.Scope->ChannelDataObjectCount(), 2);
+        EXPECT_EQ(s.Sample(0, 10), shown[10]);
+    }
+    TBoxes boxes;
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("live");
+    Saves(s);
+    EXPECT_TRUE(boxes.Shown.empty());
+    const std::unique_ptr<THVKDataObjectsRVX> saved(New<THVKDataObjectsRVX>(p / "live.rvx"));
+    ASSERT_EQ(saved->GetDataObjectCount(), 2);
+    EXPECT_EQ(Samples(saved->GetDataObject(0), 200), shown);
+}
+
+// A file cut inside its first chunk header, or of a header alone, holds no chunk: it replays as an
+// empty capture without a message, as the reader and rvx2txt take it.
+TEST(QvOscilloscopeFiles, AFileWithoutChunksReplaysAsAnEmptyCapture) {
+    TProject p("nochunks");
+    TScope s({0, 1});
+    ShowBlock(s);
+    for (const std::string& bytes : {CaptureBytes(0, 0), CaptureBytes(1, 4).substr(0, 8 + 50)}) {
+        std::ofstream(p / "none.rvx", std::ios::binary) << bytes;
+        std::vector<std::string> boxes;
+        PlayThroughTheDialog(s, p / "none.rvx", boxes);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(s.Scope->PlayedFileShown());
+        ASSERT_NE(s.Scope->PlayedFile(), nullptr);
+        EXPECT_EQ(s.Scope->PlayedFile()->GetDataObjectCount(), 0);
+        EXPECT_EQ(s.Scope->Chart()->DataObjectCount(), 0);
+    }
+}
+
+// A file of as many channels as a writer makes is replayed whole, each curve on the chart.
+TEST(QvOscilloscopeFiles, AFileOfManyChannelsIsReplayed) {
+    TProject p("many");
+    TScope s({0, 1});
+    std::ofstream(p / "many.rvx", std::ios::binary) << CaptureBytes(HVKMaxChannels, 512);
+    std::vector<std::string> boxes;
+    PlayThroughTheDialog(s, p / "many.rvx", boxes);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    TQvGrafyxUI* chart = s.Scope->Chart();
+    ASSERT_EQ(chart->DataObjectCount(), HVKMaxChannels);
+    EXPECT_EQ(chart->SurfaceCount(), HVKMaxChannels);
+    for (int k : {0, 100, HVKMaxChannels - 1}) {
+        THVKDataObject* o = chart->DataObjectGet(k);
+        EXPECT_EQ(o->SampleCount, 512u);
+        EXPECT_EQ(Samples(o, 3), (std::vector<double>{double(k), k + 0.5, k + 1.0}));
+    }
+    EXPECT_EQ(chart->LegendGet()->LegendCount(), HVKMaxChannels + 1);  // the x axis and every curve
+}
+
+// The side-car carries the stamp of its data file: one of another save of that name (a kill between the
+// two installs leaves such a pair) is not used, nor one that cannot be read, and the replay says so.
+TEST(QvOscilloscopeFiles, AReplayUsesOnlyTheSideCarSavedWithItsDataFile) {
+    TProject p("stamp");
+    TBoxes saves;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("run");
+    Saves(s);
+    const std::string own = Read(p / "run.rvx.Description");
+    EXPECT_NE(own.find("\r\nData file=" + std::to_string(fs::file_size(p / "run.rvx")) + " "), std::string::npos)
+        << own;
+    std::vector<std::string> boxes;
+    PlayThroughTheDialog(s, p / "run.rvx", boxes);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(s.Scope->Chart()->DataObjectGet(1)->LineColor, clBlue);
+
+    std::ofstream(p / "run.rvx.Description", std::ios::binary)
+        << "[Description]\r\nText=\r\nData file=3432 00000000\r\n\r\n[Channel Colors]\r\nNumber of channels=2\r\n"
+           "Channel0=255\r\nChannel1=255\r\n";
+    PlayThroughTheDialog(s, p / "run.rvx", boxes);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Description ignored|" + p / "run.rvx.Description" +
+                                               " was saved with another data file; " + p / "run.rvx" +
+                                               " is shown without it."}));
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    EXPECT_NE(s.Scope->Chart()->DataObjectGet(1)->LineColor, 255);
+    // A copy of what is shown does not take the foreign side-car along.
+    s.Scope->SetFileName("copy");
+    Saves(s);
+    EXPECT_EQ(Read(p / "copy.rvx"), Read(p / "run.rvx"));
+    EXPECT_FALSE(fs::exists(p / "copy.rvx.Description"));
+
+    // A side-car that is no regular file: the capture is shown without it. (The copy is the last file,
+    // which the save method plays without asking.)
+    ASSERT_EQ(mkfifo((p / "copy.rvx.Description").c_str(), 0600), 0);
+    boxes.clear();
+    PlayThroughTheDialog(s, p / "copy.rvx", boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Can't open file|", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("copy.rvx.Description"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(s.Scope->PlayedFileShown());
+    EXPECT_EQ(s.Scope->Chart()->DataObjectCount(), 2);
+    EXPECT_TRUE(saves.Shown.empty());
+}
+
+// The writer's channel files are made new and removed at once: a user's file or a link of such a name
+// is left as it was, and the save takes other names for its channel files.
+TEST(QvOscilloscopeFiles, TakenChannelFileNamesAreLeftAlone) {
+    TProject p("taken");
+    TBoxes boxes;
+    TScope s({0, 1});
+    ShowBlock(s);
+    std::ofstream(p / "run#0") << "user's";
+    std::ofstream(p / "target") << "linked";
+    fs::create_symlink(p / "target", p / "run#1");
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("run");
+    Saves(s);
+    EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown.front();
+    EXPECT_EQ(Read(p / "run#0"), "user's");
+    EXPECT_EQ(Read(p / "target"), "linked");
+    EXPECT_TRUE(fs::is_symlink(p / "run#1"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(p.Dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"run#0", "run#1", "run.rvx", "run.rvx.Description", "target"}));
+    const std::unique_ptr<THVKDataObjectsRVX> saved(New<THVKDataObjectsRVX>(p / "run.rvx"));
+    EXPECT_EQ(saved->GetDataObjectCount(), 2);
+}
+
+// A panel without a description is named by its name in the message of a failed save.
+TEST(QvOscilloscopeFiles, AFailedSaveNamesAPanelWithoutDescription) {
+    TProject p("nameless");
+    TBoxes boxes;
+    TScope s({0, 1});
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("empty");
+    s.Scope->SetObjectDescription("");
+    Saves(s);
+    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Scope1 : Cannot create file|" + p / "empty.rvx"}));
 }

@@ -1,5 +1,8 @@
 #include "plugins/scope/UQvGrafyxSideCar.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,20 +31,30 @@ struct TSideCarFile {
 };
 }  // namespace
 
+namespace {
+std::vector<TColor> ColorsOf(const std::string& FileName, int Channels) {
+    TSideCar sideCar;
+    ReadSideCar(FileName, Channels, sideCar);
+    return sideCar.Colors;
+}
+}  // namespace
+
 TEST(QvOscilloscopeSideCar, IsWrittenAsTheIniFileItIsReadAs) {
     const TSideCarFile file;
-    WriteSideCar(file.Name, " bench run ", {255, 32768, 16711680});
+    file.Holds(SideCarText(" bench run ", {255, 32768, 16711680}, "3432 0a1b2c3d"));
     EXPECT_EQ(file.Text(),
-              "[Description]\r\nText=bench run\r\n\r\n[Channel Colors]\r\nNumber of channels=3\r\n"
-              "Channel0=255\r\nChannel1=32768\r\nChannel2=16711680\r\n\r\n");
+              "[Description]\r\nText=bench run\r\nData file=3432 0a1b2c3d\r\n\r\n[Channel Colors]\r\n"
+              "Number of channels=3\r\nChannel0=255\r\nChannel1=32768\r\nChannel2=16711680\r\n\r\n");
     const TIniFile ini(file.Name);
     EXPECT_EQ(ini.ReadString("Description", "Text", ""), "bench run");
-    EXPECT_EQ(ReadSideCarColors(file.Name, 3), (std::vector<TColor>{255, 32768, 16711680}));
-    // Without channels there is no colour section; a description of two lines has no place.
-    WriteSideCar(file.Name, "", {});
-    EXPECT_EQ(file.Text(), "[Description]\r\nText=\r\n\r\n");
-    EXPECT_THROW(WriteSideCar(file.Name, "line 1\r\nline 2", {255}), EIniFileException);
-    EXPECT_EQ(file.Text(), "[Description]\r\nText=\r\n\r\n");
+    TSideCar sideCar;
+    ASSERT_TRUE(ReadSideCar(file.Name, 3, sideCar));
+    EXPECT_EQ(sideCar.Colors, (std::vector<TColor>{255, 32768, 16711680}));
+    EXPECT_EQ(sideCar.DataStamp, "3432 0a1b2c3d");
+    // Without channels there is no colour section, without a stamp no key; a description of two lines
+    // has no place.
+    EXPECT_EQ(SideCarText("", {}, ""), "[Description]\r\nText=\r\n\r\n");
+    EXPECT_THROW(SideCarText("line 1\r\nline 2", {255}, ""), EIniFileException);
 }
 
 TEST(QvOscilloscopeSideCar, GivesAtMostTheColoursOfTheDataFilesChannels) {
@@ -55,8 +68,26 @@ TEST(QvOscilloscopeSideCar, GivesAtMostTheColoursOfTheDataFilesChannels) {
     for (const Case& c : {Case{"2000000000", 4, {255, 32768, 0, 99}}, Case{"2", 4, {255, 32768}},
                           Case{"3", 0, {}}, Case{"-7", 4, {}}, Case{"lots", 4, {}}, Case{"4", -1, {}}}) {
         file.Holds("[Description]\nText=x\n[Channel Colors]\nNumber of channels=" + c.Count + "\n" + colors);
-        EXPECT_EQ(ReadSideCarColors(file.Name, c.Channels), c.Colors) << c.Count << " of " << c.Channels;
+        EXPECT_EQ(ColorsOf(file.Name, c.Channels), c.Colors) << c.Count << " of " << c.Channels;
     }
     fs::remove(file.Name);
-    EXPECT_TRUE(ReadSideCarColors(file.Name, 4).empty());
+    TSideCar sideCar;
+    EXPECT_FALSE(ReadSideCar(file.Name, 4, sideCar));
+    EXPECT_TRUE(sideCar.Colors.empty());
+}
+
+// The stamp follows the data file's bytes, so a side-car tells the file it was saved with from another.
+TEST(QvOscilloscopeSideCar, TheStampIsTheSizeAndChecksumOfTheDataFile) {
+    const TSideCarFile file;
+    const auto stampOf = [&](const std::string& Bytes) {
+        file.Holds(Bytes);
+        const int fd = open(file.Name.c_str(), O_RDONLY);
+        const std::string stamp = DataFileStamp(fd);
+        close(fd);
+        return stamp;
+    };
+    EXPECT_EQ(stampOf(""), "0 00000000");
+    EXPECT_EQ(stampOf("123456789"), "9 cbf43926");  // the CRC-32 check value
+    EXPECT_NE(stampOf("123456780"), stampOf("123456789"));
+    EXPECT_EQ(DataFileStamp(-1), "");
 }
