@@ -1826,3 +1826,30 @@ TEST(HVKPexon, CodesOfValues) {
                  {std::nanf(""), 0}};
     for (auto c : cases) EXPECT_EQ(THVKDataObjectsRVX::ValueTo2erKomplement(c.value, range), c.code) << c.value;
 }
+
+// A channel file's name that a user's file or a link has already is left as it was: the writers make
+// their files new, never through a link, and take back what they made when one cannot be made.
+TEST(HVKRVX, ChannelFilesNeverTakeANameThatIsTaken) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a user's file");
+        TempDir dir;
+        WriteFile(dir / "target", "user's");
+        if (link)
+            fs::create_symlink(dir / "target", dir / "run#1");
+        else
+            WriteFile(dir / "run#1", "user's");
+        THVKFileWriter w;
+        w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+        w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
+        EXPECT_FALSE(w.OpenToWrite(dir / "run"));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(w.Error(), dir / "run#1" + ": File exists");
+        THVKDataObjectsStripchart rec;
+        AddTimeAndY(rec);
+        EXPECT_FALSE(rec.OpenToWrite(dir / "run"));
+        EXPECT_EQ(rec.Error(), dir / "run#1" + ": File exists");
+        EXPECT_EQ(ReadFile(dir / "target"), "user's");
+        EXPECT_EQ(ReadFile(dir / "run#1"), "user's");
+        EXPECT_FALSE(fs::exists(dir / "run#0"));  // made, then taken back
+    }
+}

@@ -115,3 +115,21 @@ TEST_F(Rvx2Txt, ErrorsGoToStandardError) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("usage"), std::string::npos);
 }
+
+// A file of a header alone holds no chunk: nothing to list, and rvx2txt says so; an unknown sample type
+// is named as such.
+TEST_F(Rvx2Txt, SaysWhatIsWrongWithAFile) {
+    std::ofstream(Path("none.rvx"), std::ios::binary) << std::string("HVKH\x01\0\0\0", 8);
+    TRun r = Run(Path("none.rvx"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "rvx2txt: " + Path("none.rvx") + ": the file holds no data\n");
+    WriteRecording(Path("r.rvx"));
+    std::fstream f(Path("r.rvx"), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(8 + 8);
+    f.put(char(99));
+    f.close();
+    r = Run(Path("r.rvx"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "rvx2txt: " + Path("r.rvx") + ": Unknown sample type 99\n");
+}
