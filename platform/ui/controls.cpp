@@ -689,8 +689,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
 void TWinControl::AdjustClientRect(TRect& Rect) { Rect = ClientRect(); }
 
 void TWinControl::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    // A control's own parts (a tree's scroll bar) are made by it, not read from the stream.
     for (TControl* c : FControls) {
-        if (c->Owner() == Root) Proc(c);
+        if (c->Owner() == Root && !c->ComponentStyle().Contains(csSubComponent)) Proc(c);
     }
 }
 

@@ -152,6 +152,7 @@ TTreeView::TTreeView(TComponent* AOwner) : TCustomControl(AOwner), FItems(std::m
     SetTabStop(true);
     SetColor(clWindow);
     FScrollBar = new TScrollBar(this);
+    FScrollBar->SetSubComponent(true);
     FScrollBar->SetKind(sbVertical);
     FScrollBar->SetTabStop(false);
     FScrollBar->SetVisible(false);

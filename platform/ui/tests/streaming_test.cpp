@@ -10,6 +10,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/treeview.h"
 
 TEST(Streaming, AFormWithNestedControlsRoundTripsThroughTheTextForm) {
     TForm form(nullptr);
@@ -62,4 +63,15 @@ TEST(Streaming, APictureClaimingAHugeImageIsRefusedWithAClearError) {
         EXPECT_NE(e.Message().find("32767 x 32767 pixels is larger than allowed"), std::string::npos) << e.Message();
     }
     EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
+TEST(Streaming, AControlsOwnPartsAreNotWrittenAndReadBackOnce) {
+    TTreeView tree(nullptr);
+    tree.SetName("Tree");
+    const std::string text = ComponentToText(&tree);
+    EXPECT_EQ(text.find("TScrollBar"), std::string::npos) << text;
+    TTreeView copy(nullptr);
+    ReadComponentTextInto(text, &copy);
+    EXPECT_EQ(ComponentToText(&copy), text);
+    EXPECT_EQ(copy.ControlCount(), tree.ControlCount());
 }
