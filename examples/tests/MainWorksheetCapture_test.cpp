@@ -231,7 +231,9 @@ TEST(MainWorksheet, TheHostProgramTellsOfAFailedSave) {
                     out),
               4)
         << out;
-    EXPECT_NE(out.find("qvhost:  : Cannot create file: " + folder + "capture.rvx\n"), std::string::npos) << out;
+    // The message names the panel, the file and why (the folder in the way, or no capture yet when the
+    // half second held none).
+    EXPECT_NE(out.find("qvhost: Scope : Cannot create file: " + folder + "capture.rvx: "), std::string::npos) << out;
     EXPECT_NE(out.find("Scope: "), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "capture.rvx"));
 }

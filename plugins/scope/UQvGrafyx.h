@@ -232,7 +232,7 @@ private:
     // The colours of the channels the selection link delivers, for the side-car.
     std::vector<TColor> SelectedColors() const;
     // The message of a save that failed: what was not written, and why when known.
-    void ShowCannotCreateFile(const std::string& Name, const std::string& Reason = "");
+    void ShowCannotCreateFile(const std::string& Name, const std::string& Reason);
     // The colours the side-car of the data file Name, open in Reader, gives its channels: none when there
     // is none; none, with a message, when it cannot be read or was saved with another data file.
     std::vector<TColor> SideCarColors(const std::string& Name, const THVKDataObjectsRVX& Reader);

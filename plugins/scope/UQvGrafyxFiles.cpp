@@ -201,7 +201,7 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
     // Copies that do not cover every curve (nothing shown yet, or a chart rebuilt with more
     // channels) cannot be written.
     if (FChannelObjects.empty() || FDataCopies.size() < FChannelObjects.size()) {
-        ShowCannotCreateFile(Name);
+        ShowCannotCreateFile(Name, "no capture covers every curve yet");
         return;
     }
     const auto writeData = [&](TFileAside& Data, std::string& Reason) {

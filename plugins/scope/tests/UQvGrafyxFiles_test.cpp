@@ -237,7 +237,7 @@ TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
         s.Scope->SetFileName("empty");
         s.Scope->SetObjectDescription("Inlet pressure");
         Saves(s);
-        EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Inlet pressure : Cannot create file|" + p / "empty.rvx"}));
+        EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Inlet pressure : Cannot create file|" + p / "empty.rvx" + ": no capture covers every curve yet"}));
         EXPECT_FALSE(fs::exists(p / "empty.rvx"));
         EXPECT_FALSE(fs::exists(p / "empty.rvx.Description"));
     }
@@ -668,5 +668,5 @@ TEST(QvOscilloscopeFiles, AFailedSaveNamesAPanelWithoutDescription) {
     s.Scope->SetFileName("empty");
     s.Scope->SetObjectDescription("");
     Saves(s);
-    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Scope1 : Cannot create file|" + p / "empty.rvx"}));
+    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Scope1 : Cannot create file|" + p / "empty.rvx" + ": no capture covers every curve yet"}));
 }
