@@ -4,8 +4,8 @@
 
 #include <exception>
 #include <fstream>
-#include <set>
 #include <optional>
+#include <set>
 
 #include "daq/xqTrellion.h"
 #include "framework/UQvMSSink.h"

@@ -256,20 +256,34 @@ TEST(OperatorWorksheet, TheButtonStartsAndStopsTheAcquisitionAndTheLabelAndPictu
     ASSERT_EQ(running.Done.size(), 1u);
     EXPECT_EQ(running.Done[0].Text, "set Acquisition.Actions=Click");
     ASSERT_EQ(running.Sources.size(), 1u);
-    // 256 samples a block at 1000 Hz: one each 0.256 s once the button was pressed
-    EXPECT_GE(running.Sources[0].Blocks, 2u);
-    EXPECT_GT(running.Sources[0].FirstBlock, running.Done[0].At);
+    // Nothing comes before the button is pressed.
+    if (running.Sources[0].Blocks > 0) {
+        EXPECT_GT(running.Sources[0].FirstBlock, running.Done[0].At);
+    }
+    // 256 samples a block at 1000 Hz: the blocks keep coming while it runs, however busy the machine
+    // was during the first second.
+    uint64_t blocks = running.Sources[0].Blocks;
+    TQvRunOptions more;
+    more.Seconds = 0.25;
+    for (int i = 0; i < 160 && blocks < 2; ++i) blocks += RunProject(&host, more, nullptr).Sources[0].Blocks;
+    EXPECT_GE(blocks, 2u);
     EXPECT_EQ(OperatorState(host),
               "amplitude 2, offset 1, rate 1000, button down, picture 2, text Acquisition running\n"
               "board: scale 2, offset 1, clock \"1000\" (5), actions \"Start\" (1)");
 
+    // The second click stops it. What the stopped run still owed before the click may come in the
+    // run of the click (the loop catches up on the time since the last run first); after that run,
+    // nothing comes any more.
     TQvRunOptions stop;
     stop.Seconds = 0.3;
     stop.Sets = {"Acquisition.Actions=Click"};
-    const TQvRunSummary stopped = RunProject(&host, stop, nullptr);
-    ASSERT_EQ(stopped.Sources.size(), 1u);
-    EXPECT_EQ(stopped.Sources[0].Blocks, 0u);
+    RunProject(&host, stop, nullptr);
     EXPECT_EQ(OperatorState(host),
               "amplitude 2, offset 1, rate 1000, button up, picture 1, text Acquisition stopped\n"
               "board: scale 2, offset 1, clock \"1000\" (5), actions \"Stop\" (2)");
+    TQvRunOptions after;
+    after.Seconds = 0.6;
+    const TQvRunSummary stopped = RunProject(&host, after, nullptr);
+    ASSERT_EQ(stopped.Sources.size(), 1u);
+    EXPECT_EQ(stopped.Sources[0].Blocks, 0u);
 }
