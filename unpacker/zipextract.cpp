@@ -1,6 +1,7 @@
 #include "unpacker/zipextract.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "unpacker/placefiles.h"
 
@@ -32,11 +34,27 @@ bool IsFolderOrLink(zip* Archive, zip_uint64_t Index) {
     return false;
 }
 
+// An archive is read in parts, so its size needs no bound; it must be a regular file, so that a pipe
+// or a device in its place is refused instead of waited on or read without end.
+constexpr size_t ArchiveSizeUnbounded = static_cast<size_t>(-1);
+
+// The archive of the open File (a regular one), or nullptr with error set as zip_open sets it.
+zip* OpenArchive(const TRegularFile& File, int Flags, int& Error) {
+    const int fd = ::dup(File.Handle());
+    if (fd < 0) {
+        Error = ZIP_ER_OPEN;
+        return nullptr;
+    }
+    zip* archive = zip_fdopen(fd, Flags, &Error);
+    if (!archive) ::close(fd);
+    return archive;
+}
+
 // The first name that two entries of the archive share (which the consistency check refuses with a
 // text that names none of them), or "".
-std::string SharedEntryName(const std::string& FileName) {
+std::string SharedEntryName(const TRegularFile& File) {
     int error = 0;
-    zip* archive = zip_open(FileName.c_str(), ZIP_RDONLY, &error);
+    zip* archive = OpenArchive(File, 0, error);
     if (!archive) return "";
     std::set<std::string> seen;
     std::string shared;
@@ -102,11 +120,17 @@ TZipExtractor::~TZipExtractor() { Close(); }
 void TZipExtractor::Open(const std::string& FileName) {
     Close();
     const std::string name = NormalizePathDelimiters(FileName);
-    int error = 0;
-    zip* archive = zip_open(name.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    std::unique_ptr<TRegularFile> file;
+    try {
+        file = std::make_unique<TRegularFile>(name, ArchiveSizeUnbounded);
+    } catch (const EFOpenError& e) {
+        throw EZipError(e.Message());
+    }
+    int error = file->Opened() ? 0 : ZIP_ER_NOENT;
+    zip* archive = file->Opened() ? OpenArchive(*file, ZIP_CHECKCONS, error) : nullptr;
     if (!archive) {
         if (error == ZIP_ER_EXISTS)
-            throw EZipError("Cannot open archive \"" + FileName + "\": two entries are named \"" + SharedEntryName(name) + "\"");
+            throw EZipError("Cannot open archive \"" + FileName + "\": two entries are named \"" + SharedEntryName(*file) + "\"");
         zip_error_t e;
         zip_error_init_with_code(&e, error);
         const std::string text = zip_error_strerror(&e);

@@ -26,6 +26,8 @@ public:
 
     bool Opened() const { return FFd >= 0; }
     const std::string& FileName() const { return FName; }
+    // The descriptor, for a reader that takes the file through a library of its own; -1 when not opened.
+    int Handle() const { return FFd; }
     // The size when it was opened.
     uint64_t Size() const { return FSize; }
     // The count bytes at offset; false when they are not all there or cannot be read.

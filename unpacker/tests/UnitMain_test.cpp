@@ -236,6 +236,16 @@ TEST_F(Unbaler, ADamagedArchiveIsAnErrorAndWritesNothing) {
     }
 }
 
+TEST_F(Unbaler, APackageThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A pipe nobody writes to would hold an open without end; a device would be read without end.
+    const fs::path pipe = Program / "Package.__P";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto form = Run();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("Package.ZIP\". It is no regular file"), std::string::npos) << Errors[0];
+    EXPECT_TRUE(Tree(Work).empty());
+}
+
 TEST_F(Unbaler, NothingIsReplacedUnlessEveryFileCanTakeItsName) {
     // A good first entry that would replace a file, then one that cannot be put in place.
     const struct {
