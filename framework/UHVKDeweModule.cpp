@@ -133,6 +133,11 @@ void Pause(int Milliseconds) {
 // How many reads of a whole read time-out a line gets to keep quiet before a command, and to receive
 // the readings it still owes before a reading of another command.
 constexpr int DrainReads = 4;
+// How many read time-outs of silence on the line give up the readings it still owes. A module answers
+// a reading within a read, a slow or busy one a few reads late; one that kept the line silent this
+// long, while every later reply came, answers no more (it is unplugged or dead). Without this bound it
+// would keep every other channel of the bus from being read for good.
+constexpr int LostReadingReads = 20;
 
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
 // a late answer of another module, not this one's.
@@ -164,14 +169,17 @@ bool ReadingOf(const std::string& Reply, double& Value) {
 // readings it owes: a reading command adds one, a reading reply received by any exchange takes one. A
 // reading is asked only while every owed one is of the same command, whose replies all answer it
 // alike; a reading of another command first waits a few reads for them, and is refused while one is
-// owed still. A module that never answers a reading thus leaves the line refusing readings of other
-// commands: a lost reply cannot be told from a late one.
+// owed still. A lost reply cannot be told from a late one, so the owed readings are given up only once
+// the line kept silent (no byte received, no command sent) for LostReadingReads read time-outs, later
+// than any module that still answers.
 //
 // Acknowledgements and the other replies name their module. One that comes after its exchange gave up
 // is dropped: the exchange waits one more read for it and the next command waits for the line to keep
 // quiet.
 class THVKDeweLine {
 public:
+    explicit THVKDeweLine(int ReadTimeout) : FLostAfter(std::chrono::milliseconds(ReadTimeout) * LostReadingReads) {}
+
     TSerialPort Port;
 
     // Drops what is pending, which belongs to an earlier exchange, and waits for up to DrainReads reads
@@ -189,14 +197,14 @@ public:
         return !FUnsettled && !OwesOther(Reading);
     }
     // Sends a command whose reply names its module, once the line settled.
-    bool Send(const std::string& Command) { return Settle() && Port.Write(Command); }
+    bool Send(const std::string& Command) { return Settle() && Write(Command); }
     // Sends a channel reading's command, once the line settled.
     bool SendReading(const std::string& Command) {
         if (!Settle(Command)) return false;
         // A command cut short may still have reached its module.
         FOwedCommand = Command;
         ++FOwedReadings;
-        return Port.Write(Command);
+        return Write(Command);
     }
     // As the port's Read.
     bool Read(size_t Count, std::string& Data) {
@@ -215,27 +223,41 @@ public:
         Flush(Count);
         FUnsettled = true;
     }
-    // A line opened anew on the same wire still owes what this one owed.
+    // A line opened anew on the same wire still owes what this one owed, and has been silent as long.
     void TakeOwedReadings(const THVKDeweLine& Earlier) {
         FOwedReadings = Earlier.FOwedReadings;
         FOwedCommand = Earlier.FOwedCommand;
+        FLastTraffic = Earlier.FLastTraffic;
     }
 
 private:
-    bool OwesOther(const std::string& Reading) const {
+    using TClock = std::chrono::steady_clock;
+
+    bool Write(const std::string& Command) {
+        FLastTraffic = TClock::now();
+        return Port.Write(Command);
+    }
+    // Whether a reading of another command than Reading may still come; the owed readings are given up
+    // once the line kept silent for longer than any module answers.
+    bool OwesOther(const std::string& Reading) {
+        if (FOwedReadings > 0 && TClock::now() - FLastTraffic >= FLostAfter) FOwedReadings = 0;
         return !Reading.empty() && FOwedReadings > 0 && FOwedCommand != Reading;
     }
     // Each reading reply starts with '>', which no other reply and no value holds.
     void Received(const std::string& Data) {
+        if (Data.empty()) return;
+        FLastTraffic = TClock::now();
         const auto replies = std::count(Data.begin(), Data.end(), '>');
         FOwedReadings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwedReadings));
     }
 
     // More than a line's driver queue holds.
     static constexpr size_t PendingBytes = 4096;
+    const std::chrono::milliseconds FLostAfter;
     bool FUnsettled = false;
     int FOwedReadings = 0;
     std::string FOwedCommand;  // the command of the owed readings
+    TClock::time_point FLastTraffic = TClock::now();  // the last byte received or command sent
 };
 
 const std::array<const char*, DeweModuleTypeCount> DeweModuleTypeString = {
@@ -373,7 +395,7 @@ bool THVKDeweModules::OpenComm(int Port) {
     if (earlier) earlier->Port.Close();
     FPortOpen = false;
     FPortNumber = Port;
-    FPort = std::make_shared<THVKDeweLine>();
+    FPort = std::make_shared<THVKDeweLine>(FTimings.ReadTimeout);
     const std::string device = SerialPortDevice(Port);
     if (earlier && earlier->Port.Device() == device) FPort->TakeOwedReadings(*earlier);
     TSerialPort& line = FPort->Port;

@@ -701,8 +701,9 @@ TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
 }
 
 // A reading names no channel. A channel 2 reading that did not come (none, an error, another module's
-// status instead) is owed until it does, however late: meanwhile channel 3 is not asked, while channel
-// 2 is, since any of its replies answers it. A line opened anew on the same device owes the same.
+// status instead) is owed until it does, however late within the silence that gives it up: meanwhile
+// channel 3 is not asked, while channel 2 is, since any of its replies answers it. A line opened anew
+// on the same device owes the same.
 TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsFromBeingAsked) {
     THVKDeweModule* pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
     ASSERT_NE(pad, nullptr);
@@ -815,6 +816,52 @@ TEST_F(DeweLateModuleTest, EveryChannelGetsItsOwnValueHoweverLateTheModuleAnswer
                 }
             }
         }
+    }
+}
+
+// Module 5 is unplugged once found: its readings never come. That does not keep module 6 from being
+// read for good, nor on the line opened anew: once the line kept silent for longer than any module
+// answers, module 6's channels are read again, each with its own value.
+TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersDoesNotKeepTheOthersFromBeingRead) {
+    FPeer.AddPAD(5, "0B", "PAD-V8", {"+00.000", "+01.000", "+02.500"});
+    FPeer.AddPAD(6, "0B", "PAD-V8", {"+06.000", "+06.100"});
+    Open();
+    // Module Address, added as the next of the list; the modules answer their identification at once,
+    // but a short time-out may miss it on a busy machine.
+    const auto add = [this](int Address) {
+        const int count = FBus->GetModuleCountPAD();
+        for (int attempt = 0; attempt < 20 && FBus->GetModuleCountPAD() == count; ++attempt)
+            FBus->AddModulePAD(Address);
+        return FBus->GetModulePAD(count);
+    };
+    THVKDeweModule* dead = add(5);
+    THVKDeweModule* alive = add(6);
+    ASSERT_NE(dead, nullptr);
+    ASSERT_NE(alive, nullptr);
+    for (const char* command : {"#050", "#051", "#052"}) FPeer.Answer(command, "");
+    // Channel's value, once the module was read within far more attempts than the silence takes.
+    const auto readAtLast = [](THVKDeweModule* Module, int Channel) {
+        double value = -1;
+        for (int attempt = 0; attempt < 100 && !Module->ReadPADChannel(Channel, value); ++attempt) {
+        }
+        return value;
+    };
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen);
+        double value = -1;
+        EXPECT_FALSE(dead->ReadPADChannel(2, value));
+        EXPECT_EQ(value, -1.0);
+        if (reopen) {
+            // The modules of the earlier line do not talk on this one.
+            ASSERT_TRUE(FBus->OpenComm(PortNumber)) << FBus->PortError();
+            alive = add(6);
+            ASSERT_NE(alive, nullptr);
+        }
+        EXPECT_EQ(readAtLast(alive, 1), 6.1);
+        EXPECT_EQ(readAtLast(alive, 0), 6.0);
+        EXPECT_FALSE(dead->ReadPADChannel(1, value));
+        EXPECT_EQ(value, -1.0);
+        EXPECT_EQ(readAtLast(alive, 1), 6.1);
     }
 }
 
