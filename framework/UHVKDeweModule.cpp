@@ -134,9 +134,9 @@ void Pause(int Milliseconds) {
 // the readings it still owes before a reading of another command.
 constexpr int DrainReads = 4;
 // How many read time-outs of silence on the line give up the readings it still owes. A module answers
-// a reading within a read, a slow or busy one a few reads late; one that kept the line silent this
-// long, while every later reply came, answers no more (it is unplugged or dead). Without this bound it
-// would keep every other channel of the bus from being read for good.
+// a reading within a read, a slow or busy one a few reads late; one that kept the line silent five
+// times as long as the reads a reading of another channel waits answers no more (it is unplugged or
+// dead). Without this bound it would keep every other channel of the bus from being read for good.
 constexpr int LostReadingReads = 20;
 
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
