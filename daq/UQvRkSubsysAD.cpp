@@ -552,6 +552,13 @@ double TQvRkSubsysAD::GetClockFrequency() {
     return clock;
 }
 
+bool TQvRkSubsysAD::BoardRunsClock(double Value) const {
+    if (FSingleValue || (Value < 60.0 && !AllowSlowContinuous)) return true;
+    const double high = FCapsEx[0];
+    const double low = FCapsEx[1];
+    return !(high > 0.0 && Value > high) && !(low > 0.0 && Value < low);
+}
+
 bool TQvRkSubsysAD::SetClockFrequency(double Value) {
     if (FSingleValue) {
         StopADSingle();
@@ -635,8 +642,9 @@ int32_t TQvRkSubsysAD::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool en
         value = enumList ? Null() : Variant(GetClockFrequency());
         return 0;
     }
+    // The driver would quietly run the nearest clock of its throughput instead: refused as it stands.
     const double clock = value.AsDouble();
-    if (!std::isfinite(clock) || clock <= 0.0) return E_FAIL;
+    if (!std::isfinite(clock) || clock <= 0.0 || !BoardRunsClock(clock)) return E_FAIL;
     const bool ok = SetClockFrequency(clock);
     if (!NoChangeNotify) ChangedItems();
     return Result(ok);

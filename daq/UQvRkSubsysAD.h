@@ -198,6 +198,10 @@ private:
     // The restart rule around a setting: abort a running subsystem, apply, start again.
     template <class F>
     bool Restarting(F Apply);
+    // Whether the clock is one the module may take: the board runs only the clocks within its
+    // throughput (QZSSCE_MAXTHROUGHPUT, QZSSCE_MINTHROUGHPUT, where given); values read one by one, in
+    // the single-value form or a slow start, are timed by the module at any clock.
+    bool BoardRunsClock(double Value) const;
     bool SetClockFrequency(double Value);
     double GetClockFrequency();
     bool SetBufferSize(int32_t Value);

@@ -190,6 +190,37 @@ TEST_F(SubsysAD, AClockThatIsNotAFiniteValueAboveZeroIsRefused) {
     EXPECT_EQ(changed, 1);
 }
 
+// The driver makes the nearest clock of the board's throughput of any request: a clock outside it is
+// refused, the clock as it was, where the board runs the clock; one read value by value is any.
+TEST_F(SubsysAD, AClockOutsideTheBoardsThroughputIsRefused) {
+    const struct {
+        const char* Keys;
+        bool SingleValue;
+        bool Slow;  // continuous below 60 Hz as well
+        double Clock;
+        bool Taken;
+    } cases[] = {
+        {"", false, true, 100000.0, true},
+        {"", false, true, 100000.5, false},
+        {"", false, true, 1.0, true},
+        {"", false, true, 0.5, false},
+        {"", false, false, 0.5, true},
+        {"", false, false, 60.0, true},
+        {"QZSSCE_MINTHROUGHPUT=100\n", false, false, 60.0, false},
+        {"QZSSCE_MAXTHROUGHPUT=0\nQZSSCE_MINTHROUGHPUT=0\n", false, true, 1e9, true},
+        {"QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n", false, true, 750.0, true},
+        {"QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n", false, true, 3001.0, false},
+        {"", true, false, 1e6, true},
+    };
+    for (const auto& c : cases) {
+        TQvRkSubsysAD& m = Make(c.Keys, c.SingleValue);
+        m.AllowSlowContinuous = c.Slow;
+        const double before = Read(m, "ClockFrequencyReal").AsDouble();
+        EXPECT_EQ(Write(m, "ClockFrequencyReal", c.Clock), c.Taken ? 0 : E_FAIL) << c.Keys << c.Clock;
+        if (!c.Taken) EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), before) << c.Keys << c.Clock;
+    }
+}
+
 TEST_F(SubsysAD, ChannelTypesTheBoardHas) {
     TQvRkSubsysAD& m = Make("QZSSC_MAXSECHANS=0\nQZSSC_MAXDICHANS=8\nQZSSC_NUMCHANNELS=8\n");
     EXPECT_EQ(Texts(Item(m, "ChannelType")->Items), std::vector<std::string>{"Differential"});

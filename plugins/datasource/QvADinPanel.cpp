@@ -162,6 +162,13 @@ std::vector<std::string> InModuleOrder(std::vector<std::string> Texts) {
 // The module's action keys: what is stored under them is read as no action.
 bool IsActionKey(const std::string& Key) { return Key == "A/D Actions" || Key == "Actions"; }
 
+// The text stored under a module setting; the setting's current value when none is stored.
+std::string StoredText(const TQvPropIniFile& Ini, TXqPropertyItem& Item) {
+    Variant current;
+    Item.GetSet(&Item, true, false, current);
+    return Ini.ReadString(SectionDevice, Item.Name, VarToStr(current));
+}
+
 bool HasTwoDots(const std::string& Name) { return std::count(Name.begin(), Name.end(), '.') >= 2; }
 
 // The 32 low bits of a code; no code (0) for a value that has none.
@@ -203,6 +210,7 @@ TQvRkADPanel::~TQvRkADPanel() { ClearSubsystem(); }
 
 void TQvRkADPanel::ClearSubsystem() {
     FModule.reset();
+    FOpenFailure.clear();
     if (FBoardOpen) qzDaTerminate(FDriverHandle);
     FBoardOpen = false;
     FDriverHandle = 0;
@@ -309,6 +317,7 @@ TQvZmChannelInfo TQvRkADPanel::NewChannelRow(int64_t Position) const {
 
 std::string TQvRkADPanel::NoModuleReason() const {
     if (FBoardName.empty() || FBoardName == rsNoDeviceSelected) return rsNoDeviceSelected;
+    if (!FOpenFailure.empty()) return FOpenFailure;
     return "the board " + Quoted(FBoardName) + " is not installed";
 }
 
@@ -845,8 +854,10 @@ void TQvRkADPanel::CreateModule(const TQvPropIniFile& Ini) {
     }
     HDEV board = 0;
     if (const ECODE opened = qzDaInitialize(FBoardName, board); opened != QZNOERROR) {
-        // The panel loads without its module, and says why as it says a module's errors.
-        DoOnError(this, FBoardName + ": " + DriverErrorText(opened));
+        // The panel loads without its module, says why as it says a module's errors, and again to
+        // each action it refuses for want of it.
+        FOpenFailure = FBoardName + ": " + DriverErrorText(opened);
+        DoOnError(this, FOpenFailure);
         return;
     }
     FReadDigitalInput = Ini.ReadBool(SectionDevice, "ReadDigitalInput", false);
@@ -901,7 +912,7 @@ void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
     auto stored = [&Ini](TXqPropertyItem* Item) {
         Variant current;
         Item->GetSet(Item, true, false, current);
-        const std::string text = Ini.ReadString(SectionDevice, Item->Name, VarToStr(current));
+        const std::string text = StoredText(Ini, *Item);
         int64_t value = 0;
         if (!TryStrToInt64(Trim(text), value))
             throw EReadError(Quoted(Item->Name) + ": " + Quoted(text) + " is no whole number");
@@ -920,10 +931,23 @@ void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
     }
 }
 
+void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item) {
+    const std::string text = Trim(StoredText(Ini, Item));
+    double clock = 0.0;
+    if (!TryStrToFloat(text, clock)) throw EReadError(Quoted(Item.Name) + ": " + Quoted(text) + " is no number");
+    Variant value = clock;
+    if (Item.GetSet(&Item, false, false, value) != 0)
+        throw EReadError(Quoted(Item.Name) + ": the module does not take a clock of " + text + " Hz");
+}
+
 void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount) {
     RestoreBufferQueue(Ini);
     for (const auto& item : FModule->GetProperties()) {
         if (item->Name == "BufferSize" || item->Name == "BufferCount") continue;
+        if (item->Name == "ClockFrequencyReal") {
+            RestoreClock(Ini, *item);
+            continue;
+        }
         Variant current;
         item->GetSet(item.get(), true, false, current);
         if (VarIsArray(current)) {

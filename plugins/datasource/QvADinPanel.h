@@ -217,6 +217,9 @@ private:
     // The stored buffer count and size as a pair, whatever order the module lists them in; refused
     // with the keys and the reason when they are beyond the module's bounds.
     void RestoreBufferQueue(const TQvPropIniFile& Ini);
+    // The stored clock, in its place among the settings; refused with the key and the reason when it
+    // is no number or the module does not take it, as the module would run another clock instead.
+    void RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item);
     // The per-channel properties of the panel's channels from First on.
     void RegisterChannelProperties(int First);
     // SearchAndUpdateChannel with the description of a table row.
@@ -246,6 +249,7 @@ private:
     int32_t FSubsystemNumber = 0;
     uint32_t FDriverHandle = 0;
     bool FBoardOpen = false;  // the driver handle is a board this panel opened
+    std::string FOpenFailure;  // the driver's reason the board could not be opened, if it could not
     bool FSizing = false;     // the panel sets its own size
     uint32_t FSubsystemHandle = 0;
     std::unique_ptr<TQvRkModule> FModule;

@@ -459,6 +459,45 @@ TEST_F(ADPanel, AStoredBufferSizeAndCountAreJudgedAsAPair) {
     }
 }
 
+// A stored clock the module would not run is not replaced by another: the project is refused with
+// the key and the reason. The simulated source runs up to 50,000 Hz, the board "Sim" its
+// throughput, 1 Hz to 100,000 Hz.
+TEST_F(ADPanel, AStoredClockTheModuleRefusesRefusesTheProject) {
+    const struct {
+        const char* Clock;
+        const char* SampleSource;  // the reason; empty: taken as stored
+        const char* Sim;
+    } cases[] = {
+        {"1000", "", ""},
+        {"50000", "", ""},
+        {"0.5", "", "\"ClockFrequencyReal\": the module does not take a clock of 0.5 Hz"},
+        {"100000", "\"ClockFrequencyReal\": the module does not take a clock of 100000 Hz", ""},
+        {"100001", "\"ClockFrequencyReal\": the module does not take a clock of 100001 Hz",
+         "\"ClockFrequencyReal\": the module does not take a clock of 100001 Hz"},
+        {"0", "\"ClockFrequencyReal\": the module does not take a clock of 0 Hz",
+         "\"ClockFrequencyReal\": the module does not take a clock of 0 Hz"},
+        {"fast", "\"ClockFrequencyReal\": \"fast\" is no number", "\"ClockFrequencyReal\": \"fast\" is no number"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [board, reason] : {std::pair{"SampleSource", c.SampleSource}, std::pair{"Sim", c.Sim}}) {
+            const std::string text = PanelText(
+                "AD1", Device(board, {0, 1}, {"ClockFrequency=1", std::string("ClockFrequencyReal=") + c.Clock}));
+            std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+            try {
+                ReadComponentTextInto(text, p.get());
+                EXPECT_EQ(*reason, 0) << board << " took " << c.Clock;
+                EXPECT_EQ(Get(*p, "ClockFrequencyReal").AsDouble(), std::stod(c.Clock)) << board;
+                const std::string saved = ComponentToText(p.get());
+                p.reset();
+                EXPECT_NE(saved.find(std::string("'ClockFrequencyReal=") + c.Clock + "'"), std::string::npos) << saved;
+            } catch (const Exception& e) {
+                EXPECT_NE(*reason, 0) << board << ": " << e.Message();
+                EXPECT_NE(e.Message().find(reason), std::string::npos) << board << ": " << e.Message();
+            }
+        }
+    }
+}
+
 TEST_F(ADPanel, TheModulesOwnDigitalInputSwitchSavesWhatReadsBack) {
     std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=0\n";
     auto p = Load(PanelText("AD1", Device("Sim", {0, 1, 17})));
@@ -632,11 +671,19 @@ TEST_F(ADPanel, AModuleErrorReachesTheEventLinksAsAnError) {
     EXPECT_EQ(Get(*p, "Actions").AsInteger(), 1);
 }
 
+// The reason is the driver's when it could not open the board.
 TEST_F(ADPanel, WithoutAModuleAnActionIsRefusedWithTheReason) {
-    const std::pair<const char*, const char*> cases[] = {{"", "No device selected"},
-                                                         {"Gone", "the board \"Gone\" is not installed"}};
-    for (const auto& [board, reason] : cases) {
+    const struct {
+        const char* Board;
+        uint32_t OpenFailure;  // what the driver answers the board's opening; QZNOERROR: as it is
+        const char* Reason;
+    } cases[] = {{"", QZNOERROR, "No device selected"},
+                 {"Gone", QZNOERROR, "Gone: Board name not found"},
+                 {"Sim", QZNOHARDWARE, "Sim: Board hardware does not respond"}};
+    for (const auto& [board, openFailure, reason] : cases) {
+        if (openFailure != QZNOERROR) AcqSimFailCall("qzDaInitialize", openFailure);
         auto p = Load(PanelText("AD1", {"[QVDEVICESECTION]", std::string("QvDeviceName=") + board}));
+        EXPECT_EQ(p->Module(), nullptr) << board;
         std::vector<std::pair<TXqEventClass, std::string>> errors;
         TXqEventLink events(nullptr);
         events.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
