@@ -264,6 +264,9 @@ struct TMinMaxYFakt {
     float Step = 0.0f;  // |Max - Min| / 65535: one step of the 16-bit code
 };
 
+// What a reader of a file without chunks (a header alone, or cut inside its first chunk header) says.
+constexpr const char* RVXHoldsNoData = "the file holds no data";
+
 // An open RVX file presented as one data object per chunk.
 class THVKDataObjectsRVX : public TObject {
     QV_CLASS(THVKDataObjectsRVX, TObject)

@@ -37,7 +37,7 @@ int Main(int argc, char** argv) {
     try {
         THVKDataObjectsRVX file(argv[1]);
         // A file cut inside its first chunk header is a file without chunks, as one of a header alone.
-        if (file.GetDataObjectCount() == 0) std::fprintf(stderr, "rvx2txt: %s: the file holds no data\n", argv[1]);
+        if (file.GetDataObjectCount() == 0) std::fprintf(stderr, "rvx2txt: %s: %s\n", argv[1], RVXHoldsNoData);
         if (argc == 2)
             ListChunks(file);
         else

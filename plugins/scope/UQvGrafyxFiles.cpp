@@ -311,6 +311,8 @@ void TQvOscilloscope::PlayADataFile() {
                 // thousands of curves would not be one to read.
                 if (reader->GetDataObjectCount() > HVKMaxChannels)
                     throw EHVKFileMap("More than " + std::to_string(HVKMaxChannels) + " channels");
+                // Nor is a file without chunks: an empty chart would say nothing of why.
+                if (reader->GetDataObjectCount() == 0) throw EHVKFileMap(RVXHoldsNoData);
                 FSideCarShown = false;
                 const std::vector<TColor> colors = SideCarColors(name, *reader);
                 ClearChart();

@@ -527,7 +527,10 @@ TEST(QvOscilloscopeFiles, ARefusedFileGivesTheReadersReasonAndLeavesTheLiveDispl
     } cases[] = {{"the magic alone", "HVKH", "Fileheader corrupted"},
                  {"version 2", std::string("HVKH\x02\0\0\0", 8) + CaptureBytes(1, 4).substr(8), "Unknown Fileversion"},
                  {"an unknown sample type", unknownType, "Unknown sample type 99"},
-                 {"more channels than a writer makes", CaptureBytes(HVKMaxChannels + 1, 1), "More than 256 channels"}};
+                 {"more channels than a writer makes", CaptureBytes(HVKMaxChannels + 1, 1), "More than 256 channels"},
+                 // no chunk: the reader takes the file, there is nothing to show
+                 {"a header alone", CaptureBytes(0, 0), RVXHoldsNoData},
+                 {"a file cut inside its first chunk header", CaptureBytes(1, 4).substr(0, 8 + 50), RVXHoldsNoData}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::ofstream(p / "bad.rvx", std::ios::binary) << c.Bytes;
@@ -548,24 +551,6 @@ TEST(QvOscilloscopeFiles, ARefusedFileGivesTheReadersReasonAndLeavesTheLiveDispl
     const std::unique_ptr<THVKDataObjectsRVX> saved(New<THVKDataObjectsRVX>(p / "live.rvx"));
     ASSERT_EQ(saved->GetDataObjectCount(), 2);
     EXPECT_EQ(Samples(saved->GetDataObject(0), 200), shown);
-}
-
-// A file cut inside its first chunk header, or of a header alone, holds no chunk: it replays as an
-// empty capture without a message, as the reader and rvx2txt take it.
-TEST(QvOscilloscopeFiles, AFileWithoutChunksReplaysAsAnEmptyCapture) {
-    TProject p("nochunks");
-    TScope s({0, 1});
-    ShowBlock(s);
-    for (const std::string& bytes : {CaptureBytes(0, 0), CaptureBytes(1, 4).substr(0, 8 + 50)}) {
-        std::ofstream(p / "none.rvx", std::ios::binary) << bytes;
-        std::vector<std::string> boxes;
-        PlayThroughTheDialog(s, p / "none.rvx", boxes);
-        EXPECT_TRUE(boxes.empty());
-        EXPECT_TRUE(s.Scope->PlayedFileShown());
-        ASSERT_NE(s.Scope->PlayedFile(), nullptr);
-        EXPECT_EQ(s.Scope->PlayedFile()->GetDataObjectCount(), 0);
-        EXPECT_EQ(s.Scope->Chart()->DataObjectCount(), 0);
-    }
 }
 
 // A file of as many channels as a writer makes is replayed whole, each curve on the chart.
