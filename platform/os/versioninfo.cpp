@@ -23,19 +23,6 @@ namespace {
 // Note sections larger than this are not ours; the limit keeps a damaged header from asking for gigabytes.
 constexpr uint64_t MaxNoteSection = 1 << 20;
 
-// Only its headers and small note sections are read, where they are, so a library of any size is read
-// in bounded memory; a pipe or a device is no library.
-class TElfFile {
-public:
-    explicit TElfFile(const std::string& fileName) : FFile(fileName, std::numeric_limits<size_t>::max()) {}
-
-    // Reads count bytes at offset; false when they are not all inside the file.
-    bool Read(uint64_t offset, void* buffer, size_t count) const { return FFile.ReadAt(offset, buffer, count); }
-
-private:
-    TRegularFile FFile;
-};
-
 struct TSection {
     uint32_t Type;
     uint64_t Offset;
@@ -44,13 +31,13 @@ struct TSection {
 };
 
 template <class Ehdr, class Shdr>
-bool ReadSections(const TElfFile& file, std::vector<TSection>& sections) {
+bool ReadSections(const TRegularFile& file, std::vector<TSection>& sections) {
     Ehdr header;
-    if (!file.Read(0, &header, sizeof(header))) return false;
+    if (!file.ReadAt(0, &header, sizeof(header))) return false;
     if (header.e_shentsize != sizeof(Shdr)) return false;
     for (uint16_t i = 0; i < header.e_shnum; ++i) {
         Shdr sh;
-        if (!file.Read(header.e_shoff + static_cast<uint64_t>(i) * sizeof(Shdr), &sh, sizeof(sh))) return false;
+        if (!file.ReadAt(header.e_shoff + static_cast<uint64_t>(i) * sizeof(Shdr), &sh, sizeof(sh))) return false;
         sections.push_back({sh.sh_type, sh.sh_offset, sh.sh_size, sh.sh_addralign});
     }
     return true;
@@ -113,9 +100,9 @@ bool FindRecord(const std::vector<unsigned char>& data, uint64_t align, TVersion
     return false;
 }
 
-bool ReadVersionInfo(const TElfFile& file, TVersionResource& Info) {
+bool ReadVersionInfo(const TRegularFile& file, TVersionResource& Info) {
     unsigned char ident[EI_NIDENT];
-    if (!file.Read(0, ident, sizeof(ident)) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
+    if (!file.ReadAt(0, ident, sizeof(ident)) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
     if (ident[EI_DATA] != ELFDATA2LSB) return false;
     std::vector<TSection> sections;
     const bool ok = ident[EI_CLASS] == ELFCLASS64   ? ReadSections<Elf64_Ehdr, Elf64_Shdr>(file, sections)
@@ -125,7 +112,7 @@ bool ReadVersionInfo(const TElfFile& file, TVersionResource& Info) {
     for (const TSection& section : sections) {
         if (section.Type != SHT_NOTE || section.Size > MaxNoteSection) continue;
         std::vector<unsigned char> data(section.Size);
-        if (!file.Read(section.Offset, data.data(), data.size())) continue;
+        if (!file.ReadAt(section.Offset, data.data(), data.size())) continue;
         TVersionResource found;
         if (FindRecord(data, section.Align, found)) {
             Info = std::move(found);
@@ -140,7 +127,9 @@ bool ReadVersionInfo(const TElfFile& file, TVersionResource& Info) {
 bool GetFileVersionInfo(const std::string& FileName, TVersionResource& Info) {
     Info = TVersionResource();
     try {
-        const TElfFile file(FileName);
+        // Only its headers and small note sections are read, where they are, so a library of any size
+        // is read in bounded memory; a pipe or a device is no library.
+        const TRegularFile file(FileName, std::numeric_limits<size_t>::max());
         return ReadVersionInfo(file, Info);
     } catch (const EFOpenError&) {
         return false;
