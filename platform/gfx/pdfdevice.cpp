@@ -45,8 +45,9 @@ void TPdfDevice::Finish() {
         const TFontCacheScope scope;  // font subsetting touches the font caches
         cairo_surface_finish(Surface());
     }
-    // The surface does not always take in a failed write of its stream: the file's own error tells it.
-    if (cairo_surface_status(Surface()) != CAIRO_STATUS_SUCCESS || !File.Error().empty() || !File.Commit())
+    // The surface does not always take in a failed write of its stream: Commit refuses a file whose
+    // write failed, and the file's own error tells why.
+    if (cairo_surface_status(Surface()) != CAIRO_STATUS_SUCCESS || !File.Commit())
         throw EWriteError("Cannot write the document " + File.FileName() + ": " +
                           (File.Error().empty() ? std::string(cairo_status_to_string(cairo_surface_status(Surface())))
                                                 : File.Error()));
