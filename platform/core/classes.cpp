@@ -1,8 +1,6 @@
 #include "platform/core/classes.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -367,9 +365,7 @@ std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"'); }
 void TStrings::SetCommaText(const std::string& text) { SetDelimitedTextWith(text, ',', '"'); }
 
 void TStrings::LoadFromFile(const std::string& fileName, size_t maxSize) {
-    std::string text;
-    if (!ReadFileContent(fileName, text, maxSize))
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(ENOENT));
+    std::string text = ReadExistingFileContent(fileName, maxSize);
     // A UTF-8 byte-order mark is not part of the first line.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);

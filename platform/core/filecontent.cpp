@@ -96,3 +96,9 @@ bool ReadFileContent(std::string_view fileName, std::string& content, size_t max
     content = file.ReadToEnd();
     return true;
 }
+
+std::string ReadExistingFileContent(std::string_view fileName, size_t maxSize) {
+    std::string content;
+    if (!ReadFileContent(fileName, content, maxSize)) Refuse(std::string(fileName), std::strerror(ENOENT));
+    return content;
+}

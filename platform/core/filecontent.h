@@ -45,3 +45,6 @@ private:
 
 // The content of fileName, read whole: false when there is no such file; refusals as TRegularFile's.
 bool ReadFileContent(std::string_view fileName, std::string& content, size_t maxSize = MaxSettingsFileSize);
+// The content of fileName, read whole, for a reader to which a missing file is a refusal too: it
+// raises EFOpenError naming fileName as given ("No such file or directory").
+std::string ReadExistingFileContent(std::string_view fileName, size_t maxSize);

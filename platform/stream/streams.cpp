@@ -111,9 +111,7 @@ void TMemoryStream::LoadFromStream(TStream& Stream) {
 void TMemoryStream::SaveToStream(TStream& Stream) { Stream.WriteBuffer(FData.data(), Size()); }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName, size_t MaxSize) {
-    std::string data;
-    if (!ReadFileContent(FileName, data, MaxSize))
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(ENOENT));
+    const std::string data = ReadExistingFileContent(FileName, MaxSize);
     FData.assign(data.begin(), data.end());
     FPosition = 0;
 }

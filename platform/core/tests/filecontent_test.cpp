@@ -53,6 +53,18 @@ TEST_F(FileContent, ReadsARegularFileWholeAndAnswersFalseForNone) {
     EXPECT_FALSE(ReadFileContent(FDir + "a.ini/below.ini", content));  // a file where a folder should be
 }
 
+// To a reader that needs the file, a missing one is a refusal as well, by name and why.
+TEST_F(FileContent, ReadExistingRaisesForAMissingFile) {
+    EXPECT_EQ(ReadExistingFileContent(Put("a.txt", "abc"), 3), "abc");
+    EXPECT_THROW(ReadExistingFileContent(FDir + "a.txt", 2), EFOpenError);
+    try {
+        ReadExistingFileContent(FDir + "missing.txt", MaxTextFileSize);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + FDir + "missing.txt\". No such file or directory");
+    }
+}
+
 // A folder, a pipe without writer and the endless devices are refused at once, by name.
 TEST_F(FileContent, RefusesWhatIsNoRegularFile) {
     const std::string pipe = FDir + "board.ini";
