@@ -26,8 +26,7 @@ void TCollectionItem::SetIndex(int Value) {
     auto& items = FCollection->FItems;
     Value = std::clamp(Value, 0, static_cast<int>(items.size()) - 1);
     if (Value == current) return;
-    items.erase(items.begin() + current);
-    items.insert(items.begin() + Value, this);
+    MoveItem(items, static_cast<size_t>(current), static_cast<size_t>(Value));
     Changed(true);
 }
 
