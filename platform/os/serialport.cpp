@@ -192,7 +192,3 @@ bool TSerialPort::ReadBy(size_t Count, std::string& Data, std::chrono::steady_cl
     }
     return true;
 }
-
-void TSerialPort::DiscardInput() {
-    if (IsOpen()) tcflush(FHandle, TCIFLUSH);
-}

@@ -44,8 +44,6 @@ public:
     bool Read(size_t Count, std::string& Data);
     // As Read, without waiting: up to Count of the bytes received so far.
     bool ReadPending(size_t Count, std::string& Data);
-    // Drops what has been received and not read yet.
-    void DiscardInput();
 
 private:
     bool ReadBy(size_t Count, std::string& Data, std::chrono::steady_clock::time_point Deadline);

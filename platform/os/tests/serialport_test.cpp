@@ -140,17 +140,6 @@ TEST_F(SerialPortTest, ReadPendingTakesWhatCameWithoutWaitingForMore) {
     EXPECT_FALSE(FPort.ReadPending(11, got));
 }
 
-TEST_F(SerialPortTest, DiscardInputDropsWhatWasNotReadYet) {
-    ASSERT_TRUE(FPort.Open(FDevice, 9600, {50, 30}));
-    Send("stale");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    FPort.DiscardInput();
-    Send("new");
-    std::string got;
-    ASSERT_TRUE(FPort.Read(3, got));
-    EXPECT_EQ(got, "new");
-}
-
 TEST_F(SerialPortTest, WriteGivesUpAfterItsTotalTimeOut) {
     ASSERT_TRUE(FPort.Open(FDevice, 9600, {100, 30}));
     // Nobody reads the far end, so the line's buffers fill up.
