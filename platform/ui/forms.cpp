@@ -6,6 +6,7 @@
 #include "platform/core/fileutils.h"
 #include <cairo.h>
 
+#include "platform/gfx/bitmap.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
@@ -373,9 +374,6 @@ void TCustomForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTab
 }
 
 namespace {
-// The longest side of an image the raster library makes.
-constexpr int MaxShotSide = 32767;
-
 bool ShotFailure(std::string* Error, const std::string& Why) {
     if (Error) *Error = Why;
     return false;
@@ -385,10 +383,10 @@ bool ShotFailure(std::string* Error, const std::string& Why) {
 bool TakeScreenshot(TControl* Window, const std::string& FileName, std::string* Error) {
     const std::string notShown = "it is on no window that is shown";
     if (!Window || !Window->Showing()) return ShotFailure(Error, notShown);
-    if (Window->Width() < 1 || Window->Height() < 1 || Window->Width() > MaxShotSide || Window->Height() > MaxShotSide)
+    if (Window->Width() < 1 || Window->Height() < 1 || Window->Width() > MaxImageSide || Window->Height() > MaxImageSide)
         return ShotFailure(Error, "the size " + std::to_string(Window->Width()) + " x " +
                                       std::to_string(Window->Height()) + " of " + Window->Name() +
-                                      " is outside what a screenshot can take (1 to " + std::to_string(MaxShotSide) +
+                                      " is outside what a screenshot can take (1 to " + std::to_string(MaxImageSide) +
                                       " pixels a side)");
     TControl* root = Window;
     while (root->Parent()) root = root->Parent();
