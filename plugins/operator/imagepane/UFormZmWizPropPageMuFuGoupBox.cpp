@@ -145,7 +145,6 @@ void TFormZmWizPropPageMuFuGoupBox::AppendRow(std::unique_ptr<TMyPictureItem> It
 void TFormZmWizPropPageMuFuGoupBox::PictureRowMoved(int FromRow, int ToRow) {
     if (!RowPicture(FromRow) || !RowPicture(ToRow)) return;
     MoveItem(FRows, static_cast<size_t>(FromRow - 1), static_cast<size_t>(ToRow - 1));
-    DRWGImages->Invalidate();
 }
 
 void TFormZmWizPropPageMuFuGoupBox::ReadPanel() {
