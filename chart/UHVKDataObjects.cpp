@@ -297,6 +297,14 @@ bool CreateChunkFiles(const std::string& BaseName, const std::vector<int*>& File
     return true;
 }
 
+// The descriptors of Channels' chunk files (member File of each), for creating and joining them.
+template <class TChannel>
+std::vector<int*> ChunkFilesOf(const std::vector<std::unique_ptr<TChannel>>& Channels, int TChannel::*File) {
+    std::vector<int*> files;
+    for (const auto& ch : Channels) files.push_back(&((*ch).*File));
+    return files;
+}
+
 // Bytes to allocate for a read buffer of sampleBytes: a pull may start its samples a little into it.
 size_t ReadBufferBytes(size_t sampleBytes) { return (sampleBytes + 2 * CBufferAlign - 1) & ~(CBufferAlign - 1); }
 
@@ -700,8 +708,7 @@ bool THVKFileWriter::AddChannel(int DataType, bool IsXChannel, int XChannelIndex
 }
 
 bool THVKFileWriter::OpenToWrite(const std::string& BaseName) {
-    std::vector<int*> files;
-    for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
+    const std::vector<int*> files = ChunkFilesOf(FChannels, &THVKChannelDescriptor::ChannelFile);
     return CreateChunkFiles(BaseName, files, [this](int Fd, size_t i) {
         const THVKChannelDescriptor& ch = *FChannels[i];
         TChunkHeader h;
@@ -795,15 +802,11 @@ bool JoinInto(const std::vector<int*>& Files, const std::string& FileName, const
 }  // namespace
 
 bool THVKFileWriter::CombineInto(TFileAside& File) {
-    std::vector<int*> files;
-    for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
-    return JoinChunkFiles(files, File, false, nullptr);
+    return JoinChunkFiles(ChunkFilesOf(FChannels, &THVKChannelDescriptor::ChannelFile), File, false, nullptr);
 }
 
 bool THVKFileWriter::CombineForRead(const std::string& FileName) {
-    std::vector<int*> files;
-    for (auto& ch : FChannels) files.push_back(&ch->ChannelFile);
-    return JoinInto(files, FileName, nullptr);
+    return JoinInto(ChunkFilesOf(FChannels, &THVKChannelDescriptor::ChannelFile), FileName, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1417,8 +1420,7 @@ bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
     FCombineProgress = 0;
     FBaseName.clear();
     FJoined = false;
-    std::vector<int*> files;
-    for (auto& ch : FChannels) files.push_back(&ch->FFile);
+    const std::vector<int*> files = ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile);
     // A taken name may be a recording that was never joined: it stays, and this one is not made.
     const bool made = CreateChunkFiles(BaseName, files, [this](int Fd, size_t i) {
         const THVKDataObjectStripchart& ch = *FChannels[i];
@@ -1458,8 +1460,7 @@ bool THVKDataObjectsStripchart::EndUpdate() {
 bool THVKDataObjectsStripchart::CombineForRead(const std::string& FileName) {
     FCombineProgress = 0;
     if (FBaseName.empty()) return true;
-    std::vector<int*> files;
-    for (auto& channel : FChannels) files.push_back(&channel->FFile);
+    const std::vector<int*> files = ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile);
     const bool joined = JoinInto(files, FileName, [this](size_t i) {
         FCombineProgress = static_cast<int>(i);
         if (FOnNextCombineRead) FOnNextCombineRead(this);
