@@ -396,7 +396,12 @@ bool TFileAside::CreateNamed(unsigned createMode) {
 }
 
 bool TFileAside::OpenInPlace() {
-    FFd = ::openat(FDir, FBaseName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Read and write where the file allows both, as the temporaries are, so a writer can read back
+    // what it wrote (the oscilloscope's stamp of its data file); a file that only may be written is
+    // still written.
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FFd = ::openat(FDir, FBaseName.c_str(), O_RDWR | flags);
+    if (FFd < 0 && errno == EACCES) FFd = ::openat(FDir, FBaseName.c_str(), O_WRONLY | flags);
     if (FFd < 0) return Fail(errno);
     struct stat st {};
     if (::fstat(FFd, &st) != 0) return Fail(errno);

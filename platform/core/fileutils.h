@@ -60,7 +60,8 @@ public:
     TFileAside(const TFileAside&) = delete;
     TFileAside& operator=(const TFileAside&) = delete;
     bool Open();          // false with Error() set
-    int Handle() const;   // the descriptor to write to after a successful Open, else -1
+    int Handle() const;   // the descriptor to write to (and read back, where the file may be read) after a
+                          // successful Open, else -1
     bool Write(const void* data, size_t size);  // all of it, or false with Error()
     bool Write(std::string_view text);
     // Flushes the content to the disk: after it only the install is left; false with Error(), also

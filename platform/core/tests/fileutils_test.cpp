@@ -466,9 +466,16 @@ TEST(Files, AsideWritesInPlaceInReadOnlyFolder) {
     MakeFile(folder + "p.qvx", "a longer earlier text");
     ASSERT_EQ(::chmod((folder + "p.qvx").c_str(), 0666), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    // Written in place, what was written can be read back through the handle, as from a temporary.
+    const auto readsBack = [&] {
+        TFileAside file(folder + "p.qvx");
+        char back[5] = {};
+        return file.Open() && file.Write("later") && ::pread(file.Handle(), back, 5, 0) == 5 &&
+               std::string(back, 5) == "later" && file.Commit();
+    };
     EXPECT_TRUE(AsUnprivilegedUser([&] {
         return SaveText(folder + "p.qvx", "later") == "saved" &&
-               SaveText(folder + "new.qvx", "x") == "Permission denied";
+               SaveText(folder + "new.qvx", "x") == "Permission denied" && readsBack();
     }));
     EXPECT_EQ(ReadFile(folder + "p.qvx"), "later");
     EXPECT_EQ(FindFiles(folder, "*"), std::vector<std::string>{"p.qvx"});
