@@ -62,17 +62,13 @@ const char* const TypeNames[QZSS_COUNT] = {"AD", "DA", "DIN", "DOUT", "SRL", "CT
 // A name of the file as a message shows it: a control character (a NUL would end the text where
 // the message is copied) as \xNN.
 std::string Shown(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string shown;
     for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            shown += "\\x";
-            shown += digits[u >> 4];
-            shown += digits[u & 0xF];
-        } else {
+        const unsigned u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            shown += "\\x" + IntToHex(u, 2);
+        else
             shown += c;
-        }
     }
     return shown;
 }
