@@ -907,23 +907,22 @@ void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
     struct TStored {
         TXqPropertyItem* Item;
         int64_t Value;
-        int64_t Current;
     };
     auto stored = [&Ini](TXqPropertyItem* Item) {
-        Variant current;
-        Item->GetSet(Item, true, false, current);
         const std::string text = StoredText(Ini, *Item);
         int64_t value = 0;
         if (!TryStrToInt64(Trim(text), value))
             throw EReadError(Quoted(Item->Name) + ": " + Quoted(text) + " is no whole number");
-        return TStored{Item, value, current.AsInt64()};
+        return TStored{Item, value};
     };
     const TStored s = stored(size), c = stored(count);
     const std::string fault = BufferQueueFault(c.Value, s.Value);
     if (!fault.empty()) throw EReadError(Quoted(c.Item->Name) + " and " + Quoted(s.Item->Name) + ": " + fault);
     // Each is checked beside the other's current value: of a pair within the bounds, one of the two
     // goes first so.
-    const bool countFirst = BufferQueueFits(c.Value, s.Current);
+    Variant currentSize;
+    size->GetSet(size, true, false, currentSize);
+    const bool countFirst = BufferQueueFits(c.Value, currentSize.AsInt64());
     for (const TStored* one : countFirst ? std::array{&c, &s} : std::array{&s, &c}) {
         Variant value = static_cast<int32_t>(one->Value);
         if (one->Item->GetSet(one->Item, false, false, value) != 0)
