@@ -217,7 +217,9 @@ TEST_F(SubsysAD, AClockOutsideTheBoardsThroughputIsRefused) {
         m.AllowSlowContinuous = c.Slow;
         const double before = Read(m, "ClockFrequencyReal").AsDouble();
         EXPECT_EQ(Write(m, "ClockFrequencyReal", c.Clock), c.Taken ? 0 : E_FAIL) << c.Keys << c.Clock;
-        if (!c.Taken) EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), before) << c.Keys << c.Clock;
+        if (!c.Taken) {
+            EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), before) << c.Keys << c.Clock;
+        }
     }
 }
 

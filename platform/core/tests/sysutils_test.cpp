@@ -526,7 +526,9 @@ TEST(Rounding, DoubleToTheNearestSingle) {
     for (const Case& c : cases) {
         float single = 0;
         EXPECT_EQ(TryDoubleToSingle(c.value, single), c.converts) << c.value;
-        if (c.converts) EXPECT_EQ(single, c.single) << c.value;
+        if (c.converts) {
+            EXPECT_EQ(single, c.single) << c.value;
+        }
     }
     float single = 0;
     EXPECT_TRUE(TryDoubleToSingle(NaN, single));
