@@ -20,7 +20,17 @@
 #include "platform/stream/textform.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPageControl.h"
+
+TQvPanelMessageKeeper::TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messages)
+    : FAnswer(ModalResponder()), FScope([&Messages, this](TCustomForm& Form) {
+          if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
+              Messages.push_back({box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption()});
+          if (FAnswer) FAnswer(Form);
+      }) {}
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {
     SetWindowClassName("TFormMain");
@@ -256,6 +266,8 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
         if (changed) project.emplace(lines.Text());
     }
     TProjectPathScope path(FileName);
+    std::vector<TQvPanelMessage> messages;
+    const TQvPanelMessageKeeper keeper(messages);
     TComponent* root = nullptr;
     try {
         root = project->ReadRoot();
@@ -279,6 +291,7 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
     }
     path.Take();
     for (TQvMSSink* panel : PanelsOf(worksheet)) panel->LoadFinished();
+    Host->FLoadMessages = std::move(messages);
 }
 
 std::string ProjectText(TFormMain* Host) {

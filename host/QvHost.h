@@ -17,6 +17,28 @@ class TStringList;
 
 QV_EXCEPTION(EQvHostError, Exception)
 
+// A message box a panel showed to tell of a failure or of what it did instead, such as the oscilloscope's
+// "Cannot create file" of a save that failed: nobody reads it headless, so it is answered as any modal
+// form is and kept.
+struct TQvPanelMessage {
+    std::string Caption;
+    std::string Text;
+    std::string Line() const { return Caption + ": " + Text; }
+};
+
+// While it lives, every panel's message box is kept in Messages; each modal form is answered by the
+// responder set before, as without it.
+class TQvPanelMessageKeeper {
+public:
+    explicit TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messages);
+    TQvPanelMessageKeeper(const TQvPanelMessageKeeper&) = delete;
+    TQvPanelMessageKeeper& operator=(const TQvPanelMessageKeeper&) = delete;
+
+private:
+    TModalResponder FAnswer;
+    TModalResponderScope FScope;
+};
+
 class TFormMain : public TForm {
     QV_CLASS(TFormMain, TForm)
 public:
@@ -31,6 +53,8 @@ public:
     // Menu branches that user-menu panels added, in the order they came.
     const std::vector<TMainMenu*>& MenuBranches() const { return FMenuBranches; }
     bool QuitRequested() const { return FQuitRequested; }
+    // The message boxes the panels showed while the open project was loaded.
+    const std::vector<TQvPanelMessage>& LoadMessages() const { return FLoadMessages; }
 
     // Property pages: a refusing host declines every page it is offered.
     bool RefusePropertyPages = false;
@@ -48,6 +72,8 @@ private:
     std::vector<TMainMenu*> FMenuBranches;
     bool FQuitRequested = false;
     TObject* FCurrentPage = nullptr;
+    std::vector<TQvPanelMessage> FLoadMessages;
+    friend void LoadProject(TFormMain* Host, const std::string& FileName);
 };
 
 // Loads every plug-in library (*.so) of Folder; answers the number loaded. A library that does not
@@ -61,7 +87,8 @@ std::vector<std::string> ListPanelClasses();
 // Reads a project file into the host: the project text goes through the source filters with the
 // project's DeviceExchangeMethod, then it is read as a worksheet (with FCurrentProjectPath already
 // the project's, so that panels find their files beside it as they are read), made the form's
-// worksheet, and every panel gets LoadFinished. A project that cannot be read (cut short, another root than a
+// worksheet, and every panel gets LoadFinished; the message boxes the panels show meanwhile are kept as
+// the host's LoadMessages. A project that cannot be read (cut short, another root than a
 // worksheet, an unknown class or property) raises EQvHostError naming the file and the line, and the
 // host keeps the worksheet it had; so does a project that a filter refused (a missing board that is
 // not to be exchanged, or an exchange the user cancelled), and the project path it had.

@@ -22,8 +22,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
-#include "toolkit/HVKDialogBackGroundPanel.h"
-#include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPageControl.h"
 
 namespace {
@@ -304,12 +302,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     Application->ProcessMessages();
     // A panel's message box is kept for the summary; it and every other modal form is answered as
     // before the run.
-    const TModalResponder answer = ModalResponder();
-    const TModalResponderScope messages([&summary, &answer](TCustomForm& Form) {
-        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
-            summary.Messages.push_back({box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption()});
-        if (answer) answer(Form);
-    });
+    const TQvPanelMessageKeeper messages(summary.Messages);
     start = Clock::now();
     // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
     const auto act = [&sourceWatches, &acting](const std::function<void()>& Do) {
@@ -383,7 +376,7 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
 std::vector<std::string> TroubleLines(const TQvRunSummary& Summary) {
     std::vector<std::string> lines;
     for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
-    for (const TQvRunMessage& m : Summary.Messages) lines.push_back(m.Caption + ": " + m.Text);
+    for (const TQvRunMessage& m : Summary.Messages) lines.push_back(m.Line());
     return lines;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class TFormMain;
+#include "host/QvHost.h"  // TQvPanelMessage
 
 // Something done At seconds into the run: an assignment "PANEL.PROPERTY=VALUE", or a click on the
 // item of the host's menu bar named by its captions from the bar down, joined by "|"
@@ -59,13 +59,8 @@ struct TQvSourceStop {
     std::string Reason;
 };
 
-// A message box that a panel showed during the run to tell of a failure, such as the oscilloscope's
-// "Cannot create file" of a save that failed: nobody reads it headless, so the run answers it with its
-// default button and keeps it here.
-struct TQvRunMessage {
-    std::string Caption;
-    std::string Text;
-};
+// A message box that a panel showed during the run.
+using TQvRunMessage = TQvPanelMessage;
 
 struct TQvRunSummary {
     double Seconds = 0.0;

@@ -11,6 +11,8 @@
 //                                             when a panel told of a failure in a message box (a
 //                                             failed save), which goes to the error output
 //   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
+// Every command that loads a project prints the message boxes its panels showed meanwhile on the error
+// output.
 #include <unistd.h>
 
 #include <cmath>
@@ -35,6 +37,12 @@ int Usage() {
                  "                  [--snapshot FILE.png]\n"
                  "       qvhost props PROJECT PANEL [--plugins DIR]\n");
     return 2;
+}
+
+// What the panels told while the project was loaded goes to the error output, as a run's messages do.
+void LoadProjectTelling(TFormMain* Host, const std::string& FileName) {
+    LoadProject(Host, FileName);
+    for (const TQvPanelMessage& m : Host->LoadMessages()) std::fprintf(stderr, "qvhost: %s\n", m.Line().c_str());
 }
 
 // A number of seconds, at least 0, with "." as decimal separator.
@@ -92,14 +100,14 @@ int Main(int argc, char** argv) {
         }
         if (args[0] == "resave" && args.size() == 3) {
             const std::unique_ptr<TFormMain> host(New<TFormMain>(nullptr));
-            LoadProject(host.get(), args[1]);
+            LoadProjectTelling(host.get(), args[1]);
             SaveProject(host.get(), args[2]);
             std::printf("resaved %s as %s\n", args[1].c_str(), args[2].c_str());
             return 0;
         }
         if (args[0] == "run" && args.size() == 2) {
             TFormMain host(nullptr);
-            LoadProject(&host, args[1]);
+            LoadProjectTelling(&host, args[1]);
             const TQvRunSummary summary = RunProject(&host, run, isatty(fileno(stdout)) ? stdout : nullptr);
             for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
             for (const std::string& line : TroubleLines(summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
@@ -107,7 +115,7 @@ int Main(int argc, char** argv) {
         }
         if (args[0] == "props" && args.size() == 3) {
             TFormMain host(nullptr);
-            LoadProject(&host, args[1]);
+            LoadProjectTelling(&host, args[1]);
             for (const std::string& line : PanelPropertyLines(&host, args[2])) std::printf("%s\n", line.c_str());
             return 0;
         }
