@@ -139,9 +139,10 @@ void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
     if (Button == mbLeft && FMovingRow >= 0) {
         const int from = FMovingRow;
         FMovingRow = -1;
-        int c = 0, r = 0;
-        MouseToCell(X, Y, c, r);
-        // Released over a header or outside the cells, the row stays.
+        int c = 0, r = -1;
+        // Only a row in view takes it: the cells laid out past the client area lie where no one sees them.
+        // Released there, over a header or outside the cells, the row stays.
+        if (ClientRect().Contains(TPoint{X, Y})) MouseToCell(X, Y, c, r);
         if (r >= FFixedRows && r != from) MoveRow(from, r);
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);

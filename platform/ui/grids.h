@@ -2,8 +2,9 @@
 // Grids: TCustomGrid lays out columns and rows (the first FixedCols and FixedRows are headers) and
 // keeps a current cell; TStringGrid holds a text per cell. A click on a cell that is no header, or an
 // arrow key, asks SelectCell before the current cell moves. With goRowMoving a row pressed with the left
-// button and released over another row that is no header moves there (OnRowMoved tells of it). The grid
-// does not scroll: every cell keeps its place.
+// button and released over another row that is no header, inside the control, moves there (OnRowMoved
+// tells of it). The grid does not scroll: every cell keeps its place, and cells past the client area are
+// not seen.
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ public:
 
     // A cell's rectangle in client coordinates, grid line excluded; empty outside the grid.
     TRect CellRect(int ACol, int ARow) const;
-    // The cell at a client point; -1 for a point outside the cells.
+    // The cell at a client point; -1 for a point outside the cells. A point past the client area maps to
+    // the cell laid out there.
     void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
 
     TSelectCellEvent OnSelectCell;

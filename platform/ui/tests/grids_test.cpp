@@ -168,3 +168,57 @@ TEST(Grids, ARowReleasedOutsideTheRowsOrOverItselfStays) {
         EXPECT_EQ(g.Grid->RowHeights(1), 30);
     }
 }
+
+TEST(Grids, ARowMovesOnlyOverARowInViewInsideTheControl) {
+    // Laid out as the picture page lays its grid out: rows taller than the control shows, so rows 3 to 5
+    // lie wholly or partly past its bottom, and column 1 past its right side.
+    struct TCase {
+        const char* What;
+        int X, Y;  // grid client coordinates; row 1 is pressed
+        int To;    // where row 1 went, or 0 where it stays
+    };
+    const TCase cases[] = {
+        {"over row 2", 100, 120, 2},
+        {"over the part of row 3 in view", 100, 190, 3},
+        {"over row 3 on the control's last line", 100, 199, 3},
+        {"over row 3 just below the control", 100, 200, 0},
+        {"over row 3 below the control", 100, 230, 0},
+        {"over row 5 below the control", 100, 400, 0},
+        {"over row 2 on the control's last column", 299, 120, 2},
+        {"over row 2 right of the control", 300, 120, 0},
+        {"over row 2 far right of the control", 380, 120, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm form(nullptr);
+        form.SetBorderStyle(bsNone);
+        form.SetBounds(0, 0, 500, 700);
+        auto* grid = new TStringGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(20, 60, 300, 200);
+        grid->SetColCount(2);
+        grid->SetRowCount(6);
+        grid->SetDefaultRowHeight(80);
+        grid->SetRowHeights(0, 21);
+        grid->SetColWidths(1, 400);
+        for (int r = 1; r < 6; ++r) grid->SetCells(1, r, "p" + std::to_string(r));
+        grid->SetOptions(TGridOptions{goRowMoving});
+        std::vector<std::pair<int, int>> moves;
+        grid->OnRowMoved = [&moves](TObject*, int From, int To) { moves.emplace_back(From, To); };
+        form.Show();
+        Application->ProcessMessages();
+        ASSERT_EQ(grid->ClientHeight(), 200);
+        ASSERT_EQ(grid->ClientWidth(), 300);
+        const TRect pressed = grid->CellRect(1, 1);
+        SimulateMouseDown(grid, mbLeft, {}, pressed.Left + 5, pressed.Top + 5);
+        SimulateMouseMove(grid, TShiftState{ssLeft}, c.X, c.Y);
+        SimulateMouseUp(grid, mbLeft, {}, c.X, c.Y);
+        if (c.To == 0) {
+            EXPECT_TRUE(moves.empty());
+            EXPECT_EQ(grid->Cells(1, 1), "p1");
+        } else {
+            EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, c.To}}));
+            EXPECT_EQ(grid->Cells(1, c.To), "p1");
+        }
+    }
+}
