@@ -10,6 +10,16 @@
 // ---------------------------------------------------------------------------------------------
 // TTreeNode
 
+namespace {
+// Whether Node lies below Ancestor, at any depth.
+bool IsBelow(const TTreeNode* Node, const TTreeNode* Ancestor) {
+    for (const TTreeNode* p = Node->Parent(); p; p = p->Parent()) {
+        if (p == Ancestor) return true;
+    }
+    return false;
+}
+}  // namespace
+
 TTreeNode::~TTreeNode() {
     if (FTree) FTree->NodeRemoved(this);
 }
@@ -59,6 +69,9 @@ void TTreeNode::SetExpanded(bool Value) {
     if (Value == FExpanded) return;
     FExpanded = Value;
     FTree->Items()->Changed();
+    // A node that closes over the selection takes it: the selected row goes out of sight, and the keys
+    // would move on from no row.
+    if (!Value && FTree->FSelected && IsBelow(FTree->FSelected, this)) FTree->SetSelected(this);
 }
 
 void TTreeNode::Expand(bool Recurse) {

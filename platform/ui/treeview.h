@@ -44,6 +44,8 @@ public:
     TTreeNode* GetNextSibling() const;
 
     bool Expanded() const { return FExpanded; }
+    // A node that closes (by the mouse, a key or in code) while a node below it is selected takes the
+    // selection.
     void SetExpanded(bool Value);
     void Expand(bool Recurse);
     // The node's row, or with TextOnly the part its text takes (client coordinates); empty when

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "platform/gfx/bitmap.h"
@@ -314,4 +315,55 @@ TEST_F(ScrollFixture, KeysMoveTheSelectionAndKeepItInView) {
     SimulateKeyDown(tree, VK_RIGHT, {});
     EXPECT_TRUE(nodes[4]->Expanded());
     EXPECT_EQ(tree->Selected(), nodes[4]);
+}
+
+TEST_F(ScrollFixture, ANodeClosedOverTheSelectionTakesIt) {
+    // n4 holds c0 and c1; c1 gets a child of its own, so a selection two levels down is closed over too.
+    TTreeNode* deep = tree->Items()->AddChild(nodes[6], "d0");
+    nodes[6]->SetExpanded(true);
+    struct TCase {
+        const char* What;
+        TTreeNode* Selected;
+        std::function<void()> Close;
+        TTreeNode* Closed;
+    };
+    const TCase cases[] = {
+        {"a child, by the mouse on the button", nodes[5],
+         [this] {
+             const TRect row = nodes[4]->DisplayRect(false);
+             SimulateClick(tree, mbLeft, {}, TTreeView::Indent / 2, row.Top + h / 2);
+         },
+         nodes[4]},
+        {"a grandchild, by the mouse on the button", deep,
+         [this] {
+             const TRect row = nodes[4]->DisplayRect(false);
+             SimulateClick(tree, mbLeft, {}, TTreeView::Indent / 2, row.Top + h / 2);
+         },
+         nodes[4]},
+        {"a grandchild, in code", deep, [this] { nodes[4]->SetExpanded(false); }, nodes[4]},
+        {"a child of the inner node, in code", deep, [this] { nodes[6]->SetExpanded(false); }, nodes[6]},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        nodes[4]->SetExpanded(true);
+        nodes[6]->SetExpanded(true);
+        tree->SetSelected(c.Selected);
+        c.Close();
+        EXPECT_FALSE(c.Closed->Expanded());
+        EXPECT_EQ(tree->Selected(), c.Closed);
+    }
+    // The keys go on from the closed node, not from the top.
+    nodes[4]->SetExpanded(true);
+    tree->SetSelected(nodes[5]);
+    nodes[4]->SetExpanded(false);
+    SimulateKeyDown(tree, VK_DOWN, {});
+    EXPECT_EQ(tree->Selected(), nodes[7]);
+    SimulateKeyDown(tree, VK_UP, {});
+    SimulateKeyDown(tree, VK_UP, {});
+    EXPECT_EQ(tree->Selected(), nodes[3]);
+    // A node closed elsewhere leaves the selection where it is.
+    nodes[4]->SetExpanded(true);
+    tree->SetSelected(nodes[9]);
+    nodes[4]->SetExpanded(false);
+    EXPECT_EQ(tree->Selected(), nodes[9]);
 }
