@@ -1,6 +1,8 @@
 #include "framework/XqMeasureLinkEx.h"
 
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "framework/XqMeasureSourceEx.h"
 
@@ -78,15 +80,31 @@ void TXqMeasureLinkEx::SetXqMeasureSourceEx(TXqMeasureSourceEx* New) {
     if (New == FSource) return;
     if (FSource) FSource->MeasureLinkExRemove(this);
     if (!New) return;
-    // A receiver fed by itself, directly or through a chain of stages, would loop without end.
-    TXqMeasureSourceEx* walk = New;
-    while (walk) {
-        if (static_cast<TObject*>(walk) == FOwner) return;
-        auto* stage = dynamic_cast<TXqMLSBaseEx*>(walk);
-        if (!stage) break;
-        walk = stage->MeasureSourceEx();
-    }
+    // A receiver fed by itself, directly or through any other sources, would loop without end.
+    if (!SourceChain(FOwner, New).empty()) return;
     New->MeasureLinkExAdd(this);
+}
+
+std::vector<const TXqMeasureSourceEx*> SourceChain(const TObject* Receiver, const TXqMeasureSourceEx* Source) {
+    const auto* from = dynamic_cast<const TXqMeasureSourceEx*>(Receiver);
+    if (!from || !Source) return {};
+    // Breadth first, each source once, so that a cycle formed some other way cannot keep the walk
+    // going; each reached source keeps the position of the one it was reached from.
+    std::vector<std::pair<const TXqMeasureSourceEx*, size_t>> reached{{from, 0}};
+    std::set<const TXqMeasureSourceEx*> seen{from};
+    for (size_t i = 0; i < reached.size(); ++i) {
+        const TXqMeasureSourceEx* at = reached[i].first;
+        if (at == Source) {
+            std::vector<const TXqMeasureSourceEx*> chain{at};
+            for (size_t k = i; k != 0; k = reached[k].second) chain.push_back(reached[reached[k].second].first);
+            return std::vector<const TXqMeasureSourceEx*>(chain.rbegin(), chain.rend());
+        }
+        for (int l = 0; l < at->LinkCount(); ++l) {
+            const auto* next = dynamic_cast<const TXqMeasureSourceEx*>(at->Links(l)->Owner());
+            if (next && seen.insert(next).second) reached.emplace_back(next, i);
+        }
+    }
+    return {};
 }
 
 void TXqMeasureLinkEx::NewData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,

@@ -29,8 +29,9 @@ public:
     void SetOwner(TObject* AOwner) { FOwner = AOwner; }
 
     // Operations introduced by the link, in slot order.
-    // Attaches to New (nullptr detaches). Refused, leaving the link detached, when New is the
-    // link's owner or a chain of processing stages from New leads back to it.
+    // Attaches to New (nullptr detaches). Refused, leaving the link detached, when the blocks of the
+    // link's owner reach New (SourceChain): New is the owner itself, or any chain of links leads from
+    // the owner to New.
     virtual void SetXqMeasureSourceEx(TXqMeasureSourceEx* New);
     virtual void NewData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
                          const TRkDataDoubleArray& timechannel, double starttime);
@@ -51,6 +52,12 @@ private:
     TXqMeasureSourceEx* FSource = nullptr;
     TObject* FOwner = nullptr;
 };
+
+// The sources that the blocks of Receiver pass on their way to Source, each handing them on through a
+// link whose owner is the next: Receiver first and Source last (Source alone when it is Receiver); empty
+// when no chain of links leads there. A link of Receiver's that took Source would close the chain into a
+// cycle round which a block went without end.
+std::vector<const TXqMeasureSourceEx*> SourceChain(const TObject* Receiver, const TXqMeasureSourceEx* Source);
 
 class TXqMeasureLinkSelectEx : public TXqMeasureLinkEx {
     QV_CLASS(TXqMeasureLinkSelectEx, TXqMeasureLinkEx)

@@ -4,6 +4,7 @@
 
 #include "framework/XqMeasureLinkEx.h"
 #include "platform/core/classes.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 
 namespace {
 // The debug line of one delivered block: source, then the receiver behind the link.
@@ -51,6 +52,18 @@ void TXqMeasureSourceEx::MeasureLinkExRemove(TXqMeasureLinkEx* Link) {
     if (it == FLinks.end()) return;
     FLinks.erase(it);
     Link->UpdateSettingsEx();
+}
+
+bool TXqMeasureSourceEx::AttachInput(TXqMeasureLinkEx& Link, TXqMeasureSourceEx* Source) {
+    Link.SetXqMeasureSourceEx(Source);
+    if (Link.Source() == Source) return true;
+    std::string cycle;
+    for (const TXqMeasureSourceEx* s : SourceChain(this, Source)) cycle += s->Name() + " -> ";
+    const std::string panel = ObjectDescription().empty() ? Name() : ObjectDescription();
+    TransparentMessageBox(this, panel + " : Source not linked",
+                          Source->Name() + " reads the blocks of " + Name() + " (" + cycle + Name() + ")",
+                          ", so " + Name() + " does not read " + Source->Name(), "", rsMsgButtonOK, "", 2);
+    return false;
 }
 
 uint32_t TXqMeasureSourceEx::GetNewChannelHandle() { return static_cast<uint32_t>(++FChannelHandleCounter); }

@@ -38,6 +38,10 @@ public:
     void SetChannelHandleCounter(int32_t Value) { FChannelHandleCounter = Value; }
     // Every attached link re-resolves its channels, in attach order.
     void ChannelChangeUpdate();
+    // Attaches Link, an input of this source (its owner is this source), to Source. When the link
+    // refuses Source, which this source's blocks reach (SourceChain), it stays detached and a message box
+    // tells the user so, naming the panels of the cycle. Answers whether Link has Source now.
+    bool AttachInput(TXqMeasureLinkEx& Link, TXqMeasureSourceEx* Source);
 
     void ChannelListAdd(const std::string& OrigName, const std::string& Name, const std::string& Unit, double Min,
                         double Max, TXqMSChannelFlags Flags, TColor Color, uint32_t Handle, bool AutoRange);
@@ -103,8 +107,8 @@ public:
 
     TXqMeasureLinkEx* InputLink() const { return FInputLink; }
     TXqMeasureSourceEx* MeasureSourceEx() const;
-    // Ignored for the current source and for the stage itself; a chain of stages leading back here
-    // is refused by the link.
+    // Ignored for the current source and for the stage itself; a source the stage's blocks reach is
+    // refused by the link.
     void SetMeasureSourceEx(TXqMeasureSourceEx* Value);
 
     // Hooks of the input link, empty here.

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "framework/XqMeasureSourceEx.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 
 namespace {
 
@@ -187,6 +191,74 @@ TEST(MeasureLink, SourceEqualToTheOwnerIsRefused) {
     EXPECT_EQ(link.Source(), nullptr);
     EXPECT_EQ(selector.LinkCount(), 0);
     EXPECT_EQ(settings, 0);
+}
+
+TEST(MeasureLink, ASourceThatTheOwnersBlocksReachIsRefusedThroughAnyLinks) {
+    // B reads A, C reads B, D reads A and C; each reads through a link of its own.
+    std::vector<std::unique_ptr<TXqMeasureSourceEx>> owned;
+    std::vector<std::unique_ptr<TXqMeasureLinkEx>> inputs;
+    auto source = [&owned](const char* Name) {
+        owned.emplace_back(New<TXqMeasureSourceEx>(nullptr));
+        owned.back()->SetName(Name);
+        return owned.back().get();
+    };
+    TXqMeasureSourceEx* a = source("A");
+    TXqMeasureSourceEx* b = source("B");
+    TXqMeasureSourceEx* c = source("C");
+    TXqMeasureSourceEx* d = source("D");
+    auto reads = [&inputs](TXqMeasureSourceEx* Receiver, TXqMeasureSourceEx* Source) {
+        inputs.push_back(std::make_unique<TXqMeasureLinkEx>(Receiver));
+        inputs.back()->SetXqMeasureSourceEx(Source);
+        return inputs.back()->Source() == Source;
+    };
+    ASSERT_TRUE(reads(b, a));
+    ASSERT_TRUE(reads(c, b));
+    ASSERT_TRUE(reads(d, a));
+    ASSERT_TRUE(reads(d, c));  // a second way to A's blocks is no cycle
+    using TChain = std::vector<const TXqMeasureSourceEx*>;
+    EXPECT_EQ(SourceChain(a, c), (TChain{a, b, c}));
+    EXPECT_EQ(SourceChain(a, d), (TChain{a, d}));  // the shortest way
+    EXPECT_EQ(SourceChain(b, b), (TChain{b}));
+    EXPECT_EQ(SourceChain(c, a), TChain{});
+    EXPECT_EQ(SourceChain(nullptr, a), TChain{});
+    EXPECT_FALSE(reads(a, c));
+    EXPECT_FALSE(reads(a, d));
+    EXPECT_FALSE(reads(b, d));
+    EXPECT_EQ(c->LinkCount(), 1);
+    EXPECT_EQ(d->LinkCount(), 0);
+    EXPECT_FALSE(reads(b, c));
+    EXPECT_FALSE(reads(c, d));
+    EXPECT_TRUE(reads(nullptr, d));  // a receiver that is no source closes no cycle
+
+    // A cycle made past the links' check does not keep the walk going.
+    TXqMeasureLinkEx back(b);
+    c->MeasureLinkExAdd(&back);
+    EXPECT_EQ(SourceChain(b, a), TChain{});
+    EXPECT_EQ(SourceChain(c, d), (TChain{c, d}));
+}
+
+TEST(MeasureSource, AnInputRefusedForACycleIsToldNamingItsPanels) {
+    const std::unique_ptr<TXqMeasureSourceEx> a(New<TXqMeasureSourceEx>(nullptr)), b(New<TXqMeasureSourceEx>(nullptr)),
+        c(New<TXqMeasureSourceEx>(nullptr));
+    a->SetName("Joined");
+    b->SetName("Chosen");
+    c->SetName("Board");
+    a->SetObjectDescription("Both boards");
+    TXqMeasureLinkEx aReads(a.get()), bReads(b.get());
+    std::vector<std::string> told;
+    const TModalResponderScope answer([&told](TCustomForm& Form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
+            told.push_back(box->HVKDialogBackGroundPanel1->Caption() + ": " + box->MessageLine1->Caption());
+    });
+    EXPECT_TRUE(b->AttachInput(bReads, a.get()));
+    EXPECT_TRUE(a->AttachInput(aReads, c.get()));
+    EXPECT_TRUE(told.empty());
+    // Joined reads Board; Chosen reads Joined. Joined may not read Chosen, and loses Board.
+    EXPECT_FALSE(a->AttachInput(aReads, b.get()));
+    EXPECT_EQ(aReads.Source(), nullptr);
+    EXPECT_EQ(c->LinkCount(), 0);
+    EXPECT_EQ(told, (std::vector<std::string>{"Both boards : Source not linked: Chosen reads the blocks of Joined "
+                                              "(Joined -> Chosen -> Joined), so Joined does not read Chosen"}));
 }
 
 TEST(MeasureLink, WholeBlockOnlyWhileEnabledAndAttached) {

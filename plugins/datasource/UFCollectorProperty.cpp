@@ -4,6 +4,7 @@
 
 #include "framework/UQvSourceControlClient.h"
 #include "framework/XqHostConnection.h"
+#include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/comctrls.h"
@@ -218,6 +219,8 @@ void TFormCollectorProperties::BrowseAvailableDataSources() {
         auto* source = dynamic_cast<TXqMeasureSourceEx*>(owner->Components(i));
         if (!source || dynamic_cast<TZmCollector*>(source) || source->ClassName() == MasterSyncClass) continue;
         if (!collectorHasProperties || !source->GetControlSourceCapabilities().Contains(xqcscSupportsProperties)) continue;
+        // A source that reads the collector's blocks would send them round without end.
+        if (!SourceChain(FCollector, source).empty()) continue;
         auto entry = std::unique_ptr<TQvControlSourcePropListItem>(New<TQvControlSourcePropListItem>());
         entry->FPanelName = source->Name();
         entry->PanelDescription = source->ObjectDescription();

@@ -64,7 +64,8 @@ public:
     void ReadDialogParams();
     void WriteDialogParams();
     void BrowseAvailableDataSources();
-    // The data sources the collector may join, sorted by description, then panel name.
+    // The data sources the collector may join (none that reads its blocks), sorted by description, then
+    // panel name.
     int AvailableCount() const { return static_cast<int>(FAvailable.size()); }
     TQvControlSourcePropListItem* Available(int Index) const;
 

@@ -247,8 +247,17 @@ void TZmCollector::UpdateDataSourceList() {
         // source report it again as a new link while it is still telling its links of a change.
         std::vector<std::unique_ptr<TQvQueueLink>> old = std::move(FLinks);
         FLinks.clear();
-        for (const auto& entry : FSources) {
-            if (TXqMeasureSourceEx* source = GetDataSourceByName(entry->FPanelName)) FLinks.push_back(LinkTo(source, old));
+        for (auto entry = FSources.begin(); entry != FSources.end();) {
+            TXqMeasureSourceEx* source = GetDataSourceByName((*entry)->FPanelName);
+            std::unique_ptr<TQvQueueLink> queue = source ? LinkTo(source, old) : nullptr;
+            // A source that reads the collector's blocks, which the link refused and told of, is taken out
+            // of the list, so the cycle is not tried again at every relink nor written back.
+            if (source && !queue) {
+                entry = FSources.erase(entry);
+                continue;
+            }
+            if (queue) FLinks.push_back(std::move(queue));
+            ++entry;
         }
         old.clear();
         DoItemsChanged();
@@ -269,7 +278,7 @@ std::unique_ptr<TQvQueueLink> TZmCollector::LinkTo(TXqMeasureSourceEx* Source,
         queue = std::move(*kept);
     } else {
         queue = std::make_unique<TQvQueueLink>(this);
-        queue->Link()->SetXqMeasureSourceEx(Source);
+        if (!AttachInput(*queue->Link(), Source)) return nullptr;
         TQvQueueLink* q = queue.get();
         queue->Link()->OnNewSelectedData = [this, q](TObject*, const TRkShortdefs& shortdefs,
                                                      const TRkDataDoubleArray& data, const TRkDataDoubleArray&,

@@ -79,7 +79,9 @@ public:
     void DoOnStopped();
     void DoOnDone();
 
-    // Links every source of the source list anew; a running collector stops and starts again.
+    // Links every source of the source list anew; a running collector stops and starts again. A source
+    // that reads the collector's blocks is refused, with a message box naming the panels of the cycle,
+    // and taken out of the list.
     void UpdateDataSourceList();
     TXqMeasureSourceEx* GetDataSourceByName(const std::string& Name) const;
     void DoItemsChanged();
@@ -118,7 +120,8 @@ private:
     void DoOnUpdatedSettings();
     void DoOnDataSourceDestroyed(TObject* Source);
 
-    // A queue link attached to Source: one of Reuse (taken out of it) or a new one.
+    // A queue link attached to Source: one of Reuse (taken out of it) or a new one; nullptr when the
+    // link refuses Source.
     std::unique_ptr<TQvQueueLink> LinkTo(TXqMeasureSourceEx* Source, std::vector<std::unique_ptr<TQvQueueLink>>& Reuse);
     static void DoSelectAllChannelForLink(TXqMeasureLinkSelectEx* Link);
     void CopyDataToCache(int Position, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data);

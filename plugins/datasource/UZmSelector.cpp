@@ -73,7 +73,7 @@ void TZmSelector::Paint() {
 TXqMeasureSourceEx* TZmSelector::GetMeasureSource() { return FLink->Source(); }
 
 void TZmSelector::SetMeasureSource(TXqMeasureSourceEx* Source) {
-    if (Source != FLink->Source()) FLink->SetXqMeasureSourceEx(Source);
+    if (Source != FLink->Source()) AttachInput(*FLink, Source);
     DoUpdateSettings();
 }
 

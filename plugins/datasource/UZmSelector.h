@@ -25,6 +25,8 @@ public:
     void LoadFinished() override;
     void InitializeAfterPaste() override;
     TXqMeasureSourceEx* GetMeasureSource() override;
+    // A source that reads the selector's blocks is refused with a message box naming the panels of the
+    // cycle; the selector has no source then.
     void SetMeasureSource(TXqMeasureSourceEx* Source) override;
     void CallSetup() override;
     static std::string GetDescription(TClass Self);

@@ -115,3 +115,90 @@ TEST(LanekitInTheHost, AProjectLoadsRunsAndIsSavedUnchanged) {
     EXPECT_EQ(again.CurrentPage(), nullptr);
     EXPECT_EQ(ProjectText(&again), canonical);
 }
+
+namespace {
+// A worksheet of two sources, a collector of the panels Sources names and two selectors, each of
+// channel 0 of the panel it reads ("" for none).
+std::string SourcesProject(const std::vector<std::string>& Sources, const std::string& Selector1Reads,
+                           const std::string& Selector2Reads) {
+    std::string text =
+        "object Worksheet: TQvPageControl\n"
+        "  object Page1: TQvPanelTabPage\n"
+        "    object AD1: TTestSource\n"
+        "      ChannelCount = 3\n"
+        "    end\n"
+        "    object AD2: TTestSource\n"
+        "      ChannelCount = 1\n"
+        "    end\n"
+        "    object Collector1: TZmCollector\n"
+        "      QvSynchonizerPropertiesEx = (\n"
+        "        '[QVSYNCSECTION]'\n"
+        "        'SourcesCount=" + std::to_string(Sources.size()) + "'\n";
+    for (size_t i = 0; i < Sources.size(); ++i) text += "        'PanelName" + std::to_string(i) + "=" + Sources[i] + "'\n";
+    text += "        '')\n    end\n";
+    for (const auto& [name, reads] : {std::pair{"Selector1", Selector1Reads}, std::pair{"Selector2", Selector2Reads}}) {
+        text += std::string("    object ") + name + ": TZmSelector\n";
+        if (!reads.empty()) text += "      MeasureSource = " + reads + "\n";
+        text += "      SelectorProperties = (\n        '[Input Channels]'\n        'Count=1'\n        'Channel 0=0')\n    end\n";
+    }
+    return text + "  end\nend\n";
+}
+}  // namespace
+
+TEST(LanekitInTheHost, ACycleOfSourcesIsBrokenAtLoadAndTheLoadSaysWhereItWas) {
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Sources;
+        const char* Selector1Reads;
+        const char* Selector2Reads;
+        // The message of the load, and what reads what after it: the collector's sources, the selectors' sources.
+        const char* Message;
+        std::vector<std::string> LinkedSources;
+        const char* Selector1Source;
+        const char* Selector2Source;
+    };
+    const TCase cases[] = {
+        {"a collector of the selector that reads it", {"Selector1", "AD2"}, "Collector1", "",
+         "Collector1 : Source not linked: Selector1 reads the blocks of Collector1 (Collector1 -> Selector1 -> "
+         "Collector1), so Collector1 does not read Selector1",
+         {"AD2"}, "Collector1", ""},
+        {"a collector read through two selectors", {"AD1", "Selector2", "AD2"}, "Collector1", "Selector1",
+         "Collector1 : Source not linked: Selector2 reads the blocks of Collector1 (Collector1 -> Selector1 -> "
+         "Selector2 -> Collector1), so Collector1 does not read Selector2",
+         {"AD1", "AD2"}, "Collector1", "Selector1"},
+        {"two selectors that read each other", {"AD1"}, "Selector2", "Selector1",
+         "Selector2 : Source not linked: Selector1 reads the blocks of Selector2 (Selector2 -> Selector1 -> "
+         "Selector2), so Selector2 does not read Selector1",
+         {"AD1"}, "Selector2", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TProjectFile files;
+        TFormMain host(nullptr);
+        LoadProject(&host, files.Write("cycle.qvx", SourcesProject(c.Sources, c.Selector1Reads, c.Selector2Reads)));
+        ASSERT_EQ(host.LoadMessages().size(), 1u);
+        EXPECT_EQ(host.LoadMessages()[0].Line(), c.Message);
+
+        auto* collector = Panel<TZmCollector>(host, "Collector1");
+        ASSERT_NE(collector, nullptr);
+        std::vector<std::string> linked;
+        for (int i = 0; i < collector->SourceCount(); ++i) linked.push_back(collector->Source(i)->FPanelName);
+        EXPECT_EQ(linked, c.LinkedSources);
+        for (const auto& [name, source] : {std::pair{"Selector1", c.Selector1Source}, std::pair{"Selector2", c.Selector2Source}}) {
+            TXqMeasureSourceEx* read = Panel<TZmSelector>(host, name)->GetMeasureSource();
+            EXPECT_EQ(read ? read->Name() : std::string(), source) << name;
+        }
+
+        // What is saved holds no cycle: it loads without a word and saves the same again.
+        const std::string saved = ProjectText(&host);
+        TFormMain again(nullptr);
+        LoadProject(&again, files.Write("saved.qvx", saved));
+        EXPECT_TRUE(again.LoadMessages().empty());
+        EXPECT_EQ(ProjectText(&again), saved);
+
+        // Blocks flow: every linked source sends once, and the collector sends a joined block.
+        TReceiver joined(Panel<TZmCollector>(again, "Collector1"));
+        for (const char* source : {"AD1", "AD2"}) Panel<TTestSource>(again, source)->Send(4);
+        EXPECT_EQ(joined.Blocks.size(), 1u);
+    }
+}

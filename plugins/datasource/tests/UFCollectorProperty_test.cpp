@@ -11,6 +11,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/treeview.h"
 #include "plugins/datasource/UZmCollector.h"
+#include "plugins/datasource/UZmSelector.h"
 #include "plugins/datasource/tests/LanekitTest.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKTransparentControl.h"
@@ -182,4 +183,32 @@ TEST(CollectorPage, EnterClosesWithOkAndEscapeWithCancel) {
         EXPECT_EQ(s.Collector->ObjectDescription(), key == '\r' ? "Typed" : "Collector");
         Application->ProcessMessages();
     }
+}
+
+TEST(CollectorPage, NoSourceThatReadsTheCollectorsBlocksIsOffered) {
+    TForm sheet(nullptr);
+    auto* board = AddPanel<TTestSource>(sheet, "AD1", "Board", 8);
+    auto* collector = AddPanel<TZmCollector>(sheet, "Collector1", "Collector", 96);
+    auto* direct = AddPanel<TZmSelector>(sheet, "Selector1", "Of the collector", 184);
+    auto* further = AddPanel<TZmSelector>(sheet, "Selector2", "Of the selector", 272);
+    auto* apart = AddPanel<TZmSelector>(sheet, "Selector3", "Of the board", 360);
+    board->AddChannels(2);
+    collector->AddSourceEntry("AD1", "Board");
+    collector->LoadFinished();
+    direct->SetMeasureSource(collector);
+    further->SetMeasureSource(direct);
+    apart->SetMeasureSource(board);
+    sheet.Show();
+    THostPages host;
+    collector->CallSetup();
+    auto* page = host.Shown<TFormCollectorProperties>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(RootTexts(page->AvailableTree), (std::vector<std::string>{"Board", "Of the board"}));
+    // Once the selector reads another source, it is offered again.
+    direct->SetMeasureSource(board);
+    page->DoOnProjectChangedEvent(false);
+    EXPECT_EQ(RootTexts(page->AvailableTree),
+              (std::vector<std::string>{"Board", "Of the board", "Of the collector", "Of the selector"}));
+    AspectFactoryConnection->Cancel();
+    Application->ProcessMessages();
 }

@@ -12,6 +12,7 @@
 #include "platform/stream/filer.h"
 #include "plugins/datasource/UZmSelector.h"
 #include "plugins/datasource/tests/LanekitTest.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 
 using namespace lanetest;
 using conntest::AddPanel;
@@ -355,9 +356,16 @@ TEST(Collector, ASelectorOfTheCollectorAsItsSourceEndsTheRelinkingAtOnce) {
     selector->ChannelAdd(0);
     selector->SetMeasureSource(s.Collector);
     s.Collector->AddSourceEntry("Selector1", "Loop");
-    s.Collector->UpdateDataSourceList();
-    EXPECT_EQ(s.Collector->LinkCount(), 3);
+    // The selector reads the collector's blocks: it is refused, told of and taken out of the list.
+    int told = 0;
+    {
+        const TModalResponderScope answer([&told](TCustomForm& Form) { told += Form.Is<THVKTransparentMessageBox>() ? 1 : 0; });
+        s.Collector->UpdateDataSourceList();
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(s.Collector->LinkCount(), 2);
+    EXPECT_EQ(s.Collector->SourceCount(), 2);
     s.A->AddChannels(1);
-    EXPECT_EQ(s.Collector->LinkCount(), 3);
+    EXPECT_EQ(s.Collector->LinkCount(), 2);
     EXPECT_EQ(selector->GetChannelListCount(), 1);
 }
