@@ -12,7 +12,6 @@
 
 #include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
-#include "unpacker/placefiles.h"
 
 namespace {
 
@@ -67,18 +66,14 @@ std::string SharedEntryName(const TRegularFile& File) {
     return shared;
 }
 
-// Reads entry Index whole into a temporary of its destination and checks its size and checksum; the
-// temporary is flushed to the disk, ready to take its name.
-std::unique_ptr<TFileAside> ExtractEntry(zip* Archive, const std::string& ArchiveName, zip_uint64_t Index,
-                                         const std::string& EntryName, const std::string& Destination) {
+// Reads entry Index whole into the file Files has just begun for it and checks its size and checksum.
+void ExtractEntry(zip* Archive, const std::string& ArchiveName, zip_uint64_t Index, const std::string& EntryName,
+                  TFileSetAside& Files) {
     const std::string where = "\"" + EntryName + "\" of \"" + ArchiveName + "\"";
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(Archive, Index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC))
         throw EZipError("Cannot read " + where + ": " + zip_strerror(Archive));
-    auto target = std::make_unique<TFileAside>(Destination);
-    const auto cannotWrite = [&] { return EZipError("Cannot write \"" + Destination + "\": " + target->Error()); };
-    if (!target->Open()) throw cannotWrite();
     zip_file_t* file = zip_fopen_index(Archive, Index, 0);
     if (!file) throw EZipError("Cannot read " + where + ": " + zip_strerror(Archive));
 
@@ -99,8 +94,8 @@ std::unique_ptr<TFileAside> ExtractEntry(zip* Archive, const std::string& Archiv
             break;
         }
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
-        if (!target->Write(buffer.data(), static_cast<size_t>(n))) {
-            failure = cannotWrite().Message();
+        if (!Files.Write(buffer.data(), static_cast<size_t>(n))) {
+            failure = "Cannot write \"" + Files.FailedName() + "\": " + Files.Error();
             break;
         }
     }
@@ -109,8 +104,10 @@ std::unique_ptr<TFileAside> ExtractEntry(zip* Archive, const std::string& Archiv
         failure = "Cannot read " + where + ": the entry is shorter than the archive says";
     if (failure.empty() && crc != st.crc) failure = "Cannot read " + where + ": CRC error";
     if (!failure.empty()) throw EZipError(failure);
-    if (!target->Prepare()) throw cannotWrite();
-    return target;
+}
+
+[[noreturn]] void CannotWrite(const TFileSetAside& Files) {
+    throw EInOutError("Cannot write \"" + Files.FailedName() + "\": " + Files.Error());
 }
 
 }  // namespace
@@ -158,10 +155,10 @@ void TZipExtractor::ExtractFiles(const std::string& Mask, const std::string& Des
     // An empty folder name (the working folder of a program whose folder was deleted) is no folder:
     // it must not become the root.
     if (DestDir.empty()) throw EZipError("Cannot extract \"" + FFileName + "\": there is no folder to extract into");
-    const std::string dest = IncludeTrailingPathDelimiter(NormalizePathDelimiters(DestDir));
-    // The entries placed so far by final name, with their names in the archive.
+    // The entries taken so far by final name, with their names in the archive.
     std::map<std::string, std::string> entries;
-    TPendingFiles pending;
+    TFileSetAside files(DestDir);
+    if (!files.Open()) CannotWrite(files);
     const zip_int64_t count = zip_get_num_entries(FArchive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -174,7 +171,8 @@ void TZipExtractor::ExtractFiles(const std::string& Mask, const std::string& Des
         if (!isNew)
             throw EZipError("Cannot extract \"" + FFileName + "\": two entries are named \"" + name + "\" (\"" +
                             first->second + "\" and \"" + entryName + "\")");
-        pending.push_back(ExtractEntry(FArchive, FFileName, index, entryName, dest + name));
+        if (!files.Add(name)) CannotWrite(files);
+        ExtractEntry(FArchive, FFileName, index, entryName, files);
     }
-    PlaceFiles(pending);
+    if (!files.Commit()) CannotWrite(files);
 }

@@ -1,0 +1,685 @@
+#include "platform/core/fileaside.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "platform/core/fileutils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A temporary's name: hidden, the target's name, six random characters and a fixed ending, within the
+// longest name a folder takes. The private folder of a set of files: a fixed start and six random
+// characters.
+constexpr std::string_view AsideEnd = ".aside";
+constexpr std::string_view PrivateStart = ".aside.";
+constexpr size_t RandomPart = 6;
+constexpr size_t NameMax = 255;
+// The mark of what this writer made: an extended attribute holding the target's name ("/", which names
+// no file, on a private folder). Nothing without it (a user's file, or one on a file system without
+// such attributes) is ever taken for a leftover.
+constexpr const char* AsideMark = "user.fileaside.target";
+constexpr std::string_view PrivateMark = "/";
+constexpr int MaxLinks = 40;
+constexpr int MaxAttempts = 100;
+
+std::string AsidePrefix(std::string_view baseName) {
+    const size_t room = NameMax - 2 - RandomPart - AsideEnd.size();
+    return "." + std::string(baseName.substr(0, room)) + ".";
+}
+
+bool IsRandomPart(std::string_view text) {
+    return text.size() == RandomPart &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool IsAsideName(std::string_view name, std::string_view prefix) {
+    return name.size() == prefix.size() + RandomPart + AsideEnd.size() && name.starts_with(prefix) &&
+           name.ends_with(AsideEnd) && IsRandomPart(name.substr(prefix.size(), RandomPart));
+}
+
+bool IsPrivateName(std::string_view name) {
+    return name.starts_with(PrivateStart) && IsRandomPart(name.substr(PrivateStart.size()));
+}
+
+std::string RandomText() {
+    static constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, Letters.size() - 1);
+    std::string text;
+    for (size_t i = 0; i < RandomPart; ++i) text += Letters[pick(random)];
+    return text;
+}
+
+std::string NewAsideName(std::string_view baseName) { return AsidePrefix(baseName) + RandomText() + std::string(AsideEnd); }
+
+std::string SystemReason(int errorNumber) {
+    char buffer[256];
+    return strerror_r(errorNumber, buffer, sizeof buffer);
+}
+
+constexpr const char* NotRegular = "Not a regular file";
+
+void CloseHandle(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool LockHandle(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+void Mark(int fd, std::string_view target) { ::fsetxattr(fd, AsideMark, target.data(), target.size(), 0); }
+
+// Whether fd carries the mark for target.
+bool CarriesMark(int fd, std::string_view target) {
+    std::string value(target.size() + 1, '\0');
+    const ssize_t n = ::fgetxattr(fd, AsideMark, value.data(), value.size());
+    return n == static_cast<ssize_t>(target.size()) && value.compare(0, target.size(), target) == 0;
+}
+
+// The target a temporary's mark names, "" without a mark.
+std::string MarkOf(int fd) {
+    char value[NameMax + 1];
+    const ssize_t n = ::fgetxattr(fd, AsideMark, value, sizeof value);
+    return n > 0 ? std::string(value, static_cast<size_t>(n)) : std::string();
+}
+
+// The kernel's guard of links in sticky, world-writable folders: such a link is followed only by its
+// owner or where the folder's owner owns it, so that another user's link there cannot turn a save
+// into a write of the saver's own files.
+bool MayFollowLink(const struct stat& link, const struct stat& folder) {
+    constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & StickyAndOpen) != StickyAndOpen || link.st_uid == ::geteuid() ||
+           link.st_uid == folder.st_uid;
+}
+
+// Whether the process may put another file under target's name in folder: a sticky folder keeps
+// everyone but the file's and the folder's owner (and the privileged) from doing so.
+bool MayReplace(const struct stat& target, const struct stat& folder) {
+    const uid_t self = ::geteuid();
+    return (folder.st_mode & S_ISVTX) == 0 || target.st_uid == self || folder.st_uid == self || self == 0;
+}
+
+// Why an existing name may not be saved over ("" when it may): it is no regular file, or the saver
+// may not write it (a file its owner made read-only is not replaced behind the owner's back).
+std::string RefusalOf(int dir, const std::string& baseName, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return SystemReason(EISDIR);
+    if (!S_ISREG(st.st_mode)) return NotRegular;
+    if (::faccessat(dir, baseName.c_str(), W_OK, AT_EACCESS) != 0) return SystemReason(errno);
+    return "";
+}
+
+// Gives the new file fd what the earlier one had: its mode and, where the process may, its owner and
+// group. An errno value, 0 when done.
+int KeepAttributes(int fd, const struct stat& earlier) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return errno;
+    // Only a privileged process may give a file away; a group change the process may not make is
+    // skipped as a plain rewrite would keep the group anyway.
+    if ((now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid) &&
+        ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+    return ::fchmod(fd, earlier.st_mode & 07777) != 0 ? errno : 0;
+}
+
+// The file a save of name writes: name itself, or where its chain of symbolic links ends (which may not
+// exist yet). False with errno set when the chain cannot be followed.
+bool FinalTarget(std::string name, std::string& target) {
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            target = name;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = name;
+            return true;
+        }
+        const std::string folder = ExtractFileDir(name);
+        struct stat folderSt {};
+        if (::stat(folder.empty() ? "." : folder.c_str(), &folderSt) != 0) return false;
+        if (!MayFollowLink(st, folderSt)) {
+            errno = EACCES;
+            return false;
+        }
+        std::error_code ec;
+        const std::string link = fs::read_symlink(fs::path(name), ec).string();
+        if (ec) {
+            errno = ec.value();
+            return false;
+        }
+        name = !link.empty() && link[0] == '/' ? link : ExtractFilePath(name) + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Removes a regular file dir/name that a killed save left: of this user, with one link, marked for the
+// target its name is made of, and no longer locked by its writer.
+void RemoveLeftoverFile(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {}, now {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) {
+        const std::string target = MarkOf(fd);
+        if (!target.empty() && IsAsideName(name, AsidePrefix(target)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlinkat(dir, name, 0);
+    }
+    ::close(fd);
+}
+
+// Removes what the private folder dir/name of a set holds (only what is no folder: a set keeps files and
+// the links they replaced there) and the folder itself.
+void RemovePrivateContent(int dir, const char* name, int privateFd) {
+    const int listFd = ::dup(privateFd);
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0) ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") ::unlinkat(privateFd, entry->d_name, 0);
+    }
+    ::closedir(list);
+    ::unlinkat(dir, name, AT_REMOVEDIR);
+}
+
+// Removes the private folder dir/name of a set that a kill left: of this user, marked, no longer locked.
+void RemoveLeftoverFolder(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && CarriesMark(fd, PrivateMark) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        RemovePrivateContent(dir, name, fd);
+    ::close(fd);
+}
+
+// Removes what killed saves left in the folder dir, once per folder in a process: reading a folder is
+// what a save would otherwise cost most, in a folder of many files. A folder is known by its device,
+// inode and time of birth, so that one made anew under a reused inode is looked at again.
+void RemoveLeftoversOnce(int dir) {
+    struct statx st {};
+    if (::statx(dir, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return;
+    const auto folder = std::make_tuple(st.stx_dev_major, st.stx_dev_minor, st.stx_ino, st.stx_btime.tv_sec,
+                                        st.stx_btime.tv_nsec);
+    static std::mutex lock;
+    static std::set<std::remove_const_t<decltype(folder)>> done;
+    {
+        const std::lock_guard guard(lock);
+        if (!done.insert(folder).second) return;
+    }
+    const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* list = ::fdopendir(listFd);
+    if (!list) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string_view name = entry->d_name;
+        if (name.ends_with(AsideEnd) && name.size() > 2 + RandomPart + AsideEnd.size() && name[0] == '.')
+            RemoveLeftoverFile(dir, entry->d_name);
+        else if (IsPrivateName(name))
+            RemoveLeftoverFolder(dir, entry->d_name);
+    }
+    ::closedir(list);
+}
+
+// The folder of fileName opened for its entries (or, where it may not be read, as a path); -1 with
+// errno set.
+int OpenFolderOf(const std::string& fileName) {
+    const std::string dir = ExtractFileDir(fileName);
+    const char* dirName = dir.empty() ? "." : dir.c_str();
+    const int fd = ::open(dirName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : ::open(dirName, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A folder refused a new file: the saver may not write there, or nobody may.
+bool TakesNoNewFile(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+bool UnnamedNotSupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// A file of the writer's own under a fresh hidden name for baseName in dir, created exclusively, never
+// through a link; -1 with errno set.
+int CreateNamed(int dir, std::string_view baseName, unsigned createMode, std::string& name) {
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        name = NewAsideName(baseName);
+        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(createMode));
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Where the content of a file written in place waits for its install: an unnamed file in the target's
+// folder where it takes one, else in the temporary folder, else in memory; -1 with errno set.
+int OpenStaging(int dir) {
+    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    fd = ::open(GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : ::memfd_create("staged", MFD_CLOEXEC);
+}
+
+// A temporary unnamed file can be linked in through its entry under /proc.
+std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Writes all of data to fd at its position; an errno value, 0 when done.
+int WriteAll(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Swaps what two names stand for. A file system that cannot swap two names does it in three renames.
+bool Swap(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_EXCHANGE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    const std::string aside = std::string(from) + "~";
+    return ::renameat(toDir, to, fromDir, aside.c_str()) == 0 && ::renameat(fromDir, from, toDir, to) == 0 &&
+           ::renameat(fromDir, aside.c_str(), fromDir, from) == 0;
+}
+
+// Puts from under the new name to, which nothing may stand for. A file system without such renames
+// looks first.
+bool RenameNew(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat st {};
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fromDir, from, toDir, to) == 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TFileAside
+
+TFileAside::TFileAside(std::string_view fileName, TInPlace inPlace)
+    : FFileName(NormalizePathDelimiters(fileName)), FInPlace(inPlace) {}
+
+TFileAside::~TFileAside() {
+    if (!FTempName.empty()) ::unlinkat(FDir, FTempName.c_str(), 0);
+    CloseHandle(FFd);
+    CloseHandle(FTargetFd);
+    CloseHandle(FDir);
+}
+
+bool TFileAside::Fail(int errorNumber) {
+    FError = SystemReason(errorNumber);
+    return false;
+}
+
+void TFileAside::SetError(int errorNumber) {
+    FError = SystemReason(errorNumber);
+    FWriteFailed = true;
+}
+
+int TFileAside::Handle() const { return FFd; }
+
+bool TFileAside::Open() {
+    if (FDir >= 0) return Fail(EBUSY);
+    if (!FinalTarget(FFileName, FTarget)) return Fail(errno);
+    FBaseName = ExtractFileName(FTarget);
+    if (FBaseName.empty()) {
+        struct stat st {};
+        return Fail(::stat(FTarget.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENOENT);
+    }
+    FDir = OpenFolderOf(FTarget);
+    if (FDir < 0) return Fail(errno);
+    struct stat earlier {}, folder {};
+    const bool existing = ::fstatat(FDir, FBaseName.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existing) {
+        FError = RefusalOf(FDir, FBaseName, earlier);
+        if (!FError.empty()) return false;
+        if (::fstat(FDir, &folder) != 0) return Fail(errno);
+        if (!MayReplace(earlier, folder))
+            return FInPlace == TInPlace::Allowed ? OpenInPlace() : Fail(EPERM);
+    }
+    RemoveLeftoversOnce(FDir);
+    if (!CreateTemporary(existing)) {
+        const int error = errno;
+        return existing && TakesNoNewFile(error) && FInPlace == TInPlace::Allowed ? OpenInPlace() : Fail(error);
+    }
+    // The lock comes before the mark, so no other save ever takes a temporary in use for a leftover.
+    if (!LockHandle(FFd)) return Fail(errno);
+    Mark(FFd, FBaseName);
+    if (!existing) return true;
+    const int error = KeepAttributes(FFd, earlier);
+    return error == 0 || Fail(error);
+}
+
+// An unnamed temporary where the file system has them, else a named one. An existing target's
+// temporary starts private; its mode follows in KeepAttributes. False with errno set.
+bool TFileAside::CreateTemporary(bool existing) {
+    const unsigned createMode = existing ? 0600 : 0666;
+    FFd = ::openat(FDir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(createMode));
+    if (FFd >= 0 && ::access(ProcName(FFd).c_str(), F_OK) == 0) {
+        FKind = TKind::Unnamed;
+        return true;
+    }
+    if (FFd < 0 && !UnnamedNotSupported(errno)) return false;
+    CloseHandle(FFd);
+    FFd = CreateNamed(FDir, FBaseName, createMode, FTempName);
+    if (FFd < 0) return false;
+    FKind = TKind::Named;
+    return true;
+}
+
+// The content is staged where it can wait and the target only opened; nothing of it changes before
+// Install.
+bool TFileAside::OpenInPlace() {
+    FTargetFd = ::openat(FDir, FBaseName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FTargetFd < 0) return Fail(errno);
+    struct stat st {};
+    if (::fstat(FTargetFd, &st) != 0) return Fail(errno);
+    if (!S_ISREG(st.st_mode)) {
+        FError = NotRegular;
+        return false;
+    }
+    FFd = OpenStaging(FDir);
+    if (FFd < 0) return Fail(errno);
+    FKind = TKind::InPlace;
+    return true;
+}
+
+bool TFileAside::Write(const void* data, size_t size) {
+    if (FFd < 0) return Fail(EBADF);
+    const int error = WriteAll(FFd, data, size);
+    if (error != 0) SetError(error);
+    return error == 0;
+}
+
+bool TFileAside::Write(std::string_view text) { return Write(text.data(), text.size()); }
+
+// The staged content has been written whole, so a file-size limit would already have stopped it; what
+// is left is the room on the disk, which the target is given now, beyond its end, without a change of
+// its content or size.
+bool TFileAside::ReserveInPlace() {
+    struct stat staged {}, target {};
+    if (::fstat(FFd, &staged) != 0 || ::fstat(FTargetFd, &target) != 0) return Fail(errno);
+    if (staged.st_size == 0) return true;
+    if (::fallocate(FTargetFd, FALLOC_FL_KEEP_SIZE, 0, staged.st_size) == 0) return true;
+    if (errno != EOPNOTSUPP) return Fail(errno);
+    // Without reservations, the free room has to do.
+    struct statvfs room {};
+    if (::fstatvfs(FTargetFd, &room) != 0) return Fail(errno);
+    const auto needed = static_cast<unsigned long long>(staged.st_size);
+    const auto held = static_cast<unsigned long long>(target.st_blocks) * 512u;
+    const auto free = static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
+    return needed <= held || needed - held <= free || Fail(ENOSPC);
+}
+
+bool TFileAside::Prepare() {
+    if (FFd < 0) return Fail(EBADF);
+    // A write that failed (also one whose caller went on, as a stream library may) makes the content
+    // incomplete: it is never installed.
+    if (FWriteFailed) return false;
+    if (FPrepared) return true;
+    if (FKind == TKind::InPlace) {
+        if (!ReserveInPlace()) return false;
+    } else if (::fsync(FFd) != 0) {
+        return Fail(errno);
+    }
+    FPrepared = true;
+    return true;
+}
+
+bool TFileAside::LinkUnnamed() {
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::string name = NewAsideName(FBaseName);
+        if (::linkat(AT_FDCWD, ProcName(FFd).c_str(), FDir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            FTempName = name;
+            return true;
+        }
+        if (errno != EEXIST) return Fail(errno);
+    }
+    return Fail(EEXIST);
+}
+
+// Copies the staged content over the target's, then cuts the target to its length.
+bool TFileAside::CopyInPlace() {
+    std::vector<char> block(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(FFd, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(errno);
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(FTargetFd, block.data() + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return Fail(w < 0 ? errno : ENOSPC);
+            done += w;
+        }
+        at += n;
+    }
+    struct stat staged {};
+    if (::fstat(FFd, &staged) != 0 || ::ftruncate(FTargetFd, staged.st_size) != 0 || ::fsync(FTargetFd) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool TFileAside::Install() {
+    if (FInstalled) return true;
+    if (!Prepare()) return false;
+    if (FKind == TKind::InPlace) {
+        if (!CopyInPlace()) return false;
+        CloseHandle(FTargetFd);
+    } else {
+        if (FKind == TKind::Unnamed && !LinkUnnamed()) return false;
+        if (::renameat(FDir, FTempName.c_str(), FDir, FBaseName.c_str()) != 0) return Fail(errno);
+        FTempName.clear();
+        ::fremovexattr(FFd, AsideMark);
+    }
+    CloseHandle(FFd);
+    FInstalled = true;
+    return true;
+}
+
+bool TFileAside::Commit() {
+    if (FCommitted) return true;
+    if (!Install()) return false;
+    FCommitted = true;
+    // The rename itself lasts once the folder's entry is on the disk too; a folder that cannot be
+    // flushed (some file systems) still holds the whole file.
+    ::fsync(FDir);
+    return true;
+}
+
+bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAside&)>& write, std::string* error) {
+    TFileAside file(fileName);
+    const bool written = file.Open() && write(file) && file.Commit();
+    if (!written && error)
+        *error = file.Error().empty() ? std::string("Not all of the content was written") : file.Error();
+    return written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFileSetAside
+
+TFileSetAside::TFileSetAside(std::string_view dir) : FDirName(NormalizePathDelimiters(dir)) {}
+
+TFileSetAside::~TFileSetAside() {
+    CloseHandle(FFd);
+    // What was not put in place goes with the private folder.
+    if (FPrivate >= 0) RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
+    CloseHandle(FPrivate);
+    CloseHandle(FDir);
+}
+
+std::string TFileSetAside::PathOf(const std::string& name) const {
+    return FDirName.empty() ? name : IncludeTrailingPathDelimiter(FDirName) + name;
+}
+
+bool TFileSetAside::Fail(const std::string& path, int errorNumber) { return Fail(path, SystemReason(errorNumber)); }
+
+bool TFileSetAside::Fail(const std::string& path, const std::string& reason) {
+    FFailedName = path;
+    FError = reason;
+    FFailed = true;
+    return false;
+}
+
+bool TFileSetAside::Open() {
+    if (FDir >= 0) return Fail(FDirName, EBUSY);
+    FDir = ::open(FDirName.empty() ? "." : FDirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FDir < 0) return Fail(FDirName, errno);
+    RemoveLeftoversOnce(FDir);
+    for (int attempt = 0; attempt < MaxAttempts && FPrivate < 0; ++attempt) {
+        const std::string name = std::string(PrivateStart) + RandomText();
+        if (::mkdirat(FDir, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return Fail(FDirName, errno);
+        }
+        FPrivateName = name;
+        FPrivate = ::openat(FDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (FPrivate < 0) {
+            const int error = errno;
+            ::unlinkat(FDir, name.c_str(), AT_REMOVEDIR);
+            return Fail(FDirName, error);
+        }
+    }
+    if (FPrivate < 0) return Fail(FDirName, EEXIST);
+    // Locked before it is marked, as a single file's temporary is.
+    if (!LockHandle(FPrivate)) return Fail(FDirName, errno);
+    Mark(FPrivate, PrivateMark);
+    return true;
+}
+
+bool TFileSetAside::CloseCurrent() {
+    if (FFd < 0) return true;
+    const int result = ::close(FFd);
+    FFd = -1;
+    return result == 0 || Fail(PathOf(FEntries.back().Name), errno);
+}
+
+bool TFileSetAside::Add(std::string_view name) {
+    const std::string fileName(name);
+    if (FPrivate < 0 || FFailed || FCommitted) return Fail(PathOf(fileName), EBADF);
+    if (!CloseCurrent()) return false;
+    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string::npos)
+        return Fail(PathOf(fileName), EINVAL);
+    if (!FNames.insert(fileName).second) return Fail(PathOf(fileName), EEXIST);
+    TEntry entry{fileName, std::to_string(FEntries.size()), false};
+    struct stat earlier {}, folder {};
+    entry.Existed = ::fstatat(FDir, fileName.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!entry.Existed && errno != ENOENT) return Fail(PathOf(fileName), errno);
+    // A link at the name is replaced itself; what else stands there must be one a save may replace.
+    const bool keep = entry.Existed && !S_ISLNK(earlier.st_mode);
+    if (keep) {
+        const std::string refusal = RefusalOf(FDir, fileName, earlier);
+        if (!refusal.empty()) return Fail(PathOf(fileName), refusal);
+    }
+    if (entry.Existed) {
+        if (::fstat(FDir, &folder) != 0) return Fail(PathOf(fileName), errno);
+        if (!MayReplace(earlier, folder)) return Fail(PathOf(fileName), EPERM);
+    }
+    FFd = ::openat(FPrivate, entry.Staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   static_cast<mode_t>(keep ? 0600 : 0666));
+    if (FFd < 0) return Fail(PathOf(fileName), errno);
+    FEntries.push_back(entry);
+    if (keep) {
+        const int error = KeepAttributes(FFd, earlier);
+        if (error != 0) return Fail(PathOf(fileName), error);
+    }
+    return true;
+}
+
+int TFileSetAside::Handle() const { return FFd; }
+
+bool TFileSetAside::Write(const void* data, size_t size) {
+    if (FFd < 0) return Fail(FEntries.empty() ? FDirName : PathOf(FEntries.back().Name), EBADF);
+    const int error = WriteAll(FFd, data, size);
+    return error == 0 || Fail(PathOf(FEntries.back().Name), error);
+}
+
+// Puts the staged file of entry under its name, what stood there (if anything) taking its place in the
+// private folder; back undoes that. False with errno set.
+bool TFileSetAside::Place(const TEntry& entry, bool back) {
+    const char* staged = entry.Staged.c_str();
+    const char* name = entry.Name.c_str();
+    if (!entry.Existed)
+        return back ? ::renameat(FDir, name, FPrivate, staged) == 0 : RenameNew(FPrivate, staged, FDir, name);
+    if (!Swap(FPrivate, staged, FDir, name)) return false;
+    // A folder that took the name since it was added is never taken away.
+    struct stat st {};
+    if (back || ::fstatat(FPrivate, staged, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return true;
+    Swap(FPrivate, staged, FDir, name);
+    errno = EISDIR;
+    return false;
+}
+
+bool TFileSetAside::Commit() {
+    if (FCommitted) return true;
+    if (FPrivate < 0 || FFailed) return FFailed ? false : Fail(FDirName, EBADF);
+    if (!CloseCurrent()) return false;
+    // One flush of the disk for all the files instead of one each.
+    if (::syncfs(FPrivate) != 0) return Fail(FDirName, errno);
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        if (Place(FEntries[i], false)) continue;
+        const int error = errno;
+        for (size_t j = i; j-- > 0;) Place(FEntries[j], true);
+        return Fail(PathOf(FEntries[i].Name), error);
+    }
+    FCommitted = true;
+    ::fsync(FDir);
+    // What the files replaced is not needed any more.
+    RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
+    CloseHandle(FPrivate);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int OpenUnnamedFile(std::string_view dir, std::string_view baseName) {
+    const std::string folder = dir.empty() ? std::string(".") : NormalizePathDelimiters(dir);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || !UnnamedNotSupported(errno)) return fd;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return -1;
+    std::string name;
+    fd = CreateNamed(dirFd, baseName, 0600, name);
+    if (fd >= 0) {
+        // Marked first, so that a kill before the name goes leaves what the next save takes away.
+        Mark(fd, baseName);
+        ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    const int error = errno;
+    ::close(dirFd);
+    errno = error;
+    return fd;
+}

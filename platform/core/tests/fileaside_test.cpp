@@ -1,0 +1,701 @@
+#include "platform/core/fileaside.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/fileutils.h"
+#include "platform/core/tests/filesizelimit.h"
+#include "platform/core/tests/tempfolder.h"
+#include "platform/core/tests/unprivileged.h"
+
+namespace {
+std::string SaveText(const std::string& name, const std::string& text) {
+    std::string error;
+    return WriteFileAside(name, [&](TFileAside& file) { return file.Write(text); }, &error) ? "saved" : error;
+}
+
+bool IsLink(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+mode_t ModeOf(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// What a save marks its temporaries with while it writes them (so that a temporary a kill left can be
+// told from a user's file of a like name).
+constexpr const char* AsideMark = "user.fileaside.target";
+
+void MakeFile(const std::string& name, const std::string& text, const char* mark = nullptr) {
+    WriteFile(name, text);
+    if (mark) {
+        ASSERT_EQ(::setxattr(name.c_str(), AsideMark, mark, std::strlen(mark), 0), 0) << name;
+    }
+}
+
+// Runs Step in a child process, which ends with the exit code Step answers (or is killed by it): the
+// child's status, -1 when there was no child.
+template <class F>
+int StatusOfChild(F&& Step) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(Step());
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+// Whether Step answered true in a child process of its own, which looks at every folder afresh.
+template <class F>
+bool InChild(F&& Step) {
+    const int status = StatusOfChild([&] { return Step() ? 0 : 1; });
+    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs Step in a child, which Step kills (raise(SIGKILL)) where its objects are at work: whether it did.
+template <class F>
+bool KilledIn(F&& Step) {
+    const int status = StatusOfChild([&] {
+        Step();
+        return 1;
+    });
+    return status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Every entry of a folder, hidden ones too, with its content: "<folder>" for a folder, "-> target" for
+// a link, "<other>" for what is neither nor a regular file (never opened).
+std::map<std::string, std::string> Contents(const std::string& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_symlink()) entries[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_directory()) entries[name] = "<folder>";
+        else if (!e.is_regular_file()) entries[name] = "<other>";
+        else entries[name] = ReadFile(e.path().string());
+    }
+    return entries;
+}
+
+uid_t OwnerOf(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// A second user, beside the unprivileged one the checks run as.
+constexpr uid_t COtherUser = 1234;
+
+// A folder that the unprivileged user reaches, holding a folder "ro/" that takes no new file from it
+// and the file "ro/p.qvx" that it may write.
+struct TReadOnlyFolder {
+    TempFolder Tmp;
+    std::string Folder = Tmp.Path() + "ro/";
+    std::string File = Folder + "p.qvx";
+    explicit TReadOnlyFolder(const std::string& earlier) {
+        ::chmod(Tmp.Path().c_str(), 0755);
+        CreateDir(Folder);
+        WriteFile(File, earlier);
+        ::chmod(File.c_str(), 0666);
+        ::chmod(Folder.c_str(), 0555);
+    }
+    ~TReadOnlyFolder() { ::chmod(Folder.c_str(), 0755); }
+};
+}  // namespace
+
+// A file written aside replaces its name only whole: a write that answers false or raises leaves the
+// earlier file as it was and no temporary beside it.
+TEST(Files, WriteFileAsideReplacesOnlyWhole) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "project.qvx";
+    WriteFile(name, "earlier");
+    const auto onlyTheFile = [&] { return FindFiles(tmp.Path(), "*") == std::vector<std::string>{"project.qvx"}; };
+
+    std::string error;
+    EXPECT_FALSE(WriteFileAside(
+        name, [](TFileAside& file) { return file.Write("half") && false; }, &error));
+    EXPECT_EQ(error, "Not all of the content was written");
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_TRUE(onlyTheFile());
+
+    EXPECT_THROW(WriteFileAside(name,
+                                [](TFileAside& file) -> bool {
+                                    file.Write("half");
+                                    throw std::runtime_error("disk full");
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_TRUE(onlyTheFile());
+
+    EXPECT_TRUE(WriteFileAside(name, [](TFileAside& file) { return file.Write("later"); }));
+    EXPECT_EQ(ReadFile(name), "later");
+    EXPECT_TRUE(onlyTheFile());
+
+    // An empty content is a content.
+    EXPECT_TRUE(WriteFileAside(name, [](TFileAside&) { return true; }));
+    EXPECT_EQ(ReadFile(name), "");
+}
+
+// An object that is never committed takes its temporary with it; a second commit changes nothing;
+// nothing shows under the name before the commit.
+TEST(Files, FileAsideCommitsOnce) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_TRUE(CreateDir(tmp.Path() + "sub"));
+    const std::string name = tmp.Path() + "sub\\data.rvx";
+    {
+        TFileAside aside(name);
+        EXPECT_EQ(aside.Handle(), -1);
+        ASSERT_TRUE(aside.Open());
+        EXPECT_GE(aside.Handle(), 0);
+        EXPECT_TRUE(aside.Write("new"));
+        EXPECT_TRUE(aside.Prepare());
+        EXPECT_TRUE(FindFiles(tmp.Path() + "sub", "*").empty());
+    }
+    EXPECT_TRUE(FindFiles(tmp.Path() + "sub", "*").empty());
+    TFileAside aside(name);
+    EXPECT_EQ(aside.FileName(), tmp.Path() + "sub/data.rvx");
+    ASSERT_TRUE(aside.Open());
+    EXPECT_FALSE(aside.Open());
+    const std::string data(3, '\0');
+    EXPECT_TRUE(aside.Write(data.data(), data.size()));
+    EXPECT_TRUE(aside.Commit());
+    EXPECT_TRUE(aside.Commit());
+    EXPECT_EQ(aside.Handle(), -1);
+    EXPECT_EQ(ReadFile(tmp.Path() + "sub/data.rvx"), data);
+    EXPECT_EQ(FindFiles(tmp.Path() + "sub", "*"), std::vector<std::string>{"data.rvx"});
+
+    TFileAside unopened(name);
+    EXPECT_FALSE(unopened.Write("x"));
+    EXPECT_EQ(unopened.Error(), "Bad file descriptor");
+    EXPECT_FALSE(unopened.Commit());
+}
+
+// A save killed before its commit leaves nothing: its temporary has no name until the commit.
+TEST(Files, AsideKilledBeforeCommitLeavesNothing) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    WriteFile(name, "earlier");
+    EXPECT_TRUE(KilledIn([&] {
+        TFileAside file(name);
+        if (file.Open() && file.Write(std::string(100000, 'x')) && file.Prepare()) ::raise(SIGKILL);
+    }));
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_EQ(FindFiles(tmp.Path(), "*"), std::vector<std::string>{"p.qvx"});
+}
+
+
+// No save writes, follows or removes a file it did not make: a user's file or link under the former
+// temporary's name or under the pattern of today's, another user's or another target's leftover, and
+// one whose save still holds it. A leftover of a killed save of this very file goes.
+TEST(Files, AsideLeavesOtherFilesAlone) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    const std::string name = d + "out.qvx";
+    MakeFile(name, "earlier");
+    MakeFile(d + "victim", "victim");
+    MakeFile(d + "out.qvx.partial", "user");
+    MakeFile(d + ".out.qvx.User01.aside", "user");
+    ASSERT_EQ(::symlink("victim", (d + ".out.qvx.Link01.aside").c_str()), 0);
+    ASSERT_EQ(::symlink("victim", (d + "out.qvx.partial2").c_str()), 0);
+    MakeFile(d + ".out.qvx.Other1.aside", "other target", "other.qvx");
+    MakeFile(d + ".out.qvx.Owner1.aside", "other user", "out.qvx");
+    ASSERT_EQ(::chown((d + ".out.qvx.Owner1.aside").c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0,
+              ::geteuid() == 0);
+    MakeFile(d + ".out.qvx.Held01.aside", "in use", "out.qvx");
+    const int held = ::open((d + ".out.qvx.Held01.aside").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    MakeFile(d + ".out.qvx.Kill01.aside", "left by a kill", "out.qvx");
+
+    EXPECT_EQ(SaveText(name, "saved project"), "saved");
+    ::close(held);
+
+    EXPECT_EQ(ReadFile(name), "saved project");
+    EXPECT_FALSE(IsLink(name));
+    EXPECT_EQ(ReadFile(d + "victim"), "victim");
+    EXPECT_EQ(ReadFile(d + "out.qvx.partial"), "user");
+    EXPECT_EQ(ReadFile(d + ".out.qvx.User01.aside"), "user");
+    EXPECT_TRUE(IsLink(d + ".out.qvx.Link01.aside"));
+    EXPECT_TRUE(IsLink(d + "out.qvx.partial2"));
+    EXPECT_EQ(ReadFile(d + ".out.qvx.Other1.aside"), "other target");
+    EXPECT_EQ(ReadFile(d + ".out.qvx.Owner1.aside"), ::geteuid() == 0 ? "other user" : "");
+    EXPECT_EQ(ReadFile(d + ".out.qvx.Held01.aside"), "in use");
+    EXPECT_FALSE(FileExists(d + ".out.qvx.Kill01.aside"));
+    EXPECT_EQ(FindFiles(d, "*").size(), ::geteuid() == 0 ? 9u : 8u);
+}
+
+// The earlier file's mode stays, and as root its owner and group; a new file is made as a plain create
+// would make it.
+TEST(Files, AsideKeepsModeAndOwner) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    // A file its owner made read-only is refused (as the earlier one kept), but root writes any file.
+    const std::vector<mode_t> modes = ::geteuid() == 0 ? std::vector<mode_t>{0600, 0640, 0444, 0755}
+                                                       : std::vector<mode_t>{0600, 0640, 0755};
+    for (const mode_t mode : modes) {
+        MakeFile(name, "earlier");
+        ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+        EXPECT_EQ(SaveText(name, "later"), "saved");
+        EXPECT_EQ(ModeOf(name) & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadFile(name), "later");
+        DeleteFile(name);
+    }
+    for (const mode_t mask : {022, 077}) {
+        const mode_t before = ::umask(mask);
+        EXPECT_EQ(SaveText(name, "new"), "saved");
+        ::umask(before);
+        EXPECT_EQ(ModeOf(name) & 07777, 0666 & ~mask) << std::oct << mask;
+        DeleteFile(name);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    MakeFile(name, "earlier");
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SaveText(name, "later"), "saved");
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+// A save goes through a chain of links, relative or absolute, to its final target, which may not exist
+// yet; the links stay links. A chain without end is refused with the system's reason.
+TEST(Files, AsideSavesThroughLinks) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    ASSERT_TRUE(CreateDir(d + "real"));
+    MakeFile(d + "real/p.qvx", "earlier");
+    ASSERT_EQ(::chmod((d + "real/p.qvx").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("real/p.qvx", (d + "near").c_str()), 0);
+    ASSERT_EQ(::symlink((d + "near").c_str(), (d + "far").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "far", "through"), "saved");
+    EXPECT_TRUE(IsLink(d + "far"));
+    EXPECT_TRUE(IsLink(d + "near"));
+    EXPECT_EQ(ReadFile(d + "real/p.qvx"), "through");
+    EXPECT_EQ(ModeOf(d + "real/p.qvx") & 07777, 0600u);
+    EXPECT_EQ(FindFiles(d + "real", "*"), std::vector<std::string>{"p.qvx"});
+
+    ASSERT_EQ(::symlink("real/new.qvx", (d + "dangling").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "dangling", "made"), "saved");
+    EXPECT_TRUE(IsLink(d + "dangling"));
+    EXPECT_EQ(ReadFile(d + "real/new.qvx"), "made");
+
+    ASSERT_EQ(::symlink("loop", (d + "loop").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "loop", "x"), "Too many levels of symbolic links");
+    EXPECT_TRUE(IsLink(d + "loop"));
+}
+
+// A target that exists and is no regular file, also behind a link, is refused with the reason before
+// anything is made, and stays what it was; a FIFO is never waited on.
+TEST(Files, AsideRefusesWhatIsNoRegularFile) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0644), 0);
+    ASSERT_TRUE(CreateDir(d + "folder"));
+    ASSERT_EQ(::symlink("/dev/null", (d + "device").c_str()), 0);
+    ASSERT_EQ(::symlink("fifo", (d + "tofifo").c_str()), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"fifo", "Not a regular file"},
+        {"tofifo", "Not a regular file"},
+        {"device", "Not a regular file"},
+        {"folder", "Is a directory"},
+        {"folder/", "Is a directory"},
+        {"missing/p.qvx", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        TFileAside file(d + c.name);
+        EXPECT_FALSE(file.Open()) << c.name;
+        EXPECT_EQ(file.Error(), c.reason) << c.name;
+        EXPECT_EQ(file.Handle(), -1) << c.name;
+    }
+    EXPECT_TRUE(S_ISFIFO(ModeOf(d + "fifo")));
+    EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+    EXPECT_TRUE(FindFiles("/dev", ".null.*").empty());
+    EXPECT_TRUE(FindFiles(d + "folder", "*").empty());
+    EXPECT_EQ(FindFiles(d, "*"), (std::vector<std::string>{"device", "fifo", "tofifo"}));
+}
+
+// A replace splits a hard link: the saved name gets the new content, the other names keep the earlier.
+TEST(Files, AsideSplitsHardLink) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    MakeFile(d + "p.qvx", "earlier");
+    ASSERT_EQ(::link((d + "p.qvx").c_str(), (d + "copy.qvx").c_str()), 0);
+    EXPECT_EQ(SaveText(d + "p.qvx", "later"), "saved");
+    EXPECT_EQ(ReadFile(d + "p.qvx"), "later");
+    EXPECT_EQ(ReadFile(d + "copy.qvx"), "earlier");
+}
+
+// Past the file-size limit the write fails with the system's reason (the signal ignored, as the
+// programs do), the earlier file stays and no temporary remains.
+TEST(Files, AsideUnderFileSizeLimit) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    MakeFile(name, "earlier");
+    std::string result;
+    {
+        const TFileSizeLimit limit(1024);
+        result = SaveText(name, std::string(4096, 'x'));
+        // A caller that goes on after a failed write still cannot install the torn content.
+        TFileAside file(name);
+        ASSERT_TRUE(file.Open());
+        EXPECT_FALSE(file.Write(std::string(4096, 'x')));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(file.Error(), "File too large");
+    }
+    EXPECT_EQ(result, "File too large");
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_EQ(FindFiles(tmp.Path(), "*"), std::vector<std::string>{"p.qvx"});
+}
+
+// Saves of one file at the same time each install exactly what they wrote: every one succeeds and the
+// file holds one of them whole.
+TEST(Files, AsideSimultaneousSaves) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    const std::string a(100000, 'a'), b(100000, 'b');
+    for (int round = 0; round < 20; ++round) {
+        std::string resultA, resultB;
+        std::thread other([&] { resultA = SaveText(name, a); });
+        resultB = SaveText(name, b);
+        other.join();
+        EXPECT_EQ(resultA, "saved");
+        EXPECT_EQ(resultB, "saved");
+        const std::string now = ReadFile(name);
+        EXPECT_TRUE(now == a || now == b);
+    }
+    EXPECT_EQ(FindFiles(tmp.Path(), "*"), std::vector<std::string>{"p.qvx"});
+}
+
+
+// A writable file in a folder that takes no new file is written in place, but only once the new content
+// is complete and its room reserved: a save that fails, for the file-size limit, a failed write or
+// a kill before the install, leaves the earlier file byte for byte. What was written reads back through
+// the handle; a new file there is refused with the reason. Checked as an unprivileged user, since root
+// writes any folder.
+TEST(Files, AsideInPlaceKeepsTheEarlierFileUntilTheInstall) {
+    const std::string earlier = "a longer earlier text, " + std::string(5000, 'e');
+    TReadOnlyFolder f(earlier);
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    const auto failures = [&] {
+        std::string limited;
+        {
+            const TFileSizeLimit limit(4096);
+            limited = SaveText(f.File, std::string(10000, 'x'));
+        }
+        TFileAside failedWrite(f.File);
+        const bool writeKept = failedWrite.Open() && failedWrite.Write("half") &&
+                               (failedWrite.SetError(EIO), !failedWrite.Commit()) && failedWrite.Error() == "Input/output error";
+        const bool killed = KilledIn([&] {
+            TFileAside file(f.File);
+            if (file.Open() && file.Write(std::string(8000, 'k')) && file.Prepare()) ::raise(SIGKILL);
+        });
+        return limited == "File too large" && writeKept && killed && ReadFile(f.File) == earlier;
+    };
+    EXPECT_TRUE(AsUnprivilegedUser(failures));
+    EXPECT_EQ(ReadFile(f.File), earlier);
+
+    const auto saves = [&] {
+        TFileAside file(f.File);
+        char back[5] = {};
+        const bool readsBack = file.Open() && file.Write("later") && ::pread(file.Handle(), back, 5, 0) == 5 &&
+                               std::string(back, 5) == "later" && file.Prepare() && ReadFile(f.File) == earlier &&
+                               file.Commit();
+        return readsBack && SaveText(f.Folder + "new.qvx", "x") == "Permission denied";
+    };
+    EXPECT_TRUE(AsUnprivilegedUser(saves));
+    EXPECT_EQ(ReadFile(f.File), "later");
+    EXPECT_EQ(ModeOf(f.File) & 07777, 0666u);
+    EXPECT_EQ(Contents(f.Folder), (std::map<std::string, std::string>{{"p.qvx", "later"}}));
+}
+
+// One of several files saved together is not written in place: it is refused before anything changes.
+TEST(Files, AsideOfSeveralFilesRefusesAFolderThatTakesNoNewFile) {
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        TFileAside file(f.File, TInPlace::Refused);
+        return !file.Open() && file.Error() == "Permission denied" && file.Handle() == -1;
+    }));
+    EXPECT_EQ(ReadFile(f.File), "earlier");
+}
+
+// A file its owner made read-only is not replaced behind the owner's back: the save is refused with
+// the reason, as a write of the file would be, and the file stays.
+TEST(Files, AsideRefusesAFileItsOwnerMadeReadOnly) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
+    const std::string name = tmp.Path() + "p.qvx";
+    MakeFile(name, "earlier");
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    ASSERT_EQ(::chown(name.c_str(), CUnprivilegedId, CUnprivilegedId) == 0, ::geteuid() == 0);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        TFileSetAside set(tmp.Path());
+        return SaveText(name, "later") == "Permission denied" && set.Open() && !set.Add("p.qvx") &&
+               set.Error() == "Permission denied" && set.FailedName() == name;
+    }));
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_EQ(ModeOf(name) & 07777, 0444u);
+}
+
+// In a sticky folder open to everyone (as /tmp) a link is followed only where the kernel's guard follows
+// it: when the saver or the folder's owner owns it. Another user's link there cannot turn a save into a
+// write of the saver's own file. Needs root to hand the links to their owners.
+TEST(Files, AsideFollowsLinksInAStickyFolderOnlyAsTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string sticky = tmp.Path() + "sticky/";
+    ASSERT_TRUE(CreateDir(sticky));
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const std::string own = tmp.Path() + "notes.txt";
+    MakeFile(own, "my notes");
+    ASSERT_EQ(::chown(own.c_str(), CUnprivilegedId, CUnprivilegedId), 0);
+    const struct {
+        const char* link;
+        uid_t owner;
+        const char* result;
+    } cases[] = {
+        {"other.qvx", COtherUser, "Permission denied"},
+        {"mine.qvx", CUnprivilegedId, "saved"},
+        {"folders.qvx", 0, "saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        MakeFile(own, "my notes");
+        const std::string link = sticky + c.link;
+        ASSERT_EQ(::symlink(own.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+        EXPECT_TRUE(AsUnprivilegedUser([&] { return SaveText(link, "saved through") == c.result; }));
+        EXPECT_EQ(ReadFile(own), std::string(c.result) == "saved" ? "saved through" : "my notes");
+        EXPECT_TRUE(IsLink(link));
+    }
+}
+
+// Another user's file that everyone may write, in a sticky folder: the folder keeps the saver from
+// putting a file under its name, so a single file is saved in place (with that guarantee: the owner
+// and the mode stay) and one of several is refused.
+TEST(Files, AsideSavesAnotherUsersSharedFileInAStickyFolderInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0);
+    const std::string name = tmp.Path() + "shared.qvx";
+    MakeFile(name, "earlier");
+    ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(name.c_str(), COtherUser, COtherUser), 0);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        TFileAside several(name, TInPlace::Refused);
+        TFileSetAside set(tmp.Path());
+        const bool refused = !several.Open() && several.Error() == "Operation not permitted" && set.Open() &&
+                             !set.Add("shared.qvx") && set.Error() == "Operation not permitted";
+        return refused && ReadFile(name) == "earlier" && SaveText(name, "later") == "saved";
+    }));
+    EXPECT_EQ(ReadFile(name), "later");
+    EXPECT_EQ(OwnerOf(name), COtherUser);
+    EXPECT_EQ(ModeOf(name) & 07777, 0666u);
+    EXPECT_EQ(Contents(tmp.Path()), (std::map<std::string, std::string>{{"shared.qvx", "later"}}));
+}
+
+// A scratch file without a name: nothing of it shows in the folder; a folder that takes no new file
+// refuses it with the reason.
+TEST(Files, UnnamedFileLeavesNoName) {
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    const int fd = OpenUnnamedFile(f.Tmp.Path(), "capture.rvx#0");
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    char back[4] = {};
+    EXPECT_EQ(::write(fd, "data", 4), 4);
+    EXPECT_EQ(::pread(fd, back, 4, 0), 4);
+    EXPECT_EQ(std::string(back, 4), "data");
+    ::close(fd);
+    EXPECT_EQ(Contents(f.Tmp.Path()), (std::map<std::string, std::string>{{"ro", "<folder>"}}));
+    EXPECT_TRUE(AsUnprivilegedUser([&] { return OpenUnnamedFile(f.Folder, "capture.rvx#0") == -1 && errno == EACCES; }));
+}
+
+namespace {
+// Saves files (name, content) together into dir: "" when done, else the failure with its file.
+std::string SaveSet(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+    TFileSetAside set(dir);
+    if (!set.Open()) return set.FailedName() + ": " + set.Error();
+    for (const auto& [name, text] : files) {
+        if (!set.Add(name) || !set.Write(text.data(), text.size())) return set.FailedName() + ": " + set.Error();
+    }
+    return set.Commit() ? "" : set.FailedName() + ": " + set.Error();
+}
+}  // namespace
+
+// Files saved together all take their names, keeping what the earlier files had; a link at a name gives
+// way to the file and what it pointed at stays; nothing of the writer's own is left.
+TEST(Files, FileSetPutsEveryFileInPlace) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string dir = tmp.Path() + "dest";
+    ASSERT_TRUE(CreateDir(dir));
+    ASSERT_TRUE(CreateDir(tmp.Path() + "outside"));
+    MakeFile(tmp.Path() + "outside/keep.txt", "precious");
+    MakeFile(dir + "/a.txt", "old a");
+    ASSERT_EQ(::chmod((dir + "/a.txt").c_str(), 0640), 0);
+    ASSERT_EQ(::link((dir + "/a.txt").c_str(), (tmp.Path() + "outside/a-too.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside/keep.txt", (dir + "/b.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside/none.txt", (dir + "/c.txt").c_str()), 0);
+    EXPECT_EQ(SaveSet(dir, {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}, {"d.txt", ""}}), "");
+    EXPECT_EQ(Contents(dir), (std::map<std::string, std::string>{
+                                 {"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}, {"d.txt", ""}}));
+    EXPECT_EQ(ModeOf(dir + "/a.txt") & 07777, 0640u);
+    EXPECT_EQ(Contents(tmp.Path() + "outside"),
+              (std::map<std::string, std::string>{{"keep.txt", "precious"}, {"a-too.txt", "old a"}}));
+}
+
+// A name that cannot take its file is refused when it is added, with its reason, and nothing changes;
+// one that can no longer take it when the files are put in place (something took a new name, a folder
+// took an earlier file's place) puts back every file already replaced, with its mode.
+TEST(Files, FileSetChangesNothingUnlessAllTakeTheirNames) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string dir = tmp.Path() + "dest";
+    const std::string in = dir + "/";
+    const std::string tooLong(300, 'n');
+    const auto makeFolder = [&](const std::string& name) {
+        return [&in, name] {
+            std::filesystem::remove(in + name);
+            CreateDir(in + name);
+        };
+    };
+    const struct {
+        const char* what;
+        std::string name;                 // the third file, after a.txt and b.txt
+        std::function<void()> before;     // before the set is made
+        std::function<void()> meanwhile;  // between the adds and the commit
+        std::string error;
+        std::map<std::string, std::string> after;  // beside what the folder held before
+    } cases[] = {
+        {"a folder at the name", "sub", makeFolder("sub"), nullptr, "sub: Is a directory", {{"sub", "<folder>"}}},
+        {"a FIFO at the name", "fifo", [&] { ::mkfifo((in + "fifo").c_str(), 0600); }, nullptr,
+         "fifo: Not a regular file", {{"fifo", "<other>"}}},
+        {"a name too long", tooLong, nullptr, nullptr, tooLong + ": File name too long", {}},
+        {"a name with a folder", "sub/x.txt", nullptr, nullptr, "sub/x.txt: Invalid argument", {}},
+        {"a name twice", "a.txt", nullptr, nullptr, "a.txt: File exists", {}},
+        {"a new name taken meanwhile", "e.txt", nullptr, [&] { WriteFile(in + "e.txt", "someone's"); },
+         "e.txt: File exists", {{"e.txt", "someone's"}}},
+        {"a file become a folder meanwhile", "c.txt", nullptr, makeFolder("c.txt"), "c.txt: Is a directory",
+         {{"c.txt", "<folder>"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(CreateDir(dir));
+        MakeFile(in + "a.txt", "old a");
+        ASSERT_EQ(::chmod((in + "a.txt").c_str(), 0600), 0);
+        MakeFile(in + "c.txt", "old c");
+        if (c.before) c.before();
+        std::string result;
+        {
+            TFileSetAside set(dir);
+            ASSERT_TRUE(set.Open());
+            bool added = true;
+            for (const std::string& name : {std::string("a.txt"), std::string("b.txt"), c.name})
+                added = added && set.Add(name) && set.Write("new", 3);
+            if (added && c.meanwhile) c.meanwhile();
+            EXPECT_FALSE(added && set.Commit());
+            result = set.FailedName() + ": " + set.Error();
+        }
+        std::map<std::string, std::string> expected = {{"a.txt", "old a"}, {"c.txt", "old c"}};
+        for (const auto& [name, text] : c.after) expected[name] = text;
+        EXPECT_EQ(result, in + c.error);
+        EXPECT_EQ(Contents(dir), expected);
+        EXPECT_EQ(ModeOf(in + "a.txt") & 07777, 0600u);
+    }
+}
+
+// However many files go together, the set holds a few descriptors: 3,000 files under a limit of 256 open
+// files (in a child, so the limit stays there).
+TEST(Files, FileSetOfThousandsOfFilesUnderALowDescriptorLimit) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    constexpr int CFiles = 3000;
+    EXPECT_TRUE(InChild([&] {
+        const rlimit limit{256, 256};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+        TFileSetAside set(tmp.Path());
+        bool done = set.Open();
+        for (int i = 0; i < CFiles && done; ++i) {
+            const std::string text = std::to_string(i);
+            done = set.Add("f" + text + ".txt") && set.Write(text.data(), text.size());
+        }
+        return done && set.Commit();
+    }));
+    const std::map<std::string, std::string> files = Contents(tmp.Path());
+    EXPECT_EQ(files.size(), static_cast<size_t>(CFiles));
+    EXPECT_EQ(files.at("f2999.txt"), "2999");
+}
+
+// In a folder that takes no new file the set is refused before anything changes, with the reason,
+// although the files there may be written.
+TEST(Files, FileSetRefusesAFolderThatTakesNoNewFile) {
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    EXPECT_TRUE(AsUnprivilegedUser([&] { return SaveSet(f.Folder, {{"p.qvx", "later"}}) == f.Folder + ": Permission denied"; }));
+    EXPECT_EQ(Contents(f.Folder), (std::map<std::string, std::string>{{"p.qvx", "earlier"}}));
+}
+
+// A set killed before or while it puts its files in place leaves its private folder, which the next
+// writer into that folder (in another process) removes; a set still at work keeps its own.
+TEST(Files, FileSetKilledLeavesWhatTheNextWriterRemoves) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string& d = tmp.Path();
+    MakeFile(d + "a.txt", "old a");
+    EXPECT_TRUE(KilledIn([&] {
+        TFileSetAside set(d);
+        if (set.Open() && set.Add("a.txt") && set.Write("new a", 5) && set.Add("b.txt") && set.Write("new b", 5))
+            ::raise(SIGKILL);
+    }));
+    std::map<std::string, std::string> now = Contents(d);
+    now.erase("a.txt");
+    ASSERT_EQ(now.size(), 1u);
+    const std::string left = now.begin()->first;
+    EXPECT_EQ(now[left], "<folder>");
+
+    TFileSetAside working(d);
+    ASSERT_TRUE(working.Open());
+    ASSERT_TRUE(working.Add("c.txt"));
+    EXPECT_TRUE(InChild([&] { return SaveText(d + "x.txt", "x") == "saved"; }));
+    now = Contents(d);
+    EXPECT_EQ(now.count(left), 0u);
+    EXPECT_EQ(now.size(), 3u);  // a.txt, x.txt and the working set's folder
+    EXPECT_TRUE(working.Write("c", 1) && working.Commit());
+    EXPECT_EQ(Contents(d), (std::map<std::string, std::string>{{"a.txt", "old a"}, {"c.txt", "c"}, {"x.txt", "x"}}));
+}
