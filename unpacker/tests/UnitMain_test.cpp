@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/core/fileutils.h"
+#include "platform/core/tests/unprivileged.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stdctrls.h"
@@ -203,6 +204,43 @@ TEST_F(Unbaler, EntryNamesNeverLeaveTheWorkingFolder) {
                                                  "work/b.txt", "work/absolute.txt"}));
 }
 
+// A symbolic link at an entry's name gives way to the entry's file: nothing outside the working folder
+// is written.
+TEST_F(Unbaler, ALinkAtAnEntrysNameIsReplacedNotFollowed) {
+    WriteFile(Root / "outside" / "keep.txt", "precious");
+    fs::create_symlink("../outside/keep.txt", Work / "a.txt");
+    MakeArchive(Program / "Package.ZIP", {{"a.txt", "the entry"}});
+    auto form = Run();
+    EXPECT_TRUE(Errors.empty()) << Errors[0];
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Work / "a.txt")));
+    EXPECT_EQ(ReadFile(Work / "a.txt"), "the entry");
+    EXPECT_EQ(ReadFile(Root / "outside" / "keep.txt"), "precious");
+}
+
+// In a working folder that takes no new file the package is refused with the reason before any file
+// changes, although the files there may be written (an ordinary user's case, so in a child as one).
+TEST_F(Unbaler, AFolderThatTakesNoNewFileIsRefusedAndKeepsItsFiles) {
+    MakeArchive(Program / "Package.ZIP", {{"a.txt", "new a"}, {"b.txt", "new b"}});
+    WriteFile(Work / "a.txt", "old a");
+    ::chmod((Work / "a.txt").c_str(), 0666);
+    // Root's folder is closed to the ordinary user; an ordinary user closes it to itself.
+    ::chmod(Work.c_str(), ::geteuid() == 0 ? 0755 : 0555);
+    const auto refused = [&] {
+        TZipExtractor zip;
+        zip.Open((Program / "Package.ZIP").string());
+        try {
+            zip.ExtractFiles("*.*", Work.string());
+        } catch (const EInOutError& e) {
+            return e.Message() == "Cannot write \"" + Work.string() + "\": Permission denied";
+        }
+        return false;
+    };
+    EXPECT_TRUE(::geteuid() == 0 ? AsUnprivilegedUser(refused) : refused());
+    ::chmod(Work.c_str(), 0755);
+    EXPECT_EQ(Tree(Work), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(ReadFile(Work / "a.txt"), "old a");
+}
+
 TEST_F(Unbaler, ADamagedArchiveIsAnErrorAndWritesNothing) {
     // The damage: a changed data byte (wrong checksum), sizes that promise more, an archive cut short.
     enum TDamage { WrongData, WrongSize, CutShort };
@@ -355,4 +393,18 @@ TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
               "unbaler: Cannot write \"" + (Work / "values.csv").string() + "\": File too large\n");
     EXPECT_EQ(Tree(Work), std::set<std::string>{"values.csv"});
     EXPECT_EQ(ReadFile(Work / "values.csv"), "1;2;3\n");
+}
+
+// A package of thousands of files unpacks whole under a low limit of open files.
+TEST_F(Unbaler, ThousandsOfFilesUnpackUnderALowLimitOfOpenFiles) {
+    const fs::path program = Program / "unbaler";
+    fs::copy_file(QV_UNBALER_PROGRAM, program);
+    constexpr int CFiles = 2000;
+    std::vector<TEntry> entries;
+    for (int i = 0; i < CFiles; ++i) entries.push_back({"dir/f" + std::to_string(i) + ".txt", std::to_string(i)});
+    MakeArchive(Program / "Package.__P", entries);
+    const std::string run = "cd '" + Work.string() + "' && ulimit -n 256 && '" + program.string() + "'";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(Tree(Work).size(), static_cast<size_t>(CFiles));
+    EXPECT_EQ(ReadFile(Work / "f1999.txt"), "1999");
 }
