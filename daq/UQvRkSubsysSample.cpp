@@ -125,7 +125,8 @@ int TQvZmFunctionGenerator::SamplesPerChannel() const {
 
 void TQvZmFunctionGenerator::SetSamplesPerChannel(int Value) {
     TGeneratorLock g(FLock);
-    if (Value == FSamplesPerChannel || Value <= 1) return;
+    // A block of one sample a channel is what a buffer of one sample needs.
+    if (Value == FSamplesPerChannel || Value < 1) return;
     FSamplesPerChannel = Value;
     CalcAllSteps();
     ApplyTimeLength(FTimer->Interval() / 1000.0L);

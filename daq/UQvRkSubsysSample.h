@@ -52,7 +52,7 @@ public:
     double RangeMax() const;
     void SetRangeMax(double Value);
     int SamplesPerChannel() const;
-    void SetSamplesPerChannel(int Value);
+    void SetSamplesPerChannel(int Value);  // 1 or more
     double GetFrequency() const;
     void SetFrequency(double Value);
     double GetAmplitude() const;

@@ -118,8 +118,12 @@ TEST(FunctionGenerator, SettersIgnoreValuesOutsideTheirLimits) {
     g->SetTimerInterval(2);
     EXPECT_EQ(g->GetTimerInterval(), 5);
     EXPECT_DOUBLE_EQ(g->TimeLength(), 0.005);
+    for (int refused : {0, -1}) {
+        g->SetSamplesPerChannel(refused);
+        EXPECT_EQ(g->SamplesPerChannel(), 1024);
+    }
     g->SetSamplesPerChannel(1);
-    EXPECT_EQ(g->SamplesPerChannel(), 1024);
+    EXPECT_EQ(g->SamplesPerChannel(), 1);
 }
 
 TEST(FunctionGenerator, DcChannelsToggleFromCallToCall) {
@@ -476,6 +480,56 @@ TEST_F(SubsysSample, AStalledLoopCatchesUpAtMostOneSecond) {
     EXPECT_EQ(BlocksSeen[0].Headers[0].BlockCounter, 215);  // the counter has no gap
 }
 
+// Whatever buffer size the module takes, one sample a channel and the largest included, the
+// generator makes blocks of that many samples, so a run delivers the samples its clock owes: each
+// block as long as its samples last, the time channel going on from block to block.
+TEST_F(SubsysSample, EveryBufferSizeGivesBlocksOfThatSizeAtTheClock) {
+    const std::vector<std::string> one = {"0 1 false"};
+    const std::vector<std::string> three = {"0 1 false", "1 1 false", "2 1 false"};
+    struct TCase {
+        std::vector<std::string> List;
+        int32_t Written;
+        double Clock;
+        uint32_t Step;  // ms between ticks
+        uint32_t Ticks;
+        int32_t Size;  // samples a channel in a block
+    };
+    const TCase cases[] = {
+        {one, 1, 1000.0, 5, 600, 1},
+        {one, 2, 1000.0, 5, 600, 2},
+        {one, 7, 1000.0, 5, 600, 7},
+        {one, 256, 1000.0, 5, 600, 256},
+        {one, 1, 50000.0, 5, 40, 1},
+        {one, 1, 1.0, 1000, 5, 1},
+        {three, 1, 1000.0, 5, 600, 3},  // at least one whole scan
+        {three, 1000, 1000.0, 5, 600, 999},
+        {one, MaxBufferSamples, 1000.0, 1048576, 1, MaxBufferSamples},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.List.size() << " entries, buffer " << c.Written << ", " << c.Clock << " Hz");
+        Module.reset(New<TQvRkSubsysSample>("SampleSource", 1111, 1));
+        BlocksSeen.clear();
+        Module->OnData = Collect(BlocksSeen);
+        ASSERT_EQ(WriteCGL(c.List), 0);
+        Define();
+        RunFor(*Module, Timers, c.Clock, c.Written, std::vector<uint32_t>(c.Ticks, c.Step));
+        ASSERT_EQ(Read(*Module, "BufferSize").AsInteger(), c.Size);
+        EXPECT_EQ(Module->Generator()->SamplesPerChannel(), c.Size);
+        const double duration = c.Size / c.Clock;
+        const int64_t owed = std::llround(c.Step * static_cast<double>(c.Ticks) / 1000.0 * c.Clock);
+        ASSERT_EQ(static_cast<int64_t>(BlocksSeen.size()), owed / c.Size);
+        for (size_t b = 0; b < BlocksSeen.size(); ++b) {
+            const TBlock& block = BlocksSeen[b];
+            ASSERT_EQ(block.Data.size(), c.List.size());
+            for (const auto& d : block.Data) ASSERT_EQ(static_cast<int32_t>(d.size()), c.Size) << b;
+            ASSERT_DOUBLE_EQ(block.Headers[0].XEnd, duration) << b;
+            ASSERT_EQ(static_cast<int32_t>(block.Time.size()), c.Size) << b;
+            ASSERT_NEAR(block.Time.back(), (b + 1) * duration, 1e-9 * (b + 1) * duration) << b;
+        }
+        Module->ActionStopSampling();
+    }
+}
+
 TEST_F(SubsysSample, BuffersBeyondTheBoundsOfABoardAreRefusedAndChangeNothing) {
     TQvRkSubsysSample& m = *Module;
     int queueStopped = 0;
@@ -609,8 +663,9 @@ TEST_F(SubsysSample, KeysAndFixedAnswers) {
 
 namespace {
 
-// Sample k (from 1) of the generator's sine of 10 Hz at 256 samples per second, amplitude 5.
-double Sine10(int k) { return 5.0 * std::sin(2 * Pi * 10 * k / 256.0); }
+// Sample k (from 1) of the generator's sine of 10 Hz, amplitude 5, at the clock: a single value is a
+// block of one sample.
+double Sine10(int k, double Clock) { return 5.0 * std::sin(2 * Pi * 10 * k / Clock); }
 
 }  // namespace
 
@@ -624,6 +679,7 @@ TEST_F(SubsysSample, TheSingleValueFormRegistersItsOwnKeys) {
               (std::vector<std::string>{"Wait for data", "Triggered acquisition", "Auto refresh"}));
     EXPECT_EQ(Read(m, "SyncMode").AsInteger(), 2);
     EXPECT_EQ(Read(m, "ClockFrequencyReal").AsDouble(), 1.0);
+    EXPECT_EQ(m.Generator()->SamplesPerChannel(), 1);
     EXPECT_EQ(m.Generator()->GetTimerInterval(), 1000);  // a buffer of one sample at 1 Hz
     for (double refused : {0.0, -1.0}) EXPECT_EQ(Write(m, "ClockFrequencyReal", refused), E_FAIL);
     EXPECT_EQ(Write(m, "SyncMode", 3), E_FAIL);
@@ -633,18 +689,19 @@ TEST_F(SubsysSample, WaitForDataGivesTheNextGeneratedValueOnEachGetData) {
     TQvRkSubsysSample& m = MakeSingle();
     ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
     Define();
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 256.0), 0);
     ASSERT_EQ(Write(m, "SyncMode", 0), 0);
     ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);  // starts, reads and sends at once
     EXPECT_TRUE(m.Sampling);
     ASSERT_EQ(BlocksSeen.size(), 1u);
     ASSERT_EQ(BlocksSeen[0].Headers.size(), 1u);
-    EXPECT_EQ(BlocksSeen[0].Headers[0].XEnd, 1.0);
+    EXPECT_EQ(BlocksSeen[0].Headers[0].XEnd, 1.0 / 256);
     EXPECT_EQ(BlocksSeen[0].Headers[0].Kind, 192);
-    ASSERT_EQ(BlocksSeen[0].Data, (std::vector<std::vector<double>>{{static_cast<float>(Sine10(1))}}));
+    ASSERT_EQ(BlocksSeen[0].Data, (std::vector<std::vector<double>>{{static_cast<float>(Sine10(1, 256))}}));
     EXPECT_EQ(BlocksSeen[0].Time.size(), 1u);
     ASSERT_EQ(Write(m, "A/D Actions", "Get data"), 0);
     ASSERT_EQ(BlocksSeen.size(), 2u);
-    EXPECT_NEAR(BlocksSeen[1].Data[0][0], Sine10(257), 1e-5);  // one block of the generator later
+    EXPECT_NEAR(BlocksSeen[1].Data[0][0], Sine10(2, 256), 1e-5);  // one sample of the generator later
     EXPECT_EQ(Read(m, "A/D Actions").AsInteger(), 3);
     EXPECT_FALSE(m.Readout().HasWorker());
     EXPECT_TRUE(Timers.Events.empty());
@@ -655,10 +712,11 @@ TEST_F(SubsysSample, AutoRefreshSendsWhatThePreviousWakeUpRead) {
     TQvRkSubsysSample& m = MakeSingle();
     ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
     Define();
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 3.0), 0);  // samples of the 10 Hz sine that differ
     RecordEvents();
     ASSERT_EQ(Write(m, "A/D Actions", "Start A/D"), 0);
     EXPECT_TRUE(m.Readout().HasWorker());
-    EXPECT_EQ(Timers.Delay(), 1000u);
+    EXPECT_EQ(Timers.Delay(), 333u);
     EXPECT_FALSE(m.Generator()->Running());
     TickAndRead();
     ASSERT_EQ(BlocksSeen.size(), 1u);
@@ -668,7 +726,7 @@ TEST_F(SubsysSample, AutoRefreshSendsWhatThePreviousWakeUpRead) {
         const TBlock& b = BlocksSeen.back();
         ASSERT_EQ(b.Data.size(), 1u);
         ASSERT_EQ(b.Headers.size(), 1u);
-        EXPECT_NEAR(b.Data[0][0], Sine10(1 + 256 * wake), 1e-5) << wake;
+        EXPECT_NEAR(b.Data[0][0], Sine10(1 + wake, 3), 1e-5) << wake;
     }
     ASSERT_EQ(Write(m, "A/D Actions", "Stop A/D"), 0);
     EXPECT_FALSE(m.Sampling);
