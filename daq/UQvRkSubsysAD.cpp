@@ -336,7 +336,7 @@ TQvRkSubsysAD::~TQvRkSubsysAD() {
     if (SubsystemHandle != 0) {
         qzDaAbort(SubsystemHandle);
         try {
-            DrainBuffers(false);
+            DrainBuffers(TDrainSend::None);
         } catch (...) {
         }
         qzDaReleaseDASS(SubsystemHandle);
@@ -1103,19 +1103,22 @@ void TQvRkSubsysAD::StartFailed(const std::string& Reason) {
     if (OnError) OnError(this, std::string(rsStartError) + " " + Reason);
 }
 
-void TQvRkSubsysAD::DrainBuffers(bool Deliver) {
+void TQvRkSubsysAD::DrainBuffers(TDrainSend Send) {
     qzDaFlushBuffers(SubsystemHandle);
     std::exception_ptr error;
+    bool sending = Send != TDrainSend::None;
     for (;;) {
         HBUF buffer = 0;
         if (qzDaGetBuffer(SubsystemHandle, buffer) != QZNOERROR || buffer == 0) break;
         uint32_t valid = 0;
-        // After a failed conversion the rest are only freed: blocks after a gap would pass for whole.
-        if (Deliver && !error && qzDmGetValidSamples(buffer, valid) == QZNOERROR && valid > 0) {
+        if (sending && qzDmGetValidSamples(buffer, valid) == QZNOERROR && valid > 0) {
+            sending = Send == TDrainSend::Every;
             try {
                 ConvertBuffer(buffer);
             } catch (...) {
+                // The rest are only freed: blocks after a gap would pass for whole.
                 error = std::current_exception();
+                sending = false;
             }
         }
         qzDmFreeBuffer(buffer);
@@ -1141,8 +1144,13 @@ void TQvRkSubsysAD::ActionStartSampling() {
     if (IsRunning()) return;
     FReadout->Stop();  // a read-out that still runs ends before the new start
     // What the last run filled and the message loop has not handled yet goes out first, as that run's
-    // blocks; then the queue is emptied for the new buffers.
-    DrainBuffers(true);
+    // blocks; then the queue is emptied for the new buffers. A block of that run that cannot be sent
+    // is an error of its own, not one of this start.
+    try {
+        DrainBuffers(TDrainSend::Every);
+    } catch (const std::exception& e) {
+        if (OnError) OnError(this, e.what());
+    }
     FStartTime = Now();
     BlockCounter = 0;
     LimitRetriggerFrequency();
@@ -1321,7 +1329,7 @@ void TQvRkSubsysAD::ActionAbort() {
         return;
     }
     try {
-        DrainBuffers(true);
+        DrainBuffers(TDrainSend::First);
     } catch (...) {
         Sampling = false;
         throw;

@@ -212,9 +212,13 @@ private:
     Variant GetCGL();
     // Tells the error callback that the start failed, and why.
     void StartFailed(const std::string& Reason);
-    // Moves the queued buffers to the filled side and frees every returned buffer; with Deliver every
-    // one holding samples is converted and sent first, in the order they were filled.
-    void DrainBuffers(bool Deliver);
+    // What a drain of the buffer queue sends before it frees the buffers: nothing, the first buffer
+    // holding samples, or each one holding samples in the order they were filled.
+    enum class TDrainSend { None, First, Every };
+    // Moves the queued buffers to the filled side and frees every returned buffer, sending what Send
+    // says first. After a failed conversion or receiver the rest are only freed, and the failure is
+    // raised once every buffer is freed.
+    void DrainBuffers(TDrainSend Send);
     void QueueBuffers(uint32_t BytesPerSample);
     // One driver buffer: taken, converted and given back to the queue, also when conversion fails.
     void TakeBuffer();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 
 #include "daq/tests/daqtest.h"
 #include "platform/core/fileutils.h"
@@ -92,6 +93,13 @@ protected:
         TAcqSimQueue q;
         AcqSimGetQueue(Module->SubsystemHandle, q);
         return q;
+    }
+    // Waits, without handling any message, until the driver has filled Count buffers; whether it did.
+    bool WaitForFilled(uint32_t Count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Queue().Filled < Count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Queue().Filled >= Count;
     }
 
     TManualTimerService Timers;
@@ -867,9 +875,7 @@ TEST_F(SubsysAD, AStartRightAfterAStopSendsTheStoppedRunsLastBuffersFirst) {
     TQvRkSubsysAD& m = MakeFast(blocks);  // 200 samples every 10 ms
     ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
     // Buffers fill while the message loop delivers none of them; the stop completes the one being filled.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Queue().Filled < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WaitForFilled(2);
     ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
     const uint32_t filled = Queue().Filled;
     ASSERT_GE(filled, 2u);
@@ -885,6 +891,84 @@ TEST_F(SubsysAD, AStartRightAfterAStopSendsTheStoppedRunsLastBuffersFirst) {
     ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= filled + 3; }));
     for (size_t i = filled; i < blocks.size(); ++i)
         EXPECT_EQ(blocks[i].Headers[0].BlockCounter, static_cast<int32_t>(i - filled));
+}
+
+// A block of the stopped run that cannot be sent, for its conversion or for its receiver, is told
+// through the error callback; that run's later buffers are only freed, and the start goes on.
+TEST_F(SubsysAD, AStoppedRunsBlockThatFailsAtTheNextStartIsToldAndTheStartGoesOn) {
+    std::string conversionText;
+    try {
+        CheckError(QZDMINTERNAL);
+    } catch (const EQvRkTrellion& e) {
+        conversionText = e.Message();
+    }
+    struct TCase {
+        const char* Name;
+        bool ConversionFails;
+        int FailingBlock;  // the receiver raises for this block of the stopped run (-1: none)
+        std::function<void()> Raise;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"conversion", true, -1, nullptr, conversionText},
+        {"receiver", false, 1, [] { throw EInvalidOperation("the receiver failed"); }, "the receiver failed"},
+        {"receiver, std", false, 1, [] { throw std::runtime_error("out of room"); }, "out of room"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TBlock> blocks;
+        TQvRkSubsysAD& m = MakeFast(blocks);  // 30 buffers of 200 samples every 10 ms
+        int sent = 0;
+        m.OnData = [&, keep = Collect(blocks)](TObject* sender, const TRkShortdefs& headers, TRkDataDoubleArray& data,
+                                               TRkDataDoubleArray& time, double start) {
+            if (sent++ == c.FailingBlock) {
+                FreeDataDoubleArray(data);
+                FreeDataDoubleArray(time);
+                c.Raise();
+            }
+            keep(sender, headers, data, time, start);
+        };
+        std::vector<std::string> errors;
+        m.OnError = [&](TObject*, const std::string& text) { errors.push_back(text); };
+        ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+        ASSERT_TRUE(WaitForFilled(3));
+        ASSERT_EQ(Write(m, "A/D Actions", "StopSampling"), 0);
+        if (c.ConversionFails) AcqSimFailCall("qzDmGetBufferPtr", QZDMINTERNAL);
+        int32_t started = -1;
+        ASSERT_NO_THROW(started = Write(m, "A/D Actions", "StartSampling"));
+        EXPECT_EQ(started, 0);
+        EXPECT_TRUE(m.Sampling);
+        EXPECT_TRUE(m.IsRunning());
+        EXPECT_EQ(errors, std::vector<std::string>{c.Text});
+        // The blocks before the failed one went out; the stopped run's buffers are all freed, the new
+        // run's queued.
+        const size_t before = c.ConversionFails ? 0 : static_cast<size_t>(c.FailingBlock);
+        ASSERT_EQ(blocks.size(), before);
+        for (size_t i = 0; i < before; ++i) EXPECT_EQ(blocks[i].Headers[0].BlockCounter, static_cast<int32_t>(i));
+        EXPECT_EQ(AcqSimBufferCount(), 30u);
+        ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= before + 2; }));
+        EXPECT_EQ(blocks[before].Headers[0].BlockCounter, 0);
+        EXPECT_EQ(errors.size(), 1u);
+    }
+}
+
+// An abort sends the first buffer that holds samples, the oldest of the run, and frees every buffer:
+// what the run filled after it goes with the run.
+TEST_F(SubsysAD, AnAbortSendsTheFirstBufferHoldingSamplesAndFreesTheRest) {
+    std::vector<TBlock> blocks;
+    TQvRkSubsysAD& m = MakeFast(blocks);  // 200 samples every 10 ms
+    ASSERT_EQ(Write(m, "A/D Actions", "StartSampling"), 0);
+    ASSERT_TRUE(WaitForFilled(3));
+    ASSERT_EQ(Write(m, "A/D Actions", "ActionAbort"), 0);
+    EXPECT_FALSE(m.Sampling);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Headers[0].BlockCounter, 0);
+    EXPECT_EQ(blocks[0].Data[0].size(), 200u);
+    EXPECT_DOUBLE_EQ(blocks[0].Time.front(), 1 / 20000.0);  // the run's first sample
+    EXPECT_EQ(AcqSimBufferCount(), 0u);
+    // The aborted run's messages find no buffer left to send.
+    Application->ProcessMessages();
+    EXPECT_EQ(blocks.size(), 1u);
 }
 
 TEST_F(SubsysAD, ASettingWhileRunningRestartsTheAcquisition) {
