@@ -740,19 +740,21 @@ TEST_F(SubsysAD, AFailedConversionStillGivesTheBufferBack) {
     Application->OnException = [&](TObject*, const Exception& e) {
         if (auto* t = dynamic_cast<const EQvRkTrellion*>(&e)) failure = t->ErrorCode;
     };
-    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
-    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= 1; }));
+    // The run's first conversion fails (the start itself reads no valid-sample count).
     AcqSimFailCall("qzDmGetValidSamples", QZDMINTERNAL);
+    ASSERT_EQ(Write(m, "A/D Actions", 1), 0);
     ASSERT_TRUE(PumpUntil([&] { return failure != 0; }));
     Application->OnException = nullptr;
     EXPECT_EQ(failure, QZDMINTERNAL);
-    const size_t before = blocks.size();
-    ASSERT_TRUE(PumpUntil([&] { return blocks.size() >= before + 4; }));  // the queue did not shrink
-    bool stopped = false;
-    m.SetOnQueueStopped([&](TObject*) { stopped = true; });
+    // Once the run has ended, stopped or run out of buffers while the test was held up, and its
+    // messages are handled, every buffer is back in the queue, the one that failed included.
     ASSERT_EQ(Write(m, "A/D Actions", 2), 0);
-    ASSERT_TRUE(PumpUntil([&] { return stopped; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        const TAcqSimQueue q = Queue();
+        return !q.Running && q.Filled == 0;
+    }));
     EXPECT_EQ(Queue().Queued, 4u);
+    EXPECT_EQ(AcqSimBufferCount(), 4u);
 }
 
 TEST_F(SubsysAD, StartStopAndAbortFailuresGoToTheErrorCallback) {

@@ -318,7 +318,10 @@ TEST_F(Driver, AcquisitionFillsBuffersWithTheCodesOfTheSignals) {
     ASSERT_EQ(qzDaSetGainListEntry(ss, 1, 2.0), QZNOERROR);
     ASSERT_EQ(qzDaSetClockFrequency(ss, 20000.0), QZNOERROR);
     ASSERT_EQ(qzDaSetWndHandle(ss, Window, 7), QZNOERROR);
-    QueueBuffers(ss, 3, 400);
+    // Two buffers of 20 ms, then one of a minute that the stop completes: the run holds a buffer to
+    // fill however long the test is held up, and ends with the stop.
+    QueueBuffers(ss, 2, 400);
+    QueueBuffers(ss, 1, 1200000);
     ASSERT_EQ(qzDaStart(ss), QZNOERROR);
     EXPECT_EQ(qzDaConfig(ss), QZALREADYRUNNING);
     EXPECT_EQ(qzDaStart(ss), QZALREADYRUNNING);
@@ -346,6 +349,7 @@ TEST_F(Driver, AcquisitionFillsBuffersWithTheCodesOfTheSignals) {
     ASSERT_EQ(qzDaStop(ss), QZNOERROR);
     PumpUntil([&] { return Count(QZMSG_QUEUESTOPPED) == 1; });
     EXPECT_EQ(Count(QZMSG_QUEUESTOPPED), 1);
+    EXPECT_EQ(Count(QZMSG_BUFFERDONE), 3);  // the long one, completed by the stop
     TAcqSimQueue q;
     AcqSimGetQueue(ss, q);
     EXPECT_FALSE(q.Running);
