@@ -180,6 +180,9 @@ bool FinalTarget(std::string name, std::string& target) {
 // Removes a regular file dir/name that a killed save left: of this user, with one link, marked for the
 // target its name is made of, and no longer locked by its writer.
 void RemoveLeftoverFile(int dir, const char* name) {
+    // Looked at before it is opened, so that no device of such a name is ever opened.
+    struct stat before {};
+    if (::fstatat(dir, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) return;
     const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {}, now {};
