@@ -151,6 +151,10 @@ void TQvSourceFilters::GetContainedMeasureSources(TStringList* list, TObjectList
     for (TQvSourceFilterBase* f : FFilters) f->GetContainedMeasureSources(list, sources);
 }
 
+void TQvSourceFilters::GetMissingMeasureSources(TStringList* list, TObjectList* sources) {
+    for (TQvSourceFilterBase* f : FFilters) f->GetMissingMeasureSources(list, sources);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Module start-up and shut-down
 

@@ -130,6 +130,10 @@ public:
     virtual bool FilterSource(TStringList* list, bool& Handled, TQvDeviceExchangeMethod method) = 0;
     virtual bool RTCheckSources(TObjectList* list, TQvDeviceExchangeMethod method) = 0;
     virtual void GetContainedMeasureSources(TStringList* list, TObjectList* sources) = 0;
+    // Appends one TQvSourceTriples per data-source object of the text whose board is not installed, as
+    // the filter judges it: the boards a refusal of the project names. A filter that checks no boards
+    // appends none.
+    virtual void GetMissingMeasureSources(TStringList* list, TObjectList* sources) {}
 };
 
 class TQvSourceFilters : public TObject {
@@ -143,6 +147,7 @@ public:
     bool FilterSource(TStringList* list, bool& Handled, TQvDeviceExchangeMethod method);
     bool RTCheckSources(TObjectList* list, TQvDeviceExchangeMethod method);
     void GetContainedMeasureSources(TStringList* list, TObjectList* sources);
+    void GetMissingMeasureSources(TStringList* list, TObjectList* sources);
     int Count() const { return static_cast<int>(FFilters.size()); }
 
 private:

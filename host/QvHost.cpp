@@ -248,17 +248,14 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
             } catch (const EQvRkTrellion& e) {
                 throw EQvHostError(FileName + ": not opened: " + e.Message());
             }
-            // Which boards, and which board file does not list them.
+            // Which boards the filters found missing, and which board file does not list them.
             TObjectList sources;
-            SourceFilters->GetContainedMeasureSources(&lines, &sources);
-            TStringList boards, drivers;
-            GetBoards(boards, drivers);
+            SourceFilters->GetMissingMeasureSources(&lines, &sources);
             std::set<std::string> missing;
             std::string reasons;
             for (int i = 0; i < sources.Count(); ++i) {
                 const std::string& board = static_cast<TQvSourceTriples*>(sources[i])->DeviceName;
-                if (boards.IndexOf(board) < 0 && missing.insert(board).second)
-                    reasons += (reasons.empty() ? ": " : "; ") + NotInstalledReason(board);
+                if (missing.insert(board).second) reasons += (reasons.empty() ? ": " : "; ") + NotInstalledReason(board);
             }
             throw EQvHostError(FileName + ": not opened: a data source names a board that is not installed" +
                                reasons);

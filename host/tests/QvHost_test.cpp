@@ -12,6 +12,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "framework/UQvMSSink.h"
 #include "framework/XqHostConnection.h"
@@ -453,19 +455,24 @@ TEST(HostProgram, ResaveKeepsWhatTheUserSetAndSaysWhyItFails) {
 }
 
 namespace {
+// A project whose analog-input panels AD1, AD2, ... name these boards.
+std::string BoardsProject(int Method, const std::vector<std::string>& Boards) {
+    std::string text = "object Worksheet: TQvPageControl\n"
+                       "  DeviceExchangeMethod = " + std::to_string(Method) + "\n"
+                       "  object Page1: TQvPanelTabPage\n";
+    for (size_t i = 0; i < Boards.size(); ++i)
+        text += "    object AD" + std::to_string(i + 1) + ": TQvRkADPanel\n"
+                "      QvDataSourcePropertiesEx = (\n"
+                "        '[QVDEVICESECTION]'\n"
+                "        'QvDeviceName=" + Boards[i] + "'\n"
+                "        '')\n"
+                "    end\n";
+    return text + "  end\nend\n";
+}
+
 // A project whose analog-input panel names a board that no board file lists, or the given one.
 std::string MissingBoardProject(int Method, const std::string& Board = "Missing-Board") {
-    return "object Worksheet: TQvPageControl\n"
-           "  DeviceExchangeMethod = " + std::to_string(Method) + "\n"
-           "  object Page1: TQvPanelTabPage\n"
-           "    object AD1: TQvRkADPanel\n"
-           "      QvDataSourcePropertiesEx = (\n"
-           "        '[QVDEVICESECTION]'\n"
-           "        'QvDeviceName=" + Board + "'\n"
-           "        '')\n"
-           "    end\n"
-           "  end\n"
-           "end\n";
+    return BoardsProject(Method, {Board});
 }
 }  // namespace
 
@@ -501,6 +508,41 @@ TEST_F(HostFixture, AProjectRefusedForABoardFileThatCannotBeUsedNamesTheBoardFil
             EXPECT_EQ(e.Message(), dir.File("sample.qvx") + ": not opened: " + c.Reason);
         }
     }
+    unsetenv("QV_BOARD_FILE");
+    SetModalResponder(nullptr);
+}
+
+// "SampleSource" is there beside any board file: a project on it opens although the exchange offers it
+// the board of the file and nobody answers; a refused project names the boards the filter found
+// missing, and those alone.
+TEST_F(HostFixture, ASampleSourceProjectOpensBesideABoardFileAndARefusalNamesTheMissingBoards) {
+    ASSERT_NE(dlopen(QV_EXCHANGE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    ASSERT_NE(dlopen(QV_ACQPANE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    TempDir dir;
+    WriteFile(dir.File("boards.ini"), "[Board:Other]\nDriver=OTH\nAD=1\n");
+    setenv("QV_BOARD_FILE", dir.File("boards.ini").c_str(), 1);
+    int shown = 0;
+    SetModalResponder([&shown](TCustomForm&) { ++shown; });
+    TFormMain host(nullptr);
+    for (const int method : {0, 1, 2}) {
+        shown = 0;
+        WriteFile(dir.File("sample.qvx"), MissingBoardProject(method, "SampleSource"));
+        LoadProject(&host, dir.File("sample.qvx"));
+        ASSERT_NE(host.Worksheet(), nullptr);
+        EXPECT_EQ(PanelsOf(host.Worksheet()).size(), 1u);
+        EXPECT_EQ(shown, method == 1 ? 0 : 1) << method;
+    }
+    // Beside a source on the simulated board, only the board that is missing is named.
+    WriteFile(dir.File("two.qvx"), BoardsProject(0, {"SampleSource", "Missing-Board"}));
+    try {
+        LoadProject(&host, dir.File("two.qvx"));
+        ADD_FAILURE() << "opened";
+    } catch (const EQvHostError& e) {
+        EXPECT_EQ(e.Message(), dir.File("two.qvx") +
+                                   ": not opened: a data source names a board that is not installed: "
+                                   "\"Missing-Board\" is not in the board file " + dir.File("boards.ini"));
+    }
+    host.SetWorksheet(nullptr);
     unsetenv("QV_BOARD_FILE");
     SetModalResponder(nullptr);
 }

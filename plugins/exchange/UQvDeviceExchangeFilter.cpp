@@ -134,6 +134,16 @@ bool Listed(const TStrings& Boards, const std::string& Name, bool IgnoreCase) {
     return false;
 }
 
+// The sources of the text that name a board: all of them with ListAll, else those whose board is not
+// in Boards (compared with letter case, as the driver opens them).
+std::vector<TFoundSource> NamingSources(const TStrings& Text, const TStrings& Boards, bool ListAll) {
+    std::vector<TFoundSource> sources = ScanSources(Text);
+    std::erase_if(sources, [&](const TFoundSource& s) {
+        return s.DeviceName.empty() || (!ListAll && Listed(Boards, s.DeviceName, false));
+    });
+    return sources;
+}
+
 // With at least two boards the simulated one is no substitute worth offering first: it is taken
 // out of the list. True when it was.
 bool TakeOutSampleSource(TStringList& Boards) {
@@ -187,9 +197,7 @@ const TDeviceListEntry& EntryAt(const TObjectList& Entries, int Index) {
 bool TQvDeviceExchangeFilter::CheckQVXForMeasureSources(const TStringList& Text, const TStringList& Boards,
                                                         TObjectList& Entries, bool ListAll) {
     bool result = false;
-    for (const TFoundSource& source : ScanSources(Text)) {
-        if (source.DeviceName.empty()) continue;
-        if (!ListAll && Listed(Boards, source.DeviceName, false)) continue;
+    for (const TFoundSource& source : NamingSources(Text, Boards, ListAll)) {
         auto* entry = New<TDeviceListEntry>();
         entry->HeaderLine = source.HeaderLine;
         entry->OldDevice = source.DeviceName;
@@ -246,8 +254,10 @@ void TQvDeviceExchangeFilter::ReplaceQVXDeviceNameBeyondEntries(TStringList& Tex
 
 bool TQvDeviceExchangeFilter::FilterSource(TStringList* Text, bool& Handled, TQvDeviceExchangeMethod Method) {
     if (!Text) return false;
-    TStringList boards, drivers;
-    GetBoards(boards, drivers);
+    TStringList installed, drivers;
+    GetBoards(installed, drivers);
+    TStringList boards;
+    boards.Assign(installed);
     const bool sampleTakenOut = Method == sfmExchangeIfPossible && TakeOutSampleSource(boards);
     TObjectList entries;
     if (Method == sfmNeverExchange) {
@@ -274,7 +284,11 @@ bool TQvDeviceExchangeFilter::FilterSource(TStringList* Text, bool& Handled, TQv
     dialog->Boards.Assign(boards);
     Application->ProcessMessages();
     if (dialog->ShowModal() != mrOk) {
-        Handled = true;
+        // Cancelled, a project opens as it is where it can: when every board it names is there, as
+        // the sample source always is, whatever was offered instead.
+        Handled = false;
+        for (int e = 0; e < entries.Count(); ++e)
+            Handled = Handled || !Listed(installed, EntryAt(entries, e).OldDevice, false);
         return false;
     }
     bool changed = false;
@@ -303,9 +317,16 @@ bool TQvDeviceExchangeFilter::RTCheckSources(TObjectList* Sources, TQvDeviceExch
 
 void TQvDeviceExchangeFilter::GetContainedMeasureSources(TStringList* Text, TObjectList* Sources) {
     if (!Text || !Sources) return;
-    for (const TFoundSource& source : ScanSources(*Text)) {
-        if (!source.DeviceName.empty()) Sources->Add(New<TQvSourceTriples>(source.ClassName, source.DeviceName));
-    }
+    for (const TFoundSource& source : NamingSources(*Text, TStringList(), true))
+        Sources->Add(New<TQvSourceTriples>(source.ClassName, source.DeviceName));
+}
+
+void TQvDeviceExchangeFilter::GetMissingMeasureSources(TStringList* Text, TObjectList* Sources) {
+    if (!Text || !Sources) return;
+    TStringList boards, drivers;
+    GetBoards(boards, drivers);
+    for (const TFoundSource& source : NamingSources(*Text, boards, false))
+        Sources->Add(New<TQvSourceTriples>(source.ClassName, source.DeviceName));
 }
 
 namespace {

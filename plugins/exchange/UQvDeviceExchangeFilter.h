@@ -30,12 +30,15 @@ class TQvDeviceExchangeFilter : public TQvSourceFilterBase {
     QV_CLASS(TQvDeviceExchangeFilter, TQvSourceFilterBase)
 public:
     // True when a board name in Text was changed. Handled is set when the project cannot be used as
-    // it is: a missing board under sfmNeverExchange, or Cancel in the dialog.
+    // it is: a missing board under sfmNeverExchange, or Cancel in the dialog while one is missing.
     bool FilterSource(TStringList* Text, bool& Handled, TQvDeviceExchangeMethod Method) override;
     // True when an exchange would be needed for Sources (TQvSourceTriples).
     bool RTCheckSources(TObjectList* Sources, TQvDeviceExchangeMethod Method) override;
     // Appends one TQvSourceTriples per data-source object of Text that names a board.
     void GetContainedMeasureSources(TStringList* Text, TObjectList* Sources) override;
+    // Appends one TQvSourceTriples per data-source object of Text whose board is not installed
+    // ("SampleSource" always is), compared as FilterSource compares: the boards of a refused project.
+    void GetMissingMeasureSources(TStringList* Text, TObjectList* Sources) override;
 
     // Appends to Entries (which owns them) an entry for each object whose board is not in Boards,
     // or for every object naming a board when ListAll; true when one was appended.

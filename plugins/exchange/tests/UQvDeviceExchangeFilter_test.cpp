@@ -276,6 +276,52 @@ TEST_F(Exchange, CancelRefusesTheProjectAndLeavesItsText) {
     EXPECT_EQ(lines->Text(), Lines(text)->Text());
 }
 
+// A cancelled dialog refuses the project only while a board it names is missing: one whose boards are
+// all there, the sample source among them, opens as it is, whatever was offered instead.
+TEST_F(Exchange, ACancelledOfferOfBoardsThatAreAllThereKeepsTheProject) {
+    TBoardFile file(BoardsAB);
+    const struct {
+        TQvDeviceExchangeMethod Method;
+        std::string Panels;
+        bool Handled;
+    } cases[] = {
+        {sfmExchangeIfPossible, ADPanel("AD1", "SampleSource", ""), false},
+        {sfmAlwaysEchange, ADPanel("AD1", "A", "") + ADPanel("AD2", "SampleSource", ""), false},
+        {sfmExchangeIfPossible, ADPanel("AD1", "SampleSource", "") + ADPanel("AD2", "X", ""), true},
+        {sfmAlwaysEchange, ADPanel("AD1", "A", "") + ADPanel("AD2", "a", ""), true},
+    };
+    User.Ok = false;
+    for (const auto& c : cases) {
+        User.Shown = 0;
+        const std::string text = Project(c.Panels);
+        auto lines = Lines(text);
+        bool handled = !c.Handled;
+        EXPECT_FALSE(Filter(*lines, handled, c.Method));
+        EXPECT_EQ(handled, c.Handled) << c.Panels;
+        EXPECT_EQ(User.Shown, 1) << c.Panels;
+        EXPECT_EQ(lines->Text(), Lines(text)->Text());
+    }
+}
+
+// The sources whose board is not installed, compared as the filter compares them: the simulated board
+// is always there, a board file or not.
+TEST_F(Exchange, TheMissingSourcesAreThoseOfBoardsNotInstalled) {
+    const std::string text =
+        Project(ADPanel("AD1", "SampleSource", "") + ADPanel("AD2", "A", "") + ADPanel("AD3", "a", "") +
+                ADPanel("AD4", "X", "") + ADPanel("AD5", "", ""));
+    const auto missing = [&text] {
+        auto lines = Lines(text);
+        TObjectList sources;
+        SourceFilters->GetMissingMeasureSources(lines.get(), &sources);
+        std::vector<std::string> boards;
+        for (int i = 0; i < sources.Count(); ++i) boards.push_back(static_cast<TQvSourceTriples*>(sources[i])->DeviceName);
+        return boards;
+    };
+    EXPECT_EQ(missing(), (std::vector<std::string>{"A", "a", "X"}));
+    TBoardFile file("[Board:A]\nDriver=DRVA\nAD=1\n");
+    EXPECT_EQ(missing(), (std::vector<std::string>{"a", "X"}));
+}
+
 TEST_F(Exchange, EachObjectKeepsItsOwnChoiceOfBoard) {
     TBoardFile file(BoardsAB);
     const std::string later = Display("Scope1", "X.A/D0.Channel 0");
