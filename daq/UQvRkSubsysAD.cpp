@@ -442,21 +442,25 @@ int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList,
     const int count = value.AsInteger();
     if (count == FBufferCount) return 0;
     // A count the module refuses changes nothing, a running acquisition included.
-    if (!BufferQueueFits(count, FBufferSize)) return E_FAIL;
+    if (const std::string fault = BufferQueueFault(count, FBufferSize); !fault.empty()) return Refused(fault);
     return Result(Restarting([&] {
         FBufferCount = count;
         return true;
     }));
 }
 
-bool TQvRkSubsysAD::SetBufferSize(int32_t Value) {
-    const int32_t size = WholeScans(Value, static_cast<int32_t>(ChannelListSize()));
+std::string TQvRkSubsysAD::SetBufferSize(int32_t Value) {
+    // Whole scans of the channel-gain list; a size of none is refused as it was asked for.
+    const int32_t size = Value <= 0 ? Value : WholeScans(Value, static_cast<int32_t>(ChannelListSize()));
     // A size the module refuses changes nothing, a running acquisition included.
-    if (Value <= 0 || !BufferQueueFits(FBufferCount, size)) return false;
-    return Restarting([&] {
-        FBufferSize = size;
-        return true;
-    });
+    std::string fault = BufferQueueFault(FBufferCount, size);
+    if (fault.empty()) {
+        Restarting([&] {
+            FBufferSize = size;
+            return true;
+        });
+    }
+    return fault;
 }
 
 int32_t TQvRkSubsysAD::CSRBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -464,7 +468,8 @@ int32_t TQvRkSubsysAD::CSRBufferSize(TXqPropertyItem*, bool get, bool enumList, 
         value = enumList ? Null() : Variant(FBufferSize);
         return 0;
     }
-    return Result(SetBufferSize(value.AsInteger()));
+    const std::string fault = SetBufferSize(value.AsInteger());
+    return fault.empty() ? 0 : Refused(fault);
 }
 
 int32_t TQvRkSubsysAD::CSRCutOffFilter(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -552,11 +557,16 @@ double TQvRkSubsysAD::GetClockFrequency() {
     return clock;
 }
 
-bool TQvRkSubsysAD::BoardRunsClock(double Value) const {
-    if (FSingleValue || (Value < 60.0 && !AllowSlowContinuous)) return true;
+std::string TQvRkSubsysAD::ClockFault(double Value) const {
+    if (!std::isfinite(Value) || Value <= 0.0) return "a clock of " + FloatToStr(Value) + " Hz is none above 0 Hz";
+    if (FSingleValue || (Value < 60.0 && !AllowSlowContinuous)) return "";
     const double high = FCapsEx[0];
     const double low = FCapsEx[1];
-    return !(high > 0.0 && Value > high) && !(low > 0.0 && Value < low);
+    if (high > 0.0 && Value > high)
+        return "a clock of " + FloatToStr(Value) + " Hz is above the board's throughput of " + FloatToStr(high) + " Hz";
+    if (low > 0.0 && Value < low)
+        return "a clock of " + FloatToStr(Value) + " Hz is below the board's throughput of " + FloatToStr(low) + " Hz";
+    return "";
 }
 
 bool TQvRkSubsysAD::SetClockFrequency(double Value) {
@@ -631,7 +641,9 @@ int32_t TQvRkSubsysAD::CSRClockFrequency(TXqPropertyItem*, bool get, bool enumLi
         return 0;
     }
     const int index = value.AsInteger();
-    if (index < 0 || index >= static_cast<int>(FSampleRates.size())) return E_FAIL;
+    if (index < 0 || index >= static_cast<int>(FSampleRates.size()))
+        return Refused("the board offers " + IntToStr(static_cast<int64_t>(FSampleRates.size())) +
+                       " clock rates, none of index " + IntToStr(index));
     const bool ok = SetClockFrequency(FSampleRates[static_cast<size_t>(index)]);
     if (!NoChangeNotify) ChangedItems();
     return Result(ok);
@@ -644,7 +656,7 @@ int32_t TQvRkSubsysAD::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool en
     }
     // The driver would quietly run the nearest clock of its throughput instead: refused as it stands.
     const double clock = value.AsDouble();
-    if (!std::isfinite(clock) || clock <= 0.0 || !BoardRunsClock(clock)) return E_FAIL;
+    if (const std::string fault = ClockFault(clock); !fault.empty()) return Refused(fault);
     const bool ok = SetClockFrequency(clock);
     if (!NoChangeNotify) ChangedItems();
     return Result(ok);

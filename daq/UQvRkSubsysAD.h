@@ -198,13 +198,15 @@ private:
     // The restart rule around a setting: abort a running subsystem, apply, start again.
     template <class F>
     bool Restarting(F Apply);
-    // Whether the clock is one the module may take: the board runs only the clocks within its
-    // throughput (QZSSCE_MAXTHROUGHPUT, QZSSCE_MINTHROUGHPUT, where given); values read one by one, in
-    // the single-value form or a slow start, are timed by the module at any clock.
-    bool BoardRunsClock(double Value) const;
+    // Why the module does not take the clock, or empty when it does: a clock is a finite number of Hz
+    // above 0, and the board runs only the clocks within its throughput (QZSSCE_MAXTHROUGHPUT,
+    // QZSSCE_MINTHROUGHPUT, where given); values read one by one, in the single-value form or a slow
+    // start, are timed by the module at any clock.
+    std::string ClockFault(double Value) const;
     bool SetClockFrequency(double Value);
     double GetClockFrequency();
-    bool SetBufferSize(int32_t Value);
+    // Why the module does not take the size, or empty once it took it.
+    std::string SetBufferSize(int32_t Value);
     double RetriggerLimit();
     void LimitRetriggerFrequency();
     void RefreshEncoding();

@@ -1,5 +1,7 @@
 #include "framework/UQvRkModule.h"
 
+#include <utility>
+
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 
@@ -70,6 +72,13 @@ void TQvRkModule::AddProperty(const std::string& Description, const std::string&
 }
 
 void TQvRkModule::FreeProperties() { FProperties.clear(); }
+
+std::string TQvRkModule::TakeRefusal() { return std::exchange(FRefusal, std::string()); }
+
+int32_t TQvRkModule::Refused(std::string Reason) {
+    FRefusal = std::move(Reason);
+    return E_FAIL;
+}
 
 // ---------------------------------------------------------------------------------------------
 

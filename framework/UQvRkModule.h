@@ -68,7 +68,16 @@ public:
     const std::vector<std::unique_ptr<TXqPropertyItem>>& GetProperties() const { return FProperties; }
     void FreeProperties();
 
+    // Why the module refused the last write it gave a reason for, for whoever wrote it; empty after
+    // the taking, and when the module gave none.
+    std::string TakeRefusal();
+
+protected:
+    // A write handler's answer to a value the module does not take: E_FAIL, with the reason kept.
+    int32_t Refused(std::string Reason);
+
 private:
+    std::string FRefusal;
     std::vector<std::unique_ptr<TXqPropertyItem>> FProperties;
     std::vector<std::unique_ptr<TXqMSExChannelInformation>> FModuleChannels;
 };

@@ -206,7 +206,9 @@ struct TSourceWatch {
         Events.OnEvent = [this, stopEvents, panel = Source->Name(), &Stops, &Start, &Acting](
                              TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
             if (Stopped) return;
-            const bool error = eventClass <= xqecErrorCriticalLevel;
+            // A warning tells of something the source did not take, such as a refused setting, and
+            // stops nothing.
+            const bool error = eventClass == xqecErrorSeriousLevel || eventClass == xqecErrorCriticalLevel;
             std::string reason;
             if (error) reason = text.empty() ? "error" : text;
             for (const auto& [h, r] : stopEvents)

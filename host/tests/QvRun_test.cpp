@@ -141,7 +141,8 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
         {"--set Source1.BlockSize=0", "\"0\" is no value of BlockSize: outside 1 .. 4096"},
         {"--set Source1.BlockSize=ten", "not an integer"},
         {"--set Source1.Gain=1,5", "not a number"},
-        {"--set Source1.Gain=-2", "\"Source1.Gain=-2\" was refused"},  // by the panel, when written
+        // by the panel, when written, with the reason it told
+        {"--set Source1.Gain=-2", "qvhost: \"Source1.Gain=-2\" was refused: a gain is 0 or above\n"},
         {"--set Source1.Actions=Start --finally Scope1.Hold=1", "panel \"Scope1\" has no property \"Hold\""},
         {"--set Source1Actions=Start", "\"Source1Actions=Start\" is not PANEL.PROPERTY=VALUE"},
         {"--at 1 --set Source1.Actions=Go", "\"Go\" is no value of Actions"},
@@ -160,6 +161,19 @@ size_t Occurrences(const std::string& out, const std::string& text) {
     size_t n = 0;
     for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
     return n;
+}
+
+// A warning (a setting the source refused) stops nothing: the run goes on and ends with 0.
+TEST(HostRun, AWarningOfASourceIsNoStop) {
+    RunDir dir;
+    std::string out;
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.3 --set Source1.Trouble=Warning "
+                       "--set Source1.TroubleAfter=2 --set Source1.Actions=Start",
+                   out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("stopped unasked"), std::string::npos) << out;
+    EXPECT_GT(Count(out, "Source1: (\\d+) blocks"), 2u) << out;
 }
 
 TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {

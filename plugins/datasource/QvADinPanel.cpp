@@ -381,10 +381,11 @@ void TQvRkADPanel::DoRegisterUpdate() {
         for (const auto& item : FModule->GetProperties()) {
             if (item->Name == "A/D Actions") continue;
             if (item->VarType == xqvtEnumeration)
-                RegisterProperty(item->Description, item->Name, item->GetSet, xqvtEnumeration, item->Items, 0);
+                RegisterProperty(item->Description, item->Name, TellingRefusals(*item), xqvtEnumeration, item->Items,
+                                 0);
             else
-                RegisterProperty(item->Description, item->Name, item->GetSet, item->VarType, item->UnitText, false,
-                                 0.0, 0.0, 0);
+                RegisterProperty(item->Description, item->Name, TellingRefusals(*item), item->VarType,
+                                 item->UnitText, false, 0.0, 0.0, 0);
         }
         const bool board = dynamic_cast<TQvRkSubsysAD*>(FModule.get()) != nullptr;
         EventAdd(evadStarted, xqecUserEvent, "ADStarted", rsSamplingStarted);
@@ -398,6 +399,22 @@ void TQvRkADPanel::DoRegisterUpdate() {
     }
     RegisterChannelProperties(0);
     UpdatedProperties();
+}
+
+TXqPropertyGetSet TQvRkADPanel::TellingRefusals(const TXqPropertyItem& Item) {
+    return [this, handler = Item.GetSet, key = Item.Name](TXqPropertyItem* Handle, bool get, bool enumList,
+                                                           Variant& value) {
+        if (get || !FModule) return handler(Handle, get, enumList, value);
+        FModule->TakeRefusal();
+        const std::string asked = VarToStr(value);
+        const int32_t result = handler(Handle, get, enumList, value);
+        if (result == 0) return result;
+        std::string reason = FModule->TakeRefusal();
+        if (reason.empty()) reason = "the module does not take " + asked;
+        // A warning, not an error: the module goes on as it was.
+        EventFire(0, xqecErrorWarningLevel, Quoted(key) + ": " + reason);
+        return result;
+    };
 }
 
 void TQvRkADPanel::RegisterChannelProperties(int First) {

@@ -220,6 +220,10 @@ private:
     // The stored clock, in its place among the settings; refused with the key and the reason when it
     // is no number or the module does not take it, as the module would run another clock instead.
     void RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item);
+    // The handler of a module property as the panel registers it: a write the module refuses is told
+    // to the panel's links as a warning with the module's reason, or with what was refused when the
+    // module gave none, so that whoever wrote it learns why.
+    TXqPropertyGetSet TellingRefusals(const TXqPropertyItem& Item);
     // The per-channel properties of the panel's channels from First on.
     void RegisterChannelProperties(int First);
     // SearchAndUpdateChannel with the description of a table row.

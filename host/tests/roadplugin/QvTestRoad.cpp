@@ -2,7 +2,8 @@
 // sends blocks of two channels on a timer once its "Actions" say "Start", and a scope that shows
 // every second block and fires "BufferDisplayed" for it. The source tells of its stops as the
 // analog-input panel does (a stop asked for, an overrun, an error that ends it), and refuses a
-// negative gain. Its "Trouble" can also make a start fail with an error, refused or taken.
+// negative gain with a warning that says why. Its "Trouble" can also make a start fail with an error,
+// refused or taken, or tell a warning while it goes on.
 #include "framework/UQvMSSink.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
@@ -41,14 +42,17 @@ public:
                              if (get) {
                                  v = FGain;
                              } else {
-                                 if (v.AsDouble() < 0.0) return E_FAIL;
+                                 if (v.AsDouble() < 0.0) {
+                                     EventFire(0, xqecErrorWarningLevel, "a gain is 0 or above");
+                                     return E_FAIL;
+                                 }
                                  FGain = v.AsDouble();
                              }
                              return 0;
                          },
                          xqvtDouble, "", false, 0, 0, 0);
         RegisterProperty("Trouble", "Trouble", IntegerField(FTrouble), xqvtEnumeration,
-                         VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start"}), 0);
+                         VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start", "Warning"}), 0);
         RegisterProperty("Trouble after blocks", "TroubleAfter", IntegerField(FTroubleAfter), xqvtInteger, "", false, 0,
                          0, 0);
         EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
@@ -61,7 +65,7 @@ public:
 
 private:
     int32_t SetAction(int Value) {
-        if (Value == 1 && FTrouble >= 3) {
+        if (Value == 1 && (FTrouble == 3 || FTrouble == 4)) {
             EventFire(0, xqecErrorSeriousLevel, "no clock");
             return FTrouble == 3 ? E_FAIL : 0;
         }
@@ -86,7 +90,9 @@ private:
         for (int i = 0; i < FBlockSize; ++i) data[0].Data[i] = FGain * i;
         SendData(headers, data, time, 0.0);
         if (FTrouble == 0 || ++FSent != FTroubleAfter) return;
-        if (FTrouble == 1) {
+        if (FTrouble == 5) {
+            EventFire(0, xqecErrorWarningLevel, "a setting was refused");
+        } else if (FTrouble == 1) {
             FTimer->SetEnabled(false);
             EventFire(1, xqecUserEvent, "");
         } else {

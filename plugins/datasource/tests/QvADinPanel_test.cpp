@@ -671,6 +671,48 @@ TEST_F(ADPanel, AModuleErrorReachesTheEventLinksAsAnError) {
     EXPECT_EQ(Get(*p, "Actions").AsInteger(), 1);
 }
 
+// Every write the module refuses reaches the panel's links as a warning with the module's reason,
+// or with what was refused where the module gives none; the setting stays as it was.
+TEST_F(ADPanel, AWriteTheModuleRefusesIsToldWithItsReason) {
+    const struct {
+        const char* Board;
+        const char* Key;
+        Variant Value;
+        const char* Reason;
+    } cases[] = {
+        {"Sim", "ClockFrequencyReal", 200000.0,
+         "\"ClockFrequencyReal\": a clock of 200000 Hz is above the board's throughput of 100000 Hz"},
+        {"Sim", "ClockFrequencyReal", 0.5,
+         "\"ClockFrequencyReal\": a clock of 0.5 Hz is below the board's throughput of 1 Hz"},
+        {"Sim", "ClockFrequencyReal", -3.0, "\"ClockFrequencyReal\": a clock of -3 Hz is none above 0 Hz"},
+        {"Sim", "BufferCount", 0, "\"BufferCount\": a count of 0 buffers is below 1"},
+        {"Sim", "BufferSize", -5, "\"BufferSize\": a buffer of -5 samples is below 1"},
+        {"Sim", "ClockFrequency", 99, "\"ClockFrequency\": the board offers 16 clock rates, none of index 99"},
+        {"SampleSource", "ClockFrequencyReal", 60000.0, "\"ClockFrequencyReal\": the module does not take 60000"},
+        {"SampleSource", "BufferCount", 0, "\"BufferCount\": the module does not take 0"},
+        {"SampleSource", "BufferSize", -5, "\"BufferSize\": the module does not take -5"},
+    };
+    for (const auto& c : cases) {
+        auto p = Load(PanelText("AD1", Device(c.Board, {0, 1})));
+        const Variant before = Get(*p, c.Key);
+        std::vector<std::pair<TXqEventClass, std::string>> told;
+        TXqEventLink events(nullptr);
+        events.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
+            if (cls <= xqecErrorCriticalLevel) told.emplace_back(cls, text);
+        };
+        events.SetEventSource(p.get());
+        const TFormatSettingsGuard dot('.');
+        EXPECT_FALSE(Set(*p, c.Key, c.Value)) << c.Board << " " << c.Key;
+        EXPECT_EQ(told, (std::vector<std::pair<TXqEventClass, std::string>>{{xqecErrorWarningLevel, c.Reason}}))
+            << c.Board << " " << c.Key;
+        EXPECT_EQ(VarToStr(Get(*p, c.Key)), VarToStr(before)) << c.Board << " " << c.Key;
+        // A write the module takes tells nothing.
+        told.clear();
+        EXPECT_TRUE(Set(*p, c.Key, before)) << c.Board << " " << c.Key;
+        EXPECT_TRUE(told.empty()) << c.Board << " " << c.Key;
+    }
+}
+
 // The reason is the driver's when it could not open the board.
 TEST_F(ADPanel, WithoutAModuleAnActionIsRefusedWithTheReason) {
     const struct {
