@@ -716,7 +716,8 @@ int32_t TQvRkADPanel::OnGain(TXqPropertyItem* Item, bool get, bool, Variant& val
 // Persistence
 
 void TQvRkADPanel::WritePropertiesEx(TWriter& Writer) {
-    TQvPropIniFile ini;
+    // Without a module the settings read are written back as they came, for when their board is there.
+    TQvPropIniFile ini(FModule ? nullptr : FKeptSettings.get());
     {
         const TFormatSettingsGuard dot('.');
         ini.WriteString(SectionDevice, "QvDeviceName", FBoardName == rsNoDeviceSelected ? std::string() : FBoardName);
@@ -784,6 +785,10 @@ void TQvRkADPanel::ReadPropertiesEx(TReader& Reader) {
         throw;
     }
     SetPanelSize(82, 68);
+    if (!FModule) {
+        FKeptSettings = std::make_unique<TStringList>();
+        FKeptSettings->Assign(lines);
+    }
 }
 
 void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
@@ -892,6 +897,7 @@ void TQvRkADPanel::CreateModule(const TQvPropIniFile& Ini) {
 }
 
 void TQvRkADPanel::TakeSampleSource(int32_t Subsystem) {
+    FKeptSettings.reset();
     FSubsystemNumber = Subsystem;
     FModule.reset(New<TQvRkSubsysSample>(FBoardName, SampleSourceHandle, 0));
     FResolution = 12;
@@ -910,6 +916,7 @@ void TQvRkADPanel::TakeBoardSubsystem(uint32_t Board, int32_t Subsystem) {
         throw;
     }
     FModule.reset(module);
+    FKeptSettings.reset();
     module->AllowSlowContinuous = true;
     FSubsystemHandle = module->SubsystemHandle;
     uint32_t bits = 0;

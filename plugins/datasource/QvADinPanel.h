@@ -180,10 +180,11 @@ protected:
     void BindModule();
     // The texts of the clock rates the module offers.
     void FillClockFrequencies();
-    // The module of the simulated board's analog input.
+    // The module of the simulated board's analog input; the panel's own settings are the module's
+    // from now on.
     void TakeSampleSource(int32_t Subsystem);
-    // The module of an analog-input subsystem of the board this panel has just opened. When it cannot
-    // be created the board is closed and the error passes on.
+    // The module of an analog-input subsystem of the board this panel has just opened, whose settings
+    // are the panel's from now on. When it cannot be created the board is closed and the error passes on.
     void TakeBoardSubsystem(uint32_t Board, int32_t Subsystem);
 
     // The user cannot resize the panel; only the panel sets its size.
@@ -257,6 +258,9 @@ private:
     bool FSizing = false;     // the panel sets its own size
     uint32_t FSubsystemHandle = 0;
     std::unique_ptr<TQvRkModule> FModule;
+    // The stored settings of a panel that read them without getting a module (no board named, or one
+    // not there), written back as they are until the panel takes a module.
+    std::unique_ptr<TStringList> FKeptSettings;
     Variant FActionItems;
     int32_t FStoredAction = 0;
     std::unique_ptr<TStringList> FClockFrequencies;

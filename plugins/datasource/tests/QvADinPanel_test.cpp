@@ -329,11 +329,38 @@ TEST_F(ADPanel, MissingBoardLoadsWithoutModuleAndKeepsItsStoredRows) {
     EXPECT_TRUE(p->ChannelTable()[2].IsBitChannel);
     EXPECT_EQ(p->ChannelTable()[2].Origin, "Gone.Digital input .Bit 5");
     EXPECT_EQ(AcqSimOpenBoardCount(), 0u);
-    // Saved again, a panel without module keeps only its board.
+    // Saved again, a panel without module keeps its stored settings.
     const std::string text = ComponentToText(p.get());
     EXPECT_NE(text.find("'QvDeviceName=Gone'"), std::string::npos);
-    EXPECT_EQ(text.find("CGL"), std::string::npos);
-    EXPECT_EQ(text.find("BitChannel"), std::string::npos);
+    EXPECT_NE(text.find("'CGL.1=2 1 false'"), std::string::npos);
+    EXPECT_NE(text.find("'[BitChannel.0]'"), std::string::npos);
+}
+
+// A panel that gets no module (no board named, or one not installed) writes its stored settings back
+// as they came, so a save loses none of them; once the board is named again they load with it.
+TEST_F(ADPanel, APanelWithoutAModuleWritesItsStoredSettingsBackAsTheyCame) {
+    auto sim = Load(PanelText("AD1", Device("Sim", {0, 3}, {"ClockFrequencyReal=2000", "BufferCount=7"})));
+    const std::string stored = ComponentToText(sim.get());
+    sim.reset();
+    const auto named = [&stored](const std::string& Board) {
+        std::string text = stored;
+        text.replace(text.find("'QvDeviceName=Sim'"), 18, "'QvDeviceName=" + Board + "'");
+        return text;
+    };
+    for (const std::string& board : {std::string(), std::string("Gone")}) {
+        auto p = Load(named(board));
+        EXPECT_EQ(p->Module(), nullptr) << board;
+        const std::string saved = ComponentToText(p.get());
+        EXPECT_EQ(saved, named(board));
+        p.reset();
+        auto again = Load(saved);
+        EXPECT_EQ(ComponentToText(again.get()), saved) << board;
+        // The board given back: the stored settings are the module's.
+        auto back = Load(named("Sim"));
+        EXPECT_EQ(Get(*back, "ClockFrequencyReal").AsDouble(), 2000.0);
+        EXPECT_EQ(Get(*back, "BufferCount").AsInteger(), 7);
+        EXPECT_EQ(back->GetChannelListCount(), 2);
+    }
 }
 
 TEST_F(ADPanel, NoDeviceSelectedIsSavedAsAnEmptyName) {

@@ -357,6 +357,26 @@ TEST_F(ADPage, TheStoredChannelsOfAMissingBoardComeUpCheckedOnTheBoardChosenInst
     EXPECT_EQ(Page->Entry(16)->Info.Flags, DigitalChannelFlags);
 }
 
+// The stored settings of a panel without module stay through the page until it gives the panel a
+// board: then the panel saves that board's settings.
+TEST_F(ADPage, APanelWithoutModuleKeepsItsStoredSettingsUntilTheUserChoosesABoard) {
+    LoadPanel("Gone", {2, 3});
+    ASSERT_EQ(Panel->Module(), nullptr);
+    Open();
+    ClosePage();
+    // The page found no module to set up, so the panel names no device.
+    for (const char* line : {"'QvDeviceName='", "'CGL.1=3 1 false'", "'[Channel.1]'"})
+        EXPECT_NE(PanelText().find(line), std::string::npos) << line << "\n" << PanelText();
+    Open();
+    Pick(Page->CBDeviceSelection, "Sim");
+    Ok();
+    ASSERT_NE(Panel->Module(), nullptr);
+    const std::string saved = PanelText();
+    EXPECT_NE(saved.find("'QvDeviceName=Sim'"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("'A/D Actions=0'"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("'QvDeviceName='"), std::string::npos) << saved;
+}
+
 TEST_F(ADPage, OfAListTheBoardCutsShortOnlyTheEntriesItTookGetRows) {
     Board.reset();
     Board = std::make_unique<TBoardFile>("[Board:Sim]\nDriver=SIMDRV\nAD=1\n[Sim:AD0]\nQZSSC_CGLDEPTH=2\n");
