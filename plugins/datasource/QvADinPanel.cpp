@@ -22,6 +22,7 @@
 #include "platform/stream/filer.h"
 #include "plugins/datasource/QvStoredSettings.h"
 #include "plugins/datasource/UFWizardPropPageADIn.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPropIniFile.h"
 
 using namespace std::placeholders;
@@ -49,6 +50,7 @@ const char* const rsBufferDone = "Buffer Done";
 const char* const rsQueueDone = "Queue Done";
 const char* const rsQueueStopped = "Queue Stopped";
 const char* const rsSubsystemInUse = "Analog input subsystem already in use for ";
+const char* const rsClockChanged = "Clock changed";
 
 const char* const SectionDevice = "QVDEVICESECTION";
 const char* const SectionDigitalInputs = "DigtalInputChannels";
@@ -957,10 +959,33 @@ void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
 void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item) {
     const std::string text = Trim(StoredText(Ini, Item));
     double clock = 0.0;
-    if (!TryStrToFloat(text, clock)) throw EReadError(Quoted(Item.Name) + ": " + Quoted(text) + " is no number");
-    Variant value = clock;
-    if (Item.GetSet(&Item, false, false, value) != 0)
-        throw EReadError(Quoted(Item.Name) + ": the module does not take a clock of " + text + " Hz");
+    if (!TryStrToFloat(text, clock) || !std::isfinite(clock))
+        throw EReadError(Quoted(Item.Name) + ": " + Quoted(text) + " is no number");
+    const auto takes = [&Item](double Clock) {
+        Variant value = Clock;
+        return Item.GetSet(&Item, false, false, value) == 0;
+    };
+    if (takes(clock)) return;
+    // A project of another board, or put on another by the exchange filter, still opens: with the
+    // offered rate nearest to its clock, which the user is told of and can set anew.
+    Variant rates;
+    if (TXqPropertyItem* list = ModuleItem("ClockFrequency")) list->GetSet(list, true, true, rates);
+    std::vector<double> offered;
+    for (const std::string& rate : VarIsArray(rates) ? VarArrayTexts(rates) : std::vector<std::string>{}) {
+        double r = 0.0;
+        if (TryStrToFloat(rate, r)) offered.push_back(r);
+    }
+    std::stable_sort(offered.begin(), offered.end(),
+                     [clock](double a, double b) { return std::fabs(a - clock) < std::fabs(b - clock); });
+    const auto used = std::find_if(offered.begin(), offered.end(), takes);
+    if (used == offered.end())
+        throw EReadError(Quoted(Item.Name) + ": the module takes neither a clock of " + text + " Hz nor one it offers");
+    Variant running;
+    Item.GetSet(&Item, true, false, running);
+    const std::string panel = ObjectDescription().empty() ? Name() : ObjectDescription();
+    TransparentMessageBox(this, panel + " : " + rsClockChanged,
+                          Quoted(Item.Name) + ": the module does not take the stored clock of " + text + " Hz",
+                          "; it runs " + VarToStr(running) + " Hz", "", rsMsgButtonOK, "", 2);
 }
 
 void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount) {

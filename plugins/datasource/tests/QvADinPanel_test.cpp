@@ -19,7 +19,11 @@
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/stream/filer.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
 #include "plugins/datasource/tests/PanelSink.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 
 #if QV_ADDRESS_SANITIZER
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -486,41 +490,54 @@ TEST_F(ADPanel, AStoredBufferSizeAndCountAreJudgedAsAPair) {
     }
 }
 
-// A stored clock the module would not run is not replaced by another: the project is refused with
-// the key and the reason. The simulated source runs up to 50,000 Hz, the board "Sim" its
-// throughput, 1 Hz to 100,000 Hz.
-TEST_F(ADPanel, AStoredClockTheModuleRefusesRefusesTheProject) {
+// A stored clock the module does not take (a project of another board) loads with the rate the module
+// offers nearest to it, and the panel says so in a message box with the key and both clocks; a clock
+// that is no number is refused. The simulated source runs up to 50,000 Hz and offers 1 Hz to 50,000 Hz,
+// the board "Sim" its throughput, 1 Hz to 100,000 Hz, and offers the same range.
+TEST_F(ADPanel, AStoredClockTheModuleDoesNotTakeLoadsWithTheNearestOfferedOneAndSaysSo) {
     const struct {
         const char* Clock;
-        const char* SampleSource;  // the reason; empty: taken as stored
+        const char* SampleSource;  // the clock it runs; empty: refused
         const char* Sim;
     } cases[] = {
-        {"1000", "", ""},
-        {"50000", "", ""},
-        {"0.5", "", "\"ClockFrequencyReal\": the module does not take a clock of 0.5 Hz"},
-        {"100000", "\"ClockFrequencyReal\": the module does not take a clock of 100000 Hz", ""},
-        {"100001", "\"ClockFrequencyReal\": the module does not take a clock of 100001 Hz",
-         "\"ClockFrequencyReal\": the module does not take a clock of 100001 Hz"},
-        {"0", "\"ClockFrequencyReal\": the module does not take a clock of 0 Hz",
-         "\"ClockFrequencyReal\": the module does not take a clock of 0 Hz"},
-        {"fast", "\"ClockFrequencyReal\": \"fast\" is no number", "\"ClockFrequencyReal\": \"fast\" is no number"},
+        {"1000", "1000", "1000"},     {"50000", "50000", "50000"}, {"0.5", "0.5", "1"},
+        {"100000", "50000", "100000"}, {"100001", "50000", "100000"}, {"0", "1", "1"},
+        {"-20", "1", "1"},            {"fast", "", ""},             {"nan", "", ""},
     };
+    std::vector<std::pair<std::string, std::string>> boxes;
+    const TModalResponderScope answer([&boxes](TCustomForm& Form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
+            boxes.emplace_back(box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption());
+    });
     for (const auto& c : cases) {
-        for (const auto& [board, reason] : {std::pair{"SampleSource", c.SampleSource}, std::pair{"Sim", c.Sim}}) {
+        for (const auto& [board, runs] : {std::pair{"SampleSource", c.SampleSource}, std::pair{"Sim", c.Sim}}) {
             const std::string text = PanelText(
                 "AD1", Device(board, {0, 1}, {"ClockFrequency=1", std::string("ClockFrequencyReal=") + c.Clock}));
+            boxes.clear();
             std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
             try {
                 ReadComponentTextInto(text, p.get());
-                EXPECT_EQ(*reason, 0) << board << " took " << c.Clock;
-                EXPECT_EQ(Get(*p, "ClockFrequencyReal").AsDouble(), std::stod(c.Clock)) << board;
-                const std::string saved = ComponentToText(p.get());
-                p.reset();
-                EXPECT_NE(saved.find(std::string("'ClockFrequencyReal=") + c.Clock + "'"), std::string::npos) << saved;
             } catch (const Exception& e) {
-                EXPECT_NE(*reason, 0) << board << ": " << e.Message();
-                EXPECT_NE(e.Message().find(reason), std::string::npos) << board << ": " << e.Message();
+                EXPECT_EQ(*runs, 0) << board << ": " << e.Message();
+                EXPECT_NE(e.Message().find(std::string("\"ClockFrequencyReal\": \"") + c.Clock + "\" is no number"),
+                          std::string::npos)
+                    << e.Message();
+                continue;
             }
+            ASSERT_NE(*runs, 0) << board << " took " << c.Clock;
+            EXPECT_EQ(Get(*p, "ClockFrequencyReal").AsDouble(), std::stod(runs)) << board << " " << c.Clock;
+            if (std::string(runs) == c.Clock) {
+                EXPECT_TRUE(boxes.empty()) << board << " " << c.Clock;
+            } else {
+                EXPECT_EQ(boxes, (std::vector<std::pair<std::string, std::string>>{
+                                     {"AD1 : Clock changed",
+                                      std::string("\"ClockFrequencyReal\": the module does not take the stored clock of ") +
+                                          c.Clock + " Hz; it runs " + runs + " Hz"}}))
+                    << board << " " << c.Clock;
+            }
+            const std::string saved = ComponentToText(p.get());
+            p.reset();
+            EXPECT_NE(saved.find(std::string("'ClockFrequencyReal=") + runs + "'"), std::string::npos) << saved;
         }
     }
 }
