@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/XqMeasIntfEx.h"
+#include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/core/classes.h"
 #include "platform/ui/stdctrls.h"
@@ -79,6 +80,12 @@ void TQvPropertyPageHandler::AddSourceEntry(TXqMeasureSourceEx* Source) {
     FSourceComboBox->Items()->AddObject(Source->ObjectDescription(), Source);
 }
 
+// A source that the sink's own blocks reach (the sink is a source too, as the channel selector is)
+// would send them round without end.
+bool TQvPropertyPageHandler::ReadsTheSink(const TXqMeasureSourceEx* Source) const {
+    return !SourceChain(FSink, Source).empty();
+}
+
 // The first entry with exactly this text, or none.
 void TQvPropertyPageHandler::SelectEntry(const std::string& Text) {
     TStrings* items = FSourceComboBox->Items();
@@ -149,7 +156,7 @@ void TQvPropertyPageHandler::DoOnMeasureSourceComboDropDown(TObject* Sender) {
     if (TComponent* owner = FSink->Owner()) {
         for (int i = 0; i < owner->ComponentCount(); ++i) {
             auto* source = dynamic_cast<TXqMeasureSourceEx*>(owner->Components(i));
-            if (source && source->Name() != FSink->Name()) AddSourceEntry(source);
+            if (source && source->Name() != FSink->Name() && !ReadsTheSink(source)) AddSourceEntry(source);
         }
     }
     SelectEntry(kept);
@@ -161,8 +168,8 @@ void TQvPropertyPageHandler::DoOnMeasureSourceComboChange(TObject*) {
     if (index < 0) return;
     auto* chosen = dynamic_cast<TXqMeasureSourceEx*>(FSourceComboBox->Items()->Objects(index));
     // A panel that is a source itself is listed until the list is first dropped down; it never
-    // becomes its own source.
-    if (!chosen || static_cast<TComponent*>(chosen) == static_cast<TComponent*>(FSink)) {
+    // becomes its own source, nor takes one that its own blocks reach.
+    if (!chosen || static_cast<TComponent*>(chosen) == static_cast<TComponent*>(FSink) || ReadsTheSink(chosen)) {
         SelectEntry(FSource ? FSource->ObjectDescription() : std::string());
         return;
     }

@@ -39,6 +39,7 @@ protected:
 
 private:
     void AddSourceEntry(TXqMeasureSourceEx* Source);
+    bool ReadsTheSink(const TXqMeasureSourceEx* Source) const;
     void SelectEntry(const std::string& Text);
     void Watch(TComponent* Component);
 

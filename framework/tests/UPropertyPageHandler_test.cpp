@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "framework/tests/ConnectionTestPanels.h"
 #include "platform/core/classes.h"
@@ -221,6 +222,26 @@ TEST(PropertyPageHandler, ChoosingASourceAttachesTheSinkButNeverToItself) {
     f.List()->SetDroppedDown(true);
     f.List()->SetDroppedDown(false);
     EXPECT_EQ(f.Entries(), (std::vector<std::string>{"Analog input", "Pressure input*"}));
+}
+
+// A panel that is a source and a sink is never offered a source that reads its own blocks: the list
+// leaves it out once dropped down, and choosing it before that changes nothing.
+TEST(PropertyPageHandler, ASourceThatReadsTheSinkIsNeverTaken) {
+    TPageFixture<TSelfSink> f;
+    f.Sink->Source = f.AD1;
+    f.AD2->SetObjectDescription("Pressure input");
+    TXqMeasureLinkEx reads(f.AD2);
+    reads.SetXqMeasureSourceEx(f.Sink);
+    ASSERT_EQ(reads.Source(), f.Sink);
+    f.Open();
+    f.List()->SetFocus();
+    SimulateKeyDown(f.List(), VK_DOWN, {});
+    EXPECT_EQ(f.Handler->Source(), f.AD1);
+    EXPECT_EQ(f.Sink->Assigned, 0);
+    EXPECT_EQ(f.Entries(), (std::vector<std::string>{"Analog input*", "Pressure input", "Scope"}));
+    f.List()->SetDroppedDown(true);
+    f.List()->SetDroppedDown(false);
+    EXPECT_EQ(f.Entries(), (std::vector<std::string>{"Analog input*"}));
 }
 
 TEST(PropertyPageHandler, AFreedSourceLeavesTheListAndTheTree) {
