@@ -58,8 +58,7 @@ void DropCache(const std::string& name) {
     close(fd);
 }
 
-// Through the writer: AddChannel, OpenToWrite, AddData in blocks, CombineForRead; the caller then
-// deletes the channel files (not timed).
+// Through the writer: AddChannel, OpenToWrite, AddData in blocks, CombineForRead.
 double EngineWrite(const std::string& dir, const std::vector<double>& data, bool durable) {
     const std::string base = dir + "/rec", file = dir + "/rec.rvx";
     std::filesystem::remove(file);
@@ -76,7 +75,6 @@ double EngineWrite(const std::string& dir, const std::vector<double>& data, bool
     }
     if (durable) SyncFile(file);
     double t = Seconds() - t0;
-    for (int c = 0; c < CChannels; ++c) std::filesystem::remove(base + "#" + std::to_string(c));
     return t;
 }
 

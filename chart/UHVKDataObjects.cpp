@@ -22,6 +22,7 @@
 #include "chart/UHVKGrafyxUtils.h"
 #include "platform/core/classes.h"
 #include "platform/core/codepage.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
@@ -261,40 +262,53 @@ void CloseFd(int& fd) {
     }
 }
 
-// Creates the chunk files BaseName#i of Files (a descriptor each, closed first) and writes each the
-// header Header(i). A file is made new and never through a link, so a name that someone else's file
-// (or link) has is left alone: then, as when a header cannot be written, the files made so far go
-// again. False with Error the file's name and the system's reason, errno that reason; a failed header
+// Creates the chunk files of Files (a descriptor each, closed first) in the folder of BaseName and writes
+// each the header Header(i). They have no name, so a kill leaves none behind and no file of any name
+// stands in their way; when one cannot be made, as where the folder takes no new file, those made so far
+// go again. False with Error the folder and the system's reason, errno that reason; a failed header
 // raises.
 bool CreateChunkFiles(const std::string& BaseName, const std::vector<int*>& Files,
                       const std::function<void(int Fd, size_t Index)>& Header, std::string& Error) {
-    for (int* fd : Files) CloseFd(*fd);
-    const auto removeMade = [&] {
-        for (size_t i = 0; i < Files.size(); ++i) {
-            if (*Files[i] < 0) continue;
-            CloseFd(*Files[i]);
-            DeleteFile(BaseName + "#" + std::to_string(i));
-        }
+    const auto closeAll = [&] {
+        for (int* fd : Files) CloseFd(*fd);
     };
+    closeAll();
     Error.clear();
+    const std::string base = NormalizePathDelimiters(BaseName);
+    const std::string folder = ExtractFileDir(base);
     try {
         for (size_t i = 0; i < Files.size(); ++i) {
-            const std::string name = BaseName + "#" + std::to_string(i);
-            *Files[i] = OpenFileHandle(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+            *Files[i] = OpenUnnamedFile(folder, ExtractFileName(base) + "#" + std::to_string(i));
             if (*Files[i] < 0) {
                 const int error = errno;
-                Error = name + ": " + SystemErrorText(error);
-                removeMade();
+                Error = (folder.empty() ? std::string(".") : folder) + ": " + SystemErrorText(error);
+                closeAll();
                 errno = error;
                 return false;
             }
             Header(*Files[i], i);
         }
     } catch (...) {
-        removeMade();
+        closeAll();
         throw;
     }
     return true;
+}
+
+// Gives the chunk files of a recording that could not be joined the names BaseName#i, so that each stays
+// a recording of its own instead of going with its descriptor. A name that is taken is left alone; a
+// file that cannot be linked in (where the system had no unnamed files to give) is lost, and both are
+// said.
+void KeepChunkFiles(const std::string& BaseName, const std::vector<int*>& Files) {
+    const std::string base = NormalizePathDelimiters(BaseName);
+    for (size_t i = 0; i < Files.size(); ++i) {
+        if (*Files[i] < 0) continue;
+        const std::string name = base + "#" + std::to_string(i);
+        const std::string open = "/proc/self/fd/" + std::to_string(*Files[i]);
+        if (linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            GrafyxDebugOutputString("Strip chart channel file not kept: " + name + ": " + SystemErrorText(errno) +
+                                    "\r\n");
+    }
 }
 
 // The descriptors of Channels' chunk files (member File of each), for creating and joining them.
@@ -739,8 +753,9 @@ namespace {
 
 // Joins chunk files (each a chunk header followed by its samples) into Out, not committed: fills in
 // each header's size field, then (opening Out first when OpenOut is set) writes the file header and
-// copies the files in order. Each file is closed (its descriptor set to -1) once it has been copied, and
-// Joined(i) runs after file i was copied whole. A failure is recorded in Out, so it is never committed.
+// copies the files in order. Joined(i) runs after file i was copied whole. A failure is recorded in Out,
+// so it is never committed. The files stay open: having no name, they go when they are closed, which
+// their callers do only once the join is complete.
 bool JoinChunkFiles(const std::vector<int*>& Files, TFileAside& Out, bool OpenOut,
                     const std::function<void(size_t)>& Joined) {
     // Everything the format cannot hold is refused before anything is written: a chunk of 4 GB or
@@ -774,35 +789,44 @@ bool JoinChunkFiles(const std::vector<int*>& Files, TFileAside& Out, bool OpenOu
     Put(fileHeader + 4, CFileVersion);
     if (!Out.Write(fileHeader, sizeof fileHeader)) return false;
 
-    // Any block that is not read or written whole ends the join; later channel files are only closed.
+    // Any block that is not read or written whole ends the join.
     std::vector<unsigned char> block(CJoinBlock);
-    bool ok = true;
     TWriteBehind toDisk(out, CFileHeaderSize);
     for (size_t i = 0; i < Files.size(); ++i) {
-        for (int64_t pos = 0; ok && pos < sizes[i];) {
+        for (int64_t pos = 0; pos < sizes[i];) {
             size_t want = static_cast<size_t>(std::min<int64_t>(CJoinBlock, sizes[i] - pos));
-            ok = ReadAt(*Files[i], block.data(), want, pos) == static_cast<int64_t>(want);
-            if (!ok) Out.SetError(EIO);
-            ok = ok && Out.Write(block.data(), want);
+            if (ReadAt(*Files[i], block.data(), want, pos) != static_cast<int64_t>(want)) {
+                Out.SetError(EIO);
+                return false;
+            }
+            if (!Out.Write(block.data(), want)) return false;
             pos += static_cast<int64_t>(want);
             toDisk.Appended(static_cast<int64_t>(want));
         }
-        CloseFd(*Files[i]);
-        if (ok && Joined) Joined(i);
+        if (Joined) Joined(i);
     }
-    return ok;
+    return true;
+}
+
+// Closes the chunk files of a complete join: what they held is in the joined file.
+bool CloseIfComplete(const std::vector<int*>& Files, bool Complete) {
+    if (Complete) {
+        for (int* fd : Files) CloseFd(*fd);
+    }
+    return Complete;
 }
 
 // Joins into the file FileName: the name gets the whole joined file or keeps what it had.
-bool JoinInto(const std::vector<int*>& Files, const std::string& FileName, const std::function<void(size_t)>& Joined) {
+bool JoinInto(const std::vector<int*>& Files, const std::string& FileName, const std::function<void(size_t)>& Each) {
     TFileAside out(FileName);
-    return JoinChunkFiles(Files, out, true, Joined) && out.Commit();
+    return CloseIfComplete(Files, JoinChunkFiles(Files, out, true, Each) && out.Commit());
 }
 
 }  // namespace
 
 bool THVKFileWriter::CombineInto(TFileAside& File) {
-    return JoinChunkFiles(ChunkFilesOf(FChannels, &THVKChannelDescriptor::ChannelFile), File, false, nullptr);
+    const std::vector<int*> files = ChunkFilesOf(FChannels, &THVKChannelDescriptor::ChannelFile);
+    return CloseIfComplete(files, JoinChunkFiles(files, File, false, nullptr));
 }
 
 bool THVKFileWriter::CombineForRead(const std::string& FileName) {
@@ -903,17 +927,16 @@ int64_t TRVXAsideReader::Read(void* buffer, size_t count, int64_t offset) {
 // THVKDataObjectsRVX
 
 THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
-    // Only read: a replayed file may be read-only. Not blocking, so a pipe's name cannot hang the
-    // open; only a regular file is a data file (a folder would open on this system).
-    FFile = OpenFileHandle(FileName, O_RDONLY | O_NONBLOCK);
-    if (FFile < 0) RaiseFileError("File couldn't be opened: ", errno);
-    struct stat st;
-    const int error = fstat(FFile, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (error != 0) {
-        close(FFile);
-        FFile = -1;
-        RaiseFileError("File couldn't be opened: ", error);
+    // Only read: a replayed file may be read-only. Only a regular file is a data file, refused as the
+    // other readers refuse what is none (a pipe's name cannot hang the open); a recording of any size is
+    // read, a window at a time.
+    try {
+        FOpened = std::make_unique<TRegularFile>(FileName, std::numeric_limits<size_t>::max());
+    } catch (const EFOpenError& e) {
+        throw EHVKFileMap(e.Message());
     }
+    if (!FOpened->Opened()) RaiseFileError("File couldn't be opened: ", ENOENT);
+    FFile = FOpened->Handle();
     try {
         TRVXAsideReader pieces(FFile, FileName);
         unsigned char fileHeader[CFileHeaderSize];
@@ -966,10 +989,8 @@ void THVKDataObjectsRVX::FreeAll() {
     for (THVKDataObjectRVX* chunk : FChunks)
         if (!chunk->OwnedByChart) delete chunk;
     FChunks.clear();
-    if (FFile >= 0) {
-        close(FFile);
-        FFile = -1;
-    }
+    FOpened.reset();
+    FFile = -1;
 }
 
 THVKDataObject* THVKDataObjectsRVX::GetDataObject(uint32_t Index) const {
@@ -1393,18 +1414,16 @@ private:
 THVKDataObjectsStripchart::THVKDataObjectsStripchart() : FLock(std::make_unique<TUpdateLock>()) {}
 
 THVKDataObjectsStripchart::~THVKDataObjectsStripchart() {
-    if (!FBaseName.empty()) {
-        // The channel files are deleted only once they are joined: until then each is a recording. A
-        // recording its host joined already is not joined again (its channel files are closed).
-        bool joined = FJoined;
-        try {
-            if (!joined) joined = CombineForRead(ChangeFileExt(FBaseName, ".rvx"));
-        } catch (const std::exception& e) {
-            GrafyxDebugOutputString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
-        }
-        for (auto& channel : FChannels) channel->CloseFile();
-        if (joined) DeleteSingleFiles(FBaseName);
+    if (FBaseName.empty()) return;
+    // A recording its host joined already is not joined again (its channel files are closed).
+    bool joined = FJoined;
+    try {
+        if (!joined) joined = CombineForRead(ChangeFileExt(FBaseName, ".rvx"));
+    } catch (const std::exception& e) {
+        GrafyxDebugOutputString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
     }
+    if (!joined) KeepChunkFiles(FBaseName, ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile));
+    for (auto& channel : FChannels) channel->CloseFile();
 }
 
 bool THVKDataObjectsStripchart::AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale,
@@ -1421,7 +1440,6 @@ bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
     FBaseName.clear();
     FJoined = false;
     const std::vector<int*> files = ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile);
-    // A taken name may be a recording that was never joined: it stays, and this one is not made.
     const bool made = CreateChunkFiles(BaseName, files, [this](int Fd, size_t i) {
         const THVKDataObjectStripchart& ch = *FChannels[i];
         WriteChunkHeader(Fd, TChunkHeader{.Type = static_cast<uint16_t>(ch.DataType),
@@ -1467,10 +1485,6 @@ bool THVKDataObjectsStripchart::CombineForRead(const std::string& FileName) {
     });
     if (joined) FJoined = true;
     return joined;
-}
-
-void THVKDataObjectsStripchart::DeleteSingleFiles(const std::string& BaseName) {
-    for (size_t i = 0; i < FChannels.size(); ++i) DeleteFile(BaseName + "#" + std::to_string(i));
 }
 
 THVKDataObject* THVKDataObjectsStripchart::GetDataObject(uint32_t Index) const {

@@ -14,6 +14,7 @@
 
 class TCriticalSection;
 class TFileAside;
+class TRegularFile;
 class Variant;
 
 QV_EXCEPTION(EHVKFileMap, Exception)
@@ -226,9 +227,9 @@ public:
     void CloseFile();
 };
 
-// Writes one temporary file per channel ("BaseName#i") and joins them into an RVX file. A channel file
-// is created new, never through a link and never over a file that has the name already: a taken name
-// fails OpenToWrite (errno EEXIST), the files it made go again, and Error() names it.
+// Writes one temporary file per channel and joins them into an RVX file. The channel files have no name
+// (they are made in the folder of the base name), so whatever files stand there are left alone, and
+// nothing of them is left behind by a kill or once the writer is gone.
 class THVKFileWriter : public TObject {
     QV_CLASS(THVKFileWriter, TObject)
 public:
@@ -239,14 +240,16 @@ public:
                     double YMax, const std::string& Unit, const std::string& Name, double XStart, double XStep);
     bool OpenToWrite(const std::string& BaseName);
     bool AddData(int Index, const void* Data, int Count);
-    // Joins into the file FileName, which is replaced only by the whole joined file.
+    // Joins into the file FileName, which is replaced only by the whole joined file; the channel files
+    // are closed once it is.
     bool CombineForRead(const std::string& FileName);
-    // Joins into File, opened and not yet committed; its error tells why a join failed.
+    // Joins into File, opened and not yet committed; its error tells why a join failed. The channel
+    // files are closed once all of them are in File.
     bool CombineInto(TFileAside& File);
 
     int ChannelCount() const { return static_cast<int>(FChannels.size()); }
     THVKChannelDescriptor* Channel(int Index) const { return FChannels[Index].get(); }
-    // Why OpenToWrite failed: the channel file's name and the system's reason.
+    // Why OpenToWrite failed: the folder of the channel files and the system's reason.
     const std::string& Error() const { return FError; }
 
 private:
@@ -290,7 +293,8 @@ private:
     // Moves the read buffers of all chunks into one block.
     void ShareBuffers();
 
-    int FFile = -1;
+    std::unique_ptr<TRegularFile> FOpened;
+    int FFile = -1;  // FOpened's
     std::vector<THVKDataObjectRVX*> FChunks;  // those with OwnedByChart set belong to a chart
     std::vector<std::unique_ptr<TObject>> FClones;
 };
@@ -362,15 +366,15 @@ private:
     std::shared_ptr<unsigned char[]> FBuffer;
 };
 
-// Records channels of any length to disk while they are shown; joins them into one RVX file when it
-// is destroyed.
+// Records channels of any length to disk while they are shown, each in a file without a name in the
+// folder of the base name; joins them into one RVX file when it is destroyed.
 class THVKDataObjectsStripchart : public TObject {
     QV_CLASS(THVKDataObjectsStripchart, TObject)
 public:
     THVKDataObjectsStripchart();
     // Joins the channel files into the base name with the extension ".rvx" (unless CombineForRead joined
-    // them already) and deletes them, but only when a join succeeded: otherwise each stays a recording
-    // of its own.
+    // them already). A recording that could not be joined keeps its channel files as BaseName#i, each a
+    // recording of its own.
     ~THVKDataObjectsStripchart() override;
 
     bool AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset, double YMin,
@@ -380,9 +384,10 @@ public:
     // Bracket one block of AddData calls.
     bool StartUpdate();
     bool EndUpdate();
+    // Closes the channel files once the joined file is in place; a failed join leaves them open, to be
+    // joined again or kept.
     bool CombineForRead(const std::string& FileName);
-    void DeleteSingleFiles(const std::string& BaseName);
-    // Why OpenToWrite failed: the channel file's name and the system's reason.
+    // Why OpenToWrite failed: the folder of the channel files and the system's reason.
     const std::string& Error() const { return FError; }
     THVKDataObject* GetDataObject(uint32_t Index) const;
     int GetDataObjectCount() const { return static_cast<int>(FChannels.size()); }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
 #include "chart/tests/ChartTestValues.h"
+#include "chart/tests/KilledChild.h"
 #include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
@@ -60,10 +62,30 @@ std::string ReadFile(const std::string& name) {
     return s.str();
 }
 
-std::string ReadHead(const std::string& name, size_t n) {
+// The first n bytes of the file open as fd (a channel file, which has no name).
+std::string ReadHead(int fd, size_t n) {
     std::string s(n, '\0');
-    std::ifstream(name, std::ios::binary).read(s.data(), std::streamsize(n));
+    s.resize(static_cast<size_t>(std::max<ssize_t>(pread(fd, s.data(), n, 0), 0)));
     return s;
+}
+
+off_t SizeOf(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// The folder of the file open as fd, which may have no name of its own any more.
+std::string FolderOf(int fd) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).parent_path().string();
+}
+
+// Every name in a folder, hidden ones too, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
@@ -532,7 +554,7 @@ TEST(HVKRVX, AddDataRefusals) {
     EXPECT_FALSE(w.AddData(-1, f, 4));
     EXPECT_FALSE(w.AddData(0, f, -1));
     EXPECT_TRUE(w.AddData(0, f, 0));
-    EXPECT_EQ(fs::file_size(dir / "many#0"), 112u);
+    EXPECT_EQ(SizeOf(w.Channel(0)->ChannelFile), 112);
     {
         TFileSizeLimit limit(112 + 6);
         EXPECT_FALSE(w.AddData(1, f, 4));  // a short write
@@ -545,6 +567,13 @@ TEST(HVKRVX, CreationFailuresAreResults) {
     THVKFileWriter w;
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     EXPECT_FALSE(w.OpenToWrite(dir / "missing/base"));
+    EXPECT_EQ(w.Error(), dir / "missing: No such file or directory");
+    // A folder that takes no new file gives the system's reason.
+    ASSERT_TRUE(CreateDir(dir / "ro"));
+    ASSERT_EQ(chmod((dir / ".").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "ro").c_str(), 0555), 0);
+    EXPECT_TRUE(AsUnprivilegedUser(
+        [&] { return !w.OpenToWrite(dir / "ro/base") && w.Error() == dir / "ro: Permission denied"; }));
     ASSERT_TRUE(w.OpenToWrite(dir / "base"));
     double d = 1;
     w.AddData(0, &d, 1);
@@ -565,7 +594,7 @@ TEST(HVKRVX, JoinRaisesWhereAChannelHeaderCannotBeRead) {
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     EXPECT_EQ(joinError(w, dir / "x.rvx"), "Couldn't read chunk: Bad file descriptor");  // no channel file
     ASSERT_TRUE(w.OpenToWrite(dir / "base"));
-    ASSERT_EQ(truncate((dir / "base#0").c_str(), 50), 0);
+    ASSERT_EQ(ftruncate(w.Channel(0)->ChannelFile, 50), 0);
     errno = ENOENT;  // a stale error must not show in the message
     EXPECT_EQ(joinError(w, dir / "x.rvx"), "Couldn't read chunk: fewer bytes than expected");
     EXPECT_FALSE(fs::exists(dir / "x.rvx"));
@@ -587,7 +616,13 @@ TEST(HVKRVX, ShortWriteDuringTheJoinIsFailure) {
     }
     EXPECT_FALSE(ok);
     EXPECT_FALSE(fs::exists(dir / "j.rvx"));  // a partial file never takes the name
-    EXPECT_TRUE(fs::exists(dir / "j#1"));
+    // The channel files stay open, so the join can be done again.
+    ASSERT_TRUE(w.CombineForRead(dir / "j.rvx"));
+    EXPECT_EQ(w.Channel(1)->ChannelFile, -1);
+    THVKDataObjectsRVX joined(dir / "j.rvx");
+    EXPECT_EQ(joined.GetDataObject(0)->SampleCount, 300000u);
+    EXPECT_EQ(joined.GetDataObject(1)->SampleCount, 10u);
+    EXPECT_EQ(Entries(dir / "."), std::vector<std::string>{"j.rvx"});
 }
 
 TEST(HVKRVX, JoinRefusesWhatTheFormatCannotHold) {
@@ -602,11 +637,11 @@ TEST(HVKRVX, JoinRefusesWhatTheFormatCannotHold) {
         w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "", 0, 1);
         w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "", 0, 1);
         ASSERT_TRUE(w.OpenToWrite(dir / "big"));
-        ASSERT_EQ(truncate((dir / "big#0").c_str(), off_t(c.size0)), 0);
-        ASSERT_EQ(truncate((dir / "big#1").c_str(), off_t(c.size1)), 0);
+        ASSERT_EQ(ftruncate(w.Channel(0)->ChannelFile, off_t(c.size0)), 0);
+        ASSERT_EQ(ftruncate(w.Channel(1)->ChannelFile, off_t(c.size1)), 0);
         EXPECT_FALSE(w.CombineForRead(dir / "big.rvx"));
         EXPECT_FALSE(fs::exists(dir / "big.rvx"));
-        EXPECT_EQ(ReadHead(dir / "big#1", 8).substr(4, 4), std::string(4, '\0'));  // nothing written
+        EXPECT_EQ(ReadHead(w.Channel(1)->ChannelFile, 8).substr(4, 4), std::string(4, '\0'));  // nothing written
     }
 }
 
@@ -640,10 +675,11 @@ TEST(HVKRVX, ReaderErrorTexts) {
     }
     EXPECT_EQ(OpenErrorOf(dir / "none.rvx").rfind("File couldn't be opened: ", 0), 0u);
     EXPECT_EQ(OpenErrorOf(dir / "none.rvx"), "File couldn't be opened: No such file or directory");
+    // What is no regular file is refused as every reader refuses it, a pipe without waiting for a writer.
     fs::create_directory(dir / "folder.rvx");
-    EXPECT_EQ(OpenErrorOf(dir / "folder.rvx"), "File couldn't be opened: Is a directory");
     ASSERT_EQ(mkfifo((dir / "pipe.rvx").c_str(), 0600), 0);
-    EXPECT_EQ(OpenErrorOf(dir / "pipe.rvx"), "File couldn't be opened: Invalid argument");  // without waiting
+    for (const std::string& other : {dir / "folder.rvx", dir / "pipe.rvx", std::string("/dev/zero")})
+        EXPECT_EQ(OpenErrorOf(other), "Cannot open file \"" + other + "\". It is no regular file");
 
     std::string unknownType = good;
     PutAt<uint16_t>(unknownType, 16, 99);
@@ -1053,13 +1089,13 @@ TEST(HVKStripchart, AddDataRefusals) {
     rec.EndUpdate();
     EXPECT_EQ(rec.GetDataObject(0)->XEnd, xend);
     EXPECT_EQ(rec.EndTime(), 3.0);
-    EXPECT_EQ(fs::file_size(dir / "r#0"), 112u + 24u);
+    EXPECT_EQ(SizeOf(static_cast<THVKDataObjectStripchart*>(rec.GetDataObject(0))->FileHandle()), 112 + 24);
     {
         std::vector<double> many = Steps(1000);
         TFileSizeLimit limit(112 + 24 + 100);  // a short write is undone, whole samples stay
         EXPECT_FALSE(rec.AddData(0, many.data(), 1000));
     }
-    EXPECT_EQ(fs::file_size(dir / "r#0"), 112u + 24u);
+    EXPECT_EQ(SizeOf(static_cast<THVKDataObjectStripchart*>(rec.GetDataObject(0))->FileHandle()), 112 + 24);
 }
 
 TEST(HVKStripchart, AFailedJoinKeepsTheChannelFiles) {
@@ -1125,9 +1161,9 @@ TEST(HVKStripchart, AJoinByTheHostIsNotRepeated) {
     }
 }
 
-// "\\" separates folders in every name a data file is made or opened by, as "/" does: the writer's
-// channel files and its join, the reader, both exports, and the recorder, which leaves only its joined
-// file behind.
+// "\\" separates folders in every name a data file is made or opened by, as "/" does: the folder of the
+// writer's and the recorder's channel files, the joins, the reader and both exports; only the joined and
+// exported files are left.
 TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
     TempDir dir;
     ASSERT_TRUE(CreateDir(dir / "sub"));
@@ -1143,6 +1179,7 @@ TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
             w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "s", "t", 0, 0.5);
             w.AddChannel(hvkDouble, false, 0, 1, 0, 0, 1, "V", "y", 0, 0.5);
             ASSERT_TRUE(w.OpenToWrite("sub\\w"));
+            EXPECT_EQ(FolderOf(w.Channel(1)->ChannelFile), dir / "sub");
             const std::vector<double> t = Steps(3, 0, 0.5), y = Steps(3, 1);
             ASSERT_TRUE(w.AddData(0, t.data(), 3));
             ASSERT_TRUE(w.AddData(1, y.data(), 3));
@@ -1155,14 +1192,14 @@ TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
         THVKDataObjectsStripchart rec;
         AddTimeAndY(rec);
         ASSERT_TRUE(rec.OpenToWrite("sub\\run"));
-        EXPECT_EQ(FindFiles("sub", "run#*"), (std::vector<std::string>{"run#0", "run#1"}));
+        EXPECT_EQ(FolderOf(static_cast<THVKDataObjectStripchart*>(rec.GetDataObject(1))->FileHandle()), dir / "sub");
         double d = 1;
         ASSERT_TRUE(rec.AddData(0, &d, 1));
         ASSERT_TRUE(rec.AddData(1, &d, 1));
     }
     EXPECT_TRUE(FindFiles(dir / ".", "*").empty());
-    EXPECT_EQ(FindFiles(dir / "sub", "*"), (std::vector<std::string>{"run.rvx", "w#0", "w#1", "w.rvx", "w.txt",
-                                                                       "w_24-12-2003_18-30-00.pexn"}));
+    EXPECT_EQ(Entries(dir / "sub"),
+              (std::vector<std::string>{"run.rvx", "w.rvx", "w.txt", "w_24-12-2003_18-30-00.pexn"}));
     EXPECT_EQ(ReadFile(dir / "sub/w.txt").substr(0, 10), "\"t\";\"y\";\r\n");
     EXPECT_EQ(fs::file_size(dir / "sub/w_24-12-2003_18-30-00.pexn"), 36u + 95 * 72 + 3 * 190);
 }
@@ -1827,29 +1864,67 @@ TEST(HVKPexon, CodesOfValues) {
     for (auto c : cases) EXPECT_EQ(THVKDataObjectsRVX::ValueTo2erKomplement(c.value, range), c.code) << c.value;
 }
 
-// A channel file's name that a user's file or a link has already is left as it was: the writers make
-// their files new, never through a link, and take back what they made when one cannot be made.
-TEST(HVKRVX, ChannelFilesNeverTakeANameThatIsTaken) {
-    for (const bool link : {false, true}) {
-        SCOPED_TRACE(link ? "a link" : "a user's file");
-        TempDir dir;
-        WriteFile(dir / "target", "user's");
-        if (link)
-            fs::create_symlink(dir / "target", dir / "run#1");
-        else
-            WriteFile(dir / "run#1", "user's");
+// The writers' channel files have no name: files and links under the names they once had (a user's, or
+// what a killed recording left) stay as they were and stand in no recording's way.
+TEST(HVKRVX, ChannelFilesLeaveEveryNameAlone) {
+    TempDir dir;
+    WriteFile(dir / "target", "user's");
+    WriteFile(dir / "run#0", "user's");
+    fs::create_symlink(dir / "target", dir / "run#1");
+    const std::vector<double> v = Steps(3);
+    {
         THVKFileWriter w;
         w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
         w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
-        EXPECT_FALSE(w.OpenToWrite(dir / "run"));
-        EXPECT_EQ(errno, EEXIST);
-        EXPECT_EQ(w.Error(), dir / "run#1" + ": File exists");
+        ASSERT_TRUE(w.OpenToWrite(dir / "run")) << w.Error();
+        ASSERT_TRUE(w.AddData(0, v.data(), 3));
+        ASSERT_TRUE(w.AddData(1, v.data(), 3));
+        ASSERT_TRUE(w.CombineForRead(dir / "w.rvx"));
         THVKDataObjectsStripchart rec;
         AddTimeAndY(rec);
-        EXPECT_FALSE(rec.OpenToWrite(dir / "run"));
-        EXPECT_EQ(rec.Error(), dir / "run#1" + ": File exists");
-        EXPECT_EQ(ReadFile(dir / "target"), "user's");
-        EXPECT_EQ(ReadFile(dir / "run#1"), "user's");
-        EXPECT_FALSE(fs::exists(dir / "run#0"));  // made, then taken back
+        ASSERT_TRUE(rec.OpenToWrite(dir / "run")) << rec.Error();
+        ASSERT_TRUE(rec.AddData(0, v.data(), 3));
+        ASSERT_TRUE(rec.AddData(1, v.data(), 3));
+    }
+    EXPECT_EQ(Entries(dir / "."), (std::vector<std::string>{"run#0", "run#1", "run.rvx", "target", "w.rvx"}));
+    EXPECT_EQ(ReadFile(dir / "run#0"), "user's");
+    EXPECT_EQ(fs::read_symlink(dir / "run#1"), fs::path(dir / "target"));
+    EXPECT_EQ(ReadFile(dir / "target"), "user's");
+    for (const char* joined : {"w.rvx", "run.rvx"}) {
+        THVKDataObjectsRVX reader(dir / joined);
+        ASSERT_EQ(reader.GetDataObjectCount(), 2) << joined;
+        EXPECT_EQ(reader.GetDataObject(1)->SampleCount, 3u) << joined;
+    }
+}
+
+// A kill while a recording's channel files are open leaves nothing of them behind, for the writer as
+// for the recorder.
+TEST(HVKRVX, AKillWhileChannelFilesExistLeavesNone) {
+    const std::vector<double> v = Steps(1000);
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> record;  // true once the channel files hold samples
+    } cases[] = {
+        {"writer",
+         [&](const std::string& base) {
+             THVKFileWriter w;
+             w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "s", "t", 0, 1);
+             w.AddChannel(hvkDouble, false, 0, 1, 0, 0, 1, "V", "y", 0, 1);
+             return w.OpenToWrite(base) && w.AddData(0, v.data(), 1000) && w.AddData(1, v.data(), 1000) &&
+                    raise(SIGKILL) == 0;
+         }},
+        {"recorder",
+         [&](const std::string& base) {
+             THVKDataObjectsStripchart rec;
+             AddTimeAndY(rec);
+             return rec.OpenToWrite(base) && rec.AddData(0, v.data(), 1000) && rec.AddData(1, v.data(), 1000) &&
+                    raise(SIGKILL) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        EXPECT_TRUE(KilledIn([&] { c.record(dir / "run"); }));
+        EXPECT_EQ(Entries(dir / "."), std::vector<std::string>{});
     }
 }

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -111,6 +112,14 @@ TEST_F(Rvx2Txt, ErrorsGoToStandardError) {
     r = Run(Path("none.rvx"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "rvx2txt: " + Path("none.rvx") + ": File couldn't be opened: No such file or directory\n");
+    // What is no regular file is refused for what it is, a pipe without waiting for a writer.
+    ASSERT_EQ(mkfifo(Path("pipe.rvx").c_str(), 0600), 0);
+    for (const std::string& other : {Path("pipe.rvx"), std::string("/dev/zero")}) {
+        r = Run("'" + other + "'");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "rvx2txt: " + other + ": Cannot open file \"" + other + "\". It is no regular file\n");
+    }
     r = Run("");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("usage"), std::string::npos);
