@@ -62,48 +62,42 @@ using TWriteData = std::function<bool(TFileAside& Data, std::string& Reason)>;
 // handle); no value for a save without a side-car.
 using TSideCarFor = std::function<std::optional<std::string>(const TFileAside& Data)>;
 
-// Replaces the data file Name and its side-car as a pair. Both are written aside and flushed before
-// either is installed, so a failure up to there keeps the old pair whole; a kill between the two
-// installs leaves the new data file with the old side-car, which a replay knows by the stamp. Without a
-// side-car the old one goes with the old data file. The failure, if any, in Failure: for the side-car
-// after the data file was replaced, that is said.
+// Replaces the data file Name and its side-car as a pair. Neither is ever written in place: where the
+// folder takes no new file, or a sticky folder keeps the saver from replacing one of them, the save is
+// refused before anything is written. Both are written aside and on the disk before either is
+// installed, so a failure up to there keeps the old pair whole. The side-car goes first and the data
+// file right after it, one flush of the folder for both: a kill between the two leaves the new side-car
+// beside the old data file, which a replay tells by the stamp, never an old side-car (which may have
+// none) beside the new data file. Without a side-car the old one goes first, for the same reason. The
+// failure, if any, in Failure; one after the side-car's install says what was saved and what was not.
 bool ReplaceDataFile(const std::string& Name, const TWriteData& WriteData, const TSideCarFor& SideCarFor,
                      TSaveFailure& Failure) {
-    TFileAside data(Name);
-    TFileAside sideCar(SideCarPath(Name));
+    TFileAside data(Name, TInPlace::Refused);
+    TFileAside sideCar(SideCarPath(Name), TInPlace::Refused);
     const auto fail = [&](const TFileAside& File, const std::string& Reason) {
         Failure = {File.FileName(), Reason.empty() ? File.Error() : Reason};
         return false;
     };
     std::string reason;
     if (!data.Open()) return fail(data, "");
+    if (!sideCar.Open()) return fail(sideCar, "");
     if (!WriteData(data, reason)) return fail(data, reason);
+    if (!data.Prepare()) return fail(data, "");
     const std::optional<std::string> text = SideCarFor(data);
-    if (text && !(sideCar.Open() && sideCar.Write(*text) && sideCar.Prepare())) return fail(sideCar, "");
-    if (!data.Commit()) return fail(data, "");
-    if (!text) {
-        DeleteFile(sideCar.FileName());
-        return true;
+    if (text) {
+        if (!(sideCar.Write(*text) && sideCar.Install())) return fail(sideCar, "");
+    } else if (::unlink(sideCar.FileName().c_str()) != 0 && errno != ENOENT) {
+        return fail(sideCar, std::strerror(errno));
     }
-    if (sideCar.Commit()) return true;
-    return fail(sideCar, sideCar.Error() + "; " + Name + " was saved without it");
-}
-
-// The writer's channel files go as soon as they are open: their content stays reachable through the
-// writer's descriptors for the join, and a kill leaves none behind. A base whose names are taken (a
-// user's files, another save's) gives way to the next, Base~1, Base~2 and so on.
-bool OpenChannelFiles(THVKFileWriter& Writer, const std::string& Base, std::string& Reason) {
-    constexpr int CBases = 10;
-    for (int attempt = 0; attempt < CBases; ++attempt) {
-        const std::string base = attempt == 0 ? Base : Base + "~" + std::to_string(attempt);
-        if (Writer.OpenToWrite(base)) {
-            for (int i = 0; i < Writer.ChannelCount(); ++i) DeleteFile(base + "#" + std::to_string(i));
-            return true;
-        }
-        Reason = Writer.Error();
-        if (errno != EEXIST) return false;
+    if (!data.Install()) {
+        const std::string sideCarDone = text ? " was saved, " : " was removed, ";
+        return fail(data, data.Error() + "; " + sideCar.FileName() + sideCarDone + Name + " was not");
     }
-    return false;
+    data.Commit();
+    // Its folder once more: nothing is left to flush where it is the data file's, as it is unless a
+    // link put the side-car elsewhere.
+    if (text) sideCar.Commit();
+    return true;
 }
 
 // Copies the file open as From into To whole; false with the reason.
@@ -212,7 +206,10 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         };
         if (FUseTimeChannel) add(FTimeDataObject, true, -1);
         for (const THVKDataObjectMemoryArray* o : FChannelObjects) add(o, false, FUseTimeChannel ? 0 : -1);
-        if (!OpenChannelFiles(*writer, ChangeFileExt(Name, ""), Reason)) return false;
+        if (!writer->OpenToWrite(ChangeFileExt(Name, ""))) {
+            Reason = writer->Error();
+            return false;
+        }
         bool ok = true;
         int channel = 0;
         if (FUseTimeChannel) ok = writer->AddData(channel++, FTimeCopy.data(), static_cast<int>(FTimeCopy.size()));

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "chart/UHVKDataObjects.h"
 #include "chart/UHVKDrawSurface.h"
+#include "chart/tests/KilledChild.h"
 #include "chart/XqYAxis.h"
 #include "framework/ULineRecorderConfirmDlg.h"
 #include "framework/XqHostConnection.h"
@@ -33,6 +36,27 @@
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvZmFolderNotExist.h"
+
+// A save's installs are renames. A test sets the one at which a save stops (At, counted from then on):
+// that rename fails, or (in a test's child) the process is killed right after it, as a kill or a power
+// loss may stop a save between two installs.
+struct {
+    int At = 0;
+    bool Kill = false;
+} RenameStop;
+
+extern "C" int renameat(int FromDir, const char* From, int ToDir, const char* To) noexcept {
+    using TRenameAt = int (*)(int, const char*, int, const char*);
+    static const auto real = reinterpret_cast<TRenameAt>(dlsym(RTLD_NEXT, "renameat"));
+    const bool stop = RenameStop.At > 0 && --RenameStop.At == 0;
+    if (stop && !RenameStop.Kill) {
+        errno = EIO;
+        return -1;
+    }
+    const int result = real(FromDir, From, ToDir, To);
+    if (stop) raise(SIGKILL);
+    return result;
+}
 
 namespace {
 namespace fs = std::filesystem;
@@ -81,6 +105,11 @@ void ShowBlock(TScope& s) {
     s.Source->Send({200, 200, 200, 200}, 0, 0.2, Ramp);
 }
 
+// A block of other samples than ShowBlock's, so that a save of it makes another data file.
+void ShowOtherBlock(TScope& s) {
+    s.Source->Send({200, 200, 200, 200}, 0, 0.2, [](int c, int i) { return Ramp(c, i) + 1.0; });
+}
+
 std::vector<double> Samples(THVKDataObject* o, size_t n) {
     std::vector<double> v;
     const void* p = nullptr;
@@ -100,6 +129,13 @@ std::string Read(const std::string& File) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Every file of a folder, hidden ones too, with its content.
+std::map<std::string, std::string> Contents(const fs::path& Dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(Dir)) files[e.path().filename().string()] = Read(e.path().string());
+    return files;
 }
 
 bool Saves(TScope& s) {
@@ -497,6 +533,12 @@ std::string CaptureBytes(int Chunks, int Samples) {
 }
 
 // Plays the file Name through the action's file dialog; the message boxes go to Shown.
+// What a replay of the data file Name says of a side-car saved with another data file.
+std::string DescriptionIgnored(const std::string& Name) {
+    return "Description ignored|" + Name + ".Description was saved with another data file; " + Name +
+           " is shown without it.";
+}
+
 void PlayThroughTheDialog(TScope& s, const std::string& Name, std::vector<std::string>& Shown) {
     TModalResponderScope scope([&](TCustomForm& form) {
         if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&form)) {
@@ -595,9 +637,7 @@ TEST(QvOscilloscopeFiles, AReplayUsesOnlyTheSideCarSavedWithItsDataFile) {
         << "[Description]\r\nText=\r\nData file=3432 00000000\r\n\r\n[Channel Colors]\r\nNumber of channels=2\r\n"
            "Channel0=255\r\nChannel1=255\r\n";
     PlayThroughTheDialog(s, p / "run.rvx", boxes);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Description ignored|" + p / "run.rvx.Description" +
-                                               " was saved with another data file; " + p / "run.rvx" +
-                                               " is shown without it."}));
+    EXPECT_EQ(boxes, std::vector<std::string>{DescriptionIgnored(p / "run.rvx")});
     ASSERT_TRUE(s.Scope->PlayedFileShown());
     EXPECT_NE(s.Scope->Chart()->DataObjectGet(1)->LineColor, 255);
     // A copy of what is shown does not take the foreign side-car along.
@@ -619,8 +659,9 @@ TEST(QvOscilloscopeFiles, AReplayUsesOnlyTheSideCarSavedWithItsDataFile) {
     EXPECT_TRUE(saves.Shown.empty());
 }
 
-// The writer's channel files are made new and removed at once: a user's file or a link of such a name
-// is left as it was, and the save takes other names for its channel files.
+// The writer's channel files have no name: user's files or links under the names they once had, and
+// what killed saves once left under them and their alternatives (NAME~1#i to NAME~9#i), are left as
+// they were and never make a save fail.
 TEST(QvOscilloscopeFiles, TakenChannelFileNamesAreLeftAlone) {
     TProject p("taken");
     TBoxes boxes;
@@ -629,19 +670,136 @@ TEST(QvOscilloscopeFiles, TakenChannelFileNamesAreLeftAlone) {
     std::ofstream(p / "run#0") << "user's";
     std::ofstream(p / "target") << "linked";
     fs::create_symlink(p / "target", p / "run#1");
+    for (int k = 1; k <= 9; ++k) {
+        for (const char* channel : {"#0", "#1"}) std::ofstream(p / ("run~" + std::to_string(k) + channel)) << "left";
+    }
+    const std::map<std::string, std::string> before = Contents(p.Dir);
     s.Scope->SetSaveMethod(hvkSaveUseName);
     s.Scope->SetFileName("run");
     Saves(s);
     EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown.front();
-    EXPECT_EQ(Read(p / "run#0"), "user's");
-    EXPECT_EQ(Read(p / "target"), "linked");
     EXPECT_TRUE(fs::is_symlink(p / "run#1"));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(p.Dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"run#0", "run#1", "run.rvx", "run.rvx.Description", "target"}));
+    std::map<std::string, std::string> after = Contents(p.Dir);
+    EXPECT_EQ(after.erase("run.rvx") + after.erase("run.rvx.Description"), 2u);
+    EXPECT_EQ(after, before);
     const std::unique_ptr<THVKDataObjectsRVX> saved(New<THVKDataObjectsRVX>(p / "run.rvx"));
     EXPECT_EQ(saved->GetDataObjectCount(), 2);
+}
+
+// A capture that cannot be replaced whole (its folder takes no new file, or a sticky folder keeps the
+// saver from replacing another user's files there) is refused with the system's reason before anything
+// is written: the earlier data file and side-car stay as they were, and nothing else is left.
+TEST(QvOscilloscopeFiles, ACaptureThatCannotBeReplacedWholeIsRefusedBeforeAnythingChanges) {
+    TProject p("whole");
+    TBoxes boxes;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("f\\run");
+    constexpr uid_t COtherUser = 1234;
+    const struct {
+        const char* what;
+        mode_t folder;
+        uid_t owner;
+        const char* reason;
+    } cases[] = {{"a folder that takes no new file", 0555, CUnprivilegedId, "Permission denied"},
+                 {"another user's files in a sticky folder", 01777, COtherUser, "Operation not permitted"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only root can give the files away; the first case needs none of it.
+        if (c.owner != CUnprivilegedId && geteuid() != 0) continue;
+        fs::create_directories(p.Dir / "f");
+        s.Scope->SetRVXFileDescription("earlier");
+        boxes.Shown.clear();
+        Saves(s);
+        ASSERT_TRUE(boxes.Shown.empty()) << boxes.Shown.front();
+        for (const char* file : {"f/run.rvx", "f/run.rvx.Description"}) {
+            ASSERT_EQ(chmod((p / file).c_str(), 0666), 0);
+            ASSERT_EQ(chown((p / file).c_str(), c.owner, static_cast<gid_t>(-1)) == 0, geteuid() == 0);
+        }
+        ASSERT_EQ(chmod((p / "f").c_str(), c.folder), 0);
+        const std::map<std::string, std::string> before = Contents(p.Dir / "f");
+        s.Scope->SetRVXFileDescription("later");
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            boxes.Shown.clear();
+            Saves(s);
+            return boxes.Shown ==
+                       std::vector<std::string>{"Scope1 : Cannot create file|" + p / "f/run.rvx" + ": " + c.reason} &&
+                   Contents(p.Dir / "f") == before;
+        }));
+        EXPECT_EQ(Contents(p.Dir / "f"), before);
+        fs::permissions(p.Dir / "f", fs::perms::all);
+        fs::remove_all(p.Dir / "f");
+    }
+}
+
+// The side-car is installed before its data file, the two back to back: a kill between them leaves the
+// earlier data file beside the new side-car, whose stamp a replay finds to be another file's, never an
+// earlier side-car (one saved before the stamp has none) beside the new data file.
+TEST(QvOscilloscopeFiles, AKillBetweenTheInstallsLeavesANewSideCarThatTheReplayIgnores) {
+    TProject p("killed");
+    TBoxes saves;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("run");
+    Saves(s);
+    const std::string earlier = Read(p / "run.rvx");
+    std::ofstream(p / "run.rvx.Description", std::ios::binary)
+        << "[Description]\r\nText=earlier\r\n\r\n[Channel Colors]\r\nNumber of channels=2\r\nChannel0=255\r\n"
+           "Channel1=255\r\n";
+    ShowOtherBlock(s);
+    s.Scope->SetRVXFileDescription("later");
+    EXPECT_TRUE(KilledIn([&] {
+        RenameStop = {1, true};
+        Saves(s);
+    }));
+    EXPECT_EQ(Read(p / "run.rvx"), earlier);
+    EXPECT_EQ(TIniFile(p / "run.rvx.Description").ReadString("Description", "Text", ""), "later");
+    std::vector<std::string> boxes;
+    PlayThroughTheDialog(s, p / "run.rvx", boxes);
+    EXPECT_EQ(boxes, std::vector<std::string>{DescriptionIgnored(p / "run.rvx")});
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    EXPECT_NE(s.Scope->Chart()->DataObjectGet(1)->LineColor, 255);
+    EXPECT_TRUE(saves.Shown.empty());
+}
+
+// A data file that cannot be installed after its side-car was (or the earlier side-car removed, for a
+// copy of a shown file that has none): the message says what was saved and what was not, and the
+// earlier data file stays.
+TEST(QvOscilloscopeFiles, AFailureAfterTheFirstInstallSaysWhatWasSaved) {
+    TProject p("second");
+    TBoxes boxes;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    for (const char* name : {"shown", "run"}) {
+        s.Scope->SetFileName(name);
+        Saves(s);
+    }
+    const std::string earlier = Read(p / "run.rvx");
+    ShowOtherBlock(s);
+    RenameStop = {2, false};
+    Saves(s);
+    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Scope1 : Cannot create file|" + p / "run.rvx" +
+                                                     ": Input/output error; " + p / "run.rvx.Description" +
+                                                     " was saved, " + p / "run.rvx" + " was not"}));
+    EXPECT_EQ(Read(p / "run.rvx"), earlier);
+
+    fs::remove(p / "shown.rvx.Description");
+    boxes.Shown.clear();
+    s.Scope->SetSaveMethod(hvkSaveUseNameWarning);  // which plays through the dialog, not the last file
+    PlayThroughTheDialog(s, p / "shown.rvx", boxes.Shown);
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown.front();
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    RenameStop = {1, false};
+    Saves(s);
+    EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Scope1 : Cannot create file|" + p / "run.rvx" +
+                                                     ": Input/output error; " + p / "run.rvx.Description" +
+                                                     " was removed, " + p / "run.rvx" + " was not"}));
+    EXPECT_EQ(Read(p / "run.rvx"), earlier);
+    EXPECT_FALSE(fs::exists(p / "run.rvx.Description"));
 }
 
 // A panel without a description is named by its name in the message of a failed save.
