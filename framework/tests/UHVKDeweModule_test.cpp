@@ -129,6 +129,16 @@ public:
         std::lock_guard<std::mutex> guard(FLock);
         FReceived.clear();
     }
+    // Whether what was received ends with Tail within ten seconds: the peer reads on its own thread,
+    // late on a busy machine.
+    bool AwaitTail(const std::string& Tail) {
+        for (int i = 0; i < 2000; ++i) {
+            const std::string received = Received();
+            if (received.size() >= Tail.size() && received.substr(received.size() - Tail.size()) == Tail) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
 
 private:
     void Run() {
@@ -258,8 +268,12 @@ protected:
         FBus.reset();
         SetSerialPortDevice(PortNumber, "");
     }
+    // Opens the line; the peer's log then starts after the carriage returns that wake the bus, which
+    // are the last bytes the opening sends.
     void Open() {
+        FPeer.ClearLog();
         ASSERT_TRUE(FBus->OpenComm(PortNumber)) << FBus->PortError();
+        ASSERT_TRUE(FPeer.AwaitTail("\r\r"));
         FPeer.ClearLog();
     }
     // Module 5, a PAD-V8 whose channels read Values, found on the opened line; nullptr when it was not.
@@ -295,8 +309,7 @@ TEST_F(DeweModuleTest, OpeningWakesTheBusWithTwoCarriageReturns) {
     ASSERT_TRUE(FBus->OpenComm(PortNumber));
     EXPECT_TRUE(FBus->PortOpen());
     EXPECT_EQ(FBus->PortError(), "");
-    for (int i = 0; i < 100 && FPeer.Received().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(FPeer.AwaitTail("\r\r"));
     EXPECT_EQ(FPeer.Received(), "\r\r");
 }
 
