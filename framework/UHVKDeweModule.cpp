@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "platform/core/sysutils.h"
@@ -133,11 +134,15 @@ void Pause(int Milliseconds) {
 // How many reads of a whole read time-out a line gets to keep quiet before a command, and to receive
 // the readings it still owes before a reading of another command.
 constexpr int DrainReads = 4;
-// How many read time-outs of silence on the line give up the readings it still owes. A module answers
-// a reading within a read, a slow or busy one a few reads late; one that kept the line silent five
-// times as long as the reads a reading of another channel waits answers no more (it is unplugged or
-// dead). Without this bound it would keep every other channel of the bus from being read for good.
+// How many read time-outs after its command a reading still comes. A module answers a reading within a
+// read, a slow or busy one a few reads late; one that did not answer in five times as long as a reading
+// of another channel waits for it never will (the reply was lost, or the module is unplugged or dead).
 constexpr int LostReadingReads = 20;
+// How many read time-outs a module that answered none of the readings given up is left alone: ten
+// times as long as the other channels wait when it is asked again, so that a module that does not
+// answer keeps them waiting only for a small part of the time, and is read again within that time once
+// it answers.
+constexpr int SilentModuleReads = 10 * LostReadingReads;
 
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
 // a late answer of another module, not this one's.
@@ -169,47 +174,67 @@ bool ReadingOf(const std::string& Reply, double& Value) {
 // readings it owes: a reading command adds one, a reading reply received by any exchange takes one. A
 // reading is asked only while every owed one is of the same command, whose replies all answer it
 // alike; a reading of another command first waits a few reads for them, and is refused while one is
-// owed still. A lost reply cannot be told from a late one, so the owed readings are given up only once
-// the line kept silent (no byte received, no command sent) for LostReadingReads read time-outs, later
-// than any module that still answers.
+// owed still. A lost reply cannot be told from a late one, so the owed readings are given up once
+// LostReadingReads read time-outs passed since their command last went out, later than any module that
+// still answers.
+//
+// Whatever the caller asks meanwhile, a lost reply costs the other channels their readings for a
+// bounded time only: the owing command goes out again only until the line has waited LostReadingReads
+// whole reads while it owes (the other channels' waits among them), and its owed readings are given up
+// LostReadingReads read time-outs after it last went out. A module that answered none of the readings
+// given up is left alone for SilentModuleReads read time-outs: its readings are refused at once. Then
+// it is asked again; until it answers a reading, its command goes out only while none is owed, so that
+// asking it keeps the others waiting once at most.
 //
 // Acknowledgements and the other replies name their module. One that comes after its exchange gave up
 // is dropped: the exchange waits one more read for it and the next command waits for the line to keep
 // quiet.
 class THVKDeweLine {
 public:
-    explicit THVKDeweLine(int ReadTimeout) : FLostAfter(std::chrono::milliseconds(ReadTimeout) * LostReadingReads) {}
+    explicit THVKDeweLine(int ReadTimeout)
+        : FLostAfter(std::chrono::milliseconds(ReadTimeout) * LostReadingReads),
+          FSilentFor(std::chrono::milliseconds(ReadTimeout) * SilentModuleReads) {}
 
     TSerialPort Port;
 
     // Drops what is pending, which belongs to an earlier exchange, and waits for up to DrainReads reads
     // (what comes in the meantime is dropped): after an exchange gave up, until a whole read has passed
-    // without a byte; before the reading command Reading, until no reading of another command is owed.
-    // False when the line failed, did not keep quiet or owes such a reading still.
-    bool Settle(const std::string& Reading = "") {
+    // without a byte; before the reading command Reading of the module at address Module, until no
+    // owed reading keeps it from being asked. False when the line failed, did not keep quiet, or the
+    // reading may not be asked (at once while the module is left alone).
+    bool Settle(const std::string& Reading = "", int Module = -1) {
+        if (!Reading.empty() && LeftAlone(Module)) return false;
         std::string late;
         if (!Port.ReadPending(PendingBytes, late)) return false;
         Received(late);
-        for (int read = 0; read < DrainReads && (FUnsettled || OwesOther(Reading)); ++read) {
+        for (int read = 0; read < DrainReads && (FUnsettled || Withheld(Reading, Module)); ++read) {
             if (!Read(255, late)) return false;
             FUnsettled = !late.empty();
         }
-        return !FUnsettled && !OwesOther(Reading);
+        return !FUnsettled && !Withheld(Reading, Module);
     }
     // Sends a command whose reply names its module, once the line settled.
-    bool Send(const std::string& Command) { return Settle() && Write(Command); }
-    // Sends a channel reading's command, once the line settled.
-    bool SendReading(const std::string& Command) {
-        if (!Settle(Command)) return false;
+    bool Send(const std::string& Command) { return Settle() && Port.Write(Command); }
+    // Sends the reading command Command of the module at address Module, once the line settled.
+    bool SendReading(const std::string& Command, int Module) {
+        if (!Settle(Command, Module)) return false;
+        if (FOwed.Readings == 0) {
+            FOwed.Waited = 0;
+            FOwed.Answered = false;
+        }
         // A command cut short may still have reached its module.
-        FOwedCommand = Command;
-        ++FOwedReadings;
-        return Write(Command);
+        FOwed.Command = Command;
+        FOwed.Module = Module;
+        FOwed.LastSent = TClock::now();
+        ++FOwed.Readings;
+        return Port.Write(Command);
     }
     // As the port's Read.
     bool Read(size_t Count, std::string& Data) {
         if (!Port.Read(Count, Data)) return false;
         Received(Data);
+        // Short of Count, the read waited its whole time-out.
+        if (FOwed.Readings > 0 && Data.size() < Count) ++FOwed.Waited;
         return true;
     }
     // Reads up to Count bytes and throws them away.
@@ -223,41 +248,68 @@ public:
         Flush(Count);
         FUnsettled = true;
     }
-    // A line opened anew on the same wire still owes what this one owed, and has been silent as long.
+    // A line opened anew on the same wire still owes what this one owed, as long, and leaves the same
+    // modules alone.
     void TakeOwedReadings(const THVKDeweLine& Earlier) {
-        FOwedReadings = Earlier.FOwedReadings;
-        FOwedCommand = Earlier.FOwedCommand;
-        FLastTraffic = Earlier.FLastTraffic;
+        FOwed = Earlier.FOwed;
+        FSilent = Earlier.FSilent;
     }
 
 private:
     using TClock = std::chrono::steady_clock;
 
-    bool Write(const std::string& Command) {
-        FLastTraffic = TClock::now();
-        return Port.Write(Command);
+    // Whether the module at Module is left alone: it answered none of the readings last given up, and
+    // the time to ask it again has not come.
+    bool LeftAlone(int Module) {
+        GiveUpLost();
+        const auto it = FSilent.find(Module);
+        return it != FSilent.end() && TClock::now() < it->second;
     }
-    // Whether a reading of another command than Reading may still come; the owed readings are given up
-    // once the line kept silent for longer than any module answers.
-    bool OwesOther(const std::string& Reading) {
-        if (FOwedReadings > 0 && TClock::now() - FLastTraffic >= FLostAfter) FOwedReadings = 0;
-        return !Reading.empty() && FOwedReadings > 0 && FOwedCommand != Reading;
+    // Whether an owed reading that may still come keeps the reading command Reading of Module from
+    // going out: one of another command, or of this one once the line waited long enough for it or
+    // its module answered none of the readings last given up.
+    bool Withheld(const std::string& Reading, int Module) {
+        GiveUpLost();
+        if (Reading.empty() || FOwed.Readings == 0) return false;
+        return FOwed.Command != Reading || FSilent.count(Module) > 0 || FOwed.Waited >= LostReadingReads;
     }
-    // Each reading reply starts with '>', which no other reply and no value holds.
+    // The owed readings whose command went out longer ago than any module answers are given up; when
+    // none of them came, their module is left alone for a while.
+    void GiveUpLost() {
+        if (FOwed.Readings == 0 || TClock::now() - FOwed.LastSent < FLostAfter) return;
+        if (!FOwed.Answered) FSilent[FOwed.Module] = FOwed.LastSent + FLostAfter + FSilentFor;
+        FOwed.Readings = 0;
+    }
+    // Each reading reply starts with '>', which no other reply and no value holds; it is one of the
+    // owing command's, so its module answers.
     void Received(const std::string& Data) {
-        if (Data.empty()) return;
-        FLastTraffic = TClock::now();
         const auto replies = std::count(Data.begin(), Data.end(), '>');
-        FOwedReadings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwedReadings));
+        if (replies == 0 || FOwed.Readings == 0) return;
+        FOwed.Answered = true;
+        FSilent.erase(FOwed.Module);
+        FOwed.Readings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwed.Readings));
     }
+
+    // The readings the line owes, all of one command.
+    struct TOwedReadings {
+        int Readings = 0;
+        std::string Command;
+        int Module = -1;  // the address the command asks
+        TClock::time_point LastSent;
+        // Since the command went out owing none: the reads that waited their whole time-out, and
+        // whether a reading came.
+        int Waited = 0;
+        bool Answered = false;
+    };
 
     // More than a line's driver queue holds.
     static constexpr size_t PendingBytes = 4096;
     const std::chrono::milliseconds FLostAfter;
+    const std::chrono::milliseconds FSilentFor;
     bool FUnsettled = false;
-    int FOwedReadings = 0;
-    std::string FOwedCommand;  // the command of the owed readings
-    TClock::time_point FLastTraffic = TClock::now();  // the last byte received or command sent
+    TOwedReadings FOwed;
+    // The modules that answered none of the readings last given up, with the time they are asked again.
+    std::map<int, TClock::time_point> FSilent;
 };
 
 const std::array<const char*, DeweModuleTypeCount> DeweModuleTypeString = {
@@ -366,10 +418,10 @@ void THVKDeweModule::UpdateConfigurationPAD(THVKDeweModuleInputRange) {}
 bool THVKDeweModule::ReadPADChannel(int Channel, double& Value) {
     if (Channel < 0 || Channel >= FChannelCount || !FPort || !ValidAddress(FAddress)) return false;
     const std::string command = "#" + Hex2(FAddress) + IntToHex(Channel, 1) + "\r";
-    if (!FPort->Settle(command)) return false;
+    if (!FPort->Settle(command, FAddress)) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string reply;
-        if (!FPort->SendReading(command) || !FPort->Read(9, reply)) continue;
+        if (!FPort->SendReading(command, FAddress) || !FPort->Read(9, reply)) continue;
         double value;
         if (ReadingOf(reply, value)) {
             Value = value;

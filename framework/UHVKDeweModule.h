@@ -108,8 +108,10 @@ public:
     void UpdateConfigurationPAD(THVKDeweModuleInputRange InputRange);
     // True with the channel's value when one was read; Value is left alone otherwise. A reading names
     // no channel, so none is taken while a reply to another channel's reading may still come, however
-    // late: such a read is refused (false) until the line received it, or kept silent for longer than
-    // any module answers (a module that never answers does not stop the others being read).
+    // late: such a read is refused (false) until the line received it, or until longer than any module
+    // answers passed since its command went out. That time is bounded however the channels are polled,
+    // and a module that answers no reading is then left alone for a while (its reads are refused at
+    // once), so that it costs the others their readings only rarely.
     bool ReadPADChannel(int Channel, double& Value);
 
 private:
@@ -143,7 +145,7 @@ public:
 
     // Opens the line of port number Port (closing one already open); true when it could be opened. A
     // line opened on the device of the one it replaces still waits for the readings that one owed, as
-    // long as that one would have.
+    // long as that one would have, and leaves the same modules alone.
     bool OpenComm(int Port);
     // Without an open line the searches and additions do nothing and answer false. A search answers
     // false as well when the line failed during it; PortError then says why.

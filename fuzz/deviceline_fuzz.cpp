@@ -3,7 +3,7 @@
 // the n-th reply of the input, whatever its bytes (an empty reply is no answer), and hangs up when the
 // replies run out. The input is an operation byte, an address byte, then the replies separated by zero
 // bytes. A reply that begins with a byte 1 to 9 comes that many read time-outs late, on its own
-// schedule, so that later commands may be answered first (all well within the silence after which the
+// schedule, so that later commands may be answered first (all well within the time after which the
 // line gives up the readings it owes). A reply "=" is the module's own reading of
 // the channel a reading command asks ("+AA.C00" for channel C at address AA; no answer to another
 // command); where the input holds one, the other replies carry '<' for '>', so that every reading on

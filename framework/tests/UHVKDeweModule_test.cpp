@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -714,7 +715,7 @@ TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
 }
 
 // A reading names no channel. A channel 2 reading that did not come (none, an error, another module's
-// status instead) is owed until it does, however late within the silence that gives it up: meanwhile
+// status instead) is owed until it does, however late within the time that gives it up: meanwhile
 // channel 3 is not asked, while channel 2 is, since any of its replies answers it. A line opened anew
 // on the same device owes the same.
 TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsFromBeingAsked) {
@@ -802,6 +803,52 @@ protected:
         DeweModuleTest::SetUp();
         FBus.reset(New<THVKDeweModules>(ShortTimings));
     }
+    // The PAD module at Address, added as the next of the list; nullptr when it was not. The modules
+    // answer their identification at once, but a short time-out may miss it on a busy machine.
+    THVKDeweModule* AddAtLast(int Address) {
+        const int count = FBus->GetModuleCountPAD();
+        for (int attempt = 0; attempt < 20 && FBus->GetModuleCountPAD() == count; ++attempt)
+            FBus->AddModulePAD(Address);
+        return FBus->GetModulePAD(count);
+    }
+
+    // One poll of a round robin: a channel of the PAD module at an address, and its value (NAN for a
+    // module that does not answer).
+    struct TPoll {
+        int Address;
+        int Channel;
+        double Value;
+    };
+    // A new bus with PAD modules 5 and 6, module 5 answering readings with Values5, module 6 with 6.0
+    // and 6.1; false when they were not both found.
+    bool OpenWithFiveAndSix(const std::vector<std::string>& Values5) {
+        FBus.reset(New<THVKDeweModules>(ShortTimings));
+        FPeer.AddPAD(5, "0B", "PAD-V8", Values5);
+        FPeer.AddPAD(6, "0B", "PAD-V8", {"+06.000", "+06.100"});
+        Open();
+        return AddAtLast(5) && AddAtLast(6);
+    }
+    // Whether, polling Order round after round, a round comes in which every channel that answers was
+    // read, within far more rounds than the line waits for a lost reply. Every value read is the
+    // channel's own.
+    bool ARoundReadsAll(const std::vector<TPoll>& Order) {
+        std::map<int, THVKDeweModule*> modules;
+        for (int i = 0; i < FBus->GetModuleCountPAD(); ++i)
+            modules[FBus->GetModulePAD(i)->Address()] = FBus->GetModulePAD(i);
+        for (int round = 0; round < 50; ++round) {
+            bool all = true;
+            for (const TPoll& poll : Order) {
+                double value = -1;
+                const bool read = modules[poll.Address]->ReadPADChannel(poll.Channel, value);
+                if (read) {
+                    EXPECT_EQ(value, poll.Value) << poll.Address << "." << poll.Channel << " round " << round;
+                }
+                all = all && (read || std::isnan(poll.Value));
+            }
+            if (all) return true;
+        }
+        return false;
+    }
 };
 
 // Every reply to a channel comes several time-outs late, on its own schedule, so that a retry may take
@@ -810,10 +857,8 @@ TEST_F(DeweLateModuleTest, EveryChannelGetsItsOwnValueHoweverLateTheModuleAnswer
     const double expected[] = {0, 1, 2.5, 3.75};
     FPeer.AddPAD(5, "0B", "PAD-V8", {"+00.000", "+01.000", "+02.500", "+03.750"});
     Open();
-    // The module answers its identification at once, but a short time-out may miss it on a busy machine.
-    for (int attempt = 0; attempt < 20 && FBus->GetModuleCountPAD() == 0; ++attempt) FBus->AddModulePAD(5);
-    ASSERT_EQ(FBus->GetModuleCountPAD(), 1);
-    THVKDeweModule* pad = FBus->GetModulePAD(0);
+    THVKDeweModule* pad = AddAtLast(5);
+    ASSERT_NE(pad, nullptr);
     // How many time-outs late channel 2's and channel 3's replies come, in tenths.
     const std::pair<int, int> lateness[] = {{35, 35}, {35, 0}, {55, 25}, {95, 15}, {0, 45}};
     for (const auto& [late2, late3] : lateness) {
@@ -833,22 +878,14 @@ TEST_F(DeweLateModuleTest, EveryChannelGetsItsOwnValueHoweverLateTheModuleAnswer
 }
 
 // Module 5 is unplugged once found: its readings never come. That does not keep module 6 from being
-// read for good, nor on the line opened anew: once the line kept silent for longer than any module
-// answers, module 6's channels are read again, each with its own value.
+// read for good, nor on the line opened anew: once longer than any module answers passed since module 5
+// was asked, module 6's channels are read again, each with its own value.
 TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersDoesNotKeepTheOthersFromBeingRead) {
     FPeer.AddPAD(5, "0B", "PAD-V8", {"+00.000", "+01.000", "+02.500"});
     FPeer.AddPAD(6, "0B", "PAD-V8", {"+06.000", "+06.100"});
     Open();
-    // Module Address, added as the next of the list; the modules answer their identification at once,
-    // but a short time-out may miss it on a busy machine.
-    const auto add = [this](int Address) {
-        const int count = FBus->GetModuleCountPAD();
-        for (int attempt = 0; attempt < 20 && FBus->GetModuleCountPAD() == count; ++attempt)
-            FBus->AddModulePAD(Address);
-        return FBus->GetModulePAD(count);
-    };
-    THVKDeweModule* dead = add(5);
-    THVKDeweModule* alive = add(6);
+    THVKDeweModule* dead = AddAtLast(5);
+    THVKDeweModule* alive = AddAtLast(6);
     ASSERT_NE(dead, nullptr);
     ASSERT_NE(alive, nullptr);
     for (const char* command : {"#050", "#051", "#052"}) FPeer.Answer(command, "");
@@ -867,7 +904,7 @@ TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersDoesNotKeepTheOthersFromBeingR
         if (reopen) {
             // The modules of the earlier line do not talk on this one.
             ASSERT_TRUE(FBus->OpenComm(PortNumber)) << FBus->PortError();
-            alive = add(6);
+            alive = AddAtLast(6);
             ASSERT_NE(alive, nullptr);
         }
         EXPECT_EQ(readAtLast(alive, 1), 6.1);
@@ -876,6 +913,46 @@ TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersDoesNotKeepTheOthersFromBeingR
         EXPECT_EQ(value, -1.0);
         EXPECT_EQ(readAtLast(alive, 1), 6.1);
     }
+}
+
+// Module 5 loses one reply to channel 0 and answers its retry. Whatever order the channels are polled
+// in, the other channels lose readings only until the line gives up the lost reply: then a round reads
+// every channel, each its own value.
+TEST_F(DeweLateModuleTest, ALostReplyKeepsARoundRobinWaitingOnlyForABoundedTime) {
+    const std::vector<TPoll> orders[] = {
+        {{5, 0, 5.0}, {6, 0, 6.0}, {6, 1, 6.1}},
+        {{6, 0, 6.0}, {5, 0, 5.0}, {6, 1, 6.1}},
+        {{5, 0, 5.0}, {5, 1, 5.1}, {6, 1, 6.1}},
+    };
+    for (const std::vector<TPoll>& order : orders) {
+        SCOPED_TRACE(order[0].Address * 10 + order[0].Channel);
+        ASSERT_TRUE(OpenWithFiveAndSix({"+05.000", "+05.100"}));
+        FPeer.Fault("#050", {fkMissing, ""});
+        EXPECT_TRUE(ARoundReadsAll(order));
+        EXPECT_GE(FPeer.CountOf("#050"), 2);
+    }
+}
+
+// Module 5 answers no reading. Whatever order the channels are polled in, module 6 loses readings only
+// until the line gives up module 5's: module 5 is then left alone for a while, so that a round reads
+// both channels of module 6, however often module 5 is asked between them.
+TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersCostsARoundRobinOnlyItsOwnReadings) {
+    const std::vector<TPoll> orders[] = {
+        {{6, 0, 6.0}, {5, 0, NAN}, {6, 1, 6.1}},
+        {{5, 0, NAN}, {6, 0, 6.0}, {5, 1, NAN}, {6, 1, 6.1}},
+    };
+    for (const std::vector<TPoll>& order : orders) {
+        SCOPED_TRACE(order[0].Address);
+        ASSERT_TRUE(OpenWithFiveAndSix({}));
+        EXPECT_TRUE(ARoundReadsAll(order));
+        EXPECT_GE(FPeer.CountOf("#050"), 1);
+    }
+    // Plugged in again, module 5 is read again once it has been left alone for that while.
+    FPeer.AddPAD(5, "0B", "PAD-V8", {"+05.000", "+05.100"});
+    double value = -1;
+    for (int attempt = 0; attempt < 1000 && !FBus->GetModulePAD(0)->ReadPADChannel(1, value); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(value, 5.1);
 }
 
 TEST_F(DeweModuleTest, ChannelValuesFollowTheDecimalSeparator) {
