@@ -968,12 +968,11 @@ void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item
     if (takes(clock)) return;
     // A project of another board, or put on another by the exchange filter, still opens: with the
     // offered rate nearest to its clock, which the user is told of and can set anew.
-    Variant rates;
-    if (TXqPropertyItem* list = ModuleItem("ClockFrequency")) list->GetSet(list, true, true, rates);
+    FillClockFrequencies();
     std::vector<double> offered;
-    for (const std::string& rate : VarIsArray(rates) ? VarArrayTexts(rates) : std::vector<std::string>{}) {
+    for (int i = 0; i < FClockFrequencies->Count(); ++i) {
         double r = 0.0;
-        if (TryStrToFloat(rate, r)) offered.push_back(r);
+        if (TryStrToFloat((*FClockFrequencies)[i], r)) offered.push_back(r);
     }
     std::stable_sort(offered.begin(), offered.end(),
                      [clock](double a, double b) { return std::fabs(a - clock) < std::fabs(b - clock); });

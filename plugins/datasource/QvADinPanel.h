@@ -218,8 +218,9 @@ private:
     // The stored buffer count and size as a pair, whatever order the module lists them in; refused
     // with the keys and the reason when they are beyond the module's bounds.
     void RestoreBufferQueue(const TQvPropIniFile& Ini);
-    // The stored clock, in its place among the settings; refused with the key and the reason when it
-    // is no number or the module does not take it, as the module would run another clock instead.
+    // The stored clock, in its place among the settings; one the module does not take gives way to
+    // the rate the module offers nearest to it, of which a message box tells with the key and both
+    // clocks. Refused with the key when it is no number.
     void RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item);
     // The handler of a module property as the panel registers it: a write the module refuses is told
     // to the panel's links as a warning with the module's reason, or with what was refused when the
