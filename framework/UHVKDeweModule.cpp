@@ -138,6 +138,9 @@ constexpr int DrainReads = 4;
 // read, a slow or busy one a few reads late; one that did not answer in five times as long as a reading
 // of another channel waits for it never will (the reply was lost, or the module is unplugged or dead).
 constexpr int LostReadingReads = 20;
+// How many reads a reading of another command waits at most for the readings the line owes: until
+// they are given up, and a few reads more for the line to keep quiet.
+constexpr int WaitReads = LostReadingReads + DrainReads;
 // How many read time-outs a module that answered none of the readings given up is left alone: ten
 // times as long as the other channels wait when it is asked again, so that a module that does not
 // answer keeps them waiting only for a small part of the time, and is read again within that time once
@@ -173,18 +176,17 @@ bool ReadingOf(const std::string& Reply, double& Value) {
 // exchange gave up, however late, would answer whatever reading is asked next. So the line counts the
 // readings it owes: a reading command adds one, a reading reply received by any exchange takes one. A
 // reading is asked only while every owed one is of the same command, whose replies all answer it
-// alike; a reading of another command first waits a few reads for them, and is refused while one is
-// owed still. A lost reply cannot be told from a late one, so the owed readings are given up once
-// LostReadingReads read time-outs passed since their command last went out, later than any module that
-// still answers.
+// alike; a reading of another command first waits for them, until they come or are given up. A lost
+// reply cannot be told from a late one, so the owed readings are given up once LostReadingReads read
+// time-outs passed since their command last went out, later than any module that still answers.
 //
-// Whatever the caller asks meanwhile, a lost reply costs the other channels their readings for a
-// bounded time only: the owing command goes out again only until the line has waited LostReadingReads
-// whole reads while it owes (the other channels' waits among them), and its owed readings are given up
-// LostReadingReads read time-outs after it last went out. A module that answered none of the readings
-// given up is left alone for SilentModuleReads read time-outs: its readings are refused at once. Then
-// it is asked again; until it answers a reading, its command goes out only while none is owed, so that
-// asking it keeps the others waiting once at most.
+// So a lost reply costs the readings of its own channel only, whatever the caller asks meanwhile: the
+// other channels wait for it, for a bounded time, and are read then. The owing command goes out again
+// only until the line has waited LostReadingReads whole reads while it owes (the other channels' waits
+// among them), and its owed readings are given up LostReadingReads read time-outs after it last went
+// out. A module that answered none of the readings given up is left alone for SilentModuleReads read
+// time-outs: its readings are refused at once. Then it is asked again; until it answers a reading, its
+// command goes out only while none is owed, so that asking it keeps the others waiting once at most.
 //
 // Acknowledgements and the other replies name their module. One that comes after its exchange gave up
 // is dropped: the exchange waits one more read for it and the next command waits for the line to keep
@@ -197,17 +199,19 @@ public:
 
     TSerialPort Port;
 
-    // Drops what is pending, which belongs to an earlier exchange, and waits for up to DrainReads reads
-    // (what comes in the meantime is dropped): after an exchange gave up, until a whole read has passed
-    // without a byte; before the reading command Reading of the module at address Module, until no
-    // owed reading keeps it from being asked. False when the line failed, did not keep quiet, or the
-    // reading may not be asked (at once while the module is left alone).
+    // Drops what is pending, which belongs to an earlier exchange, and reads on while the line is not
+    // ready (what comes in the meantime is dropped): after an exchange gave up, until a whole read has
+    // passed without a byte, for DrainReads reads at most; before the reading command Reading of the
+    // module at address Module, until no owed reading keeps it from being asked, for WaitReads reads
+    // at most. False when the line failed, did not get ready, or the reading may not be asked (at once
+    // while the module is left alone).
     bool Settle(const std::string& Reading = "", int Module = -1) {
         if (!Reading.empty() && LeftAlone(Module)) return false;
         std::string late;
         if (!Port.ReadPending(PendingBytes, late)) return false;
         Received(late);
-        for (int read = 0; read < DrainReads && (FUnsettled || Withheld(Reading, Module)); ++read) {
+        for (int read = 0; (FUnsettled && read < DrainReads) || (Withheld(Reading, Module) && read < WaitReads);
+             ++read) {
             if (!Read(255, late)) return false;
             FUnsettled = !late.empty();
         }

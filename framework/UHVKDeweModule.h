@@ -107,11 +107,11 @@ public:
     void SetPreviousFilterRange();
     void UpdateConfigurationPAD(THVKDeweModuleInputRange InputRange);
     // True with the channel's value when one was read; Value is left alone otherwise. A reading names
-    // no channel, so none is taken while a reply to another channel's reading may still come, however
-    // late: such a read is refused (false) until the line received it, or until longer than any module
-    // answers passed since its command went out. That time is bounded however the channels are polled,
-    // and a module that answers no reading is then left alone for a while (its reads are refused at
-    // once), so that it costs the others their readings only rarely.
+    // no channel, so none is asked while a reply to another channel's reading may still come, however
+    // late: such a read waits until the line received it, or until longer than any module answers
+    // passed since its command went out, and is asked then. That wait is bounded however the channels
+    // are polled, and a module that answers no reading is then left alone for a while (its reads are
+    // refused at once), so that it keeps the others waiting only rarely.
     bool ReadPADChannel(int Channel, double& Value);
 
 private:

@@ -715,10 +715,13 @@ TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
 }
 
 // A reading names no channel. A channel 2 reading that did not come (none, an error, another module's
-// status instead) is owed until it does, however late within the time that gives it up: meanwhile
-// channel 3 is not asked, while channel 2 is, since any of its replies answers it. A line opened anew
-// on the same device owes the same.
-TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsFromBeingAsked) {
+// status instead) is owed until it does, however late within the time that gives it up. Meanwhile
+// channel 2 is asked at once, since any of its replies answers it, while channel 3 waits: for the owed
+// readings, which are not taken for it when they come late, or until they are given up; then it is
+// read, its own value, so a lost reply costs channel 2's readings only. A line opened anew on the same
+// device owes the same: there a module that answered none of its owed readings is left alone once they
+// are given up, its channel 3 never asked.
+TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsWaitingForIt) {
     THVKDeweModule* pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
     ASSERT_NE(pad, nullptr);
     const std::pair<std::vector<TFault>, bool> cases[] = {
@@ -727,30 +730,33 @@ TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsFromBeingAsked) {
         {{{fkGarbled, "?05\r"}}, true},
         {{{fkGarbled, "!0500030311\r"}}, true},
     };
-    const int owed = 5;
     for (const auto& [faults, read] : cases) ExpectChannel2(pad, faults, read, 2);
     FPeer.ClearLog();
     double value = -1;
-    EXPECT_FALSE(pad->ReadPADChannel(3, value));
-    EXPECT_EQ(value, -1.0);
-    EXPECT_EQ(FPeer.CountOf("#053"), 0);
-    EXPECT_TRUE(pad->ReadPADChannel(2, value));
-    EXPECT_EQ(value, 2.5);
+    EXPECT_TRUE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, 3.75);
+    EXPECT_EQ(FPeer.CountOf("#053"), 1);
 
+    FPeer.Delay("#052", 5 * ReadTimeout);
+    ExpectChannel2(pad, {}, false, 2);
+    FPeer.Delay("#052", 0);
+    value = -1;
+    EXPECT_TRUE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, 3.75);
+
+    ExpectChannel2(pad, {{fkMissing, ""}, {fkMissing, ""}}, false, 2);
     pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
     ASSERT_NE(pad, nullptr);
-    for (int i = 1; i < owed; ++i) FPeer.Write(">+02.500\r");
+    FPeer.ClearLog();
     value = -1;
     EXPECT_FALSE(pad->ReadPADChannel(3, value));
     EXPECT_EQ(value, -1.0);
     EXPECT_EQ(FPeer.CountOf("#053"), 0);
-    FPeer.Write(">+02.500\r");
-    EXPECT_TRUE(pad->ReadPADChannel(3, value));
-    EXPECT_EQ(value, 3.75);
 }
 
-// Channel 2's replies come only when the module is asked something else, before that answer: channel
-// 3 is not asked until they came.
+// Channel 2's replies come only when the module is asked something else, before that answer. Asked
+// again, channel 2 is answered; once the held replies came, they are taken for channel 2, never for
+// channel 3.
 TEST_F(DeweModuleTest, ReadingsHeldBackForTheNextCommandNeverAnswerIt) {
     THVKDeweModule* pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
     ASSERT_NE(pad, nullptr);
@@ -758,11 +764,9 @@ TEST_F(DeweModuleTest, ReadingsHeldBackForTheNextCommandNeverAnswerIt) {
     double value = -1;
     EXPECT_FALSE(pad->ReadPADChannel(2, value));
     EXPECT_EQ(FPeer.CountOf("#052"), 2);
-    EXPECT_FALSE(pad->ReadPADChannel(3, value));
-    EXPECT_EQ(value, -1.0);
-    EXPECT_EQ(FPeer.CountOf("#053"), 0);
     EXPECT_TRUE(pad->ReadPADChannel(2, value));
     EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(FPeer.CountOf("#053"), 0);
     FPeer.Release();
     EXPECT_TRUE(pad->ReadPADChannel(3, value));
     EXPECT_EQ(value, 3.75);
@@ -916,8 +920,9 @@ TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersDoesNotKeepTheOthersFromBeingR
 }
 
 // Module 5 loses one reply to channel 0 and answers its retry. Whatever order the channels are polled
-// in, the other channels lose readings only until the line gives up the lost reply: then a round reads
-// every channel, each its own value.
+// in, the other channels wait for the lost reply only until the line gives it up: a round reads every
+// channel, each its own value (on a loaded machine a reply may miss the short time-out of a round, not
+// of every round).
 TEST_F(DeweLateModuleTest, ALostReplyKeepsARoundRobinWaitingOnlyForABoundedTime) {
     const std::vector<TPoll> orders[] = {
         {{5, 0, 5.0}, {6, 0, 6.0}, {6, 1, 6.1}},
@@ -933,8 +938,8 @@ TEST_F(DeweLateModuleTest, ALostReplyKeepsARoundRobinWaitingOnlyForABoundedTime)
     }
 }
 
-// Module 5 answers no reading. Whatever order the channels are polled in, module 6 loses readings only
-// until the line gives up module 5's: module 5 is then left alone for a while, so that a round reads
+// Module 5 answers no reading. Whatever order the channels are polled in, module 6 waits only until
+// the line gives up module 5's readings: module 5 is then left alone for a while, so that a round reads
 // both channels of module 6, however often module 5 is asked between them.
 TEST_F(DeweLateModuleTest, AModuleThatNeverAnswersCostsARoundRobinOnlyItsOwnReadings) {
     const std::vector<TPoll> orders[] = {
