@@ -304,8 +304,7 @@ void KeepChunkFiles(const std::string& BaseName, const std::vector<int*>& Files)
     for (size_t i = 0; i < Files.size(); ++i) {
         if (*Files[i] < 0) continue;
         const std::string name = base + "#" + std::to_string(i);
-        const std::string open = "/proc/self/fd/" + std::to_string(*Files[i]);
-        if (linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        if (!NameUnnamedFile(*Files[i], name))
             GrafyxDebugOutputString("Strip chart channel file not kept: " + name + ": " + SystemErrorText(errno) +
                                     "\r\n");
     }

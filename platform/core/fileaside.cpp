@@ -686,3 +686,8 @@ int OpenUnnamedFile(std::string_view dir, std::string_view baseName) {
     errno = error;
     return fd;
 }
+
+bool NameUnnamedFile(int fd, std::string_view fileName) {
+    const std::string name = NormalizePathDelimiters(fileName);
+    return ::linkat(AT_FDCWD, ProcName(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}

@@ -151,3 +151,8 @@ private:
 // system has no unnamed files, a hidden name of the writer's own is made and removed at once. The
 // descriptor (read and write), or -1 with errno set, as where the folder takes no new file.
 int OpenUnnamedFile(std::string_view dir, std::string_view baseName);
+
+// Gives an unnamed file of OpenUnnamedFile the name fileName, never in place of a file there: false with
+// errno set (EEXIST for a taken name; where the system had no unnamed file to give, the content has
+// no way back to a name).
+bool NameUnnamedFile(int fd, std::string_view fileName);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/fileutils.h"
+#include "platform/core/tests/children.h"
 #include "platform/core/tests/filesizelimit.h"
 #include "platform/core/tests/tempfolder.h"
 #include "platform/core/tests/unprivileged.h"
@@ -49,37 +50,6 @@ void MakeFile(const std::string& name, const std::string& text, const char* mark
     if (mark) {
         ASSERT_EQ(::setxattr(name.c_str(), AsideMark, mark, std::strlen(mark), 0), 0) << name;
     }
-}
-
-// Runs Step in a child process, which ends with the exit code Step answers (or is killed by it): the
-// child's status, -1 when there was no child.
-template <class F>
-int StatusOfChild(F&& Step) {
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(Step());
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return status;
-}
-
-// Whether Step answered true in a child process of its own, which looks at every folder afresh.
-template <class F>
-bool InChild(F&& Step) {
-    const int status = StatusOfChild([&] { return Step() ? 0 : 1; });
-    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Runs Step in a child, which Step kills (raise(SIGKILL)) where its objects are at work: whether it did.
-template <class F>
-bool KilledIn(F&& Step) {
-    const int status = StatusOfChild([&] {
-        Step();
-        return 1;
-    });
-    return status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // Every entry of a folder, hidden ones too, with its content: "<folder>" for a folder, "-> target" for
@@ -529,19 +499,27 @@ TEST(Files, AsideSavesAnotherUsersSharedFileInAStickyFolderInPlace) {
     EXPECT_EQ(Contents(tmp.Path()), (std::map<std::string, std::string>{{"shared.qvx", "later"}}));
 }
 
-// A scratch file without a name: nothing of it shows in the folder; a folder that takes no new file
-// refuses it with the reason.
+// A scratch file without a name: nothing of it shows in the folder unless it is given a name, which
+// never replaces a file; a folder that takes no new file refuses it with the reason.
 TEST(Files, UnnamedFileLeavesNoName) {
     TReadOnlyFolder f("earlier");
     ASSERT_FALSE(f.Tmp.Path().empty());
-    const int fd = OpenUnnamedFile(f.Tmp.Path(), "capture.rvx#0");
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    char back[4] = {};
-    EXPECT_EQ(::write(fd, "data", 4), 4);
-    EXPECT_EQ(::pread(fd, back, 4, 0), 4);
-    EXPECT_EQ(std::string(back, 4), "data");
-    ::close(fd);
-    EXPECT_EQ(Contents(f.Tmp.Path()), (std::map<std::string, std::string>{{"ro", "<folder>"}}));
+    for (const bool named : {false, true}) {
+        const int fd = OpenUnnamedFile(f.Tmp.Path(), "capture.rvx#0");
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        char back[4] = {};
+        EXPECT_EQ(::write(fd, "data", 4), 4);
+        EXPECT_EQ(::pread(fd, back, 4, 0), 4);
+        EXPECT_EQ(std::string(back, 4), "data");
+        if (named) {
+            EXPECT_TRUE(NameUnnamedFile(fd, f.Tmp.Path() + "capture.rvx#0"));
+            EXPECT_FALSE(NameUnnamedFile(fd, f.Folder + "p.qvx"));
+            EXPECT_EQ(errno, EEXIST);
+        }
+        ::close(fd);
+    }
+    EXPECT_EQ(Contents(f.Tmp.Path()), (std::map<std::string, std::string>{{"ro", "<folder>"}, {"capture.rvx#0", "data"}}));
+    EXPECT_EQ(ReadFile(f.File), "earlier");
     EXPECT_TRUE(AsUnprivilegedUser([&] { return OpenUnnamedFile(f.Folder, "capture.rvx#0") == -1 && errno == EACCES; }));
 }
 
