@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/core/classes.h"
@@ -23,27 +24,147 @@ QV_EXCEPTION(ELineReadError, EReadError)
 }
 
 std::string Label(const TComponent* c) { return c->Name().empty() ? c->ClassName() : c->Name(); }
+}  // namespace
 
-// Whether a new object of the class starts with the string list empty. Only then may an empty list
-// be left out: a list the constructor fills would come back on reading. Found out once per class
-// and property, on an object made for the purpose; a class that cannot be made counts as empty.
-bool StartsEmpty(TClass Class, const TPropInfo* Prop) {
-    static std::mutex lock;
-    static std::map<std::pair<TClass, const TPropInfo*>, bool> known;
-    const std::lock_guard guard(lock);
-    const auto key = std::make_pair(Class, Prop);
-    if (const auto it = known.find(key); it != known.end()) return it->second;
-    bool empty = true;
-    if (Class->Create) {
-        try {
-            const std::unique_ptr<TObject> probe(Class->Create(nullptr));
-            const auto* strings = probe ? static_cast<const TStrings*>(Prop->GetObject(probe.get())) : nullptr;
-            empty = !strings || strings->Count() == 0;
-        } catch (const Exception&) {
+// What a new object of a class holds before a reader sets anything in it: a load starts from these
+// values, so the writer leaves a value out only where the new object holds that same value (and the
+// property's default lets it go), never where the constructor or the moment (today's date) gives
+// another. Learnt once per class on an object made for the purpose and kept as values: the object goes
+// at once, so its timers, windows and registrations do not outlive the look. It is made as a reader
+// makes a root, without owner or parent; what a child that a reader makes takes from its parent (a
+// font that follows the parent's) is a value the new object does not store itself, and such a value
+// is no measure of what a load gives, nor is anything of a class that cannot be made: both are written.
+struct TFreshObject {
+    std::map<const TPropInfo*, std::string> Values;                   // plain values as they are written
+    std::map<const TPropInfo*, std::unique_ptr<TFreshObject>> Parts;  // nested objects; a new item of each collection
+    std::set<const TPropInfo*> StartEmpty;                            // string lists and collections without entries
+    // The earlier values whose setting moves a value (a caption that follows a description): a reader
+    // sets them first, so what a new object holds is no measure once one of them is written.
+    std::map<const TPropInfo*, std::vector<const TPropInfo*>> Follows;
+
+    // Whether the instance's Value of Prop comes back from a load when it is left out.
+    bool LeavesOut(const TObject* Instance, const TPropInfo* Prop, const TTextValue& Value) const {
+        const auto held = Values.find(Prop);
+        if (!Prop->IsDefaultValue(Instance) || held == Values.end() || held->second != FormatTextValue(Value)) {
+            return false;
+        }
+        const auto followed = Follows.find(Prop);
+        return followed == Follows.end() ||
+               std::none_of(followed->second.begin(), followed->second.end(), [&](const TPropInfo* earlier) {
+                   return earlier->IsStored(Instance) && !LeavesOut(Instance, earlier, GetPropTextValue(Instance, earlier));
+               });
+    }
+    bool Empty(const TPropInfo* Prop) const { return StartEmpty.contains(Prop); }
+    const TFreshObject* Part(const TPropInfo* Prop) const {
+        const auto it = Parts.find(Prop);
+        return it == Parts.end() ? nullptr : it->second.get();
+    }
+};
+
+namespace {
+// Records what Object holds into Fresh. A collection's new item is learnt after every value of the
+// object, since making it changes the collection: Items gets the collections still to do.
+void Learn(TPersistent* Object, TFreshObject& Fresh, std::vector<std::pair<TCollection*, TFreshObject*>>& Items) {
+    for (const TPropInfo* p : GetPropList(Object->ClassType())) {
+        if (!p->IsStored(Object)) continue;
+        if (TPersistent* nested = GetNestedObject(Object, p)) {
+            auto& part = Fresh.Parts[p] = std::make_unique<TFreshObject>();
+            Learn(nested, *part, Items);
+            continue;
+        }
+        switch (p->Kind) {
+            case tkStrings: {
+                const auto* strings = static_cast<const TStrings*>(p->GetObject(Object));
+                if (strings && strings->Count() == 0) Fresh.StartEmpty.insert(p);
+                break;
+            }
+            case tkCollection: {
+                auto* collection = static_cast<TCollection*>(p->GetObject(Object));
+                if (!collection) break;
+                if (collection->Count() == 0) Fresh.StartEmpty.insert(p);
+                Items.emplace_back(collection, (Fresh.Parts[p] = std::make_unique<TFreshObject>()).get());
+                break;
+            }
+            case tkComponent:
+            case tkPersistent:
+                break;
+            default:
+                Fresh.Values.emplace(p, FormatTextValue(GetPropTextValue(Object, p)));
         }
     }
-    known.emplace(key, empty);
-    return empty;
+}
+
+// Which values follow which in Object and, after it, in its nested objects and items: each value, in
+// the order a reader sets them, is set once to another, and the later values that changed with it
+// follow it. Spoils the object, so it comes after everything else was learnt of it.
+void LearnFollowers(TPersistent* Object, TFreshObject& Fresh) {
+    std::vector<std::pair<const TPropInfo*, std::string>> values;
+    for (const TPropInfo* p : GetPropList(Object->ClassType())) {
+        if (Fresh.Values.contains(p)) values.emplace_back(p, FormatTextValue(GetPropTextValue(Object, p)));
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const TPropInfo* earlier = values[i].first;
+        if (!earlier->CanWrite()) continue;
+        try {
+            SetOtherPropValue(Object, earlier);
+        } catch (const Exception&) {
+            continue;
+        }
+        for (size_t j = i + 1; j < values.size(); ++j) {
+            std::string now = FormatTextValue(GetPropTextValue(Object, values[j].first));
+            if (now == values[j].second) continue;
+            Fresh.Follows[values[j].first].push_back(earlier);
+            values[j].second = std::move(now);
+        }
+    }
+    // Nested objects and items as they are now: a setting may have replaced them.
+    for (const auto& [p, part] : Fresh.Parts) {
+        if (p->Kind == tkCollection) {
+            auto* collection = static_cast<TCollection*>(p->GetObject(Object));
+            if (collection && collection->Count() > 0) LearnFollowers(collection->Items(0), *part);
+        } else if (TPersistent* nested = GetNestedObject(Object, p)) {
+            LearnFollowers(nested, *part);
+        }
+    }
+}
+
+// The values of a new object of Class; nullptr when none can be made.
+std::unique_ptr<TFreshObject> Probe(TClass Class) {
+    if (!Class->Create) return nullptr;
+    try {
+        const std::unique_ptr<TObject> probe(Class->Create(nullptr));
+        auto* object = dynamic_cast<TPersistent*>(probe.get());
+        if (!object) return nullptr;
+        auto fresh = std::make_unique<TFreshObject>();
+        std::vector<std::pair<TCollection*, TFreshObject*>> items;
+        Learn(object, *fresh, items);
+        // Each item as a reader makes it: the first one added to the cleared collection.
+        while (!items.empty()) {
+            const auto [collection, item] = items.back();
+            items.pop_back();
+            collection->Clear();
+            Learn(collection->Add(), *item, items);
+        }
+        LearnFollowers(object, *fresh);
+        return fresh;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+// The probe of each class, made on the first write of it. The object is made outside the lock, so a
+// constructor that itself writes a component does not wait on it; two threads that make the first
+// probe of a class at once keep the first.
+const TFreshObject* FreshObjectOf(TClass Class) {
+    static std::mutex lock;
+    static std::map<TClass, std::unique_ptr<const TFreshObject>> known;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto it = known.find(Class); it != known.end()) return it->second.get();
+    }
+    std::unique_ptr<const TFreshObject> fresh = Probe(Class);
+    const std::lock_guard guard(lock);
+    return known.emplace(Class, std::move(fresh)).first->second.get();
 }
 }  // namespace
 
@@ -66,10 +187,12 @@ void TWriter::WriteComponent(TComponent* Instance, TTextObject& Node) {
     TComponent* component = FComponent;
     std::vector<TTextProperty>* properties = FProperties;
     std::string prefix = std::move(FPrefix);
+    const TFreshObject* fresh = FFresh;
     FObject = &Node;
     FComponent = Instance;
     FProperties = &Node.Properties;
     FPrefix.clear();
+    FFresh = FreshObjectOf(Instance->ClassType());
     const bool wasWriting = Instance->FComponentState.Contains(csWriting);
     Instance->FComponentState.Include(csWriting);
     auto restore = [&] {
@@ -78,6 +201,7 @@ void TWriter::WriteComponent(TComponent* Instance, TTextObject& Node) {
         FComponent = component;
         FProperties = properties;
         FPrefix = std::move(prefix);
+        FFresh = fresh;
     };
     try {
         Instance->WriteState(*this);
@@ -107,16 +231,19 @@ void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
     if (!Prop->IsStored(Instance)) return;
     if (TPersistent* nested = GetNestedObject(Instance, Prop)) {
         const std::string prefix = FPrefix;
+        const TFreshObject* fresh = FFresh;
         FPrefix += Prop->Name + ".";
+        FFresh = fresh ? fresh->Part(Prop) : nullptr;
         WriteProperties(nested);
         FPrefix = prefix;
+        FFresh = fresh;
         return;
     }
     switch (Prop->Kind) {
 
         case tkStrings: {
             auto* strings = static_cast<TStrings*>(Prop->GetObject(Instance));
-            if (!strings || (strings->Count() == 0 && StartsEmpty(Instance->ClassType(), Prop))) return;
+            if (!strings || (strings->Count() == 0 && FFresh && FFresh->Empty(Prop))) return;
             TTextValue list;
             list.Type = vaList;
             for (int i = 0; i < strings->Count(); ++i) list.List.push_back(TextString(strings->Strings(i)));
@@ -125,8 +252,8 @@ void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
         }
         case tkCollection: {
             auto* collection = static_cast<TCollection*>(Prop->GetObject(Instance));
-            if (!collection || collection->Count() == 0) return;
-            AddProperty(Prop->Name, CollectionValue(collection));
+            if (!collection || (collection->Count() == 0 && FFresh && FFresh->Empty(Prop))) return;
+            AddProperty(Prop->Name, CollectionValue(collection, FFresh ? FFresh->Part(Prop) : nullptr));
             return;
         }
         case tkPersistent:
@@ -138,26 +265,32 @@ void TWriter::WritePublished(TPersistent* Instance, const TPropInfo* Prop) {
             if (!name.empty()) AddProperty(Prop->Name, TextIdent(name));
             return;
         }
-        default:
-            if (!Prop->CanWrite() || Prop->IsDefaultValue(Instance)) return;
-            AddProperty(Prop->Name, GetPropTextValue(Instance, Prop));
+        default: {
+            if (!Prop->CanWrite()) return;
+            TTextValue value = GetPropTextValue(Instance, Prop);
+            if (FFresh && FFresh->LeavesOut(Instance, Prop, value)) return;
+            AddProperty(Prop->Name, std::move(value));
             return;
+        }
     }
 }
 
-TTextValue TWriter::CollectionValue(TCollection* Collection) {
+TTextValue TWriter::CollectionValue(TCollection* Collection, const TFreshObject* FreshItem) {
     TTextValue value;
     value.Type = vaCollection;
     std::vector<TTextProperty>* properties = FProperties;
     const std::string prefix = FPrefix;
+    const TFreshObject* fresh = FFresh;
     for (int i = 0; i < Collection->Count(); ++i) {
         value.Items.emplace_back();
         FProperties = &value.Items.back().Properties;
         FPrefix.clear();
+        FFresh = FreshItem;
         WriteProperties(Collection->Items(i));
     }
     FProperties = properties;
     FPrefix = prefix;
+    FFresh = fresh;
     return value;
 }
 
@@ -221,7 +354,8 @@ void TWriter::WriteIdent(const std::string& Ident) {
     if (!IsTextFormIdent(Ident, true)) throw EWriteError("'" + Ident + "' is not an identifier");
     AddValue(TextIdent(Ident));
 }
-void TWriter::WriteCollection(TCollection* Value) { AddValue(CollectionValue(Value)); }
+// A defined property's collection has no new item to hold its items against: they are written whole.
+void TWriter::WriteCollection(TCollection* Value) { AddValue(CollectionValue(Value, nullptr)); }
 
 // ---------------------------------------------------------------------------------------------
 // TReader

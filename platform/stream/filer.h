@@ -21,6 +21,11 @@
 //
 // A defined property holds one value: a number, string, identifier, Boolean, a list of values, a
 // collection, or binary data (DefineBinaryProperty, read and written through a TStream).
+//
+// A published value is left out only where it is the property's default and a new object of the
+// class holds it too (so its constructor may give any value, and the declared default may be wrong),
+// and no value written before it moves it when it is set; the writer learns this once per class from
+// an object it makes for the purpose (filer.cpp).
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -35,6 +40,7 @@ class TPersistent;
 class TComponent;
 class TCollection;
 struct TPropInfo;
+struct TFreshObject;
 class TReader;
 class TWriter;
 
@@ -86,7 +92,7 @@ private:
     void WriteComponent(TComponent* Instance, TTextObject& Node);
     void WriteProperties(TPersistent* Instance);
     void WritePublished(TPersistent* Instance, const TPropInfo* Prop);
-    TTextValue CollectionValue(TCollection* Collection);
+    TTextValue CollectionValue(TCollection* Collection, const TFreshObject* FreshItem);
     void AddValue(TTextValue Value);
     void AddProperty(const std::string& Name, TTextValue Value);
 
@@ -94,6 +100,7 @@ private:
     TComponent* FComponent = nullptr;               // its component: references are named from it
     std::vector<TTextProperty>* FProperties = nullptr;  // where properties go (object or item)
     std::string FPrefix;                            // "Font." inside a nested object
+    const TFreshObject* FFresh = nullptr;           // what a new object holds there; nullptr: nothing known
     std::vector<std::vector<TTextValue>*> FValues;  // open value containers of a defined property
 };
 

@@ -450,6 +450,47 @@ void SetPropValue(TObject* instance, const std::string& path, const Variant& val
     SetTargetText(target, info, path, value.AsString());
 }
 
+void SetOtherPropValue(TObject* instance, const TPropInfo* prop) {
+    switch (prop->Kind) {
+        case tkFloat: {
+            const double now = prop->GetFloat(instance);
+            prop->SetFloat(instance, std::isfinite(now) ? now + 1 : 0);
+            return;
+        }
+        case tkString:
+            prop->SetStr(instance, prop->GetStr(instance) + "x");
+            return;
+        case tkBoolean:
+            prop->SetOrd(instance, prop->GetOrd(instance) == 0 ? 1 : 0);
+            return;
+        case tkEnumeration: {
+            const int64_t now = prop->GetOrd(instance);
+            const auto& values = prop->Enum->Values;
+            const auto other = std::find_if(values.begin(), values.end(), [now](int64_t v) { return v != now; });
+            if (other != values.end()) prop->SetOrd(instance, *other);
+            return;
+        }
+        case tkSet: {
+            const auto& values = prop->Enum->Values;
+            const auto element = std::find_if(values.begin(), values.end(), [](int64_t v) { return v >= 0 && v < 64; });
+            if (element != values.end()) prop->SetOrd(instance, prop->GetOrd(instance) ^ (int64_t{1} << *element));
+            return;
+        }
+        case tkInteger:
+        case tkInt64: {
+            const int64_t now = prop->GetOrd(instance);
+            prop->SetOrd(instance, now < prop->MaxValue ? now + 1 : now - 1);
+            return;
+        }
+        case tkComponent:
+        case tkPersistent:
+        case tkCollection:
+        case tkStrings:
+            break;
+    }
+    throw EPropertyError("Property " + prop->Name + " has no plain value");
+}
+
 TPersistent* GetNestedObject(const TObject* instance, const TPropInfo* prop) {
     if (prop->Kind != tkPersistent && prop->Kind != tkComponent) return nullptr;
     TObject* value = prop->GetObject(instance);

@@ -16,8 +16,9 @@
 // TStrings, or to another TPersistent (a nested object, written as Font.Color = ...).
 // Options: Default(v), Stored(false) or Stored(&T::IsXStored), Idents("name") (an integer shown as
 // an identifier through the pair registered with RegisterIntegerIdents).
-// A value equal to its default is not written; ordinal properties without a default always are,
-// strings when not empty, floats when not 0, references and nested objects when present.
+// A value equal to its default is left out where a new object of the class holds it too (filer.h);
+// ordinal properties without a default are always written, strings when not empty, floats when not
+// 0, references and nested objects when present.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -138,7 +139,7 @@ struct TPropInfo {
 
     bool CanWrite() const;
     bool IsStored(const TObject* instance) const;
-    // The value equals the default (or the kind's empty value), so it is not written.
+    // The value equals the default (or the kind's empty value), so the writer may leave it out.
     bool IsDefaultValue(const TObject* instance) const;
 };
 
@@ -166,6 +167,12 @@ void SetPropValue(TObject* instance, const std::string& path, const Variant& val
 // A reference is named, and resolved, from the component the instance belongs to.
 TTextValue GetPropTextValue(const TObject* instance, const TPropInfo* prop);
 void SetPropTextValue(TObject* instance, const TPropInfo* prop, const TTextValue& value);
+
+// Gives a plain property (a number, string, Boolean, enumeration or set) another value than the one it
+// holds: the other Boolean, the first other identifier, the first element of a set added or taken
+// away, a number one more (one less at the top of its range; 0 for a float that is no finite number),
+// a string with one character more. The setter may still refuse it or keep the value.
+void SetOtherPropValue(TObject* instance, const TPropInfo* prop);
 
 // The object a dotted name steps into ("Font" of "Font.Color"): a nested object, or a subcomponent
 // the instance owns; nullptr for other properties.

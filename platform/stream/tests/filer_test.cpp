@@ -588,3 +588,219 @@ TEST_F(Filer, AnEmptyListIsWrittenWhenANewObjectsListIsNot) {
     TTestKinds kinds(nullptr);
     EXPECT_EQ(ComponentToText(&kinds).find("Lines.Strings"), std::string::npos);
 }
+
+namespace {
+// An item whose constructor gives its value another than the declared default.
+class TPresetItem : public TCollectionItem {
+    QV_CLASS(TPresetItem, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    int Value = 3;
+};
+
+// A component whose constructor gives every value another than its declared default (or, without
+// one, the kind's empty value), in a nested object and in a new item too, and fills its collection.
+class TPreset : public TComponent {
+    QV_CLASS(TPreset, TComponent)
+public:
+    explicit TPreset(TComponent* owner) : TComponent(owner) {
+        FFont.SetSize(10);
+        FItems.Add();
+    }
+    int Level = 5;
+    bool Armed = true;
+    TTestMode Mode = tmRun;
+    TTestModes Modes{tmHold};
+    std::string Label = "Preset";
+    double Gain = 2.5;
+    int64_t Big = 7;
+    TTestFont* Font() const { return const_cast<TTestFont*>(&FFont); }
+    TCollection* Items() const { return const_cast<TCollection*>(&FItems); }
+
+private:
+    TTestFont FFont;
+    TCollection FItems{CollectionItemFactory<TPresetItem>(), this};
+};
+
+// A value of the moment: every new object gets another stamp.
+class TStamped : public TComponent {
+    QV_CLASS(TStamped, TComponent)
+public:
+    explicit TStamped(TComponent* owner) : TComponent(owner), Stamp("Stamp" + std::to_string(++Made)) {}
+    static inline int Made = 0;
+    std::string Stamp;
+};
+
+// Takes its font from its parent until it has a font of its own, which alone is stored.
+class TFollower : public TComponent {
+    QV_CLASS(TFollower, TComponent)
+public:
+    using TComponent::TComponent;
+    bool OwnFont = false;
+    TTestFont* Font() const { return const_cast<TTestFont*>(&FFont); }
+    bool IsFontStored() const { return OwnFont; }
+    void SetParentComponent(TComponent* value) override {
+        if (auto* parent = dynamic_cast<TFollower*>(value); parent && !OwnFont) FFont.SetSize(parent->FFont.Size());
+    }
+
+private:
+    TTestFont FFont;
+};
+
+// A caption that follows the description as it is set, as a panel's does.
+class TDescribed : public TComponent {
+    QV_CLASS(TDescribed, TComponent)
+public:
+    using TComponent::TComponent;
+    const std::string& Description() const { return FDescription; }
+    void SetDescription(const std::string& value) {
+        FDescription = value;
+        Caption = value;
+    }
+    std::string Caption;
+
+private:
+    std::string FDescription;
+};
+
+// Classes the writer cannot make an object of: one that needs an owner, one without a factory.
+class TNeedsOwner : public TComponent {
+    QV_CLASS(TNeedsOwner, TComponent)
+public:
+    explicit TNeedsOwner(TComponent* owner) : TComponent(owner) {
+        if (!owner) throw EComponentError("An owner is needed");
+    }
+    int Level = 0;
+};
+class TNoFactory : public TComponent {
+    QV_CLASS(TNoFactory, TComponent)
+public:
+    TNoFactory(TComponent* owner, int level) : TComponent(owner), Level(level) {}
+    int Level;
+};
+}  // namespace
+
+PUBLISHED(TPresetItem, TCollectionItem, PROPERTY("Value", &TPresetItem::Value, &TPresetItem::Value, Default(0)));
+PUBLISHED(TPreset, TComponent,
+    PROPERTY("Level", &TPreset::Level, &TPreset::Level, Default(0)),
+    PROPERTY("Armed", &TPreset::Armed, &TPreset::Armed, Default(false)),
+    PROPERTY("Mode", &TPreset::Mode, &TPreset::Mode, Default(tmIdle)),
+    PROPERTY("Modes", &TPreset::Modes, &TPreset::Modes, Default(TTestModes{})),
+    PROPERTY("Label", &TPreset::Label, &TPreset::Label),
+    PROPERTY("Gain", &TPreset::Gain, &TPreset::Gain),
+    PROPERTY("Big", &TPreset::Big, &TPreset::Big),
+    PROPERTY("Font", &TPreset::Font, nullptr),
+    PROPERTY("Items", &TPreset::Items, nullptr));
+PUBLISHED(TStamped, TComponent, PROPERTY("Stamp", &TStamped::Stamp, &TStamped::Stamp));
+PUBLISHED(TFollower, TComponent,
+    PROPERTY("Font", &TFollower::Font, nullptr, Stored(&TFollower::IsFontStored)),
+    PROPERTY("OwnFont", &TFollower::OwnFont, &TFollower::OwnFont, Default(false)));
+PUBLISHED(TDescribed, TComponent,
+    PROPERTY("Description", &TDescribed::Description, &TDescribed::SetDescription),
+    PROPERTY("Caption", &TDescribed::Caption, &TDescribed::Caption));
+PUBLISHED(TNeedsOwner, TComponent, PROPERTY("Level", &TNeedsOwner::Level, &TNeedsOwner::Level, Default(0)));
+PUBLISHED(TNoFactory, TComponent, PROPERTY("Level", &TNoFactory::Level, &TNoFactory::Level, Default(0)));
+
+TEST_F(Filer, AValueIsLeftOutOnlyWhereANewObjectHoldsIt) {
+    RegisterClass(TPreset::StaticClass());
+    // Each value at its declared default, which a new object does not hold.
+    TPreset preset(nullptr);
+    preset.Level = 0;
+    preset.Armed = false;
+    preset.Mode = tmIdle;
+    preset.Modes = {};
+    preset.Label = "";
+    preset.Gain = 0;
+    preset.Big = 0;
+    preset.Font()->SetSize(8);
+    static_cast<TPresetItem*>(preset.Items()->Items(0))->Value = 0;
+    const std::string text = ComponentToText(&preset);
+    for (const char* line : {"  Level = 0\r\n", "  Armed = False\r\n", "  Mode = tmIdle\r\n", "  Modes = []\r\n",
+                             "  Label = ''\r\n", "  Gain = 0.0\r\n", "  Big = 0\r\n", "  Font.Size = 8\r\n",
+                             "      Value = 0\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+    // Tag is 0 in a new object as by its default.
+    EXPECT_EQ(text.find("Tag"), std::string::npos) << text;
+    const std::unique_ptr<TComponent> copy(ReadComponentFromText(text, nullptr));
+    for (const char* path : {"Level", "Armed", "Mode", "Modes", "Label", "Gain", "Big", "Font.Size"}) {
+        EXPECT_EQ(GetPropText(copy.get(), path), GetPropText(&preset, path)) << path;
+    }
+    auto* items = static_cast<TPreset*>(copy.get())->Items();
+    ASSERT_EQ(items->Count(), 1);
+    EXPECT_EQ(static_cast<TPresetItem*>(items->Items(0))->Value, 0);
+
+    // A collection a new object fills is written when empty.
+    TPreset emptied(nullptr);
+    emptied.Items()->Clear();
+    const std::string none = ComponentToText(&emptied);
+    EXPECT_NE(none.find("  Items = <>\r\n"), std::string::npos) << none;
+    const std::unique_ptr<TComponent> read(ReadComponentFromText(none, nullptr));
+    EXPECT_EQ(static_cast<TPreset*>(read.get())->Items()->Count(), 0);
+}
+
+TEST_F(Filer, AValueOfTheMomentIsWrittenWhateverANewObjectHeld) {
+    RegisterClass(TStamped::StaticClass());
+    TStamped stamped(nullptr);
+    ComponentToText(&stamped);
+    // Every stamp a new object has had by now, the one the writer looked at among them, and the empty one.
+    const int made = TStamped::Made;
+    for (int n = 0; n <= made; ++n) {
+        stamped.Stamp = n == 0 ? "" : "Stamp" + std::to_string(n);
+        const std::string text = ComponentToText(&stamped);
+        EXPECT_NE(text.find("  Stamp = '" + stamped.Stamp + "'\r\n"), std::string::npos) << text;
+        const std::unique_ptr<TComponent> copy(ReadComponentFromText(text, nullptr));
+        EXPECT_EQ(static_cast<TStamped*>(copy.get())->Stamp, stamped.Stamp);
+    }
+}
+
+TEST_F(Filer, AValueANewObjectTakesFromItsParentIsWritten) {
+    RegisterClass(TFollower::StaticClass());
+    TFollower outer(nullptr);
+    outer.SetName("Outer");
+    outer.OwnFont = true;
+    outer.Font()->SetSize(12);
+    auto* inner = new TFollower(&outer);
+    inner->SetName("Inner");
+    inner->OwnFont = true;
+    inner->Font()->SetSize(8);
+    // A new Inner read inside Outer starts with Outer's font: its own size must be written, though
+    // it is the default and what a new object without parent holds.
+    const std::string text = ComponentToText(&outer);
+    EXPECT_NE(text.find("    Font.Size = 8\r\n"), std::string::npos) << text;
+    const std::unique_ptr<TComponent> copy(ReadComponentFromText(text, nullptr));
+    auto* read = static_cast<TFollower*>(copy->FindComponent("Inner"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Font()->Size(), 8);
+    EXPECT_TRUE(read->OwnFont);
+}
+
+TEST_F(Filer, AValueThatAnEarlierOneMovesIsWrittenWithIt) {
+    RegisterClass(TDescribed::StaticClass());
+    TDescribed described(nullptr);
+    described.SetDescription("Left");
+    described.Caption = "";
+    const std::string text = ComponentToText(&described);
+    EXPECT_NE(text.find("  Description = 'Left'\r\n  Caption = ''\r\n"), std::string::npos) << text;
+    const std::unique_ptr<TComponent> copy(ReadComponentFromText(text, nullptr));
+    EXPECT_EQ(static_cast<TDescribed*>(copy.get())->Caption, "");
+    // Without a description to move it, the empty caption a new object has is left out.
+    described.SetDescription("");
+    EXPECT_EQ(ComponentToText(&described).find("Caption"), std::string::npos);
+}
+
+TEST_F(Filer, EveryValueOfAClassTheWriterCannotMakeIsWritten) {
+    RegisterClass(TNeedsOwner::StaticClass());
+    TComponent owner(nullptr);
+    auto* needsOwner = new TNeedsOwner(&owner);
+    TNoFactory noFactory(nullptr, 0);
+    for (TComponent* c : {static_cast<TComponent*>(needsOwner), static_cast<TComponent*>(&noFactory)}) {
+        const std::string text = ComponentToText(c);
+        EXPECT_NE(text.find("  Level = 0\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("  Tag = 0\r\n"), std::string::npos) << text;
+    }
+    // Read into an object that holds another value, the written one comes back.
+    TNoFactory copy(nullptr, 4);
+    ReadComponentTextInto(ComponentToText(&noFactory), &copy);
+    EXPECT_EQ(copy.Level, 0);
+}
