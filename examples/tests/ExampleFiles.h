@@ -1,6 +1,9 @@
 #pragma once
-// For the tests of the example worksheets: their files, reading a file whole, and where the files they
-// write go.
+// For the tests of the example worksheets: their files, reading a file whole, where the files they
+// write go, and running a program.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +29,14 @@ inline std::string TempFile(const std::string& Name) {
     const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
     std::filesystem::create_directories(dir);
     return (dir / Name).string();
+}
+
+// Runs a command with its output into Out; answers its exit status.
+inline int Shell(const std::string& Command, std::string& Out) {
+    const std::string out = TempFile("shell.out");
+    const int status = std::system((Command + " >'" + out + "' 2>&1").c_str());
+    Out = ReadFile(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace examples

@@ -2,10 +2,7 @@
 // the values the chart showed and the oscilloscope replays; a printout is one page, and the cursors
 // read the samples under them. Once inside the host as `qvhost run` runs a project, once through the
 // host program itself.
-#include <sys/wait.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -40,14 +37,6 @@ std::string ProjectCopy(const std::string& Folder) {
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(MainExample, dir / "main.qvx");
     return (dir / "main.qvx").string();
-}
-
-// Runs a command with its output into Out; answers its exit status.
-int Shell(const std::string& Command, std::string& Out) {
-    const std::string out = TempFile("capture_shell.out");
-    const int status = std::system((Command + " >'" + out + "' 2>&1").c_str());
-    Out = ReadFile(out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The sample I of a data object, pulled as the chart pulls it when it paints.
