@@ -730,6 +730,12 @@ TEST_F(Filer, AValueIsLeftOutOnlyWhereANewObjectHoldsIt) {
     ASSERT_EQ(items->Count(), 1);
     EXPECT_EQ(static_cast<TPresetItem*>(items->Items(0))->Value, 0);
 
+    // A value a text leaves out is the new object's, not the declared default: a file written by the
+    // earlier writer reads as it did.
+    const std::unique_ptr<TComponent> bare(ReadComponentFromText("object TPreset\nend\n", nullptr));
+    EXPECT_EQ(static_cast<TPreset*>(bare.get())->Level, 5);
+    EXPECT_EQ(static_cast<TPreset*>(bare.get())->Label, "Preset");
+
     // A collection a new object fills is written when empty.
     TPreset emptied(nullptr);
     emptied.Items()->Clear();
