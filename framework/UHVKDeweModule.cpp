@@ -139,7 +139,7 @@ constexpr int DrainReads = 4;
 // of another channel waits for it never will (the reply was lost, or the module is unplugged or dead).
 constexpr int LostReadingReads = 20;
 // How many reads a reading of another command waits at most for the readings the line owes: until
-// they are given up, and a few reads more for the line to keep quiet.
+// they are given up, and a few more for reads that ended early, with bytes.
 constexpr int WaitReads = LostReadingReads + DrainReads;
 // How many read time-outs a module that answered none of the readings given up is left alone: ten
 // times as long as the other channels wait when it is asked again, so that a module that does not
@@ -210,10 +210,15 @@ public:
         std::string late;
         if (!Port.ReadPending(PendingBytes, late)) return false;
         Received(late);
-        for (int read = 0; (FUnsettled && read < DrainReads) || (Withheld(Reading, Module) && read < WaitReads);
-             ++read) {
+        // The reads of the wait and those of the quiet after it are counted apart: the owed replies that
+        // end a wait leave the line to keep quiet after them.
+        int waited = 0, drained = 0;
+        for (;;) {
+            const bool withheld = Withheld(Reading, Module);
+            if (withheld ? waited >= WaitReads : !FUnsettled || drained >= DrainReads) break;
             if (!Read(255, late)) return false;
             FUnsettled = !late.empty();
+            ++(withheld ? waited : drained);
         }
         return !FUnsettled && !Withheld(Reading, Module);
     }
