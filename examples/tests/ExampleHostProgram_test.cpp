@@ -1,0 +1,69 @@
+// The examples through the host program over the built plug-ins: beside a board file of another
+// board, with a stored clock the simulated board does not run, and with settings its module refuses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "examples/tests/ExampleFiles.h"
+
+using namespace examples;
+
+namespace {
+
+// The host program with these arguments over the built plug-ins, the environment's assignments first.
+std::string Host(const std::string& Environment, const std::string& Arguments) {
+    return Environment + " '" + QV_HOST_PROGRAM + "' " + Arguments + " --plugins '" + QV_PLUGIN_DIR + "'";
+}
+
+}  // namespace
+
+// "SampleSource" is there beside any board file: every example opens and saves as it does without one,
+// although the exchange dialog offers it the board of the file, which nobody takes headless.
+TEST(ExampleHostProgram, EveryExampleOpensBesideABoardFileOfAnotherBoard) {
+    const std::string boards = TempFile("other_board.ini");
+    std::ofstream(boards) << "[Board:Other]\nDriver=OTH\nAD=1\n";
+    for (const std::string& example : {MainExample, MenuExample, CollectorExample, OperatorExample}) {
+        const std::string plain = TempFile("without_a_board_file.qvx");
+        const std::string beside = TempFile("beside_a_board_file.qvx");
+        std::string out;
+        ASSERT_EQ(Shell(Host("", "resave '" + example + "' '" + plain + "'"), out), 0) << out;
+        EXPECT_EQ(Shell(Host("QV_BOARD_FILE='" + boards + "'", "resave '" + example + "' '" + beside + "'"), out), 0)
+            << out;
+        EXPECT_EQ(out, "resaved " + example + " as " + beside + "\n");
+        EXPECT_EQ(ReadFile(beside), ReadFile(plain)) << example;
+    }
+}
+
+// A project of a faster board opened on the simulated one: its clock gives way to the nearest the
+// module offers, which the error output tells with the key and both clocks, and is saved so.
+TEST(ExampleHostProgram, AStoredClockTheSimulatedBoardDoesNotRunIsToldAndGivesWay) {
+    std::string text = ReadFile(OperatorExample);
+    const std::string stored = "'ClockFrequencyReal=1000'";
+    ASSERT_NE(text.find(stored), std::string::npos);
+    text.replace(text.find(stored), stored.size(), "'ClockFrequencyReal=100000'");
+    const std::string project = TempFile("faster_board.qvx");
+    const std::string saved = TempFile("faster_board_saved.qvx");
+    std::ofstream(project, std::ios::binary) << text;
+    std::string out;
+    ASSERT_EQ(Shell(Host("", "resave '" + project + "' '" + saved + "'"), out), 0) << out;
+    EXPECT_NE(out.find("qvhost: AnalogIn : Clock changed: \"ClockFrequencyReal\": the module does not take the "
+                       "stored clock of 100000 Hz; it runs 50000 Hz\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(ReadFile(saved).find("'ClockFrequencyReal=50000'"), std::string::npos);
+}
+
+// A setting the analog-input panel's module refuses ends the run with the module's reason after the key.
+TEST(ExampleHostProgram, ASettingTheModuleRefusesEndsTheRunWithItsReason) {
+    for (const std::string set : {"ClockFrequencyReal=60000", "BufferCount=0", "BufferSize=-5"}) {
+        std::string out;
+        EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 --set AnalogIn." + set), out), 1) << out;
+        const std::string refused =
+            "qvhost: \"AnalogIn." + set + "\" was refused: \"" + set.substr(0, set.find('=')) + "\": ";
+        const size_t at = out.find(refused);
+        ASSERT_NE(at, std::string::npos) << out;
+        const size_t end = out.find('\n', at);
+        EXPECT_GT(end, at + refused.size()) << out;  // a reason follows the key
+    }
+}
