@@ -174,7 +174,8 @@ namespace {
 // and why (EFOpenError) instead of being waited for or read without end.
 std::string ReadWholeFile(const std::string& FileName) {
     std::string text;
-    if (!ReadFileContent(FileName, text, MaxTextFileSize)) throw EQvHostError("Cannot open project " + FileName);
+    if (!ReadFileContent(FileName, text, MaxTextFileSize))
+        throw EQvHostError("Cannot open project " + FileName + ": " + MissingFileReason(FileName));
     return text;
 }
 // A project's text and its tree, parsed once. The text is taken as its lines give it back, a line end

@@ -261,7 +261,15 @@ TEST_F(HostFixture, AProjectThatIsNoRegularFileIsRefusedByNameAndTheOldOneKept) 
         LoadProject(&host, dir.File("none.qvx"));
         ADD_FAILURE() << "a missing project was read";
     } catch (const EQvHostError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open project " + dir.File("none.qvx"));
+        EXPECT_EQ(e.Message(), "Cannot open project " + dir.File("none.qvx") + ": No such file or directory");
+    }
+    ASSERT_EQ(::symlink("none.qvx", dir.File("dangling.qvx").c_str()), 0);
+    try {
+        LoadProject(&host, dir.File("dangling.qvx"));
+        ADD_FAILURE() << "a project behind a dangling link was read";
+    } catch (const EQvHostError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open project " + dir.File("dangling.qvx") +
+                                   ": No such file or directory (a symbolic link to \"none.qvx\")");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/exception.h"
 #include "platform/core/fileutils.h"
@@ -97,8 +98,20 @@ bool ReadFileContent(std::string_view fileName, std::string& content, size_t max
     return true;
 }
 
+std::string MissingFileReason(std::string_view fileName) {
+    const std::string name = NormalizePathDelimiters(fileName);
+    struct stat st {};
+    std::string reason = std::strerror(::stat(name.c_str(), &st) == 0 ? ENOENT : errno);
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(name, ec);
+        if (!ec) reason += " (a symbolic link to \"" + target.string() + "\")";
+    }
+    return reason;
+}
+
 std::string ReadExistingFileContent(std::string_view fileName, size_t maxSize) {
     std::string content;
-    if (!ReadFileContent(fileName, content, maxSize)) Refuse(std::string(fileName), std::strerror(ENOENT));
+    if (!ReadFileContent(fileName, content, maxSize)) Refuse(std::string(fileName), MissingFileReason(fileName));
     return content;
 }

@@ -45,6 +45,9 @@ private:
 
 // The content of fileName, read whole: false when there is no such file; refusals as TRegularFile's.
 bool ReadFileContent(std::string_view fileName, std::string& content, size_t maxSize = MaxSettingsFileSize);
+// Why fileName is not there to be read ("No such file or directory"): the system's reason and, for a
+// symbolic link that names no file, where it points.
+std::string MissingFileReason(std::string_view fileName);
 // The content of fileName, read whole, for a reader to which a missing file is a refusal too: it
-// raises EFOpenError naming fileName as given ("No such file or directory").
+// raises EFOpenError naming fileName as given, with MissingFileReason.
 std::string ReadExistingFileContent(std::string_view fileName, size_t maxSize);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,10 @@ TEST_F(FileContent, ReadExistingRaisesForAMissingFile) {
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), "Cannot open file \"" + FDir + "missing.txt\". No such file or directory");
     }
+    // A link that names no file says where it points.
+    ASSERT_EQ(::symlink("gone.txt", (FDir + "link.txt").c_str()), 0);
+    EXPECT_EQ(MissingFileReason(FDir + "link.txt"), "No such file or directory (a symbolic link to \"gone.txt\")");
+    EXPECT_EQ(MissingFileReason(FDir + "a.txt/below.txt"), "Not a directory");
 }
 
 // A folder, a pipe without writer and the endless devices are refused at once, by name.
