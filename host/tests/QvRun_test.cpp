@@ -228,11 +228,12 @@ TEST(HostRun, AStartThatFailsIsNamedOnTheErrorOutput) {
          "qvhost: \"Source1.Actions=Start\" was refused: no clock\n"},
         {"--set Source1.Trouble=3 --at 0.1 --set Source1.Actions=Start", 1,
          "qvhost: \"Source1.Actions=Start\" was refused: no clock\n"},
-        {"--set Source1.Trouble=4 --set Source1.Actions=Start", 3, "qvhost: Source1: stopped unasked at 0.00 s: no clock\n"},
+        // at the start, whenever that is on a busy machine
+        {"--set Source1.Trouble=4 --set Source1.Actions=Start", 3, " s: no clock\n"},
         // after a stop it asked for, too
         {"--set Source1.Actions=Start --at 0.1 --set Source1.Actions=Stop --set Source1.Trouble=4 --set "
          "Source1.Actions=Start",
-         3, ": no clock\n"},
+         3, " s: no clock\n"},
     };
     for (const auto& c : cases) {
         std::string errors;
@@ -243,6 +244,9 @@ TEST(HostRun, AStartThatFailsIsNamedOnTheErrorOutput) {
                   c.Status << 8)
             << c.Arguments << "\n" << errors;
         EXPECT_NE(errors.find(c.Error), std::string::npos) << c.Arguments << "\n" << errors;
+        if (c.Status == 3) {
+            EXPECT_EQ(errors.rfind("qvhost: Source1: stopped unasked at ", 0), 0u) << errors;
+        }
         EXPECT_EQ(Occurrences(errors, "qvhost: "), 1u) << errors;
     }
 }
