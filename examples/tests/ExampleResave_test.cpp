@@ -118,12 +118,14 @@ private:
     std::mt19937 FRandom;  // the same sequence everywhere
 };
 
-// The text the host saves of a project, or an empty text when the host refuses it.
-std::string Resaved(const std::string& File) {
+// The text the host saves of a project, or an empty text when the host refuses it, with the reason in
+// Refusal when one is asked for.
+std::string Resaved(const std::string& File, std::string* Refusal = nullptr) {
     TFormMain host(nullptr);
     try {
         LoadProject(&host, File);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        if (Refusal) *Refusal = e.Message();
         return "";
     }
     return ProjectText(&host);
@@ -158,8 +160,9 @@ void ExpectReadsBackAsItself(const std::string& Text, const std::string& What, T
     ++Counts.Accepted;
     const std::string saved = TempFile("resave_saved.qvx");
     std::ofstream(saved, std::ios::binary) << first;
-    const std::string second = Resaved(saved);
-    ASSERT_FALSE(second.empty()) << "the host refuses the project it saved of\n" << What;
+    std::string refusal;
+    const std::string second = Resaved(saved, &refusal);
+    ASSERT_FALSE(second.empty()) << "the host refuses the project it saved (" << refusal << ") of\n" << What;
     EXPECT_TRUE(second == first) << "a saved project reads back as another, " << FirstDifference(first, second)
                                  << "\nchanged:\n" << What;
 }
