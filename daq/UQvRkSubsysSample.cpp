@@ -497,7 +497,7 @@ int32_t TQvRkSubsysSample::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Var
     }
     if (!VarIsArray(value)) {
         if (FStarted) ActionAbort();
-        return E_FAIL;
+        return Refused("a channel-gain list is a list of entries");
     }
     const std::vector<std::string> texts = WithDigitalInEntry(VarArrayTexts(value), FReadDigitalIn, 16);
     // The generator has 32 channels and one slot per channel: a list it cannot serve changes nothing.
@@ -505,9 +505,15 @@ int32_t TQvRkSubsysSample::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Var
     std::set<int32_t> channels;
     for (size_t i = 0; i < texts.size(); ++i)
         ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
-    for (const TEntry& e : entries)
-        if (e.Channel < 0 || e.Channel >= MaxChannelSlot || !channels.insert(e.Channel).second) return E_FAIL;
-    if (entries.size() > static_cast<size_t>(MaxGeneratorChannels)) return E_FAIL;
+    for (const TEntry& e : entries) {
+        if (e.Channel < 0 || e.Channel >= MaxChannelSlot)
+            return Refused("channel " + IntToStr(e.Channel) + " is none of the generator's channels 0 to " +
+                           IntToStr(MaxChannelSlot - 1));
+        if (!channels.insert(e.Channel).second) return Refused("channel " + IntToStr(e.Channel) + " is listed twice");
+    }
+    if (entries.size() > static_cast<size_t>(MaxGeneratorChannels))
+        return Refused(IntToStr(static_cast<int64_t>(entries.size())) + " entries are more than the generator's " +
+                       IntToStr(MaxGeneratorChannels) + " channels");
 
     if (FStarted) ActionAbort();
     FDigitalInEntry = FReadDigitalIn ? static_cast<int32_t>(entries.size()) - 1 : -1;
@@ -569,26 +575,26 @@ void TQvRkSubsysSample::CreateItemDefinitions(uint32_t& FirstChannelNo) {
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-bool TQvRkSubsysSample::SetBufferSize(int32_t Value) {
+std::string TQvRkSubsysSample::SetBufferSize(int32_t Value) {
     const int32_t size = WholeScans(Value, static_cast<int32_t>(FEntries.size()));
     // A size the module refuses changes nothing, a running acquisition included.
-    if (Value < 0 || !BufferQueueFits(FBufferCount, size)) return false;
+    if (std::string fault = BufferQueueFault(FBufferCount, Value < 0 ? Value : size); !fault.empty()) return fault;
     if (FStarted) ActionAbort();
     FBufferSize = size;
     FGenerator->SetSamplesPerChannel(size);
     ApplyBlockTiming();
     if (FStarted) ActionStartSampling();
-    return true;
+    return "";
 }
 
-bool TQvRkSubsysSample::SetBufferCount(int32_t Value) {
-    if (Value == FBufferCount) return true;
+std::string TQvRkSubsysSample::SetBufferCount(int32_t Value) {
+    if (Value == FBufferCount) return "";
     // A count the module refuses changes nothing, a running acquisition included.
-    if (!BufferQueueFits(Value, FBufferSize)) return false;
+    if (std::string fault = BufferQueueFault(Value, FBufferSize); !fault.empty()) return fault;
     ActionAbort();
     FBufferCount = Value;
     if (FStarted) ActionStartSampling();
-    return true;
+    return "";
 }
 
 void TQvRkSubsysSample::SetClockFrequency(double Value) {
@@ -620,7 +626,8 @@ int32_t TQvRkSubsysSample::CSRBufferCount(TXqPropertyItem*, bool get, bool enumL
         value = enumList ? Null() : Variant(FBufferCount);
         return 0;
     }
-    return SetBufferCount(value.AsInteger()) ? 0 : E_FAIL;
+    const std::string fault = SetBufferCount(value.AsInteger());
+    return fault.empty() ? 0 : Refused(fault);
 }
 
 int32_t TQvRkSubsysSample::CSRBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -628,7 +635,8 @@ int32_t TQvRkSubsysSample::CSRBufferSize(TXqPropertyItem*, bool get, bool enumLi
         value = enumList ? Null() : Variant(FBufferSize);
         return 0;
     }
-    return SetBufferSize(value.AsInteger()) ? 0 : E_FAIL;
+    const std::string fault = SetBufferSize(value.AsInteger());
+    return fault.empty() ? 0 : Refused(fault);
 }
 
 int32_t TQvRkSubsysSample::CSRChannelRange(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -669,7 +677,9 @@ int32_t TQvRkSubsysSample::CSRClockFrequency(TXqPropertyItem*, bool get, bool en
         return 0;
     }
     const int index = value.AsInteger();
-    if (index < 0 || index >= static_cast<int>(std::size(SampleRates))) return E_FAIL;
+    if (index < 0 || index >= static_cast<int>(std::size(SampleRates)))
+        return Refused("the sample source offers " + IntToStr(static_cast<int64_t>(std::size(SampleRates))) +
+                       " clock rates, none of index " + IntToStr(index));
     SetClockFrequency(SampleRates[index]);
     if (!NoChangeNotify) ChangedItems();
     return 0;
@@ -682,7 +692,10 @@ int32_t TQvRkSubsysSample::CSRClockFrequencyReal(TXqPropertyItem*, bool get, boo
     }
     // Beyond the top of its list the generator cannot keep the clock: refused as a board refuses one.
     const double clock = value.AsDouble();
-    if (!std::isfinite(clock) || clock <= 0.0 || clock > SampleRates[0]) return E_FAIL;
+    if (!std::isfinite(clock) || clock <= 0.0) return Refused("a clock of " + FloatToStr(clock) + " Hz is none above 0 Hz");
+    if (clock > SampleRates[0])
+        return Refused("a clock of " + FloatToStr(clock) + " Hz is above the sample source's top of " +
+                       FloatToStr(SampleRates[0]) + " Hz");
     SetClockFrequency(clock);
     if (!NoChangeNotify) ChangedItems();
     return 0;

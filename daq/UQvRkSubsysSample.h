@@ -254,8 +254,9 @@ private:
     int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
 
-    bool SetBufferSize(int32_t Value);
-    bool SetBufferCount(int32_t Value);
+    // Why the module refuses the size or count ("" when it takes it).
+    std::string SetBufferSize(int32_t Value);
+    std::string SetBufferCount(int32_t Value);
     void SetClockFrequency(double Value);
     void PrepareConvert();
     void StartSampling();

@@ -402,6 +402,36 @@ TEST_F(SubsysSample, BufferSizeAndClock) {
     EXPECT_EQ(Read(m, "ClockFrequency").AsInteger(), -1);
 }
 
+// Each write the module refuses leaves its reason for the panel to tell.
+TEST_F(SubsysSample, ARefusedWriteGivesItsReason) {
+    TQvRkSubsysSample& m = *Module;
+    struct Case {
+        const char* Key;
+        Variant Value;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"ClockFrequencyReal", 60000.0, "a clock of 60000 Hz is above the sample source's top of 50000 Hz"},
+        {"ClockFrequencyReal", 0.0, "a clock of 0 Hz is none above 0 Hz"},
+        {"ClockFrequency", 15, "the sample source offers 15 clock rates, none of index 15"},
+        {"BufferCount", 0, "a count of 0 buffers is below 1"},
+        {"BufferSize", -5, "a buffer of -5 samples is below 1"},
+    };
+    for (const Case& c : cases) {
+        m.TakeRefusal();
+        EXPECT_EQ(Write(m, c.Key, c.Value), E_FAIL) << c.Key;
+        EXPECT_EQ(m.TakeRefusal(), c.Reason) << c.Key;
+    }
+    const std::pair<std::vector<std::string>, const char*> lists[] = {
+        {{"32 1 false"}, "channel 32 is none of the generator's channels 0 to 31"},
+        {{"1 1 false", "1 1 false"}, "channel 1 is listed twice"},
+    };
+    for (const auto& [list, reason] : lists) {
+        EXPECT_EQ(WriteCGL(list), E_FAIL) << reason;
+        EXPECT_EQ(m.TakeRefusal(), reason);
+    }
+}
+
 // A clock beyond the top of the list is one the generator cannot keep: refused in both forms, the
 // clock as it was.
 TEST_F(SubsysSample, AClockBeyondTheTopOfTheListIsRefused) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "examples/tests/ExampleFiles.h"
 
@@ -21,11 +22,11 @@ std::string Host(const std::string& Environment, const std::string& Arguments) {
 // "SampleSource" is there beside any board file: every example opens and saves as it does without one,
 // although the exchange dialog offers it the board of the file, which nobody takes headless.
 TEST(ExampleHostProgram, EveryExampleOpensBesideABoardFileOfAnotherBoard) {
-    const std::string boards = TempFile("other_board.ini");
+    const std::string boards = ScratchFile("other_board.ini");
     std::ofstream(boards) << "[Board:Other]\nDriver=OTH\nAD=1\n";
     for (const std::string& example : {MainExample, MenuExample, CollectorExample, OperatorExample}) {
-        const std::string plain = TempFile("without_a_board_file.qvx");
-        const std::string beside = TempFile("beside_a_board_file.qvx");
+        const std::string plain = ScratchFile("without_a_board_file.qvx");
+        const std::string beside = ScratchFile("beside_a_board_file.qvx");
         std::string out;
         ASSERT_EQ(Shell(Host("", "resave '" + example + "' '" + plain + "'"), out), 0) << out;
         EXPECT_EQ(Shell(Host("QV_BOARD_FILE='" + boards + "'", "resave '" + example + "' '" + beside + "'"), out), 0)
@@ -42,8 +43,8 @@ TEST(ExampleHostProgram, AStoredClockTheSimulatedBoardDoesNotRunIsToldAndGivesWa
     const std::string stored = "'ClockFrequencyReal=1000'";
     ASSERT_NE(text.find(stored), std::string::npos);
     text.replace(text.find(stored), stored.size(), "'ClockFrequencyReal=100000'");
-    const std::string project = TempFile("faster_board.qvx");
-    const std::string saved = TempFile("faster_board_saved.qvx");
+    const std::string project = ScratchFile("faster_board.qvx");
+    const std::string saved = ScratchFile("faster_board_saved.qvx");
     std::ofstream(project, std::ios::binary) << text;
     std::string out;
     ASSERT_EQ(Shell(Host("", "resave '" + project + "' '" + saved + "'"), out), 0) << out;
@@ -56,14 +57,16 @@ TEST(ExampleHostProgram, AStoredClockTheSimulatedBoardDoesNotRunIsToldAndGivesWa
 
 // A setting the analog-input panel's module refuses ends the run with the module's reason after the key.
 TEST(ExampleHostProgram, ASettingTheModuleRefusesEndsTheRunWithItsReason) {
-    for (const std::string set : {"ClockFrequencyReal=60000", "BufferCount=0", "BufferSize=-5"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ClockFrequencyReal=60000", "a clock of 60000 Hz is above the sample source's top of 50000 Hz"},
+        {"BufferCount=0", "a count of 0 buffers is below 1"},
+        {"BufferSize=-5", "a buffer of -5 samples is below 1"},
+    };
+    for (const auto& [set, reason] : cases) {
         std::string out;
         EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 --set AnalogIn." + set), out), 1) << out;
-        const std::string refused =
-            "qvhost: \"AnalogIn." + set + "\" was refused: \"" + set.substr(0, set.find('=')) + "\": ";
-        const size_t at = out.find(refused);
-        ASSERT_NE(at, std::string::npos) << out;
-        const size_t end = out.find('\n', at);
-        EXPECT_GT(end, at + refused.size()) << out;  // a reason follows the key
+        const std::string refused = "qvhost: \"AnalogIn." + set + "\" was refused: \"" + set.substr(0, set.find('=')) +
+                                    "\": " + reason + "\n";
+        EXPECT_NE(out.find(refused), std::string::npos) << out;
     }
 }
