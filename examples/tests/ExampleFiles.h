@@ -2,6 +2,7 @@
 // For the tests of the example worksheets: their files, reading a file whole, where the files they
 // write go, and running a program.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,16 +25,32 @@ inline const std::string MenuExample = std::string(QV_EXAMPLES) + "/menu.qvx";
 inline const std::string CollectorExample = std::string(QV_EXAMPLES) + "/collector.qvx";
 inline const std::string OperatorExample = std::string(QV_EXAMPLES) + "/operator.qvx";
 
-// PICTURES/examples/Name, the folder made when it is missing.
+// PICTURES/examples/Name, the folder made when it is missing: for what a person looks at after a run.
 inline std::string TempFile(const std::string& Name) {
     const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
     std::filesystem::create_directories(dir);
     return (dir / Name).string();
 }
 
+// A file the tests write and read back, in a folder of this process's own that goes when it ends: two
+// runs side by side (a developer's beside the suite's) never load each other's projects.
+inline std::string ScratchFile(const std::string& Name) {
+    struct TFolder {
+        const std::filesystem::path Path =
+            std::filesystem::temp_directory_path() / ("qv_examples_" + std::to_string(::getpid()));
+        TFolder() { std::filesystem::create_directories(Path); }
+        ~TFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(Path, ignored);
+        }
+    };
+    static const TFolder folder;
+    return (folder.Path / Name).string();
+}
+
 // Runs a command with its output into Out; answers its exit status.
 inline int Shell(const std::string& Command, std::string& Out) {
-    const std::string out = TempFile("shell.out");
+    const std::string out = ScratchFile("shell.out");
     const int status = std::system((Command + " >'" + out + "' 2>&1").c_str());
     Out = ReadFile(out);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -150,7 +150,7 @@ struct TCounts {
 // The project saved, loaded and saved again gives the same text; a project the host saved is never
 // refused.
 void ExpectReadsBackAsItself(const std::string& Text, const std::string& What, TCounts& Counts) {
-    const std::string original = TempFile("resave_original.qvx");
+    const std::string original = ScratchFile("resave_original.qvx");
     std::ofstream(original, std::ios::binary) << Text;
     const std::string first = Resaved(original);
     if (first.empty()) {
@@ -158,7 +158,7 @@ void ExpectReadsBackAsItself(const std::string& Text, const std::string& What, T
         return;
     }
     ++Counts.Accepted;
-    const std::string saved = TempFile("resave_saved.qvx");
+    const std::string saved = ScratchFile("resave_saved.qvx");
     std::ofstream(saved, std::ios::binary) << first;
     std::string refusal;
     const std::string second = Resaved(saved, &refusal);
@@ -209,7 +209,7 @@ TEST(ProjectResave, ValuesAtTheirEdgesKeepTheirValue) {
          "'Min=-1.7976931348623157E308'"},
     };
     for (const Case& c : cases) {
-        const std::string file = TempFile("resave_edge.qvx");
+        const std::string file = ScratchFile("resave_edge.qvx");
         std::ofstream(file, std::ios::binary) << c.Text;
         const std::string saved = Resaved(file);
         ASSERT_FALSE(saved.empty()) << c.What << " is refused";

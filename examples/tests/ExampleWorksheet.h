@@ -53,7 +53,7 @@ inline std::string PropertyLine(TFormMain& Host, const std::string& Panel, const
 // The example is what the host writes of the project that Description describes; the host's text is
 // left beside the pictures as Name for a changed example.
 inline void ExpectHostWrites(const std::string& Description, const std::string& Example, const std::string& Name) {
-    const std::string description = TempFile("description_" + Name);
+    const std::string description = ScratchFile("description_" + Name);
     std::ofstream(description, std::ios::binary) << Description;
     TFormMain host(nullptr);
     LoadProject(&host, description);
@@ -71,7 +71,7 @@ std::string ExpectResaveKeeps(const std::string& Example, StateOf State) {
     TFormMain first(nullptr);
     LoadProject(&first, Example);
     const std::string state = State(first);
-    const std::string resaved = TempFile("resaved_" + std::filesystem::path(Example).filename().string());
+    const std::string resaved = ScratchFile("resaved_" + std::filesystem::path(Example).filename().string());
     SaveProject(&first, resaved);
     EXPECT_EQ(ReadFile(resaved), ReadFile(Example));
     TFormMain second(nullptr);

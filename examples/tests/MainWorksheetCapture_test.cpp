@@ -32,7 +32,7 @@ namespace {
 
 // The example copied into a folder of its own, so that what it saves stays out of the sources.
 std::string ProjectCopy(const std::string& Folder) {
-    const std::filesystem::path dir = std::filesystem::path(TempFile(Folder));
+    const std::filesystem::path dir = std::filesystem::path(ScratchFile(Folder));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(MainExample, dir / "main.qvx");

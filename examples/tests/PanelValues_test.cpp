@@ -106,7 +106,7 @@ struct TSheet {
 };
 
 void Load(TFormMain& Host, const std::string& Text) {
-    const std::string file = TempFile("values.qvx");
+    const std::string file = ScratchFile("values.qvx");
     std::ofstream(file, std::ios::binary) << Text;
     LoadProject(&Host, file);
 }
