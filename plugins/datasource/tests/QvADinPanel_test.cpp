@@ -732,9 +732,11 @@ TEST_F(ADPanel, AWriteTheModuleRefusesIsToldWithItsReason) {
         {"Sim", "BufferCount", 0, "\"BufferCount\": a count of 0 buffers is below 1"},
         {"Sim", "BufferSize", -5, "\"BufferSize\": a buffer of -5 samples is below 1"},
         {"Sim", "ClockFrequency", 99, "\"ClockFrequency\": the board offers 16 clock rates, none of index 99"},
-        {"SampleSource", "ClockFrequencyReal", 60000.0, "\"ClockFrequencyReal\": the module does not take 60000"},
-        {"SampleSource", "BufferCount", 0, "\"BufferCount\": the module does not take 0"},
-        {"SampleSource", "BufferSize", -5, "\"BufferSize\": the module does not take -5"},
+        {"Sim", "Resolution", 99, "\"Resolution\": the module does not take 99"},
+        {"SampleSource", "ClockFrequencyReal", 60000.0,
+         "\"ClockFrequencyReal\": a clock of 60000 Hz is above the sample source's top of 50000 Hz"},
+        {"SampleSource", "BufferCount", 0, "\"BufferCount\": a count of 0 buffers is below 1"},
+        {"SampleSource", "BufferSize", -5, "\"BufferSize\": a buffer of -5 samples is below 1"},
     };
     for (const auto& c : cases) {
         auto p = Load(PanelText("AD1", Device(c.Board, {0, 1})));
