@@ -254,14 +254,15 @@ void RemoveLeftoversOnce(int dir) {
     ::closedir(list);
 }
 
-// The folder of fileName opened for its entries (or, where it may not be read, as a path); -1 with
-// errno set.
-int OpenFolderOf(const std::string& fileName) {
-    const std::string dir = ExtractFileDir(fileName);
+// The folder dir ("" is the working folder) opened for its entries or, where it may not be read, as a
+// path, which still takes and replaces files; -1 with errno set.
+int OpenFolder(const std::string& dir) {
     const char* dirName = dir.empty() ? "." : dir.c_str();
     const int fd = ::open(dirName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd >= 0 ? fd : ::open(dirName, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
+
+int OpenFolderOf(const std::string& fileName) { return OpenFolder(ExtractFileDir(fileName)); }
 
 // A folder refused a new file: the saver may not write there, or nobody may.
 bool TakesNoNewFile(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -559,7 +560,7 @@ bool TFileSetAside::Fail(const std::string& path, const std::string& reason) {
 
 bool TFileSetAside::Open() {
     if (FDir >= 0) return Fail(FDirName, EBUSY);
-    FDir = ::open(FDirName.empty() ? "." : FDirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FDir = OpenFolder(FDirName);
     if (FDir < 0) return Fail(FDirName, errno);
     RemoveLeftoversOnce(FDir);
     for (int attempt = 0; attempt < MaxAttempts && FPrivate < 0; ++attempt) {

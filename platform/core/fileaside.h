@@ -99,7 +99,8 @@ bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAsi
 // they put in place, one after the other; should one fail, those already in place are put back, so the
 // folder ends with all of the new files or with what it held before. Whatever stands at a name (a file,
 // a symbolic link) is itself replaced, never followed. A folder that takes no new file, and a name that
-// cannot be replaced there, are refused before anything changes. However many files it saves, it holds
+// cannot be replaced there, are refused before anything changes; a folder that takes files but may not be
+// listed takes them all the same. However many files it saves, it holds
 // three descriptors at most, and the disk is flushed once for all of them.
 class TFileSetAside {
 public:

@@ -108,6 +108,13 @@ protected:
         return form;
     }
 
+    // Extracts the program folder's "Package.ZIP" into the working folder, as the window's work does.
+    void Extract() const {
+        TZipExtractor zip;
+        zip.Open((Program / "Package.ZIP").string());
+        zip.ExtractFiles("*.*", Work.string());
+    }
+
     fs::path Root, Program, Work;
     std::string OldDir;
     std::vector<std::string> Errors;
@@ -226,10 +233,8 @@ TEST_F(Unbaler, AFolderThatTakesNoNewFileIsRefusedAndKeepsItsFiles) {
     // Root's folder is closed to the ordinary user; an ordinary user closes it to itself.
     ::chmod(Work.c_str(), ::geteuid() == 0 ? 0755 : 0555);
     const auto refused = [&] {
-        TZipExtractor zip;
-        zip.Open((Program / "Package.ZIP").string());
         try {
-            zip.ExtractFiles("*.*", Work.string());
+            Extract();
         } catch (const EInOutError& e) {
             return e.Message() == "Cannot write \"" + Work.string() + "\": Permission denied";
         }
@@ -239,6 +244,24 @@ TEST_F(Unbaler, AFolderThatTakesNoNewFileIsRefusedAndKeepsItsFiles) {
     ::chmod(Work.c_str(), 0755);
     EXPECT_EQ(Tree(Work), std::set<std::string>{"a.txt"});
     EXPECT_EQ(ReadFile(Work / "a.txt"), "old a");
+}
+
+// A working folder that takes files but may not be listed (mode 0733) takes the package, replacing an
+// earlier file (an ordinary user's case, so in a child as one).
+TEST_F(Unbaler, AFolderThatMayNotBeListedTakesThePackage) {
+    MakeArchive(Program / "Package.ZIP", {{"a.txt", "new a"}, {"b.txt", "new b"}});
+    WriteFile(Work / "a.txt", "old a");
+    ::chmod((Work / "a.txt").c_str(), 0666);
+    // Root's folder is listed by root alone; an ordinary user's by nobody.
+    ::chmod(Work.c_str(), ::geteuid() == 0 ? 0733 : 0333);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        Extract();
+        return true;
+    }));
+    ::chmod(Work.c_str(), 0755);
+    EXPECT_EQ(Tree(Work), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadFile(Work / "a.txt"), "new a");
+    EXPECT_EQ(ReadFile(Work / "b.txt"), "new b");
 }
 
 TEST_F(Unbaler, ADamagedArchiveIsAnErrorAndWritesNothing) {

@@ -649,6 +649,27 @@ TEST(Files, FileSetRefusesAFolderThatTakesNoNewFile) {
     EXPECT_EQ(Contents(f.Folder), (std::map<std::string, std::string>{{"p.qvx", "earlier"}}));
 }
 
+// A folder that takes files but may not be listed (as a drop folder, mode 0733): files saved together
+// take their names there, one of them over an earlier file, as a single file saved there does. An
+// ordinary user's case, so checked as one.
+TEST(Files, FileSetSavesIntoAFolderThatMayNotBeListed) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string dir = tmp.Path() + "drop/";
+    ASSERT_TRUE(CreateDir(dir));
+    MakeFile(dir + "a.txt", "old a");
+    ASSERT_EQ(::chmod((dir + "a.txt").c_str(), 0666), 0);
+    // Root's folder is listed by root alone; an ordinary user's by nobody.
+    ASSERT_EQ(::chmod(dir.c_str(), ::geteuid() == 0 ? 0733 : 0333), 0);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        return SaveSet(dir, {{"a.txt", "new a"}, {"b.txt", "new b"}}).empty() && SaveText(dir + "c.txt", "c") == "saved";
+    }));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(Contents(dir),
+              (std::map<std::string, std::string>{{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "c"}}));
+}
+
 // A set killed before or while it puts its files in place leaves its private folder, which the next
 // writer into that folder (in another process) removes; a set still at work keeps its own.
 TEST(Files, FileSetKilledLeavesWhatTheNextWriterRemoves) {
