@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -282,14 +281,19 @@ int CreateNamed(int dir, std::string_view baseName, unsigned createMode, std::st
     return -1;
 }
 
+int OpenMemoryStaging() { return ::memfd_create("staged", MFD_CLOEXEC); }
+
 // Where the content of a file written in place waits for its install: an unnamed file in the target's
-// folder where it takes one, else in the temporary folder, else in memory; -1 with errno set.
-int OpenStaging(int dir) {
+// folder where it takes one, else in the temporary folder, else in memory (inMemory); -1 with errno set.
+int OpenStaging(int dir, bool& inMemory) {
     int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    fd = ::open(GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    return fd >= 0 ? fd : ::memfd_create("staged", MFD_CLOEXEC);
+    if (fd < 0) fd = ::open(GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    inMemory = fd < 0;
+    return inMemory ? OpenMemoryStaging() : fd;
 }
+
+// A disk or a quota that has no more room for a write.
+bool IsRoomError(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // A temporary unnamed file can be linked in through its entry under /proc.
 std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -303,6 +307,35 @@ int WriteAll(int fd, const void* data, size_t size) {
         if (n <= 0) return n < 0 ? errno : ENOSPC;
         at += n;
         size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Copies the bytes from begin to end of from to the same place in to; an errno value, 0 when done.
+int CopyRange(int from, int to, off_t begin, off_t end) {
+    constexpr off_t Block = 1 << 20;
+    std::vector<char> block(static_cast<size_t>(std::min(end - begin, Block)));
+    for (off_t at = begin; at < end;) {
+        const ssize_t n = ::pread(from, block.data(), static_cast<size_t>(std::min(end - at, Block)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // the source is shorter than it was
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, block.data() + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : ENOSPC;
+            done += w;
+        }
+        at += n;
+    }
+    return 0;
+}
+
+// Reserves the room for size bytes of fd without a change of its content or size; an errno value, 0
+// when done (EOPNOTSUPP where the file system cannot).
+int Reserve(int fd, off_t size) {
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        if (errno != EINTR) return errno;
     }
     return 0;
 }
@@ -337,6 +370,7 @@ TFileAside::TFileAside(std::string_view fileName, TInPlace inPlace)
     : FFileName(NormalizePathDelimiters(fileName)), FInPlace(inPlace) {}
 
 TFileAside::~TFileAside() {
+    if (FTargetFd >= 0) GiveBackRoom();
     if (!FTempName.empty()) ::unlinkat(FDir, FTempName.c_str(), 0);
     CloseHandle(FFd);
     CloseHandle(FTargetFd);
@@ -415,7 +449,7 @@ bool TFileAside::OpenInPlace() {
         FError = NotRegular;
         return false;
     }
-    FFd = OpenStaging(FDir);
+    FFd = OpenStaging(FDir, FStagedInMemory);
     if (FFd < 0) return Fail(errno);
     FKind = TKind::InPlace;
     return true;
@@ -423,29 +457,62 @@ bool TFileAside::OpenInPlace() {
 
 bool TFileAside::Write(const void* data, size_t size) {
     if (FFd < 0) return Fail(EBADF);
-    const int error = WriteAll(FFd, data, size);
+    const bool mayMove = FKind == TKind::InPlace && !FStagedInMemory;
+    const off_t at = mayMove ? ::lseek(FFd, 0, SEEK_CUR) : 0;
+    int error = WriteAll(FFd, data, size);
+    // A full or small temporary folder says nothing of the room on the target's disk: the staging goes
+    // on in memory.
+    if (mayMove && IsRoomError(error) && at >= 0 && StageInMemory(at)) error = WriteAll(FFd, data, size);
     if (error != 0) SetError(error);
     return error == 0;
 }
 
+// Moves what is staged so far into memory, under the same descriptor (a caller may hold it), its position
+// at at; false when it stays where it was.
+bool TFileAside::StageInMemory(off_t at) {
+    struct stat staged {};
+    const int memory = OpenMemoryStaging();
+    const bool copied =
+        memory >= 0 && ::fstat(FFd, &staged) == 0 && CopyRange(FFd, memory, 0, staged.st_size) == 0;
+    FStagedInMemory = copied && ::dup3(memory, FFd, O_CLOEXEC) == FFd;
+    if (memory >= 0) ::close(memory);
+    return FStagedInMemory && ::lseek(FFd, at, SEEK_SET) == at;
+}
+
 bool TFileAside::Write(std::string_view text) { return Write(text.data(), text.size()); }
 
-// The staged content has been written whole, so a file-size limit would already have stopped it; what
-// is left is the room on the disk, which the target is given now, beyond its end, without a change of
-// its content or size.
-bool TFileAside::ReserveInPlace() {
+// Takes the target over, so that a second save in place of it waits here until this one has flushed
+// its copy-in or given its room back. Then makes the room for the content real before anything of the
+// earlier content changes: reserved beyond the end where the file system reserves, else the part of
+// the content past the earlier end written and flushed, so that a full disk fails here. (The staged
+// content has been written whole, so a file-size limit would already have stopped it.)
+bool TFileAside::MakeRoomInPlace() {
     struct stat staged {}, target {};
-    if (::fstat(FFd, &staged) != 0 || ::fstat(FTargetFd, &target) != 0) return Fail(errno);
-    if (staged.st_size == 0) return true;
-    if (::fallocate(FTargetFd, FALLOC_FL_KEEP_SIZE, 0, staged.st_size) == 0) return true;
-    if (errno != EOPNOTSUPP) return Fail(errno);
-    // Without reservations, the free room has to do.
-    struct statvfs room {};
-    if (::fstatvfs(FTargetFd, &room) != 0) return Fail(errno);
-    const auto needed = static_cast<unsigned long long>(staged.st_size);
-    const auto held = static_cast<unsigned long long>(target.st_blocks) * 512u;
-    const auto free = static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
-    return needed <= held || needed - held <= free || Fail(ENOSPC);
+    if (!LockHandle(FTargetFd) || ::fstat(FFd, &staged) != 0 || ::fstat(FTargetFd, &target) != 0)
+        return Fail(errno);
+    FStagedSize = staged.st_size;
+    FCopyEnd = staged.st_size;
+    FHeldFrom = target.st_size;
+    if (FStagedSize == 0) return true;
+    int error = Reserve(FTargetFd, FStagedSize);
+    if (error == EOPNOTSUPP) {
+        FCopyEnd = std::min(FStagedSize, target.st_size);
+        error = CopyRange(FFd, FTargetFd, FCopyEnd, FStagedSize);
+        if (error == 0 && FCopyEnd < FStagedSize && ::fsync(FTargetFd) != 0) error = errno;
+    }
+    if (error == 0) return true;
+    GiveBackRoom();
+    return Fail(error);
+}
+
+// Cuts the target back to its size before this save, which gives back the room the save holds beyond
+// it: what it wrote there, or a reservation (also one that failed halfway, which keeps what it got).
+// A file that another writer made shorter meanwhile is left as it is.
+void TFileAside::GiveBackRoom() {
+    struct stat st {};
+    if (FHeldFrom >= 0 && ::fstat(FTargetFd, &st) == 0 && st.st_size >= FHeldFrom)
+        ::ftruncate(FTargetFd, FHeldFrom);
+    FHeldFrom = -1;
 }
 
 bool TFileAside::Prepare() {
@@ -455,7 +522,7 @@ bool TFileAside::Prepare() {
     if (FWriteFailed) return false;
     if (FPrepared) return true;
     if (FKind == TKind::InPlace) {
-        if (!ReserveInPlace()) return false;
+        if (!MakeRoomInPlace()) return false;
     } else if (::fsync(FFd) != 0) {
         return Fail(errno);
     }
@@ -475,26 +542,18 @@ bool TFileAside::LinkUnnamed() {
     return Fail(EEXIST);
 }
 
-// Copies the staged content over the target's, then cuts the target to its length.
+// Copies the staged content over the target's, as far as the room made for it did not already write
+// it, cuts the target to its length and flushes it. A failure before the file holds the new content
+// whole gives the room back.
 bool TFileAside::CopyInPlace() {
-    std::vector<char> block(1 << 20);
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(FFd, block.data(), block.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail(errno);
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::pwrite(FTargetFd, block.data() + done, static_cast<size_t>(n - done), at + done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return Fail(w < 0 ? errno : ENOSPC);
-            done += w;
-        }
-        at += n;
+    int error = CopyRange(FFd, FTargetFd, 0, FCopyEnd);
+    if (error == 0 && ::ftruncate(FTargetFd, FStagedSize) != 0) error = errno;
+    if (error != 0) {
+        GiveBackRoom();
+        return Fail(error);
     }
-    struct stat staged {};
-    if (::fstat(FFd, &staged) != 0 || ::ftruncate(FTargetFd, staged.st_size) != 0 || ::fsync(FTargetFd) != 0)
-        return Fail(errno);
-    return true;
+    FHeldFrom = -1;
+    return ::fsync(FTargetFd) == 0 || Fail(errno);
 }
 
 bool TFileAside::Install() {

@@ -8,11 +8,13 @@
 //   is made. So is a regular file the saver may not write (its owner made it read-only).
 // - An existing file keeps its mode (and, where the process may, its owner and group); a new one gets
 //   0666 less the umask. A replace splits a hard link: this name gets the new content, the others keep
-//   the earlier one.
+//   the earlier one. A file written in place keeps its links together: they all get the new content.
 // - Temporaries are the writer's own: unnamed where the file system allows, else created exclusively
 //   under a hidden name and marked as the writer's. The first save into a folder in a process removes
 //   what killed saves left there (marked, of this user, and no longer locked by a writer); nothing
 //   else is ever written, followed or removed.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <set>
@@ -36,9 +38,13 @@ enum class TInPlace {
 // - A symbolic link is saved through to its final target and stays a link. A link in a sticky,
 //   world-writable folder (such as /tmp) is followed only where the kernel's guard would follow it:
 //   when its owner is the saver or the folder's owner.
-// - Written in place (TInPlace::Allowed), the content is staged in an unnamed file first; Prepare then
-//   reserves the room for it in the target, and Install copies it in. The earlier content stays until
-//   then; a kill during that copy can tear the file.
+// - Written in place (TInPlace::Allowed), the content is staged in an unnamed file first (in the
+//   temporary folder, or in memory where that has no room). Prepare then locks the target, so that a
+//   second save in place of it waits until this one's copy-in is flushed, and makes the room real:
+//   reserved where the file system reserves, else the part past the earlier end written and flushed.
+//   The earlier content stays whole until Install copies the rest in; a failure, or an object prepared
+//   but never installed, cuts the file back to its earlier size. A kill once the room is made can tear
+//   the file.
 class TFileAside {
 public:
     explicit TFileAside(std::string_view fileName, TInPlace inPlace = TInPlace::Allowed);
@@ -50,7 +56,7 @@ public:
     bool Write(const void* data, size_t size);  // all of it, or false with Error()
     bool Write(std::string_view text);
     // Makes sure that the install cannot fail for want of room: the content is on the disk (or, in
-    // place, its room reserved in the target); false with Error(), also after any earlier failure of a
+    // place, its room made in the target); false with Error(), also after any earlier failure of a
     // write. Lets a caller with several files find a failure before the first is replaced.
     bool Prepare();
     // Prepare if not yet done, then puts the content under the target; the folder's entry is flushed
@@ -68,7 +74,9 @@ private:
     bool Fail(int errorNumber);
     bool CreateTemporary(bool existing);
     bool OpenInPlace();
-    bool ReserveInPlace();
+    bool StageInMemory(off_t at);
+    bool MakeRoomInPlace();
+    void GiveBackRoom();
     bool CopyInPlace();
     bool LinkUnnamed();
 
@@ -80,7 +88,11 @@ private:
     std::string FTempName;  // the temporary's name in the folder while it has one
     int FDir = -1;
     int FFd = -1;           // the temporary (in place: the staged content)
-    int FTargetFd = -1;     // in place: the target
+    int FTargetFd = -1;     // in place: the target, locked from Prepare until its copy-in is flushed
+    bool FStagedInMemory = false;
+    off_t FStagedSize = 0;  // in place, from Prepare: the content's size
+    off_t FCopyEnd = 0;     // how much of it Install copies (the rest was written to make its room)
+    off_t FHeldFrom = -1;   // the target's earlier size while the save may hold room beyond it, else -1
     TKind FKind = TKind::None;
     bool FWriteFailed = false;
     bool FPrepared = false;

@@ -9,11 +9,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +25,7 @@
 
 #include "platform/core/fileutils.h"
 #include "platform/core/tests/children.h"
+#include "platform/core/tests/diskfaults.h"
 #include "platform/core/tests/filesizelimit.h"
 #include "platform/core/tests/tempfolder.h"
 #include "platform/core/tests/unprivileged.h"
@@ -407,6 +412,166 @@ TEST(Files, AsideInPlaceKeepsTheEarlierFileUntilTheInstall) {
     EXPECT_EQ(ReadFile(f.File), "later");
     EXPECT_EQ(ModeOf(f.File) & 07777, 0666u);
     EXPECT_EQ(Contents(f.Folder), (std::map<std::string, std::string>{{"p.qvx", "later"}}));
+}
+
+namespace {
+// The blocks of the disk a file holds, -1 when it cannot be looked at.
+long long BlocksOf(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) : -1;
+}
+
+ino_t InodeOf(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether a process waits for a lock of the file with inode ino, as /proc/locks lists such a waiter.
+bool SomeoneWaitsForTheLockOf(ino_t ino) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(ino) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(file) != std::string::npos) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Two saves in place of one file at once: the second waits for the lock that the first takes when it
+// makes its room, until the first has flushed its copy-in or, never installed, given its room back; the
+// file then holds the second whole, no mix of the two.
+TEST(Files, AsideInPlaceSavesOneAfterTheOther) {
+    const std::string earlier(3000, 'e'), first(300000, 'a'), second(1000, 'b');
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "the first installed" : "the first never installed");
+        TReadOnlyFolder f(earlier);
+        ASSERT_FALSE(f.Tmp.Path().empty());
+        const ino_t file = InodeOf(f.File);
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            std::optional<TFileAside> a(std::in_place, f.File);
+            if (!a->Open() || !a->Write(first) || !a->Prepare()) return false;
+            std::atomic<bool> done = false;
+            std::string result;
+            std::thread b([&] {
+                result = SaveText(f.File, second);
+                done = true;
+            });
+            while (!done && !SomeoneWaitsForTheLockOf(file)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool firstSaved = !installed || a->Commit();
+            a.reset();
+            b.join();
+            return firstSaved && result == "saved";
+        }));
+        EXPECT_TRUE(ReadFile(f.File) == second) << ReadFile(f.File).size() << " bytes";
+    }
+}
+
+// Without reservations (no fallocate, as on ext2, many FUSE and network file systems) a save in place
+// makes the room for a content that grows the file by writing the part past the earlier end first.
+// Where the disk has no room for it, the save fails there with the system's reason, the earlier content
+// byte for byte as it was and its room given back (the size and the blocks as before).
+TEST(Files, AsideInPlaceWithoutReservationsNearAFullDisk) {
+    const std::string earlier = "earlier " + std::string(50000, 'e');
+    const auto end = static_cast<off_t>(earlier.size());
+    const struct {
+        const char* what;
+        off_t room;   // for writes past the earlier end, -1 for no end
+        size_t size;  // of the new content
+        const char* result;
+    } cases[] = {
+        {"no room past the end", 0, 100000, "No space left on device"},
+        {"room for a part of it", 1536 * 1024, 3 << 20, "No space left on device"},
+        {"room for all of it", -1, 3 << 20, "saved"},
+        {"a shorter content", 0, 1000, "saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TReadOnlyFolder f(earlier);
+        ASSERT_FALSE(f.Tmp.Path().empty());
+        const long long blocks = BlocksOf(f.File);
+        const std::string content(c.size, 'n');
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            return InjectDiskFaults({true, c.room < 0 ? -1 : end + c.room}) && SaveText(f.File, content) == c.result;
+        }));
+        const bool saved = std::string(c.result) == "saved";
+        EXPECT_TRUE(ReadFile(f.File) == (saved ? content : earlier)) << ReadFile(f.File).size() << " bytes";
+        if (!saved) {
+            EXPECT_EQ(BlocksOf(f.File), blocks);
+        }
+        EXPECT_EQ(FindFiles(f.Folder, "*"), std::vector<std::string>{"p.qvx"});
+    }
+}
+
+// A save in place that was prepared but never installed gives its room back, whether the room was
+// reserved or written past the earlier end: the file has its earlier content, size and blocks.
+TEST(Files, AsideInPlaceNeverInstalledGivesItsRoomBack) {
+    const std::string earlier = "earlier " + std::string(50000, 'e');
+    for (const bool reservations : {true, false}) {
+        SCOPED_TRACE(reservations ? "reserved" : "written past the end");
+        TReadOnlyFolder f(earlier);
+        ASSERT_FALSE(f.Tmp.Path().empty());
+        const long long blocks = BlocksOf(f.File);
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            TFileAside file(f.File);
+            return InjectDiskFaults({!reservations, -1}) && file.Open() && file.Write(std::string(2 << 20, 'n')) &&
+                   file.Prepare() && BlocksOf(f.File) > blocks;
+        }));
+        EXPECT_EQ(ReadFile(f.File), earlier);
+        EXPECT_EQ(BlocksOf(f.File), blocks);
+    }
+}
+
+// A save in place where the disks have little room or tell none: a temporary folder too small for the
+// content (the staging goes on in memory, as the target's disk has room) and a target on a ramfs (no
+// reservations, no room figures at all), each a file system of a child's own, which needs root to mount.
+TEST(Files, AsideInPlaceOnFileSystemsOfLittleRoom) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    std::string content;
+    for (int i = 0; content.size() < 1000000; ++i) content += std::to_string(i) + " ";
+    const struct {
+        const char* what;
+        const char* type;
+        const char* options;
+        bool staging;  // the file system is the temporary folder, else the target's
+    } cases[] = {
+        {"a small temporary folder", "tmpfs", "size=64k,mode=1777", true},
+        {"a target on a ramfs", "ramfs", "mode=755", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+        const std::string mounted = tmp.Path() + "fs/";
+        ASSERT_TRUE(CreateDir(mounted));
+        EXPECT_TRUE(InChild([&] {
+            if (!MountOwn(mounted, c.type, c.options)) return false;
+            if (c.staging) ::setenv("TMPDIR", mounted.c_str(), 1);
+            const std::string folder = (c.staging ? tmp.Path() : mounted) + "ro/";
+            const std::string name = folder + "p.qvx";
+            if (!CreateDir(folder)) return false;
+            WriteFile(name, "earlier");
+            if (::chmod(name.c_str(), 0666) != 0 || ::chmod(folder.c_str(), 0555) != 0) return false;
+            return AsUnprivilegedUser([&] {
+                TFileAside file(name);
+                bool written = file.Open();
+                for (size_t at = 0; written && at < content.size(); at += 10000)
+                    written = file.Write(std::string_view(content).substr(at, 10000));
+                return written && file.Commit() && ReadFile(name) == content && FindFiles(folder, "*").size() == 1;
+            });
+        }));
+    }
+}
+
+// A file written in place keeps its links together: every name of it gets the new content.
+TEST(Files, AsideInPlaceKeepsHardLinksTogether) {
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    const std::string other = f.Tmp.Path() + "other.qvx";
+    ASSERT_EQ(::link(f.File.c_str(), other.c_str()), 0);
+    EXPECT_TRUE(AsUnprivilegedUser([&] { return SaveText(f.File, "later") == "saved"; }));
+    EXPECT_EQ(ReadFile(f.File), "later");
+    EXPECT_EQ(ReadFile(other), "later");
 }
 
 // One of several files saved together is not written in place: it is refused before anything changes.

@@ -1,0 +1,72 @@
+#pragma once
+// Disks that fail a writer, for checks in a forked child (what is set here lasts until the child ends):
+// - InjectDiskFaults: a file system without reservations (fallocate fails with EOPNOTSUPP) and one whose
+//   room ends at an offset of the files written there by position (a pwrite that starts at or past it
+//   fails with ENOSPC). A seccomp filter of the process, so it needs no privilege and no disk of its own.
+// - MountOwn: a file system of the child's own over a folder (a tmpfs of a small size, a ramfs, which
+//   has no room figures at all); only root may mount one.
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TDiskFaults {
+    bool NoReservations = false;
+    off_t RoomEnd = -1;  // where the room for writes by position ends, -1 for no end
+};
+
+#if defined(__x86_64__)
+constexpr uint32_t CAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t CAuditArch = AUDIT_ARCH_AARCH64;
+#endif
+
+inline bool InjectDiskFaults(const TDiskFaults& Faults) {
+    constexpr uint32_t Offset = offsetof(seccomp_data, args) + 3 * sizeof(uint64_t);  // pwrite's fourth
+    const auto high = static_cast<uint32_t>(static_cast<uint64_t>(Faults.RoomEnd) >> 32);
+    const auto low = static_cast<uint32_t>(static_cast<uint64_t>(Faults.RoomEnd));
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, CAuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    if (Faults.NoReservations) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    }
+    if (Faults.RoomEnd >= 0) {
+        // A pwrite whose offset (little-endian: its low word first) is at or past RoomEnd fails.
+        const std::vector<sock_filter> pastTheRoom = {
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 6),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset + 4),
+            BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, high, 3, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, high, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset),
+            BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, low, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSPC),
+        };
+        program.insert(program.end(), pastTheRoom.begin(), pastTheRoom.end());
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
+}
+
+// Mounts a file system of Type with Options over Folder, seen by this process and its children only.
+inline bool MountOwn(const std::string& Folder, const char* Type, const char* Options) {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(Type, Folder.c_str(), Type, 0, Options) == 0;
+}
