@@ -105,13 +105,14 @@ std::string MarkOf(int fd) {
     return n > 0 ? std::string(value, static_cast<size_t>(n)) : std::string();
 }
 
-// The kernel's guard of links in sticky, world-writable folders: such a link is followed only by its
-// owner or where the folder's owner owns it, so that another user's link there cannot turn a save
-// into a write of the saver's own files.
-bool MayFollowLink(const struct stat& link, const struct stat& folder) {
+// The kernel's guards of sticky, world-writable folders (such as /tmp), kept whatever the system's
+// settings: a link there is followed, and a file there written, only where the saver or the folder's
+// owner owns it. So another user's link cannot turn a save into a write of the saver's own files, and a
+// file that another user put there ahead of time never receives the saver's content.
+bool StickyGuardAllows(const struct stat& entry, const struct stat& folder) {
     constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & StickyAndOpen) != StickyAndOpen || link.st_uid == ::geteuid() ||
-           link.st_uid == folder.st_uid;
+    return (folder.st_mode & StickyAndOpen) != StickyAndOpen || entry.st_uid == ::geteuid() ||
+           entry.st_uid == folder.st_uid;
 }
 
 // Whether the process may put another file under target's name in folder: a sticky folder keeps
@@ -160,7 +161,7 @@ bool FinalTarget(std::string name, std::string& target) {
         const std::string folder = ExtractFileDir(name);
         struct stat folderSt {};
         if (::stat(folder.empty() ? "." : folder.c_str(), &folderSt) != 0) return false;
-        if (!MayFollowLink(st, folderSt)) {
+        if (!StickyGuardAllows(st, folderSt)) {
             errno = EACCES;
             return false;
         }
@@ -405,6 +406,7 @@ bool TFileAside::Open() {
         FError = RefusalOf(FDir, FBaseName, earlier);
         if (!FError.empty()) return false;
         if (::fstat(FDir, &folder) != 0) return Fail(errno);
+        if (!StickyGuardAllows(earlier, folder)) return Fail(EACCES);
         if (!MayReplace(earlier, folder))
             return FInPlace == TInPlace::Allowed ? OpenInPlace() : Fail(EPERM);
     }

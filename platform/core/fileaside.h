@@ -25,7 +25,8 @@
 struct stat;
 
 // Whether a save may write its file in place where the file cannot be replaced whole: its folder takes
-// no new file, or a sticky folder keeps the saver from replacing another user's file there.
+// no new file, or a sticky folder keeps the saver from replacing another user's file there (in one open
+// to everyone, only a file of the folder's owner is written at all).
 enum class TInPlace {
     Allowed,  // a single file: written in place once the new content is complete and has its room
     Refused,  // one of several files that are saved together: refused, so that none of them changes
@@ -35,9 +36,10 @@ enum class TInPlace {
 // replaces the target whole at Commit, so a failure or a kill never leaves half a file under the name.
 // - The temporary is an unnamed file (O_TMPFILE) linked in under a unique hidden name when complete
 //   and renamed over the target; where the file system has none, a unique name created exclusively.
-// - A symbolic link is saved through to its final target and stays a link. A link in a sticky,
-//   world-writable folder (such as /tmp) is followed only where the kernel's guard would follow it:
-//   when its owner is the saver or the folder's owner.
+// - A symbolic link is saved through to its final target and stays a link. In a sticky, world-writable
+//   folder (such as /tmp) a link is followed, and a file written, only where the kernel's guards would
+//   (whatever the system's settings): when its owner is the saver or the folder's owner; another
+//   user's file there is refused with "Permission denied".
 // - Written in place (TInPlace::Allowed), the content is staged in an unnamed file first (in the
 //   temporary folder, or in memory where that has no room). Prepare then locks the target, so that a
 //   second save in place of it waits until this one's copy-in is flushed, and makes the room real:

@@ -639,29 +639,49 @@ TEST(Files, AsideFollowsLinksInAStickyFolderOnlyAsTheKernelWould) {
     }
 }
 
-// Another user's file that everyone may write, in a sticky folder: the folder keeps the saver from
-// putting a file under its name, so a single file is saved in place (with that guarantee: the owner
-// and the mode stay) and one of several is refused.
-TEST(Files, AsideSavesAnotherUsersSharedFileInAStickyFolderInPlace) {
+// In a sticky folder open to everyone (as /tmp) a file that neither the saver nor the folder's owner owns
+// is not written, as the kernel's guard of such files has it, whatever the system's settings: so a file
+// another user put there ahead of time never receives the saver's content, neither in place nor, by
+// root, replaced. It is refused with "Permission denied" and stays as it was. A file of the folder's
+// owner that everyone may write, which a user may not replace there, is saved in place (its owner and
+// mode stay), and refused as one of several. Needs root to hand the files to their owners.
+TEST(Files, AsideWritesAnotherUsersFileInAStickyFolderOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
     TempFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0);
-    const std::string name = tmp.Path() + "shared.qvx";
-    MakeFile(name, "earlier");
-    ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
-    ASSERT_EQ(::chown(name.c_str(), COtherUser, COtherUser), 0);
-    EXPECT_TRUE(AsUnprivilegedUser([&] {
-        TFileAside several(name, TInPlace::Refused);
-        TFileSetAside set(tmp.Path());
-        const bool refused = !several.Open() && several.Error() == "Operation not permitted" && set.Open() &&
-                             !set.Add("shared.qvx") && set.Error() == "Operation not permitted";
-        return refused && ReadFile(name) == "earlier" && SaveText(name, "later") == "saved";
-    }));
-    EXPECT_EQ(ReadFile(name), "later");
-    EXPECT_EQ(OwnerOf(name), COtherUser);
-    EXPECT_EQ(ModeOf(name) & 07777, 0666u);
-    EXPECT_EQ(Contents(tmp.Path()), (std::map<std::string, std::string>{{"shared.qvx", "later"}}));
+    const struct {
+        const char* what;
+        uid_t owner;
+        bool byRoot;
+        const char* result;
+        const char* ofSeveral;  // the refusal of the file as one of several (of a set too, for a user)
+    } cases[] = {
+        {"another user's, by a user", COtherUser, false, "Permission denied", "Permission denied"},
+        {"another user's, by root", COtherUser, true, "Permission denied", "Permission denied"},
+        {"the folder owner's, by a user", 0, false, "saved", "Operation not permitted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = tmp.Path() + "shared.qvx";
+        MakeFile(name, "earlier");
+        ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+        ASSERT_EQ(::chown(name.c_str(), c.owner, c.owner), 0);
+        const auto save = [&] {
+            TFileAside several(name, TInPlace::Refused);
+            TFileSetAside set(tmp.Path());
+            const bool setRefused =
+                c.byRoot || (set.Open() && !set.Add("shared.qvx") && set.Error() == "Operation not permitted");
+            return !several.Open() && several.Error() == c.ofSeveral && setRefused && ReadFile(name) == "earlier" &&
+                   SaveText(name, "later") == c.result;
+        };
+        EXPECT_TRUE(c.byRoot ? save() : AsUnprivilegedUser(save));
+        EXPECT_EQ(ReadFile(name), std::string(c.result) == "saved" ? "later" : "earlier");
+        EXPECT_EQ(OwnerOf(name), c.owner);
+        EXPECT_EQ(ModeOf(name) & 07777, 0666u);
+        EXPECT_EQ(Contents(tmp.Path()), (std::map<std::string, std::string>{{"shared.qvx", ReadFile(name)}}));
+        DeleteFile(name);
+    }
 }
 
 // A scratch file without a name: nothing of it shows in the folder unless it is given a name, which

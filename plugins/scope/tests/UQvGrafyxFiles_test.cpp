@@ -687,8 +687,9 @@ TEST(QvOscilloscopeFiles, TakenChannelFileNamesAreLeftAlone) {
 }
 
 // A capture that cannot be replaced whole (its folder takes no new file, or a sticky folder keeps the
-// saver from replacing another user's files there) is refused with the system's reason before anything
-// is written: the earlier data file and side-car stay as they were, and nothing else is left.
+// saver from replacing the folder owner's files there) is refused with the system's reason before
+// anything is written, as is one over another user's files in a sticky folder open to everyone, which
+// are never written: the earlier data file and side-car stay as they were, and nothing else is left.
 TEST(QvOscilloscopeFiles, ACaptureThatCannotBeReplacedWholeIsRefusedBeforeAnythingChanges) {
     TProject p("whole");
     TBoxes boxes;
@@ -703,7 +704,8 @@ TEST(QvOscilloscopeFiles, ACaptureThatCannotBeReplacedWholeIsRefusedBeforeAnythi
         uid_t owner;
         const char* reason;
     } cases[] = {{"a folder that takes no new file", 0555, CUnprivilegedId, "Permission denied"},
-                 {"another user's files in a sticky folder", 01777, COtherUser, "Operation not permitted"}};
+                 {"the folder owner's files in a sticky folder", 01777, 0, "Operation not permitted"},
+                 {"another user's files in a sticky folder", 01777, COtherUser, "Permission denied"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Only root can give the files away; the first case needs none of it.
