@@ -478,14 +478,15 @@ void TQvMSSink::DoHelpButtonItem(TObject*) { CallHTMLHelp(ClassName()); }
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
+// A loaded or pasted panel keeps the state it was stored with; a new one is enabled.
 void TQvMSSink::LoadFinished() {
-    EnableControlTree(this, true);
+    EnableControlTree(this, FPanelEnabled);
     EventFireAllPropertiesUpdated();
 }
 
 void TQvMSSink::PanelAddCompleted() { EnableControlTree(this, true); }
 
-void TQvMSSink::InitializeAfterPaste() { EnableControlTree(this, true); }
+void TQvMSSink::InitializeAfterPaste() { EnableControlTree(this, FPanelEnabled); }
 
 void TQvMSSink::ShowingChanged() {
     try {

@@ -1,7 +1,8 @@
 // No value a user gives a plain published property of a panel of each class the host lists, of the
 // worksheet or of a page is lost by leaving it out of a save: set to the declared default where a new
 // object holds another value, and to another value than the new object's, each comes back from a
-// save and a load, or else the save states it (and the class replaces it itself as it loads).
+// save and a load, or else the save states it (and the class replaces it itself as it loads). A panel
+// of any class that a user disabled comes back disabled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +15,12 @@
 #include <vector>
 
 #include "examples/tests/ExampleFiles.h"
+#include "framework/XqMeasIntfEx.h"
 #include "host/QvHost.h"
 #include "platform/core/exception.h"
 #include "platform/stream/textform.h"
 #include "platform/stream/typinfo.h"
+#include "platform/ui/forms.h"
 #include "toolkit/UQvPageControl.h"
 
 using namespace examples;
@@ -227,6 +230,67 @@ TEST(PanelValues, NoValueAUserSetsIsLostByLeavingItOutOfASave) {
         EXPECT_GT(ExpectValuesReadBack(sheet), 20) << sheet.What;
         if (HasFatalFailure()) return;
     }
+}
+
+// The panels of a worksheet that are enabled, or hold a control of their own that is: none, for a
+// worksheet of disabled panels.
+std::vector<std::string> EnabledParts(TFormMain& Host) {
+    std::vector<std::string> enabled;
+    TComponent* sheet = Host.Worksheet();
+    for (int i = 0; i < sheet->ComponentCount(); ++i) {
+        auto* panel = dynamic_cast<TQvMSSink*>(sheet->Components(i));
+        if (!panel) continue;
+        TXqPropertyHandle h = 0;
+        Variant state;
+        if (panel->PanelEnabled() || !panel->GetPropertyHandle("PanelEnable", h) || !panel->GetPropertyValue(h, state) ||
+            state.AsInteger() != 0) {
+            enabled.push_back(panel->ClassName());
+        }
+        // What disabling a panel reaches: the controls on it, but no form or panel.
+        for (int c = 0; c < panel->ControlCount(); ++c) {
+            TControl* child = panel->Controls(c);
+            if (child->Enabled() && !dynamic_cast<TCustomForm*>(child) && !dynamic_cast<TQvMSSink*>(child))
+                enabled.push_back(panel->ClassName() + " " + child->ClassName());
+        }
+    }
+    return enabled;
+}
+
+TEST(PanelValues, ADisabledPanelOfEveryClassStaysDisabledThroughASaveAndALoad) {
+    const std::set<std::string> classes = HostListedClasses();
+    ASSERT_FALSE(classes.empty());
+    std::string text = std::string(WorksheetHead) + "  object Page1: TQvPanelTabPage\n";
+    for (const std::string& cls : classes) text += "    object " + cls.substr(1) + ": " + cls + "\n    end\n";
+    text += "  end\nend\n";
+    std::string saved;
+    {
+        TFormMain host(nullptr);
+        Load(host, text);
+        for (const std::string& cls : classes) {
+            auto* panel = dynamic_cast<TQvMSSink*>(host.Worksheet()->FindComponent(cls.substr(1)));
+            ASSERT_NE(panel, nullptr) << cls;
+            TXqPropertyHandle h = 0;
+            ASSERT_TRUE(panel->GetPropertyHandle("PanelEnable", h)) << cls;
+            panel->SetPropertyValue(nullptr, h, "Disabled");
+        }
+        saved = ProjectText(&host);
+    }
+    TFormMain host(nullptr);
+    Load(host, saved);
+    EXPECT_EQ(EnabledParts(host), std::vector<std::string>{});
+    EXPECT_EQ(ProjectText(&host), saved);
+
+    // The host program, over the plug-ins it loads, keeps them disabled too.
+    const std::string in = ScratchFile("disabled.qvx");
+    const std::string out = ScratchFile("disabled-resaved.qvx");
+    std::ofstream(in, std::ios::binary) << saved;
+    std::string said;
+    ASSERT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' resave '" + in + "' '" + out + "' --plugins '" +
+                        QV_PLUGIN_DIR + "'",
+                    said),
+              0)
+        << said;
+    EXPECT_EQ(ReadFile(out), saved);
 }
 
 }  // namespace

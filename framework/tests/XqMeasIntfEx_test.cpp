@@ -237,10 +237,42 @@ TEST(PanelBase, PanelEnableDisablesTheChildControlsButNotNestedPanels) {
     EXPECT_FALSE(inNested->Enabled());
     EXPECT_TRUE(bare->PanelEnabled());
 
-    p.LoadFinished();
+    p.PanelAddCompleted();
     EXPECT_TRUE(p.PanelEnabled());
     EXPECT_TRUE(button->Enabled());
     EXPECT_TRUE(inNested->Enabled());
+}
+
+TEST(PanelBase, ALoadedOrPastedPanelKeepsItsStoredStateAndANewOneIsEnabled) {
+    const struct {
+        const char* Step;
+        void (TQvMSSink::*Call)();
+        bool Stored;
+        bool Enabled;
+    } cases[] = {{"load", &TQvMSSink::LoadFinished, false, false},
+                 {"load", &TQvMSSink::LoadFinished, true, true},
+                 {"paste", &TQvMSSink::InitializeAfterPaste, false, false},
+                 {"paste", &TQvMSSink::InitializeAfterPaste, true, true},
+                 {"add", &TQvMSSink::PanelAddCompleted, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Step) + (c.Stored ? " of an enabled panel" : " of a disabled panel"));
+        const std::unique_ptr<TQvMSSink> p(New<TQvMSSink>(nullptr));
+        p->SetName("P");
+        auto* button = new TButton(p.get());
+        button->SetParent(p.get());
+        const std::string stored = c.Stored ? "True" : "False";
+        ReadComponentTextInto("object P: TQvMSSink\n  PanelEnabled = " + stored + "\nend\n", p.get());
+        ((*p).*c.Call)();
+        EXPECT_EQ(p->PanelEnabled(), c.Enabled);
+        EXPECT_EQ(button->Enabled(), c.Enabled);
+        TXqPropertyHandle h = 0;
+        ASSERT_TRUE(p->GetPropertyHandle("PanelEnable", h));
+        Variant v;
+        p->GetPropertyValue(h, v);
+        EXPECT_EQ(v.AsInteger(), c.Enabled ? 1 : 0);
+        EXPECT_NE(ComponentToText(p.get()).find(std::string("PanelEnabled = ") + (c.Enabled ? "True" : "False")),
+                  std::string::npos);
+    }
 }
 
 TEST(PanelBase, ShowPropertypageOpensThePageInEitherMode) {
