@@ -233,6 +233,10 @@ void TQvMSSink::OpenSetup() {
     if (OnAfterSetup) OnAfterSetup(this);
 }
 
+std::string TQvMSSink::MessageCaption(const std::string& What) const {
+    return (ObjectDescription().empty() ? Name() : ObjectDescription()) + " : " + What;
+}
+
 void TQvMSSink::SetObjectDescription(const std::string& Text) {
     TXqControlSource::SetObjectDescription(Text);
     SetCaption(Text);

@@ -87,6 +87,8 @@ public:
     static bool GetBitmapFromResource(TResourceModule Instance, const std::string& Name, TBitmap*& Bitmap);
 
     void SetObjectDescription(const std::string& Text) override;
+    // The caption of a message box the panel shows: its description (its name without one), " : ", What.
+    std::string MessageCaption(const std::string& What) const;
     void ClearProperties() override;
     // Sets the property registry up again through the most-derived ClearProperties, keeping what
     // the descendants' constructors registered (see RedoPropertySetUp).

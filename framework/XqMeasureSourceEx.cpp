@@ -59,8 +59,7 @@ bool TXqMeasureSourceEx::AttachInput(TXqMeasureLinkEx& Link, TXqMeasureSourceEx*
     if (Link.Source() == Source) return true;
     std::string cycle;
     for (const TXqMeasureSourceEx* s : SourceChain(this, Source)) cycle += s->Name() + " -> ";
-    const std::string panel = ObjectDescription().empty() ? Name() : ObjectDescription();
-    TransparentMessageBox(this, panel + " : Source not linked",
+    TransparentMessageBox(this, MessageCaption("Source not linked"),
                           Source->Name() + " reads the blocks of " + Name() + " (" + cycle + Name() + ")",
                           ", so " + Name() + " does not read " + Source->Name(), "", rsMsgButtonOK, "", 2);
     return false;

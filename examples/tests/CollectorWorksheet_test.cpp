@@ -4,6 +4,10 @@
 // holds examples/collector.qvx to that text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "chart/UHVKDataObjects.h"
 #include "examples/tests/ExampleWorksheet.h"
 #include "framework/XqMeasureLinkEx.h"
@@ -144,4 +148,59 @@ TEST(CollectorWorksheet, RunsAndTheOscilloscopeShowsTheSelectedChannels) {
     EXPECT_EQ(scope->ChannelDataObject(0)->LineColor, TColor(33023));
     EXPECT_EQ(scope->ChannelDataObject(1)->LineColor, TColor(255));
     for (int k = 0; k < 2; ++k) EXPECT_EQ(scope->ChannelDataObject(k)->SampleCount, 512u);
+}
+
+TEST(CollectorWorksheet, WhatASourceCannotGiveKeepsItsPlaceAndTheOscilloscopesChoiceIsSavedAsItWas) {
+    const std::string example = ReadFile(CollectorExample);
+    const size_t left = example.find("    object AnalogIn1:");
+    const size_t right = example.find("    object AnalogIn2:");
+    const std::string board = "'QvDeviceName=SampleSource'";
+    const size_t rightBoard = example.find(board, right);
+    const std::string chosen = "'Channel 0=5'";
+    const size_t firstChosen = example.find(chosen);
+    ASSERT_TRUE(left != std::string::npos && right != std::string::npos && rightBoard != std::string::npos &&
+                firstChosen != std::string::npos);
+    std::string gone = example;
+    gone.erase(left, right - left);
+    std::string unboarded = example;
+    unboarded.replace(rightBoard, board.size(), "'QvDeviceName='");
+    std::string unchosen = example;
+    unchosen.replace(firstChosen, chosen.size(), "'Channel 0=9'");
+    const std::vector<std::string> kept = {"Right->SampleSource.A/D0.Channel 1", "Left->SampleSource.A/D0.Channel 0"};
+    const struct {
+        const char* What;
+        std::string Project;
+        const char* Told;
+        std::vector<std::string> Shown;
+    } cases[] = {
+        {"the left board's panel deleted", gone,
+         "Both boards : Source missing: AnalogIn1 is not in the project, so its 4 stored channels are kept without "
+         "data until it is there again",
+         kept},
+        {"the right board's panel without a board", unboarded,
+         "Both boards : Source without channels: AnalogIn2 has no channels, so its 2 stored channels are kept without "
+         "data until it has them again",
+         kept},
+        {"a chosen channel the collector lacks", unchosen,
+         "Right 1, Left 0 : Channels missing: Collector has no channel 9, so it stays chosen without data until "
+         "Collector has it again",
+         {"", "Left->SampleSource.A/D0.Channel 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string file = ScratchFile("without.qvx");
+        std::ofstream(file, std::ios::binary) << c.Project;
+        TFormMain host(nullptr);
+        LoadProject(&host, file);
+        ASSERT_EQ(host.LoadMessages().size(), 1u);
+        EXPECT_EQ(host.LoadMessages()[0].Line(), c.Told);
+        auto* scope = Panel<TQvOscilloscope>(host);
+        ASSERT_NE(scope, nullptr);
+        std::vector<std::string> shown;
+        for (int i = 0; i < scope->Link()->GetChannelListCount(); ++i) shown.push_back(scope->Link()->GetChannelList(i)->Name);
+        EXPECT_EQ(shown, c.Shown);
+        // Every panel's settings are saved as they were, so the project is the example again once the
+        // source is back.
+        EXPECT_EQ(ProjectText(&host), c.Project);
+    }
 }

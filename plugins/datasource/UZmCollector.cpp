@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "framework/UQvMSSink.h"
 #include "framework/XqHostConnection.h"
@@ -15,6 +19,7 @@
 #include "plugins/datasource/LanekitResources.h"
 #include "plugins/datasource/QvStoredSettings.h"
 #include "plugins/datasource/UFCollectorProperty.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPropIniFile.h"
 
 using namespace std::placeholders;
@@ -98,6 +103,7 @@ void TZmCollector::LoadFinished() {
     TXqMeasureSourceEx::LoadFinished();
     DoRegisterUpdate();
     UpdateDataSourceList();
+    TellUnlinkedSources();
 }
 
 void TZmCollector::InitializeAfterPaste() {
@@ -203,19 +209,19 @@ void TZmCollector::DoOnDone() { EventFire(evSyncDone, xqecUserEvent, ""); }
 
 TQvControlSourcePropListItem* TZmCollector::Source(int Index) const {
     if (Index < 0 || Index >= SourceCount()) return nullptr;
-    return FSources[static_cast<size_t>(Index)].get();
+    return FSources[static_cast<size_t>(Index)].Item.get();
 }
 
 void TZmCollector::AddSourceEntry(const std::string& PanelName, const std::string& Description) {
-    auto entry = std::unique_ptr<TQvControlSourcePropListItem>(New<TQvControlSourcePropListItem>());
-    entry->FPanelName = PanelName;
-    entry->PanelDescription = Description;
+    TSourceEntry entry{std::unique_ptr<TQvControlSourcePropListItem>(New<TQvControlSourcePropListItem>()), {}};
+    entry.Item->FPanelName = PanelName;
+    entry.Item->PanelDescription = Description;
     FSources.push_back(std::move(entry));
 }
 
 bool TZmCollector::DeleteSourceEntry(const std::string& PanelName) {
     const auto it = std::find_if(FSources.begin(), FSources.end(),
-                                 [&](const auto& e) { return e->FPanelName == PanelName; });
+                                 [&](const auto& e) { return e.Item->FPanelName == PanelName; });
     if (it == FSources.end()) return false;
     FSources.erase(it);
     return true;
@@ -248,7 +254,7 @@ void TZmCollector::UpdateDataSourceList() {
         std::vector<std::unique_ptr<TQvQueueLink>> old = std::move(FLinks);
         FLinks.clear();
         for (auto entry = FSources.begin(); entry != FSources.end();) {
-            TXqMeasureSourceEx* source = GetDataSourceByName((*entry)->FPanelName);
+            TXqMeasureSourceEx* source = GetDataSourceByName(entry->Item->FPanelName);
             std::unique_ptr<TQvQueueLink> queue = source ? LinkTo(source, old) : nullptr;
             // A source that reads the collector's blocks, which the link refused and told of, is taken out
             // of the list, so the cycle is not tried again at every relink nor written back.
@@ -256,6 +262,7 @@ void TZmCollector::UpdateDataSourceList() {
                 entry = FSources.erase(entry);
                 continue;
             }
+            entry->Link = queue.get();
             if (queue) FLinks.push_back(std::move(queue));
             ++entry;
         }
@@ -308,23 +315,60 @@ void TZmCollector::DoItemsChanged() {
     EventFireAllPropertiesUpdated();
 }
 
+bool TZmCollector::HasLinkedChannels(const TSourceEntry& Entry) {
+    return Entry.Link && Entry.Link->Link()->Source() && VarIsArray(Entry.Link->Link()->SelectedChannels());
+}
+
 void TZmCollector::UpdateChannelList() {
     ChannelClear();
     ChannelListClear();
-    uint32_t i = 0;
-    for (const auto& queue : FLinks) {
-        TXqMeasureLinkSelectEx* link = queue->Link();
-        TXqMeasureSourceEx* source = link->Source();
-        const Variant& selection = link->SelectedChannels();
-        if (!source || !VarIsArray(selection)) continue;
-        for (int k = VarArrayLowBound(selection, 1); k <= VarArrayHighBound(selection, 1); ++k) {
-            const int index = QvVarAsInteger(VarArrayGet(selection, {k}));
-            const TXqMSExChannelInformation* c = index >= 0 ? source->GetChannelList(index) : nullptr;
-            if (!c) continue;
-            ChannelListAdd(IntToStr(k) + "." + c->OrigName, source->ObjectDescription() + "->" + c->Name, c->Unit,
-                           c->Min, c->Max, c->Flags, c->Color, i, c->AutoRange);
-            ChannelAdd(static_cast<int>(i));
-            ++i;
+    for (TSourceEntry& entry : FSources) {
+        const int first = GetChannelListCount();
+        if (HasLinkedChannels(entry)) {
+            TXqMeasureLinkSelectEx* link = entry.Link->Link();
+            TXqMeasureSourceEx* source = link->Source();
+            const Variant& selection = link->SelectedChannels();
+            for (int k = VarArrayLowBound(selection, 1); k <= VarArrayHighBound(selection, 1); ++k) {
+                const int index = QvVarAsInteger(VarArrayGet(selection, {k}));
+                const TXqMSExChannelInformation* c = index >= 0 ? source->GetChannelList(index) : nullptr;
+                if (!c) continue;
+                ChannelListAdd(IntToStr(k) + "." + c->OrigName, source->ObjectDescription() + "->" + c->Name, c->Unit,
+                               c->Min, c->Max, c->Flags, c->Color, static_cast<uint32_t>(GetChannelListCount()),
+                               c->AutoRange);
+            }
+        }
+        if (GetChannelListCount() > first) {
+            // What the source gives now is what stands for it should it go.
+            entry.Channels.clear();
+            for (int i = first; i < GetChannelListCount(); ++i)
+                entry.Channels.push_back(std::make_unique<TXqMSExChannelInformation>(*GetChannelList(i)));
+        } else {
+            for (const auto& c : entry.Channels) AppendChannel(*c, static_cast<uint32_t>(GetChannelListCount()));
+        }
+    }
+    for (int i = 0; i < GetChannelListCount(); ++i) ChannelAdd(i);
+}
+
+void TZmCollector::AppendChannel(const TXqMSExChannelInformation& Channel, uint32_t Handle) {
+    ChannelListAdd(Channel.OrigName, Channel.Name, Channel.Unit, Channel.Min, Channel.Max, Channel.Flags, Channel.Color,
+                   Handle, Channel.AutoRange);
+    const int last = GetChannelListCount() - 1;
+    UpdateChannelInformation(last, Channel);
+    GetChannelList(last)->Handle = Handle;
+}
+
+void TZmCollector::TellUnlinkedSources() {
+    for (const TSourceEntry& entry : FSources) {
+        const std::string& name = entry.Item->FPanelName;
+        const size_t kept = entry.Channels.size();
+        const std::string keeps = kept == 1 ? ", so its stored channel is kept without data until "
+                                            : ", so its " + std::to_string(kept) + " stored channels are kept without data until ";
+        if (!entry.Link) {
+            TransparentMessageBox(this, MessageCaption("Source missing"), name + " is not in the project",
+                                  kept ? keeps + "it is there again" : "", "", rsMsgButtonOK, "", 2);
+        } else if (!HasLinkedChannels(entry) && kept) {
+            TransparentMessageBox(this, MessageCaption("Source without channels"), name + " has no channels",
+                                  keeps + "it has them again", "", rsMsgButtonOK, "", 2);
         }
     }
 }
@@ -365,30 +409,39 @@ void TZmCollector::CopyDataToCache(int Position, const TRkShortdefs& shortdefs, 
 }
 
 void TZmCollector::SendCurrentData() {
-    size_t total = 0;
-    for (const auto& q : FLinks) total += q->Queue.front()->Data.size();
     TRkShortdefs headers;
     TRkDataDoubleArray data;
-    headers.reserve(total);
-    data.reserve(total);
-    for (const auto& q : FLinks) {
-        std::unique_ptr<TQvQueueDataObject> block = std::move(q->Queue.front());
-        q->Queue.pop_front();
+    // The first entry a source gave: the time channel takes its length.
+    std::optional<size_t> timed;
+    for (const TSourceEntry& source : FSources) {
+        if (!source.Link) {
+            // A source that is not there: its channels stand in their place without values.
+            for (size_t k = 0; k < source.Channels.size(); ++k) {
+                TRkShortdef header;
+                header.Channel = static_cast<int32_t>(k);
+                headers.push_back(header);
+                data.push_back(TRkDataDouble{});
+            }
+            continue;
+        }
+        std::unique_ptr<TQvQueueDataObject> block = std::move(source.Link->Queue.front());
+        source.Link->Queue.pop_front();
         for (size_t i = 0; i < block->Data.size(); ++i) {
             TRkDataDouble& entry = block->Data[i];
+            if (!timed) timed = data.size();
             data.push_back(entry);
             entry = TRkDataDouble{};
             headers.push_back(block->Headers[i]);
             if (OverrideSampleRate && SampleRate > 0) headers.back().XEnd = data.back().Count / SampleRate;
         }
     }
-    // Without any entry there is nothing to join, and no length for the time channel.
-    if (data.empty()) return;
-    const int32_t n = data.front().Count;
+    // Without any entry of a source there is nothing to join, and no length for the time channel.
+    if (!timed) return;
+    const int32_t n = data[*timed].Count;
     double step = 0.0;
     if (!(SampleRate > 0)) {
         // A rate that cannot divide: the step of the first entry, or the sample number.
-        step = n > 0 ? (headers.front().XEnd - headers.front().XStart) / n : 0.0;
+        step = n > 0 ? (headers[*timed].XEnd - headers[*timed].XStart) / n : 0.0;
         if (!(step > 0) || !std::isfinite(step)) step = 1.0;
     }
     TRkDataDoubleArray time{AllocDataDouble(n)};
@@ -480,6 +533,7 @@ void TZmCollector::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     RefuseRepeatedSections(Ini);
     const int channels = StoredRun(StoredNumbers(Ini, "", "DataChannel."),
                                    [](int i) { return "section " + Quoted("DataChannel." + IntToStr(i)); });
+    const size_t firstRead = FSources.size();
     const int sources = count(SectionSources, "SourcesCount");
     for (int i = 0; i < sources; ++i) {
         const std::string n = IntToStr(i);
@@ -509,5 +563,33 @@ void TZmCollector::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         TXqMSExChannelInformation& c = *GetChannelList(GetChannelListCount() - 1);
         c.Scale = Ini.ReadFloat(s, "m", 1.0);
         c.Offset = Ini.ReadFloat(s, "b", 0.0);
+    }
+    KeepStoredChannels(firstRead);
+}
+
+void TZmCollector::KeepStoredChannels(size_t First) {
+    // Each source's channels were stored one after the other with origins numbered from "0.", so a
+    // run of them starts at each origin "0.". A source that had none then has no run: while fewer runs
+    // than entries are left, an entry gets none when the run's first name (description "->" channel)
+    // is of a later entry's description and not of its own. Runs beyond the entries go with the last.
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < GetChannelListCount(); ++i) {
+        if (runs.empty() || GetChannelList(i)->OrigName.rfind("0.", 0) == 0) runs.emplace_back(i, i);
+        runs.back().second = i + 1;
+    }
+    std::unordered_map<std::string_view, size_t> lastOf;
+    for (size_t e = First; e < FSources.size(); ++e) lastOf[FSources[e].Item->PanelDescription] = e;
+    size_t r = 0;
+    for (size_t e = First; e < FSources.size() && r < runs.size(); ++e) {
+        const std::string_view name = GetChannelList(runs[r].first)->Name;
+        const size_t arrow = name.find("->");
+        const auto of = arrow == std::string_view::npos ? lastOf.end() : lastOf.find(name.substr(0, arrow));
+        const bool own = of != lastOf.end() && of->first == FSources[e].Item->PanelDescription;
+        const bool later = of != lastOf.end() && of->second > e;
+        if (runs.size() - r < FSources.size() - e && later && !own) continue;
+        const size_t last = e + 1 == FSources.size() ? runs.size() - 1 : r;
+        for (int i = runs[r].first; i < runs[last].second; ++i)
+            FSources[e].Channels.push_back(std::make_unique<TXqMSExChannelInformation>(*GetChannelList(i)));
+        r = last + 1;
     }
 }

@@ -3,6 +3,10 @@
 // of the worksheet as one. It keeps the newest block of each source and, once every source has one
 // waiting, sends them joined (sources in list order) with a time channel of its own. The blocks are
 // not aligned in time: whatever arrived last is joined.
+// For a listed source that is not on the worksheet, or has no channels, the collector keeps the
+// channels it last had of it (or had stored for it) in their place, so that what reads the collector
+// keeps its choice; in a joined block they stand without values. They are saved as they were, and the
+// source's own channels take their place once it is there again. The load names such sources.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -115,6 +119,24 @@ protected:
     void Paint() override;
 
 private:
+    // One entry of the source list: the panel it names, the channels that stand for it in the
+    // channel list, and its link while the panel is on the worksheet.
+    struct TSourceEntry {
+        std::unique_ptr<TQvControlSourcePropListItem> Item;
+        std::vector<std::unique_ptr<TXqMSExChannelInformation>> Channels;
+        TQvQueueLink* Link = nullptr;
+    };
+
+    // Whether the entry's source gives it channels now.
+    static bool HasLinkedChannels(const TSourceEntry& Entry);
+    // Appends a copy of Channel at Handle, the position it takes.
+    void AppendChannel(const TXqMSExChannelInformation& Channel, uint32_t Handle);
+    // Gives the stored channels to the entries from First on.
+    void KeepStoredChannels(size_t First);
+    // A message box for each listed source that is not on the worksheet, and for each that has no
+    // channels while the collector keeps some of it, naming its panel.
+    void TellUnlinkedSources();
+
     // Link callbacks.
     void DoOnNewData(TQvQueueLink* Queue, const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data);
     void DoOnUpdatedSettings();
@@ -136,7 +158,7 @@ private:
     bool FReading = false;
     uint32_t FBlockCounter = 0;
     double FStartTime = 0.0;
-    std::vector<std::unique_ptr<TQvControlSourcePropListItem>> FSources;
+    std::vector<TSourceEntry> FSources;
     bool FSizing = false;
     // Set while the links are rebuilt: settings changes they report then are the rebuild's own.
     bool FRelinking = false;

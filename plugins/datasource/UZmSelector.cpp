@@ -1,6 +1,8 @@
 #include "plugins/datasource/UZmSelector.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "framework/UQvMSSink.h"
 #include "framework/XqHostConnection.h"
@@ -12,6 +14,7 @@
 #include "platform/stream/filer.h"
 #include "plugins/datasource/LanekitResources.h"
 #include "plugins/datasource/UFSelectorProperty.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPropIniFile.h"
 
 const char* const rsChannelSelector = "Channel Selector";
@@ -80,7 +83,26 @@ void TZmSelector::SetMeasureSource(TXqMeasureSourceEx* Source) {
 void TZmSelector::LoadFinished() {
     TXqMeasureSourceEx::LoadFinished();
     DoUpdateSettings();
+    TellMissingChannels();
     EventFireAllPropertiesUpdated();
+}
+
+void TZmSelector::TellMissingChannels() {
+    TXqMeasureSourceEx* source = FLink->Source();
+    if (!source) return;
+    std::vector<std::string> missing;
+    for (int p = 0; p < GetChannelCount(); ++p) {
+        if (!ChosenChannel(p)) missing.push_back(IntToStr(GetChannelArray(static_cast<uint32_t>(p))));
+    }
+    if (missing.empty()) return;
+    std::string list;
+    for (const std::string& c : missing) list += (list.empty() ? "" : ", ") + c;
+    const bool one = missing.size() == 1;
+    TransparentMessageBox(this, MessageCaption("Channels missing"),
+                          source->Name() + (one ? " has no channel " : " has no channels ") + list,
+                          one ? ", so it stays chosen without data until " + source->Name() + " has it again"
+                              : ", so they stay chosen without data until " + source->Name() + " has them again",
+                          "", rsMsgButtonOK, "", 2);
 }
 
 void TZmSelector::InitializeAfterPaste() {
@@ -120,18 +142,24 @@ void TZmSelector::DefineProperties(TFiler* Filer) {
 // ---------------------------------------------------------------------------------------------
 // Channels
 
+const TXqMSExChannelInformation* TZmSelector::ChosenChannel(int Position) const {
+    const int c = GetChannelArray(static_cast<uint32_t>(Position));
+    return FLink->Source() && c >= 0 ? FLink->Source()->GetChannelList(c) : nullptr;
+}
+
 void TZmSelector::DoUpdateSettings() {
     ChannelListClear();
-    TXqMeasureSourceEx* source = FLink->Source();
-    if (!source) return;
+    if (!FLink->Source()) return;
     const int chosen = GetChannelCount();
     for (int p = 0; p < chosen; ++p) {
         try {
-            const int c = GetChannelArray(static_cast<uint32_t>(p));
-            const TXqMSExChannelInformation* info = c >= 0 ? source->GetChannelList(c) : nullptr;
-            if (!info) continue;
-            ChannelListAdd(info->OrigName, info->Name, info->Unit, info->Min, info->Max, info->Flags, info->Color,
-                           static_cast<uint32_t>(p), info->AutoRange);
+            const TXqMSExChannelInformation* info = ChosenChannel(p);
+            // A chosen channel the source lacks keeps its place, without a name, so that what reads the
+            // selector keeps its choice.
+            const TXqMSExChannelInformation none;
+            const TXqMSExChannelInformation& d = info ? *info : none;
+            ChannelListAdd(d.OrigName, d.Name, d.Unit, d.Min, d.Max, d.Flags, d.Color, static_cast<uint32_t>(p),
+                           d.AutoRange);
         } catch (const Exception&) {
             // One position that cannot be described leaves the others as they are.
         }
@@ -160,18 +188,17 @@ void TZmSelector::DoOnNewData(const TRkShortdefs& shortdefs, const TRkDataDouble
     const TCopiesRelease release{copies, time};
     try {
         // The link delivers in ascending source order; the channel list follows the chosen order, and
-        // so does the block.
-        const int count = FLink->Source() ? FLink->Source()->GetChannelListCount() : 0;
+        // so does the block. A chosen channel the source lacks stands in its place without values.
         for (int p = 0; p < GetChannelCount(); ++p) {
             const int c = GetChannelArray(static_cast<uint32_t>(p));
-            if (c < 0 || c >= count) continue;
-            for (int n = 0; n < FLink->SelectedCount(); ++n) {
-                if (FLink->GetMSChannelIndex(n) != c) continue;
-                const auto un = static_cast<size_t>(n);
-                headers.push_back(un < shortdefs.size() ? shortdefs[un] : TRkShortdef{});
-                copies.push_back(un < data.size() ? CopyDataDouble(data[un]) : TRkDataDouble{});
-                break;
-            }
+            int n = 0;
+            while (n < FLink->SelectedCount() && FLink->GetMSChannelIndex(n) != c) ++n;
+            const bool delivered = n < FLink->SelectedCount();
+            const auto un = static_cast<size_t>(n);
+            TRkShortdef lacking;
+            lacking.Channel = c;
+            headers.push_back(delivered && un < shortdefs.size() ? shortdefs[un] : lacking);
+            copies.push_back(delivered && un < data.size() ? CopyDataDouble(data[un]) : TRkDataDouble{});
         }
         if (!timechannel.empty()) time[0] = CopyDataDouble(timechannel[0]);
         SendData(headers, copies, time, starttime);

@@ -1,7 +1,8 @@
 #pragma once
 // The channel selector: a data source that re-publishes a chosen subset of the channels of one other
 // data source, in the order they were chosen, so that sinks can attach to a small source instead of
-// one with many channels.
+// one with many channels. A chosen channel the source lacks stays chosen and keeps its place, without
+// a name and without values, until the source has it again; the load names such channels.
 #include <memory>
 #include <string>
 
@@ -48,6 +49,10 @@ protected:
 private:
     void DoOnNewData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
                      const TRkDataDoubleArray& timechannel, double starttime);
+    // The source's description of the channel chosen at Position; nullptr when the source lacks it.
+    const TXqMSExChannelInformation* ChosenChannel(int Position) const;
+    // A message box naming the source and the chosen channels it lacks, when it lacks any.
+    void TellMissingChannels();
 
     std::unique_ptr<TBitmap> FClientBitmap;
     std::unique_ptr<TXqMeasureLinkSelectEx> FLink;

@@ -24,6 +24,11 @@ public:
         }
         ChannelChangeUpdate();
     }
+    // As a board that is taken away leaves its panel.
+    void ClearChannels() {
+        ChannelListClear();
+        ChannelChangeUpdate();
+    }
     // Published, so a project can say how many channels the source has.
     int ChannelCount() const { return GetChannelListCount(); }
     void SetChannelCount(int Value) { AddChannels(Value - GetChannelListCount()); }

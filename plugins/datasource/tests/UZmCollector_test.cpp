@@ -246,6 +246,136 @@ TEST(Collector, AFreedSourceLeavesTheListAndTheOthersGoOnAlone) {
     EXPECT_EQ(s.Collector->BlockCounter(), 1u);
 }
 
+TEST(Collector, ASourceThatLosesItsChannelsKeepsTheirPlaceUntilItHasThemAgain) {
+    TForm sheet(nullptr);
+    auto* a = AddPanel<TTestSource>(sheet, "AD1", "Board A", 8);
+    auto* b = AddPanel<TTestSource>(sheet, "AD2", "Board B", 96);
+    auto* c = AddPanel<TZmCollector>(sheet, "Collector1", "Collector", 184);
+    a->AddChannels(2);
+    b->AddChannels(1, "Dev.B/D0.Ch ");
+    c->AddSourceEntry("AD1", "Board A");
+    c->AddSourceEntry("AD2", "Board B");
+    c->LoadFinished();
+    // What reads the collector chooses by place, as the oscilloscope does: Board B's channel.
+    TXqMeasureLinkSelectEx follower(nullptr);
+    follower.OnUpdateSettings = [&follower](TObject*) {
+        const Variant chosen = follower.SelectedChannels();
+        follower.SetChannels(chosen);
+    };
+    follower.SetXqMeasureSourceEx(c);
+    Variant chosen = VarArrayCreate({0, 0}, varInteger);
+    VarArrayPut(chosen, 2, {0});
+    follower.SetChannels(chosen);
+    const std::vector<std::string> names = ChannelNames(*c);
+
+    a->ClearChannels();
+    EXPECT_EQ(ChannelNames(*c), names);
+    EXPECT_EQ(ChannelArray(*c), (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(follower.GetChannelListCount(), 1);
+    EXPECT_EQ(follower.GetChannelList(0)->Name, "Board B->Dev.B/D0.Ch 0");
+
+    // The source's own channels take the place again.
+    a->AddChannels(2, "Dev.C/D0.Ch ");
+    EXPECT_EQ(ChannelNames(*c), (std::vector<std::string>{"Board A->Dev.C/D0.Ch 0", "Board A->Dev.C/D0.Ch 1",
+                                                           "Board B->Dev.B/D0.Ch 0"}));
+    ASSERT_EQ(follower.GetChannelListCount(), 1);
+    EXPECT_EQ(follower.GetChannelList(0)->Name, "Board B->Dev.B/D0.Ch 0");
+}
+
+TEST(Collector, ASourceNotOnTheWorksheetKeepsItsStoredChannelsInTheirPlaceWithoutValues) {
+    std::string sheet, stored;
+    {
+        TCollectorSheet s;
+        sheet = ComponentToText(&s.Sheet);
+        stored = ComponentToText(s.Collector);
+    }
+    TForm copy(nullptr);
+    ReadComponentTextInto(sheet, &copy);
+    delete copy.FindComponent("AD1");  // before anything was linked to it, as in a project without it
+    auto* c = dynamic_cast<TZmCollector*>(copy.FindComponent("Collector1"));
+    auto* b = dynamic_cast<TTestSource*>(copy.FindComponent("AD2"));
+    ASSERT_TRUE(c && b);
+    int told = 0;
+    {
+        const TModalResponderScope answer([&told](TCustomForm& Form) { told += Form.Is<THVKTransparentMessageBox>() ? 1 : 0; });
+        c->LoadFinished();
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(c->SourceCount(), 2);
+    EXPECT_EQ(c->LinkCount(), 1);
+    EXPECT_EQ(ChannelNames(*c), (std::vector<std::string>{"Board A->Dev.A/D0.Ch 0", "Board A->Dev.A/D0.Ch 1",
+                                                          "Board B->Dev.A/D0.Ch 0"}));
+    EXPECT_EQ(ComponentToText(c), stored);
+
+    // The channels of the missing source stand in the block without values; the time channel takes the
+    // length of the first entry a source gave.
+    TReceiver sink(c);
+    b->Send(10, 0.5);
+    ASSERT_EQ(sink.Blocks.size(), 1u);
+    const TReceivedBlock& block = sink.Blocks[0];
+    ASSERT_EQ(block.Data.size(), 3u);
+    EXPECT_TRUE(block.Data[0].empty());
+    EXPECT_TRUE(block.Data[1].empty());
+    EXPECT_EQ(block.Headers[1].Channel, 1);
+    ASSERT_EQ(block.Data[2].size(), 10u);
+    EXPECT_EQ(block.Data[2].front(), 0.5);
+    ASSERT_EQ(block.Time.size(), 1u);
+    EXPECT_EQ(block.Time[0].size(), 10u);
+}
+
+namespace {
+// A collector's stored settings: its sources (panel name, description) and channels (origin, name).
+std::string StoredCollector(const std::vector<std::pair<std::string, std::string>>& Sources,
+                            const std::vector<std::pair<std::string, std::string>>& Channels) {
+    std::string text = "object Collector1: TZmCollector\r\n  QvSynchonizerPropertiesEx = (\r\n"
+                       "    '[QVSYNCSECTION]'\r\n    'SourcesCount=" + std::to_string(Sources.size()) + "'";
+    for (size_t i = 0; i < Sources.size(); ++i) {
+        text += "\r\n    'PanelName" + std::to_string(i) + "=" + Sources[i].first + "'";
+        text += "\r\n    'PanelDesc" + std::to_string(i) + "=" + Sources[i].second + "'";
+    }
+    text += "\r\n    '[DataChannels]'\r\n    'ChannelCount=" + std::to_string(Channels.size()) + "'";
+    for (size_t i = 0; i < Channels.size(); ++i) {
+        text += "\r\n    '[DataChannel." + std::to_string(i) + "]'";
+        text += "\r\n    'Origin=" + Channels[i].first + "'\r\n    'Name=" + Channels[i].second + "'";
+    }
+    return text + ")\r\nend\r\n";
+}
+}  // namespace
+
+TEST(Collector, StoredChannelsStayWithTheSourceTheyWereStoredFor) {
+    using TPairs = std::vector<std::pair<std::string, std::string>>;
+    const TPairs three = {{"S1", "One"}, {"S2", "Two"}, {"S3", "Three"}};
+    struct TCase {
+        const char* What;
+        TPairs Sources;
+        TPairs Channels;
+        // The one source on the worksheet (one channel, of its description), and the channels then.
+        std::pair<const char*, const char*> Live;
+        std::vector<std::string> Names;
+    };
+    const TCase cases[] = {
+        {"a run for each source", {three[0], three[1]}, {{"0.a", "One->a"}, {"1.b", "One->b"}, {"0.c", "Two->c"}},
+         {"S2", "Two"}, {"One->a", "One->b", "Two->Dev.A/D0.Ch 0"}},
+        {"a source stored without channels", three, {{"0.a", "One->a"}, {"0.c", "Three->c"}}, {"S2", "Two"},
+         {"One->a", "Two->Dev.A/D0.Ch 0", "Three->c"}},
+        {"the first source stored without channels", {three[0], three[1]}, {{"0.c", "Two->c"}}, {"S1", "One"},
+         {"One->Dev.A/D0.Ch 0", "Two->c"}},
+        {"a description changed since", three, {{"0.a", "Old->a"}, {"0.c", "Three->c"}}, {"S2", "Two"},
+         {"Old->a", "Two->Dev.A/D0.Ch 0", "Three->c"}},
+        {"more runs than sources", {three[0], three[1]}, {{"0.a", "One->a"}, {"0.b", "Two->b"}, {"0.x", "Extra->x"}},
+         {"S1", "One"}, {"One->Dev.A/D0.Ch 0", "Two->b", "Extra->x"}},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        TForm sheet(nullptr);
+        AddPanel<TTestSource>(sheet, k.Live.first, k.Live.second, 8)->AddChannels(1);
+        auto* c = AddPanel<TZmCollector>(sheet, "Collector1", "Collector", 96);
+        ReadComponentTextInto(StoredCollector(k.Sources, k.Channels), c);
+        c->LoadFinished();
+        EXPECT_EQ(ChannelNames(*c), k.Names);
+    }
+}
+
 TEST(Collector, AReceiverThatRaisesReachesTheSourceWithoutLosingBuffers) {
     TCollectorSheet s;
     TXqMeasureLinkEx thrower(nullptr);

@@ -55,16 +55,29 @@ TEST(Selector, IsAnInvisibleFixedSizeSourceThatPublishesNothingWithoutASource) {
     EXPECT_EQ(s->GetChannelListCount(), 0);
 }
 
-TEST(Selector, PublishesTheChosenChannelsTheSourceHasAndKeepsTheOthersChosen) {
+TEST(Selector, PublishesTheChosenChannelsAndKeepsThePlaceOfThoseTheSourceLacks) {
     TSelectorSheet s({2, 5});
     EXPECT_EQ(s.Selector->GetMeasureSource(), s.Source);
-    ASSERT_EQ(s.Selector->GetChannelListCount(), 1);
+    ASSERT_EQ(s.Selector->GetChannelListCount(), 2);
     const TXqMSExChannelInformation& c = *s.Selector->GetChannelList(0);
     EXPECT_EQ(c.OrigName, "Dev.A/D0.Ch 2");
     EXPECT_EQ(c.Unit, "V");
     EXPECT_EQ(c.Color, s.Source->GetChannelList(2)->Color);
     EXPECT_EQ(c.Handle, 0u);
+    const TXqMSExChannelInformation& lacking = *s.Selector->GetChannelList(1);
+    EXPECT_EQ(lacking.OrigName, "");
+    EXPECT_EQ(lacking.Name, "");
+    EXPECT_EQ(lacking.Handle, 1u);
     EXPECT_EQ(s.Selector->GetChannelCount(), 2);
+
+    // In a block the lacking channel stands in its place without values.
+    TReceiver sink(s.Selector);
+    s.Source->Send(3);
+    ASSERT_EQ(sink.Blocks.size(), 1u);
+    ASSERT_EQ(sink.Blocks[0].Data.size(), 2u);
+    EXPECT_EQ(sink.Blocks[0].Data[0], (std::vector<double>{2000, 2001, 2002}));
+    EXPECT_TRUE(sink.Blocks[0].Data[1].empty());
+    EXPECT_EQ(sink.Blocks[0].Headers[1].Channel, 5);
 
     const std::string text = ComponentToText(s.Selector);
     for (const char* line : {"SelectorProperties = (", "'[General]'", "'Panelname=Selector'", "'[Input Channels]'",
@@ -118,14 +131,24 @@ TEST(Selector, AReceiverThatRaisesLosesOnlyThatBlock) {
 
 TEST(Selector, FollowsItsSourceAndForgetsTheChoiceWhenTheSourceIsFreed) {
     TSelectorSheet s({4, 0});
-    EXPECT_EQ(s.Selector->GetChannelListCount(), 1);
-    s.Source->AddChannels(1);  // the source now has a channel 4
-    EXPECT_EQ(Origins(*s.Selector), (std::vector<std::string>{"Dev.A/D0.Ch 4", "Dev.A/D0.Ch 0"}));
-
+    // What reads the selector chooses by place, as the oscilloscope does: the second channel.
     TXqMeasureLinkSelectEx sinkLink(nullptr);
     int told = 0;
-    sinkLink.OnUpdateSettings = [&told](TObject*) { ++told; };
+    sinkLink.OnUpdateSettings = [&](TObject*) {
+        ++told;
+        const Variant chosen = sinkLink.SelectedChannels();
+        sinkLink.SetChannels(chosen);
+    };
     sinkLink.SetXqMeasureSourceEx(s.Selector);
+    Variant second = VarArrayCreate({0, 0}, varInteger);
+    VarArrayPut(second, 1, {0});
+    sinkLink.SetChannels(second);
+    EXPECT_EQ(Origins(*s.Selector), (std::vector<std::string>{"", "Dev.A/D0.Ch 0"}));
+    s.Source->AddChannels(1);  // the source now has a channel 4
+    EXPECT_EQ(Origins(*s.Selector), (std::vector<std::string>{"Dev.A/D0.Ch 4", "Dev.A/D0.Ch 0"}));
+    ASSERT_EQ(sinkLink.GetChannelListCount(), 1);
+    EXPECT_EQ(sinkLink.GetChannelList(0)->OrigName, "Dev.A/D0.Ch 0");
+
     told = 0;
     delete s.Source;
     EXPECT_EQ(s.Selector->GetMeasureSource(), nullptr);
