@@ -124,6 +124,15 @@ TXqPropertyHandle TXqControlSource::RegisterProperty(const std::string& Descript
     return item.Handle;
 }
 
+TXqPropertyHandle TXqControlSource::RegisterReadOnlyProperty(const std::string& Description, const std::string& Name,
+                                                             TXqPropertyGetSet Get, uint16_t VarType,
+                                                             const std::string& UnitText, uint32_t Index) {
+    const TXqPropertyHandle handle =
+        RegisterProperty(Description, Name, std::move(Get), VarType, UnitText, false, 0.0, 0.0, Index);
+    FindProperty(handle)->ReadOnly = true;
+    return handle;
+}
+
 bool TXqControlSource::RemovePropertyByName(const std::string& Name) {
     bool removed = false;
     for (size_t i = FPropertyList.size(); i-- > 0;) {
@@ -268,7 +277,7 @@ std::string TXqControlSource::DebugValueText(const TXqPropertyItem& Item, const 
 
 bool TXqControlSource::SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value) {
     TXqPropertyItem* item = FindProperty(Handle);
-    if (!item || !item->GetSet) return false;
+    if (!item || !item->GetSet || item->ReadOnly) return false;
     const uint32_t handle = item->Handle;
     std::string line;
     if (DoDebug) {

@@ -69,6 +69,9 @@ struct TXqPropertyItem {
     TXqPropertyGetSet GetSet;
     uint32_t Index = 0;
     TXqPropertyHandle Handle = 0;
+    // Registered without a write handler: GetSet only reads, and a write is refused as one to a
+    // property without handler.
+    bool ReadOnly = false;
 };
 
 struct TXqEventItem {
@@ -97,6 +100,10 @@ public:
     TXqPropertyHandle RegisterProperty(const std::string& Description, const std::string& Name,
                                        TXqPropertyGetSet GetSet, uint16_t VarType, const Variant& Items,
                                        uint32_t Index);
+    // A value property that is only read: Get is called with get = True alone.
+    TXqPropertyHandle RegisterReadOnlyProperty(const std::string& Description, const std::string& Name,
+                                               TXqPropertyGetSet Get, uint16_t VarType, const std::string& UnitText,
+                                               uint32_t Index);
     bool RemovePropertyByName(const std::string& Name);
     virtual void ClearProperties();
     virtual bool GetPropertyHandle(const std::string& Name, TXqPropertyHandle& Handle);
@@ -111,8 +118,8 @@ public:
     virtual bool GetEnumerationHandle(TXqPropertyHandle Handle, const std::string& Text, uint32_t& ItemIndex);
     virtual bool GetPropertyValue(TXqPropertyHandle Handle, Variant& Value);
     // Sender: the writing panel, or nullptr; it only names the writer in the debug line. True when
-    // the handler took the value: false for a handle without handler, a handler's failure code or
-    // its exception (the updated event goes out all the same).
+    // the handler took the value: false for a handle without (write) handler, a handler's failure
+    // code or its exception (the updated event goes out all the same).
     virtual bool SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value);
     // The registered item of a handle, or nullptr for 0 and unknown handles.
     TXqPropertyItem* FindProperty(TXqPropertyHandle Handle) const;

@@ -25,10 +25,16 @@
 #include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPageControl.h"
 
+bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message) {
+    auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form);
+    if (box) Message = {box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption()};
+    return box != nullptr;
+}
+
 TQvPanelMessageKeeper::TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messages)
     : FAnswer(ModalResponder()), FScope([&Messages, this](TCustomForm& Form) {
-          if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
-              Messages.push_back({box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption()});
+          TQvPanelMessage message;
+          if (PanelMessageOf(Form, message)) Messages.push_back(message);
           if (FAnswer) FAnswer(Form);
       }) {}
 
@@ -144,16 +150,25 @@ LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
 }
 
 int LoadPlugins(const std::string& Folder) {
+    if (!DirectoryExists(Folder))
+        throw EQvHostError("no plug-in folder " + Folder + ": " +
+                           (FileExists(Folder) ? std::string("Not a directory") : MissingFileReason(Folder)));
     int loaded = 0;
+    std::string firstFailure;
     for (const std::string& name : FindFiles(Folder, "*.so")) {
         const std::string path = IncludeTrailingPathDelimiter(Folder) + name;
         if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
             ++loaded;
         } else {
             const char* error = dlerror();
-            OutputDebugString("plug-in " + path + " not loaded: " + (error ? error : "unknown error"));
+            const std::string why = "plug-in " + path + " not loaded: " + (error ? error : "unknown error");
+            if (firstFailure.empty()) firstFailure = why;
+            OutputDebugString(why);
         }
     }
+    if (loaded == 0)
+        throw EQvHostError("no plug-in loads from " + Folder + ": " +
+                           (firstFailure.empty() ? std::string("it holds no plug-in library (*.so)") : firstFailure));
     return loaded;
 }
 

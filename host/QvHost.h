@@ -26,6 +26,9 @@ struct TQvPanelMessage {
     std::string Line() const { return Caption + ": " + Text; }
 };
 
+// A framed message box of a panel, and what it tells; false for any other form.
+bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message);
+
 // While it lives, every panel's message box is kept in Messages; each modal form is answered by the
 // responder set before, as without it.
 class TQvPanelMessageKeeper {
@@ -77,7 +80,8 @@ private:
 };
 
 // Loads every plug-in library (*.so) of Folder; answers the number loaded. A library that does not
-// load is reported on the debugger output and skipped. Plug-ins stay loaded for the whole run.
+// load is reported on the debugger output and skipped; a Folder that is none, or of which no library
+// loads, raises EQvHostError with why. Plug-ins stay loaded for the whole run.
 int LoadPlugins(const std::string& Folder);
 
 // The registered panel classes with their descriptions and dependencies, one line each:

@@ -1,10 +1,15 @@
 #include "host/QvRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,8 +19,11 @@
 #include "framework/XqControlSource.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
+#include "host/QvAnswers.h"
 #include "host/QvHost.h"
 #include "platform/core/classes.h"
+#include "platform/core/fileaside.h"
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
@@ -26,8 +34,10 @@
 
 namespace {
 
-// The name of the event that an oscilloscope fires after each shown buffer.
+// The name of the event that an oscilloscope fires after each shown buffer, and of the one by which
+// it tells that it could not make a data folder, with the folder.
 const char* const CaptureEventName = "BufferDisplayed";
+const char* const CantWriteEventName = "CantWrite";
 // The events by which a data source tells of a stop, with the reason named for each; an error event
 // names its own text.
 const std::pair<const char*, const char*> StopEvents[] = {{"ADBufferOverrun", "buffer overrun"},
@@ -56,12 +66,32 @@ std::vector<std::string> ItemTexts(const TXqPropertyItem& Item) {
     return VarIsArray(Item.Items) ? VarArrayTexts(Item.Items) : std::vector<std::string>{};
 }
 
-// One assignment, resolved and converted before anything runs.
+// Texts in double quotes, joined by ", ".
+std::string QuotedList(const std::vector<std::string>& Texts) {
+    std::string list;
+    for (const std::string& t : Texts) list += (list.empty() ? "" : ", ") + ("\"" + t + "\"");
+    return list;
+}
+
+// A value of the property as it is shown: an enumeration's index with its item's text.
+std::string ValueText(const TXqPropertyItem& Item, const Variant& Value) {
+    std::string text = VarIsArray(Value) ? "<array>" : VarToStr(Value);
+    if (Item.VarType == xqvtEnumeration && VarIsInteger(Value)) {
+        const std::vector<std::string> items = ItemTexts(Item);
+        const int64_t n = Value.AsInt64();
+        if (n >= 0 && static_cast<uint64_t>(n) < items.size()) text = "\"" + items[n] + "\" (" + text + ")";
+    }
+    return text;
+}
+
+// One assignment, checked before anything runs: its panel, the name of its property and its value's
+// text. It is written through the property of that name as the panel has it when it is written: a
+// panel may register its properties anew (the oscilloscope does for its curves and bands).
 struct TAssignment {
     std::string Text;
     TQvMSSink* Panel = nullptr;
-    TXqPropertyHandle Handle = 0;
-    Variant Value;
+    std::string Property;
+    std::string Value;
 };
 
 // The value text as the property's type; raises EQvHostError for one the property refuses.
@@ -100,11 +130,8 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
                 if (items[i] == Text) return Variant(static_cast<int>(i));
             }
             int n = 0;
-            if (!TryStrToInt(Text, n) || n < 0 || static_cast<size_t>(n) >= items.size()) {
-                std::string list;
-                for (const std::string& item : items) list += (list.empty() ? "" : ", ") + ("\"" + item + "\"");
-                return refuse("not one of its items (" + list + ")");
-            }
+            if (!TryStrToInt(Text, n) || n < 0 || static_cast<size_t>(n) >= items.size())
+                return refuse("not one of its items (" + QuotedList(items) + ")");
             return Variant(n);
         }
         default: return Variant(Text);
@@ -117,36 +144,72 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
     return value;
 }
 
+// The panel's property of that name as it is now, or nullptr.
+TXqPropertyItem* CurrentProperty(TQvMSSink* Panel, const std::string& Name) {
+    TXqPropertyHandle handle = 0;
+    return Panel->GetPropertyHandle(Name, handle) ? Panel->FindProperty(handle) : nullptr;
+}
+
+// The property the assignment writes, as the panel has it now; raises for none, or one that is only read.
+TXqPropertyItem& WrittenProperty(const TAssignment& a) {
+    TXqPropertyItem* item = CurrentProperty(a.Panel, a.Property);
+    if (!item) throw EQvHostError("panel \"" + a.Panel->Name() + "\" has no property \"" + a.Property + "\"");
+    if (item->ReadOnly) throw EQvHostError("\"" + a.Text + "\" cannot be written: " + a.Property + " is read only");
+    return *item;
+}
+
 TAssignment Resolve(TFormMain* Host, const std::string& Text) {
     const size_t dot = Text.find('.');
     const size_t equals = Text.find('=');
     if (dot == std::string::npos || equals == std::string::npos || dot > equals || dot == 0 || equals == dot + 1)
         throw EQvHostError("\"" + Text + "\" is not PANEL.PROPERTY=VALUE");
-    TAssignment a;
-    a.Text = Text;
-    a.Panel = FindPanel(Host, Text.substr(0, dot));
-    const std::string property = Text.substr(dot + 1, equals - dot - 1);
-    if (!a.Panel->GetPropertyHandle(property, a.Handle))
-        throw EQvHostError("panel \"" + a.Panel->Name() + "\" has no property \"" + property + "\"");
-    a.Value = ConvertValue(*a.Panel->FindProperty(a.Handle), Text.substr(equals + 1));
+    TAssignment a{Text, FindPanel(Host, Text.substr(0, dot)), Text.substr(dot + 1, equals - dot - 1),
+                  Text.substr(equals + 1)};
+    ConvertValue(WrittenProperty(a), a.Value);
     return a;
 }
 
-// Writes the assignment; a refusal gives the reasons the panel told of meanwhile as errors.
-void Apply(const TAssignment& a) {
+// Whether a value read back is the one written; one that cannot be compared (none, an array) is.
+bool ReadsAsWritten(const Variant& Written, const Variant& Read) {
+    if (VarIsNull(Read) || VarIsEmpty(Read) || VarIsArray(Read)) return true;
+    try {
+        return VarCompareValue(Written, Read) == vrEqual;
+    } catch (const Exception&) {
+        return VarToStr(Written) == VarToStr(Read);
+    }
+}
+
+// Writes the assignment; a refusal gives the reasons the panel told of meanwhile as errors. A value
+// that the panel took without a word but does not read back is a warning naming both.
+void Apply(const TAssignment& a, std::vector<std::string>& Warnings) {
+    const Variant value = ConvertValue(WrittenProperty(a), a.Value);
     std::string reasons;
     TXqEventLink told(nullptr);
     told.OnEvent = [&reasons](TObject*, uint32_t, TXqEventClass eventClass, const std::string& text) {
         if (eventClass <= xqecErrorCriticalLevel && !text.empty()) reasons += (reasons.empty() ? ": " : "; ") + text;
     };
     told.SetEventSource(a.Panel);
-    if (!a.Panel->SetPropertyValue(nullptr, a.Handle, a.Value))
+    if (!a.Panel->SetPropertyValue(nullptr, WrittenProperty(a).Handle, value))
         throw EQvHostError("\"" + a.Text + "\" was refused" + reasons);
+    // What the panel told of (a start that failed) says what became of the value.
+    if (!reasons.empty()) return;
+    // The write may have registered the property anew.
+    const TXqPropertyItem* item = CurrentProperty(a.Panel, a.Property);
+    Variant read;
+    try {
+        if (!item || !a.Panel->GetPropertyValue(item->Handle, read) || ReadsAsWritten(value, read)) return;
+    } catch (const Exception&) {
+        return;
+    }
+    Warnings.push_back("\"" + a.Text + "\" was taken, but " + a.Property + " reads " + ValueText(*item, read) +
+                       " after " + ValueText(*item, value) + " was written");
 }
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
+
+std::string SecondsText(double At) { return FormatFloat("0.00", At) + " s"; }
 
 // The item of the host's menu bar with these captions from the bar down, or nullptr. Menu items
 // are rebuilt by their panels, so an item is looked up each time it is needed.
@@ -179,13 +242,39 @@ void ClickMenuItem(TFormMain* Host, const std::string& Path) {
     item->Click();
 }
 
+// A press of a panel's button, "PANEL|BUTTON": the panel and the button, or an error.
+TControl* PanelButton(TFormMain* Host, const std::string& Text) {
+    const size_t bar = Text.find('|');
+    if (bar == std::string::npos || bar == 0 || bar + 1 == Text.size())
+        throw EQvHostError("\"" + Text + "\" is not PANEL|BUTTON");
+    TQvMSSink* panel = FindPanel(Host, Text.substr(0, bar));
+    TControl* button = FindPanelButton(panel, Text.substr(bar + 1));
+    if (!button) throw EQvHostError("panel \"" + panel->Name() + "\" has no button \"" + Text.substr(bar + 1) + "\"");
+    return button;
+}
+
+TQvMSSink* PanelOfPress(TFormMain* Host, const std::string& Text) { return FindPanel(Host, Text.substr(0, Text.find('|'))); }
+
+// A file the host itself writes for the run: its folder must be there and take a new file, and the
+// name must be free for a file, before anything runs; else raises with What and the reason.
+void CheckWritable(const std::string& FileName, const std::string& What) {
+    const std::string path = ExpandFileName(FileName);
+    const std::string folder = ExtractFilePath(path);
+    std::string reason;
+    if (!DirectoryExists(folder)) reason = "its folder " + folder + " does not exist";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) reason = "its folder " + folder + " takes no new file: " + std::strerror(errno);
+    else if (DirectoryExists(path)) reason = "it is a folder";
+    if (!reason.empty()) throw EQvHostError(What + FileName + ": " + reason);
+}
+
 // Watches one data source through links of its own: counts its blocks and samples and when they
-// came, and notes each stop it tells of unasked and each error it reports. One stop may be told by
-// several events: those after the first belong to it until the source delivers again or the run
-// does its next assignment or click.
+// came, and notes each stop it tells of unasked, each error it reports and each warning it tells
+// while the run does none of its own assignments or clicks. One stop may be told by several events:
+// those after the first belong to it until the source delivers again or the run does its next
+// assignment or click.
 struct TSourceWatch {
     TSourceWatch(TXqMeasureSourceEx* Source, TQvSourceCount& Count, std::vector<TQvSourceStop>& Stops,
-                 const Clock::time_point& Start, const bool& Acting)
+                 std::vector<std::string>& Warnings, const Clock::time_point& Start, const bool& Acting)
         : Data(nullptr), Events(nullptr) {
         Data.OnNewData = [this, &Count, &Start](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
                                                 const TRkDataDoubleArray&, double) {
@@ -203,11 +292,16 @@ struct TSourceWatch {
             if (Source->EventNameToHandle(name, handle, eventClass) && eventClass == xqecUserEvent)
                 stopEvents.emplace_back(handle, reason);
         }
-        Events.OnEvent = [this, stopEvents, panel = Source->Name(), &Stops, &Start, &Acting](
+        Events.OnEvent = [this, stopEvents, panel = Source->Name(), &Stops, &Warnings, &Start, &Acting](
                              TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
+            // A warning tells of something the source did not take (a refused setting, which the
+            // assignment that asked for it tells) or did not deliver (blocks skipped after a stall),
+            // and stops nothing.
+            if (eventClass == xqecErrorWarningLevel) {
+                if (!Acting && !text.empty()) Warnings.push_back(panel + ": at " + SecondsText(SecondsSince(Start)) + ": " + text);
+                return;
+            }
             if (Stopped) return;
-            // A warning tells of something the source did not take, such as a refused setting, and
-            // stops nothing.
             const bool error = eventClass == xqecErrorSeriousLevel || eventClass == xqecErrorCriticalLevel;
             std::string reason;
             if (error) reason = text.empty() ? "error" : text;
@@ -237,7 +331,23 @@ struct TScopeCounter {
     TXqEventLink Link;
 };
 
-std::string SecondsText(double At) { return FormatFloat("0.00", At) + " s"; }
+// Keeps what a panel tells of a failure by its event (a data folder it could not make) as its message.
+struct TFailureWatch {
+    TFailureWatch(TXqControlSource* Panel, uint32_t Event, std::vector<TQvRunMessage>& Messages) : Link(nullptr) {
+        Link.OnEvent = [Event, panel = Panel->Name(), &Messages](TObject*, uint32_t handle, TXqEventClass eventClass,
+                                                                 const std::string& text) {
+            if (eventClass == xqecUserEvent && handle == Event) Messages.push_back({panel, text});
+        };
+        Link.SetEventSource(Panel);
+    }
+    TXqEventLink Link;
+};
+
+// The handle of a panel's user event of that name.
+bool UserEvent(TXqControlSource* Panel, const char* Name, uint32_t& Handle) {
+    TXqEventClass eventClass = xqecUserEvent;
+    return Panel->EventNameToHandle(Name, Handle, eventClass) && eventClass == xqecUserEvent;
+}
 
 std::string StopLine(const TQvSourceStop& Stop) {
     return Stop.Panel + ": stopped unasked at " + SecondsText(Stop.At) + ": " + Stop.Reason;
@@ -268,33 +378,45 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
             throw EQvHostError("\"" + a.Text + "\" is to be done at " + FloatToStr(a.At) + " s, outside the run of " +
                                FloatToStr(Options.Seconds) + " s");
         if (a.Kind == TQvRunAction::Set) duringSets.push_back(Resolve(Host, a.Text));
-        else CheckMenuItem(Host, a.Text);
+        else if (a.Kind == TQvRunAction::Click) CheckMenuItem(Host, a.Text);
+        else PanelButton(Host, a.Text);
     }
+    if (!Options.Snapshot.empty()) CheckWritable(Options.Snapshot, "cannot write the screenshot ");
+    for (const std::string& pdf : Options.Answers.Prints) CheckWritable(pdf, "cannot print to ");
+    if (!Options.SaveProject.empty()) CheckWritable(Options.SaveProject, "Cannot write project ");
 
     TQvRunSummary summary;
+    // Every file the run writes, whoever writes it; a writer may be on another thread.
+    std::mutex writtenLock;
+    const TFilesWrittenScope written([&summary, &writtenLock](const std::string& FileName) {
+        const std::lock_guard<std::mutex> lock(writtenLock);
+        if (std::find(summary.Written.begin(), summary.Written.end(), FileName) == summary.Written.end())
+            summary.Written.push_back(FileName);
+    });
     const std::vector<TQvMSSink*> panels = PanelsOf(Host->Worksheet());
     for (TQvMSSink* panel : panels) {
         if (dynamic_cast<TXqMeasureSourceEx*>(panel)) summary.Sources.push_back({panel->Name()});
         uint32_t event = 0;
-        TXqEventClass eventClass = xqecUserEvent;
-        if (panel->EventNameToHandle(CaptureEventName, event, eventClass)) summary.Scopes.push_back({panel->Name()});
+        if (UserEvent(panel, CaptureEventName, event)) summary.Scopes.push_back({panel->Name()});
     }
     Clock::time_point start = Clock::now();
     // Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
     bool acting = false;
     std::vector<std::unique_ptr<TSourceWatch>> sourceWatches;
     std::vector<std::unique_ptr<TScopeCounter>> scopeCounters;
+    std::vector<std::unique_ptr<TFailureWatch>> failureWatches;
     size_t source = 0;
     size_t scope = 0;
     for (TQvMSSink* panel : panels) {
         panel->SetDesignMode(false);
         if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
-            sourceWatches.push_back(
-                std::make_unique<TSourceWatch>(s, summary.Sources[source++], summary.Stops, start, acting));
+            sourceWatches.push_back(std::make_unique<TSourceWatch>(s, summary.Sources[source++], summary.Stops,
+                                                                   summary.Warnings, start, acting));
         uint32_t event = 0;
-        TXqEventClass eventClass = xqecUserEvent;
-        if (panel->EventNameToHandle(CaptureEventName, event, eventClass))
+        if (UserEvent(panel, CaptureEventName, event))
             scopeCounters.push_back(std::make_unique<TScopeCounter>(panel, event, summary.Scopes[scope++]));
+        if (UserEvent(panel, CantWriteEventName, event))
+            failureWatches.push_back(std::make_unique<TFailureWatch>(panel, event, summary.Messages));
     }
     // The pages take their run-time look too: their run colour, no design grid.
     for (int i = 0; i < Host->Worksheet()->PageCount(); ++i) {
@@ -302,17 +424,26 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     }
     Host->Show();
     Application->ProcessMessages();
-    // A panel's message box is kept for the summary; it and every other modal form is answered as
-    // before the run.
-    const TQvPanelMessageKeeper messages(summary.Messages);
+    // The panels' dialogs get the run's answers; their message boxes, and what nobody answered, are
+    // kept for the summary.
+    std::vector<std::string> answered;
+    TQvDialogAnswerer answers(Options.Answers, summary.Messages, answered);
     start = Clock::now();
+    // The dialogs answered so far, as done when they were noticed.
+    const auto noteAnswers = [&] {
+        for (const std::string& a : answered) summary.Done.push_back({SecondsSince(start), a});
+        answered.clear();
+    };
     // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
-    const auto act = [&sourceWatches, &acting](const std::function<void()>& Do) {
+    const auto act = [&](TQvMSSink* Panel, const std::function<void()>& Do) {
         for (const auto& watch : sourceWatches) watch->Stopped = false;
         const TQvFlagScope asked(acting);
+        answers.SetActing(Panel);
         Do();
+        answers.SetActing(nullptr);
+        noteAnswers();
     };
-    for (const TAssignment& a : sets) act([&a] { Apply(a); });
+    for (const TAssignment& a : sets) act(a.Panel, [&] { Apply(a, summary.Warnings); });
 
     Clock::time_point shown = start;
     size_t next = 0;
@@ -320,14 +451,22 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     Application->ResetTerminated();
     for (;;) {
         Application->ProcessMessages();
+        noteAnswers();
         for (; next < during.size() && during[next].At <= SecondsSince(start) && !Application->Terminated(); ++next) {
             const TQvRunAction& a = during[next];
-            summary.Done.push_back(
-                {SecondsSince(start), (a.Kind == TQvRunAction::Set ? "set " : "click ") + a.Text});
-            act([&] {
-                if (a.Kind == TQvRunAction::Set) Apply(duringSets[nextSet++]);
-                else ClickMenuItem(Host, a.Text);
-            });
+            static const char* const verbs[] = {"set ", "click ", "press "};
+            summary.Done.push_back({SecondsSince(start), verbs[a.Kind] + a.Text});
+            switch (a.Kind) {
+                case TQvRunAction::Set: {
+                    const TAssignment& set = duringSets[nextSet++];
+                    act(set.Panel, [&] { Apply(set, summary.Warnings); });
+                    break;
+                }
+                case TQvRunAction::Click: act(nullptr, [&] { ClickMenuItem(Host, a.Text); }); break;
+                case TQvRunAction::Press:
+                    act(PanelOfPress(Host, a.Text), [&] { PressButton(PanelButton(Host, a.Text), a.Text); });
+                    break;
+            }
         }
         const Clock::time_point now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
@@ -346,8 +485,10 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         std::fprintf(Progress, "\r%s\n", ProgressLine(summary.Seconds, summary.Sources).c_str());
         std::fflush(Progress);
     }
-    for (const TAssignment& a : finals) act([&a] { Apply(a); });
+    for (const TAssignment& a : finals) act(a.Panel, [&] { Apply(a, summary.Warnings); });
     Application->ProcessMessages();
+    noteAnswers();
+    failureWatches.clear();
     scopeCounters.clear();
     sourceWatches.clear();
     if (!Options.Snapshot.empty()) {
@@ -355,8 +496,8 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         std::string why;
         if (!TakeScreenshot(page ? page : static_cast<TControl*>(Host), Options.Snapshot, &why))
             throw EQvHostError("cannot write the screenshot " + Options.Snapshot + ": " + why);
-        summary.Snapshot = Options.Snapshot;
     }
+    if (!Options.SaveProject.empty()) SaveProject(Host, Options.SaveProject);
     return summary;
 }
 
@@ -371,7 +512,8 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
     for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
     for (const TQvScopeCount& s : Summary.Scopes)
         lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures");
-    if (!Summary.Snapshot.empty()) lines.push_back("screenshot: " + Summary.Snapshot);
+    for (const std::string& w : Summary.Warnings) lines.push_back("warning: " + w);
+    for (const std::string& file : Summary.Written) lines.push_back("wrote " + file);
     return lines;
 }
 
@@ -379,6 +521,7 @@ std::vector<std::string> TroubleLines(const TQvRunSummary& Summary) {
     std::vector<std::string> lines;
     for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
     for (const TQvRunMessage& m : Summary.Messages) lines.push_back(m.Line());
+    for (const std::string& w : Summary.Warnings) lines.push_back("warning: " + w);
     return lines;
 }
 
@@ -397,18 +540,13 @@ std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& 
         Variant value;
         std::string text = "?";
         try {
-            if (panel->GetPropertyValue(item->Handle, value)) {
-                text = VarIsArray(value) ? "<array>" : VarToStr(value);
-                if (item->VarType == xqvtEnumeration && VarIsInteger(value)) {
-                    const std::vector<std::string> items = ItemTexts(*item);
-                    const int64_t n = value.AsInt64();
-                    if (n >= 0 && static_cast<uint64_t>(n) < items.size()) text = "\"" + items[n] + "\" (" + text + ")";
-                }
-            }
+            if (panel->GetPropertyValue(item->Handle, value)) text = ValueText(*item, value);
         } catch (const Exception&) {
             text = "?";
         }
-        lines.push_back(item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text);
+        std::string line = item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text;
+        if (item->VarType == xqvtEnumeration) line += "\t" + QuotedList(ItemTexts(*item));
+        lines.push_back(line);
     }
     return lines;
 }

@@ -1,20 +1,23 @@
 #pragma once
-// Running a loaded project on the command line: property assignments by panel and property name
-// and clicks on the host's menu bar, before or during a timed run of the message loop that counts
-// what the data sources send (and when) and what the oscilloscopes show, and the listing of a
-// panel's registered properties.
+// Running a loaded project on the command line: property assignments by panel and property name,
+// clicks on the host's menu bar and presses of the panels' buttons, before or during a timed run of
+// the message loop that counts what the data sources send (and when) and what the oscilloscopes show,
+// answers the panels' dialogs and tells every file it wrote; and the listing of a panel's registered
+// properties.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host/QvHost.h"  // TQvPanelMessage
+#include "host/QvAnswers.h"  // TQvDialogAnswers
+#include "host/QvHost.h"     // TQvPanelMessage
 
-// Something done At seconds into the run: an assignment "PANEL.PROPERTY=VALUE", or a click on the
+// Something done At seconds into the run: an assignment "PANEL.PROPERTY=VALUE", a click on the
 // item of the host's menu bar named by its captions from the bar down, joined by "|"
-// ("Measurement|Acquisition|Start"; an "&" in a caption does not count).
+// ("Measurement|Acquisition|Start"; an "&" in a caption does not count), or a press of a panel's
+// button named by the panel and the button's caption or hint, joined by "|" ("Scope|Print").
 struct TQvRunAction {
-    enum TKind { Set, Click };
+    enum TKind { Set, Click, Press };
     double At = 0.0;
     TKind Kind = Set;
     std::string Text;
@@ -28,6 +31,8 @@ struct TQvRunOptions {
     // Done in the order of their times (those of one time in list order), within the run.
     std::vector<TQvRunAction> During;
     std::string Snapshot;  // PNG of the worksheet page; empty for none
+    TQvDialogAnswers Answers;
+    std::string SaveProject;  // where the project is saved after the run, with what it changed; empty for none
 };
 
 struct TQvSourceCount {
@@ -42,7 +47,7 @@ struct TQvSourceCount {
 // An action of the run and when it was done, in seconds into the run.
 struct TQvRunDone {
     double At = 0.0;
-    std::string Text;  // "set PANEL.PROPERTY=VALUE" or "click CAPTION|..."
+    std::string Text;  // "set PANEL.PROPERTY=VALUE", "click CAPTION|...", "press PANEL|BUTTON" or a dialog's answer
 };
 
 struct TQvScopeCount {
@@ -59,7 +64,9 @@ struct TQvSourceStop {
     std::string Reason;
 };
 
-// A message box that a panel showed during the run.
+// A failure a panel told of during the run: a message box it showed, an event that tells of one (the
+// oscilloscope's "CantWrite"), or one of its dialogs that the run left unanswered or that did not take
+// its answer.
 using TQvRunMessage = TQvPanelMessage;
 
 struct TQvRunSummary {
@@ -69,34 +76,43 @@ struct TQvRunSummary {
     std::vector<TQvSourceStop> Stops;
     std::vector<TQvScopeCount> Scopes;
     std::vector<TQvRunMessage> Messages;
-    std::string Snapshot;
+    // What the run goes on after: a data source's warning (a stall's skipped blocks), a write that its
+    // panel took but ignored.
+    std::vector<std::string> Warnings;
+    // Every file the run wrote, by its absolute name, in the order they were put in place.
+    std::vector<std::string> Written;
 };
 
 // Exit codes of a run that went to its end, beside 1 (an error ended the program) and 2 (usage).
 constexpr int RunExitOk = 0;
 constexpr int RunExitUnaskedStop = 3;  // a data source stopped unasked
-constexpr int RunExitPanelMessage = 4;  // a panel told of a failure in a message box (a failed save)
+constexpr int RunExitPanelMessage = 4;  // a panel told of a failure (a failed save), or a dialog went unanswered
 // The exit code of the run: that of the first kind of trouble the summary holds, in the order above.
 int RunExitCode(const TQvRunSummary& Summary);
 
 // Runs the host's project: every panel and page to run mode, the Sets, the message loop for
 // Options.Seconds (ended early when the application terminates) with the During actions at their
-// times, the Finally assignments, the screenshot. Every assignment (panel, property, value) and
-// every click (a menu item of those captions) is checked first, and so is every time (within the
-// run), so a wrong one raises EQvHostError before anything runs; so does a Set that its property
-// refuses when it is written. During the run a refused assignment, or a click on an item that is
-// gone, hidden or disabled, raises EQvHostError. A data source that stops while none of these is
-// being done, telling of an overrun, of its queue done or of an error, is a stop in the summary; a
-// panel's message box is one of its messages.
+// times, the Finally assignments, the screenshot, the project saved. Every assignment (panel, a
+// property it may write, value), every click (a menu item of those captions) and every press (a
+// button of that panel) is checked first, and so is every time (within the run) and the folder of
+// every file the host itself writes (the screenshot, the prints, the project), so a wrong one raises
+// EQvHostError before anything runs; so does a Set that its property refuses when it is written. An
+// assignment is written through the property of its name as the panel has it then; one that the
+// panel takes but does not keep (the value read back right after differs) is a warning. During the
+// run a refused assignment, or a click or press on what is gone, hidden or disabled, raises
+// EQvHostError. A data source that stops while none of these is being done, telling of an overrun,
+// of its queue done or of an error, is a stop in the summary; a panel's message box is one of its
+// messages. The panels' dialogs are answered from Options.Answers.
 // Progress, when given, gets a progress line that is rewritten in place.
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress);
 
 // The summary as printed, one line each.
 std::vector<std::string> SummaryLines(const TQvRunSummary& Summary);
-// What went wrong in the run, for the error output, one line each: the unasked stops (errors a data
-// source reported among them) and the panels' messages.
+// What went wrong in the run, or needs a look, for the error output, one line each: the unasked stops
+// (errors a data source reported among them), the panels' failures and the warnings.
 std::vector<std::string> TroubleLines(const TQvRunSummary& Summary);
 
 // The registered properties of a panel of the host's project, one line each: name, type, unit and
-// current value, separated by tabs. An unknown panel raises EQvHostError.
+// current value, and for an enumeration its items, separated by tabs. An unknown panel raises
+// EQvHostError.
 std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& Panel);

@@ -161,6 +161,40 @@ TEST(ControlSource, SetPropertyValueAnswersWhetherTheHandlerTookTheValue) {
     }
 }
 
+// A property registered without a write handler is read as any other and refuses every write as one
+// without handler: its reader is not asked to write, and no update goes out.
+TEST(ControlSource, AReadOnlyPropertyRefusesWrites) {
+    const std::unique_ptr<Panel> p(New<Panel>(nullptr));
+    std::vector<bool> asked;
+    const TXqPropertyHandle h = p->RegisterReadOnlyProperty(
+        "Position", "Pos",
+        [&](TXqPropertyItem*, bool get, bool, Variant& v) {
+            asked.push_back(get);
+            v = 7;
+            return 0;
+        },
+        xqvtInteger, "mm", 2);
+    const TXqPropertyItem* item = p->FindProperty(h);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->ReadOnly);
+    EXPECT_EQ(item->UnitText, "mm");
+    EXPECT_EQ(item->Index, 2u);
+    EXPECT_FALSE(item->HasRange);
+    Variant v;
+    EXPECT_TRUE(p->GetPropertyValue(h, v));
+    EXPECT_EQ(v.AsInteger(), 7);
+    int updates = 0;
+    TXqEventLink link(nullptr);
+    link.OnValueChanged = [&](TObject*, uint32_t) { ++updates; };
+    link.SetEventSource(p.get());
+    EXPECT_FALSE(p->SetPropertyValue(nullptr, h, 3));
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_EQ(updates, 0);
+    const TXqPropertyHandle plain =
+        p->RegisterProperty("Other", "Other", [](TXqPropertyItem*, bool, bool, Variant&) { return 0; }, xqvtInteger,
+                            "", false, 0, 0, 0);
+    EXPECT_FALSE(p->FindProperty(plain)->ReadOnly);
+}
 TEST(ControlSource, DeliveryOrderNewestFirstOnlyForRemovalAndPropertiesChanged) {
     std::vector<int> order;
     auto p = std::unique_ptr<Panel>(New<Panel>(nullptr));

@@ -2,15 +2,20 @@
 //   qvhost classes [--plugins DIR]            the registered panel classes
 //   qvhost resave PROJECT OUT [--plugins DIR] load a project, then save it
 //   qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...
-//              [--at SECONDS] [--click MENU|ITEM...]... [--finally PANEL.PROPERTY=VALUE]...
-//              [--snapshot FILE.png]
-//                                             run a project headless and print what it did; the
-//                                             --set and --click after an --at are done that far
-//                                             into the run (a --click before any --at at its start);
-//                                             ends with 3 when a data source stopped unasked, 4
-//                                             when a panel told of a failure in a message box (a
-//                                             failed save), which goes to the error output
+//              [--at SECONDS] [--click MENU|ITEM...]... [--press PANEL|BUTTON]...
+//              [--finally PANEL.PROPERTY=VALUE]... [--file PATH]... [--print FILE.pdf]...
+//              [--answer BUTTON]... [--snapshot FILE.png] [--save OUT.qvx]
+//                                             run a project headless and print what it did and
+//                                             wrote; the --set, --click and --press after an --at
+//                                             are done that far into the run (a --click or --press
+//                                             before any --at at its start); the panels' dialogs
+//                                             get the --file, --print and --answer values, each
+//                                             kind in order; ends with 3 when a data source
+//                                             stopped unasked, 4 when a panel told of a failure
+//                                             (a failed save) or a dialog went unanswered, which
+//                                             goes to the error output
 //   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
+//   qvhost --help                             this usage
 // Every command that loads a project prints the message boxes its panels showed meanwhile on the error
 // output.
 #include <unistd.h>
@@ -28,14 +33,18 @@
 #include "platform/core/sysutils.h"
 
 namespace {
+const char* const UsageText =
+    "usage: qvhost classes [--plugins DIR]\n"
+    "       qvhost resave PROJECT OUT [--plugins DIR]\n"
+    "       qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...\n"
+    "                  [--at SECONDS] [--click MENU|ITEM...]... [--press PANEL|BUTTON]...\n"
+    "                  [--finally PANEL.PROPERTY=VALUE]... [--file PATH]... [--print FILE.pdf]...\n"
+    "                  [--answer BUTTON]... [--snapshot FILE.png] [--save OUT.qvx]\n"
+    "       qvhost props PROJECT PANEL [--plugins DIR]\n"
+    "       qvhost --help\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qvhost classes [--plugins DIR]\n"
-                 "       qvhost resave PROJECT OUT [--plugins DIR]\n"
-                 "       qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...\n"
-                 "                  [--at SECONDS] [--click MENU|ITEM...]... [--finally PANEL.PROPERTY=VALUE]...\n"
-                 "                  [--snapshot FILE.png]\n"
-                 "       qvhost props PROJECT PANEL [--plugins DIR]\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -59,10 +68,16 @@ int Main(int argc, char** argv) {
     bool runOptions = false;
     bool timed = false;
     double at = 0.0;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool valued = a == "--plugins" || a == "--seconds" || a == "--set" || a == "--finally" ||
-                            a == "--snapshot" || a == "--at" || a == "--click";
+                            a == "--snapshot" || a == "--at" || a == "--click" || a == "--press" || a == "--file" ||
+                            a == "--print" || a == "--answer" || a == "--save";
+        if (!valued && a.rfind("--", 0) == 0) return Usage();
         if (!valued) {
             args.push_back(a);
             continue;
@@ -82,10 +97,21 @@ int Main(int argc, char** argv) {
             timed = timed || a == "--at";
         } else if (a == "--set" && !timed) {
             run.Sets.push_back(value);
-        } else if (a == "--set" || a == "--click") {
-            run.During.push_back({at, a == "--set" ? TQvRunAction::Set : TQvRunAction::Click, value});
+        } else if (a == "--set" || a == "--click" || a == "--press") {
+            const TQvRunAction::TKind kind =
+                a == "--set" ? TQvRunAction::Set : a == "--click" ? TQvRunAction::Click : TQvRunAction::Press;
+            run.During.push_back({at, kind, value});
         } else if (a == "--finally") {
             run.Finally.push_back(value);
+        } else if (a == "--file") {
+            // A dialog takes a relative name in the folder it lists: the name given is the working folder's.
+            run.Answers.Files.push_back(ExpandFileName(value));
+        } else if (a == "--print") {
+            run.Answers.Prints.push_back(ExpandFileName(value));
+        } else if (a == "--answer") {
+            run.Answers.Buttons.push_back(value);
+        } else if (a == "--save") {
+            run.SaveProject = value;
         } else {
             run.Snapshot = value;
         }

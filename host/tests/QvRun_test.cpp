@@ -69,9 +69,11 @@ TEST(HostRun, PropsListsTypeUnitAndValue) {
     RunDir dir;
     std::string out;
     ASSERT_EQ(Host("props " + dir.File("road.qvx") + " source1", out), 0) << out;
-    // the panel base's own properties first, then the panel's
-    EXPECT_NE(out.find("PanelEnable\tenumeration\t\t\"Enabled\" (1)\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nActions\tenumeration\t\t\"None\" (0)\nBlockSize\tinteger\tsamples\t50\nGain\tdouble\t\t1\n"),
+    // the panel base's own properties first, then the panel's; an enumeration with its items
+    EXPECT_NE(out.find("PanelEnable\tenumeration\t\t\"Enabled\" (1)\t\"Disabled\", \"Enabled\"\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nActions\tenumeration\t\t\"None\" (0)\t\"None\", \"Start\", \"Stop\"\n"
+                       "BlockSize\tinteger\tsamples\t50\nGain\tdouble\t\t1\n"),
               std::string::npos)
         << out;
     out.clear();
@@ -93,7 +95,7 @@ TEST(HostRun, RunsSetsCountsAndSnapshots) {
     EXPECT_GT(blocks, 10u) << out;
     EXPECT_EQ(Count(out, "Source1: \\d+ blocks, (\\d+) samples"), blocks * 2 * 50);
     EXPECT_EQ(Count(out, "Scope1: (\\d+) captures"), blocks / 2);
-    EXPECT_NE(out.find("screenshot: " + dir.File("shot.png")), std::string::npos);
+    EXPECT_NE(out.find("\nwrote " + dir.File("shot.png") + "\n"), std::string::npos) << out;
     std::ifstream png(dir.File("shot.png"), std::ios::binary);
     char magic[4] = {};
     png.read(magic, 4);

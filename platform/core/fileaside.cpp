@@ -558,6 +558,32 @@ bool TFileAside::CopyInPlace() {
     return ::fsync(FTargetFd) == 0 || Fail(errno);
 }
 
+namespace {
+std::mutex WrittenLock;
+TFilesWrittenScope::TTold& WrittenTold() {
+    static TFilesWrittenScope::TTold told;
+    return told;
+}
+
+void TellWritten(const std::string& FileName) {
+    const std::lock_guard<std::mutex> lock(WrittenLock);
+    if (!WrittenTold()) return;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(FileName, error);
+    WrittenTold()(error ? FileName : path.lexically_normal().string());
+}
+}  // namespace
+
+TFilesWrittenScope::TFilesWrittenScope(TTold Told) {
+    const std::lock_guard<std::mutex> lock(WrittenLock);
+    FPrevious = std::exchange(WrittenTold(), std::move(Told));
+}
+
+TFilesWrittenScope::~TFilesWrittenScope() {
+    const std::lock_guard<std::mutex> lock(WrittenLock);
+    WrittenTold() = std::move(FPrevious);
+}
+
 bool TFileAside::Install() {
     if (FInstalled) return true;
     if (!Prepare()) return false;
@@ -572,6 +598,7 @@ bool TFileAside::Install() {
     }
     CloseHandle(FFd);
     FInstalled = true;
+    TellWritten(FFileName);
     return true;
 }
 
@@ -722,6 +749,7 @@ bool TFileSetAside::Commit() {
     }
     FCommitted = true;
     ::fsync(FDir);
+    for (const TEntry& entry : FEntries) TellWritten(PathOf(entry.Name));
     // What the files replaced is not needed any more.
     RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
     CloseHandle(FPrivate);

@@ -102,6 +102,21 @@ private:
     bool FCommitted = false;
 };
 
+// While it lives, every file that a writer of this process (TFileAside, TFileSetAside) puts in place is
+// told to Told, by its name made absolute, in the order they are put in place; the scope before it
+// gets them again after it. Told may be called on any thread that writes, one call at a time.
+class TFilesWrittenScope {
+public:
+    using TTold = std::function<void(const std::string& FileName)>;
+    explicit TFilesWrittenScope(TTold Told);
+    ~TFilesWrittenScope();
+    TFilesWrittenScope(const TFilesWrittenScope&) = delete;
+    TFilesWrittenScope& operator=(const TFilesWrittenScope&) = delete;
+
+private:
+    TTold FPrevious;
+};
+
 // Writes fileName through write (which writes to the given object and answers whether it wrote all) and
 // commits. error, when given, gets the reason of a failure (Open, write or Commit). An exception of
 // write passes on, with the temporary removed.

@@ -244,10 +244,14 @@ void TQvOscilloscope::RegisterProperties() {
     Register(_rsGrafyxProperty17, "ShowTriggerState", &T::OnShowTriggerState, xqvtEnumeration);
     Register(_rsGrafyxProperty18, "UseEngUnits", &T::OnEngUnits, xqvtEnumeration);
     Register(_rsGrafyxCursorDecimals, "CursorDecimals", &T::OnCursorDecimals, xqvtInteger);
-    Register(rsCursor1XPos, "Cursor1XPos", &T::OnCursorPos, xqvtInteger, "", 0);
-    Register(rsCursor1YPos, "Cursor1YPos", &T::OnCursorPos, xqvtInteger, "", 1);
-    Register(rsCursor2XPos, "Cursor2XPos", &T::OnCursorPos, xqvtInteger, "", 2);
-    Register(rsCursor2YPos, "Cursor2YPos", &T::OnCursorPos, xqvtInteger, "", 3);
+    // The cursors' values are the cursors' own: nothing writes them.
+    const auto cursorPos = [this](TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
+        return OnCursorPos(Item, get, enumList, value);
+    };
+    RegisterReadOnlyProperty(rsCursor1XPos, "Cursor1XPos", cursorPos, xqvtInteger, "", 0);
+    RegisterReadOnlyProperty(rsCursor1YPos, "Cursor1YPos", cursorPos, xqvtInteger, "", 1);
+    RegisterReadOnlyProperty(rsCursor2XPos, "Cursor2XPos", cursorPos, xqvtInteger, "", 2);
+    RegisterReadOnlyProperty(rsCursor2YPos, "Cursor2YPos", cursorPos, xqvtInteger, "", 3);
     Register(rsActions, "Actions", &T::OnActions, xqvtEnumeration);
     Register(_rsXAxisMinVal, "XAxisMin", &T::OnXAxisMin, xqvtDouble);
     Register(_rsXAxisMaxVal, "XAxisMax", &T::OnXAxisMax, xqvtDouble);

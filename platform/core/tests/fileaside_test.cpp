@@ -883,3 +883,32 @@ TEST(Files, FileSetKilledLeavesWhatTheNextWriterRemoves) {
     EXPECT_TRUE(working.Write("c", 1) && working.Commit());
     EXPECT_EQ(Contents(d), (std::map<std::string, std::string>{{"a.txt", "old a"}, {"c.txt", "c"}, {"x.txt", "x"}}));
 }
+
+// A program that reports what it wrote hears of every file a writer put in place, by its absolute
+// name (a relative one resolved against the working folder of the save), and of none that failed; an
+// inner scope hears of them while it lives, the outer one again after it.
+TEST(Files, EveryFilePutInPlaceIsTold) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    std::vector<std::string> outer, inner;
+    {
+        const TFilesWrittenScope outerScope([&](const std::string& name) { outer.push_back(name); });
+        EXPECT_EQ(SaveText(tmp.Path() + "a.qvx", "a"), "saved");
+        {
+            const TFilesWrittenScope innerScope([&](const std::string& name) { inner.push_back(name); });
+            const std::string here = std::filesystem::current_path().string();
+            std::filesystem::current_path(tmp.Path());
+            EXPECT_EQ(SaveText("b.qvx", "b"), "saved");
+            std::filesystem::current_path(here);
+            EXPECT_NE(SaveText(tmp.Path() + "missing/c.qvx", "c"), "saved");
+            EXPECT_EQ(SaveSet(tmp.Path(), {{"d.txt", "d"}, {"e.txt", "e"}}), "");
+        }
+        EXPECT_FALSE(WriteFileAside(tmp.Path() + "f.qvx", [](TFileAside&) { return false; }));
+        EXPECT_EQ(SaveText(tmp.Path() + "g.qvx", "g"), "saved");
+    }
+    EXPECT_EQ(SaveText(tmp.Path() + "h.qvx", "h"), "saved");
+    std::string folder = tmp.Path();
+    if (folder.back() != '/') folder += '/';
+    EXPECT_EQ(outer, (std::vector<std::string>{folder + "a.qvx", folder + "g.qvx"}));
+    EXPECT_EQ(inner, (std::vector<std::string>{folder + "b.qvx", folder + "d.txt", folder + "e.txt"}));
+}

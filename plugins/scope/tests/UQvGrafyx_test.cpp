@@ -52,7 +52,12 @@ TEST(QvOscilloscope, ANewPanelHasItsDefaultsAndItsPropertiesInOrder) {
         "Cursor1YPos", "Cursor2XPos", "Cursor2YPos", "Actions", "XAxisMin", "XAxisMax", "ChangeXAxis",
         "ResetXAxis", "YAxisOffsetActive", "YAxisScaleActive", "ActiveBand", "ShowToolbar", "DisplayHold"};
     ASSERT_GE(o->PropertyCount(), static_cast<int>(names.size()));
-    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(o->PropertyAt(static_cast<int>(i))->Name, names[i]);
+    for (size_t i = 0; i < names.size(); ++i) {
+        // only the cursors' positions are read only
+        const TXqPropertyItem* item = o->PropertyAt(static_cast<int>(i));
+        EXPECT_EQ(item->Name, names[i]);
+        EXPECT_EQ(item->ReadOnly, i >= 23 && i <= 26) << names[i];
+    }
     EXPECT_EQ(VarArrayTexts(o->PropertyAt(12)->Items), (std::vector<std::string>{"Positive", "Negative", "Off"}));
     EXPECT_EQ(VarArrayTexts(o->GetActionEnumList()).size(), 8u);
     EXPECT_EQ(s.Get("TriggerType").AsInteger(), 2);

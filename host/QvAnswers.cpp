@@ -1,0 +1,195 @@
+#include "host/QvAnswers.h"
+
+#include <utility>
+
+#include "framework/UQvMSSink.h"
+#include "platform/core/sysutils.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/input.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/HVKDialogBackGroundPanel.h"
+
+namespace {
+
+std::string WithoutAmpersands(const std::string& Text) {
+    std::string plain;
+    for (char c : Text)
+        if (c != '&') plain += c;
+    return plain;
+}
+
+// The buttons of a form or panel, at any depth, in the order of their controls.
+void CollectButtons(TWinControl* Root, std::vector<TControl*>& Buttons) {
+    for (int i = 0; i < Root->ControlCount(); ++i) {
+        TControl* c = Root->Controls(i);
+        if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c)) Buttons.push_back(c);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) CollectButtons(w, Buttons);
+    }
+}
+
+TControl* FindButton(TWinControl* Root, const std::string& Name, bool ShownOnly) {
+    std::vector<TControl*> buttons;
+    CollectButtons(Root, buttons);
+    const std::string name = WithoutAmpersands(Name);
+    for (TControl* b : buttons) {
+        if (ShownOnly && !b->Showing()) continue;
+        if (WithoutAmpersands(b->Caption()) == name || (!b->Hint().empty() && b->Hint() == name)) return b;
+    }
+    return nullptr;
+}
+
+// The buttons a person sees on a form.
+std::vector<TControl*> ShownButtons(TWinControl* Root) {
+    std::vector<TControl*> buttons;
+    CollectButtons(Root, buttons);
+    std::erase_if(buttons, [](TControl* b) { return !b->Showing(); });
+    return buttons;
+}
+
+// The title a person reads on a form: its caption, or that of the frame it is drawn in.
+std::string TitleOf(TCustomForm& Form) {
+    std::string title = Trim(Form.Caption());
+    for (int i = 0; title.empty() && i < Form.ControlCount(); ++i) {
+        if (auto* frame = dynamic_cast<THVKDialogBackGroundPanel*>(Form.Controls(i))) title = Trim(frame->Caption());
+    }
+    return title;
+}
+
+// What a form with a single button tells: a message box of a panel, a warning of a dialog.
+bool MessageOf(TCustomForm& Form, TQvPanelMessage& Message) {
+    if (PanelMessageOf(Form, Message)) return ShownButtons(&Form).size() <= 1;
+    if (auto* box = dynamic_cast<TMessageForm*>(&Form)) {
+        if (ShownButtons(box).size() > 1) return false;
+        Message = {TitleOf(Form), box->Message()->Caption()};
+        return true;
+    }
+    return false;
+}
+
+// A message as one line: its first line (what it is about) and the rest after ": ", line breaks as blanks.
+std::string OneLine(const std::string& Text) {
+    std::string line;
+    bool first = true;
+    for (char c : Text) {
+        if (c == '\r') continue;
+        if (c != '\n') line += c;
+        else line += std::exchange(first, false) ? ": " : " ";
+    }
+    return line;
+}
+
+}  // namespace
+
+TQvDialogAnswerer::TQvDialogAnswerer(const TQvDialogAnswers& Answers, std::vector<TQvPanelMessage>& Trouble,
+                                     std::vector<std::string>& Answered)
+    : FAnswers(Answers), FTrouble(Trouble), FAnswered(Answered), FScope([this](TCustomForm& Form) { Answer(Form); }) {}
+
+TQvDialogAnswerer::~TQvDialogAnswerer() = default;
+
+std::string TQvDialogAnswerer::PanelName(const TCustomForm& Form) const {
+    // A dialog drawn inside a framed one belongs to that one's owner.
+    for (const TControl* c = &Form; c; c = c->Parent()) {
+        for (const TComponent* o = c; o; o = o->Owner()) {
+            if (auto* panel = dynamic_cast<const TQvMSSink*>(o)) return panel->Name();
+        }
+    }
+    return FActing ? FActing->Name() : std::string("qvhost");
+}
+
+void TQvDialogAnswerer::Answer(TCustomForm& Form) {
+    const std::string title = TitleOf(Form);
+    const std::string panel = PanelName(Form);
+    TQvPanelMessage message;
+    if (MessageOf(Form, message)) {
+        // A dialog's own word on the answer it was given belongs to that dialog.
+        if (FDepth > 0) FRefusal = OneLine(message.Text);
+        else FTrouble.push_back(message);
+        return;
+    }
+    ++FDepth;
+    try {
+        if (dynamic_cast<TFileDialogWindow*>(&Form)) AnswerFile(Form, title, panel);
+        else if (dynamic_cast<TPrintDialogWindow*>(&Form)) AnswerPrint(Form, title, panel);
+        else AnswerQuestion(Form, title, panel);
+    } catch (...) {
+        --FDepth;
+        throw;
+    }
+    --FDepth;
+}
+
+void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& Title, const char* Option) {
+    FTrouble.push_back({Panel, "\"" + Title + "\" was not answered and counts as cancelled; " + Option + " answers it"});
+    // Whoever opened it was told of a question that was not answered.
+    if (FDepth > 1) FRefusal = "\"" + Title + "\" was not answered";
+}
+
+void TQvDialogAnswerer::AnswerFile(TCustomForm& Form, const std::string& Title, const std::string& Panel) {
+    auto& window = dynamic_cast<TFileDialogWindow&>(Form);
+    if (FFile >= FAnswers.Files.size()) {
+        Unanswered(Panel, Title, "--file PATH");
+        window.CancelButton->Click();
+        return;
+    }
+    const std::string path = FAnswers.Files[FFile++];
+    FRefusal.clear();
+    window.FileNameEdit->SetText(path);
+    window.OkButton->Click();
+    if (window.ModalResult() == mrOk) {
+        FAnswered.push_back(Panel + ": \"" + Title + "\" answered with " + path);
+        return;
+    }
+    FTrouble.push_back({Panel, "\"" + Title + "\" did not take " + path + (FRefusal.empty() ? "" : ": " + FRefusal)});
+    window.CancelButton->Click();
+}
+
+void TQvDialogAnswerer::AnswerPrint(TCustomForm& Form, const std::string& Title, const std::string& Panel) {
+    auto& window = dynamic_cast<TPrintDialogWindow&>(Form);
+    if (FPrint >= FAnswers.Prints.size()) {
+        Unanswered(Panel, Title, "--print FILE.pdf");
+        window.CancelButton->Click();
+        return;
+    }
+    const std::string file = FAnswers.Prints[FPrint++];
+    window.FileEdit->SetText(file);
+    window.OkButton->Click();
+    FAnswered.push_back(Panel + ": \"" + Title + "\" answered with " + file);
+}
+
+void TQvDialogAnswerer::AnswerQuestion(TCustomForm& Form, const std::string& Title, const std::string& Panel) {
+    // Unanswered, or answered with a button it has not, a question is cancelled as with Escape.
+    if (FButton >= FAnswers.Buttons.size()) {
+        Unanswered(Panel, Title, "--answer BUTTON");
+        Form.SetModalResult(mrCancel);
+        return;
+    }
+    const std::string name = FAnswers.Buttons[FButton++];
+    TControl* button = FindButton(&Form, name, true);
+    if (!button) {
+        std::string shown;
+        for (TControl* b : ShownButtons(&Form)) shown += (shown.empty() ? "" : ", ") + ("\"" + WithoutAmpersands(b->Caption()) + "\"");
+        FTrouble.push_back({Panel, "\"" + Title + "\" has no button \"" + name + "\" (" + shown + ") and counts as cancelled"});
+        if (FDepth > 1) FRefusal = "\"" + Title + "\" has no button \"" + name + "\"";
+        Form.SetModalResult(mrCancel);
+        return;
+    }
+    button->Click();
+    FAnswered.push_back(Panel + ": \"" + Title + "\" answered " + name);
+}
+
+TControl* FindPanelButton(TQvMSSink* Panel, const std::string& Name) { return FindButton(Panel, Name, false); }
+
+void PressButton(TControl* Button, const std::string& Name) {
+    if (!Button->Showing()) throw EQvHostError("button \"" + Name + "\" cannot be pressed: it is hidden");
+    for (TControl* c = Button; c; c = c->Parent()) {
+        if (!c->Enabled()) throw EQvHostError("button \"" + Name + "\" cannot be pressed: it is disabled");
+    }
+    const TPoint middle{Button->Width() / 2, Button->Height() / 2};
+    TControl* top = Button;
+    while (top->Parent()) top = top->Parent();
+    if (ControlAtScreenPos(top, Button->ClientToScreen(middle)) != Button)
+        throw EQvHostError("button \"" + Name + "\" cannot be pressed: something covers it");
+    SimulateClick(Button, mbLeft, {}, middle.X, middle.Y);
+}
