@@ -299,6 +299,7 @@ void TQvZmFunctionGenerator::TimerEvent(TObject*) {
 
 void TQvZmFunctionGenerator::DeliverDueBlocks() {
     uint64_t count = 0;
+    double skipped = 0.0;
     {
         TGeneratorLock g(FLock);
         const uint32_t now = TMMTimer::GetTime();
@@ -313,10 +314,12 @@ void TQvZmFunctionGenerator::DeliverDueBlocks() {
         const long double bound = std::max(1.0L, std::floor(MaxCatchUpSeconds / FTimeLength));
         if (pending > bound) {
             FDelivered += pending - bound;
+            skipped = static_cast<double>((pending - bound) * FTimeLength);
             pending = bound;
         }
         count = static_cast<uint64_t>(std::min(pending, 1e18L));
     }
+    if (skipped > 0.0 && OnSkipped) OnSkipped(this, skipped);
     // A receiver may stop, restart or free the generator in between: then this run's blocks end.
     const std::shared_ptr<uint64_t> run = FRun;
     const uint64_t mine = *run;
@@ -377,6 +380,9 @@ TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t 
     if (SingleValue) FSyncMode = smAutoRefresh;
     FGenerator = New<TQvZmFunctionGenerator>(nullptr);
     FGenerator->OnData = [this](TObject* Sender, TRkDataDoubleArray& Data) { ConvertBuffer(Sender, Data); };
+    FGenerator->OnSkipped = [this](TObject*, double Seconds) {
+        if (OnWarning) OnWarning(this, "skipped " + FormatFloat("0.00", Seconds) + " s of blocks after a stall");
+    };
     SetClockFrequency(SingleValue ? 1.0 : 1000.0);
     FDigitalInEntry = -1;
     DeliversData = true;

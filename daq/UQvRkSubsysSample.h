@@ -72,6 +72,8 @@ public:
     TQvWaveForm GetWaveForm() const;
     void SetWaveForm(TQvWaveForm Value);
     TQvZmSampleOnData OnData;
+    // Told of the seconds of blocks a tick skipped after a stall.
+    std::function<void(TObject* Sender, double Seconds)> OnSkipped;
 
     static constexpr double MaxCatchUpSeconds = 1.0;
 

@@ -34,6 +34,8 @@ public:
     TNotifyEvent OnUpdateRegistration;
     TQvRkOnDataMethod OnData;
     TQvRkOnErrorMethod OnError;
+    // Something the module left undone while it goes on (blocks it skipped), told as a warning.
+    TQvRkOnErrorMethod OnWarning;
     bool WndInstalled = false;
     bool NoChangeNotify = false;
     bool Sampling = false;

@@ -492,22 +492,29 @@ TEST_F(SubsysSample, TheBlocksOfARunFollowItsClock) {
 }
 
 // A tick after a stall delivers what the stall owes, up to a second's blocks; what is owed beyond
-// that is skipped, and the run goes on at its clock from there.
+// that is skipped, told as a warning with the seconds skipped, and the run goes on at its clock from
+// there.
 TEST_F(SubsysSample, AStalledLoopCatchesUpAtMostOneSecond) {
+    std::vector<std::string> warnings;
+    Module->OnWarning = [&](TObject*, const std::string& w) { warnings.push_back(w); };
     ASSERT_EQ(WriteCGL({"0 1 false"}), 0);
     Define();
     RunFor(*Module, Timers, 50000.0, 256, {5, 100});
     EXPECT_EQ(BlocksSeen.size(), 20u);  // 105 ms: 20 blocks of 5.12 ms at once
+    EXPECT_TRUE(warnings.empty());
     BlocksSeen.clear();
     Timers.Advance(10000);
     Timers.Fire();
     ASSERT_EQ(BlocksSeen.size(), 195u);  // one second of the 1953 blocks owed
     EXPECT_EQ(BlocksSeen.front().Headers[0].BlockCounter, 20);
+    // the other 1758 blocks of 5.12 ms
+    EXPECT_EQ(warnings, std::vector<std::string>{"skipped 9.00 s of blocks after a stall"});
     BlocksSeen.clear();
     Timers.Advance(5);
     Timers.Fire();
     ASSERT_EQ(BlocksSeen.size(), 1u);  // the clock goes on from the skipped blocks' end
     EXPECT_EQ(BlocksSeen[0].Headers[0].BlockCounter, 215);  // the counter has no gap
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 // Whatever buffer size the module takes, one sample a channel and the largest included, the

@@ -856,6 +856,7 @@ void TQvRkADPanel::BindModule() {
     FModule->InstallWnd();
     FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
     FModule->OnError = [this](TObject* s, const std::string& e) { DoOnError(s, e); };
+    FModule->OnWarning = [this](TObject*, const std::string& w) { EventFire(0, xqecErrorWarningLevel, w); };
     FModule->OnChangedItems = [this](TObject* s) { DoItemsChanged(s); };
     FModule->OnRefreshNeeded = [this](TObject* s) { DoRefreshNeeded(s); };
 }
