@@ -3,52 +3,15 @@
 #include "host/QvAnswers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "host/tests/MainRun.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/pngimage.h"
 
 namespace {
-
-std::string ReadText(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A folder of the test's own holding a copy of the main worksheet, its data files to go beside it.
-struct TRunFolder {
-    std::filesystem::path Path;
-    TRunFolder() {
-        Path = std::filesystem::temp_directory_path() / ("qvanswers_test_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(Path);
-        std::filesystem::create_directories(Path);
-        std::ofstream(File("main.qvx"), std::ios::binary) << ReadText(QV_MAIN_PROJECT);
-    }
-    ~TRunFolder() { std::filesystem::remove_all(Path); }
-    std::string File(const std::string& Name) const { return (Path / Name).string(); }
-};
-
-// The exit code of the host program running the folder's worksheet with these arguments over the
-// built plug-ins, in the folder; its standard output in Out and its error output in Errors.
-int RunMain(const TRunFolder& Dir, const std::string& Arguments, std::string& Out, std::string& Errors) {
-    const int status = std::system(("cd '" + Dir.Path.string() + "' && '" + QV_HOST_PROGRAM + "' run main.qvx " +
-                                    Arguments + " --plugins '" + QV_PLUGIN_DIR + "' >out.txt 2>errors.txt")
-                                       .c_str());
-    Out = ReadText(Dir.File("out.txt"));
-    Errors = ReadText(Dir.File("errors.txt"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 // The pixels of a picture in the colour of the main worksheet's first curve.
 int RedPixels(const std::string& Png) {
@@ -110,7 +73,8 @@ TEST(HostDialogs, ThePrintButtonPrintsIntoThePdfGiven) {
 }
 
 // A dialog that nothing answers, or that does not take its answer, is cancelled and told on the
-// error output with its title and panel; the save or replay that did nothing ends the run with 4.
+// error output with its title and panel; the save or replay that did nothing ends the run with 4, as
+// one that the oscilloscope tells of by its event does.
 TEST(HostDialogs, WhatADialogLeftUndoneIsToldAndEndsTheRunWithFour) {
     TRunFolder dir;
     std::ofstream(dir.File("capture.rvx"), std::ios::binary) << "earlier";
@@ -132,6 +96,9 @@ TEST(HostDialogs, WhatADialogLeftUndoneIsToldAndEndsTheRunWithFour) {
                                                     ": The path does not exist. Check the path and try again.\n"},
         {"--seconds 0 --press 'Scope|Print'",
          "qvhost: Scope: \"Print\" was not answered and counts as cancelled; --print FILE.pdf answers it\n"},
+        // no dialog: a data folder that cannot be made, under a file
+        {Capture + " --set 'Scope.SaveMethod=Use name' --set 'Scope.FileName=capture.rvx\\sub\\run'",
+         "qvhost: Scope: Cannot create directory \"" + dir.File("capture.rvx/sub/") + "\"\n"},
     };
     for (const auto& c : cases) {
         std::string out, errors;

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "host/QvHost.h"
+#include "host/tests/MainRun.h"
+#include "platform/core/tests/unprivileged.h"
 
 namespace {
 
@@ -165,7 +167,9 @@ size_t Occurrences(const std::string& out, const std::string& text) {
     return n;
 }
 
-// A warning (a setting the source refused) stops nothing: the run goes on and ends with 0.
+// A warning a data source tells during the run (a setting refused, blocks skipped after a stall)
+// stops nothing: the run goes on and ends with 0, and the warning is in the report and on the error
+// output with when it came.
 TEST(HostRun, AWarningOfASourceIsNoStop) {
     RunDir dir;
     std::string out;
@@ -176,6 +180,10 @@ TEST(HostRun, AWarningOfASourceIsNoStop) {
         << out;
     EXPECT_EQ(out.find("stopped unasked"), std::string::npos) << out;
     EXPECT_GT(Count(out, "Source1: (\\d+) blocks"), 2u) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\\nwarning: Source1: at 0\\.\\d\\d s: a setting was refused\\n")))
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("(^|\\n)qvhost: warning: Source1: at 0\\.\\d\\d s: a setting was refused\\n")))
+        << out;
 }
 
 TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
@@ -319,4 +327,157 @@ TEST(HostRun, AFailedSnapshotSaysWhyAndLeavesTheEarlierPicture) {
     std::ifstream png(dir.File("shot.png"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(png), {}), "earlier picture");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
+    std::string out, errors;
+    EXPECT_EQ(Shell("'" + std::string(QV_HOST_PROGRAM) + "' --help 2>/dev/null", out), 0);
+    EXPECT_EQ(out.rfind("usage: qvhost classes [--plugins DIR]\n", 0), 0u) << out;
+    EXPECT_TRUE(Has(out, "[--file PATH]... [--print FILE.pdf]...\n")) << out;
+    for (const char* wrong : {"", " run", " --bogus", " classes --seconds 1", " run x.qvx --at"}) {
+        EXPECT_EQ(Shell("('" + std::string(QV_HOST_PROGRAM) + "'" + wrong + " 2>&1 >/dev/null)", errors), 2 << 8) << wrong;
+        EXPECT_EQ(errors.rfind("usage: qvhost", 0), 0u) << wrong << "\n" << errors;
+        errors.clear();
+    }
+}
+
+// Every command refuses a plug-in folder that is not there, or from which nothing loads, before it
+// does anything else.
+TEST(HostProgram, EveryCommandRefusesAPluginFolderThatLoadsNoPlugin) {
+    RunDir dir;
+    std::filesystem::create_directories(dir.File("empty"));
+    const std::string commands[] = {"classes", "resave " + dir.File("road.qvx") + " " + dir.File("out.qvx"),
+                                    "run " + dir.File("road.qvx"), "props " + dir.File("road.qvx") + " Source1"};
+    const std::pair<std::string, std::string> folders[] = {
+        {dir.File("nonexistent"), "qvhost: no plug-in folder " + dir.File("nonexistent") + ": No such file or directory\n"},
+        {dir.File("road.qvx"), "qvhost: no plug-in folder " + dir.File("road.qvx") + ": Not a directory\n"},
+        {dir.File("empty"), "qvhost: no plug-in loads from " + dir.File("empty") + ": it holds no plug-in library (*.so)\n"},
+    };
+    for (const std::string& command : commands) {
+        for (const auto& [folder, error] : folders) {
+            std::string out;
+            EXPECT_EQ(Shell("'" + std::string(QV_HOST_PROGRAM) + "' " + command + " --plugins '" + folder + "'", out), 1 << 8)
+                << command;
+            EXPECT_EQ(out, error) << command;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.qvx")));
+}
+
+// The folders of the files the host writes itself are checked before the run, so a wrong one loses
+// nothing of what the run would tell.
+TEST(HostRun, TheFoldersOfTheHostsOwnFilesAreCheckedBeforeTheRun) {
+    RunDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"--snapshot " + dir.File("missing/shot.png"),
+         "qvhost: cannot write the screenshot " + dir.File("missing/shot.png") + ": its folder " + dir.File("missing/") +
+             " does not exist\n"},
+        {"--snapshot " + dir.path.string(), "qvhost: cannot write the screenshot " + dir.path.string() + ": it is a folder\n"},
+        {"--print " + dir.File("missing/chart.pdf"),
+         "qvhost: cannot print to " + dir.File("missing/chart.pdf") + ": its folder " + dir.File("missing/") +
+             " does not exist\n"},
+        {"--save " + dir.File("missing/out.qvx"),
+         "qvhost: Cannot write project " + dir.File("missing/out.qvx") + ": its folder " + dir.File("missing/") +
+             " does not exist\n"},
+    };
+    for (const auto& [arguments, error] : cases) {
+        std::string out;
+        EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 5 --set Source1.Actions=Start " + arguments, out), 1 << 8)
+            << arguments;
+        EXPECT_EQ(out, error) << arguments;
+    }
+    // A folder the user may not write to, for a user who is not root.
+    std::filesystem::create_directories(dir.File("locked"));
+    std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+    std::filesystem::permissions(dir.File("locked"), std::filesystem::perms(0555));
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        std::string out;
+        const int status = Host("run " + dir.File("road.qvx") + " --seconds 0 --snapshot " + dir.File("locked/shot.png"), out);
+        return status == 1 << 8 && out == "qvhost: cannot write the screenshot " + dir.File("locked/shot.png") +
+                                              ": its folder " + dir.File("locked/") +
+                                              " takes no new file: Permission denied\n";
+    }));
+}
+
+// The oscilloscope's cursor positions follow its cursors: an assignment of one is refused before the
+// run. A write the panel takes but does not keep is a warning with the value written and the one read
+// back, and the run goes on.
+TEST(HostRun, AReadOnlyPropertyIsRefusedAndAnIgnoredWriteIsWarnedOf) {
+    TRunFolder dir;
+    std::string out, errors;
+    for (const char* cursor : {"Cursor1XPos", "Cursor2YPos"}) {
+        EXPECT_EQ(RunMain(dir, "--seconds 0 --set Scope." + std::string(cursor) + "=3", out, errors), 1);
+        EXPECT_EQ(errors, "qvhost: \"Scope." + std::string(cursor) + "=3\" cannot be written: " + cursor + " is read only\n");
+    }
+    const std::pair<const char*, const char*> ignored[] = {
+        {"Scope.PreTrigger=150", "PreTrigger reads 0 after 150 was written"},
+        {"Scope.TriggerBufferSize=2", "TriggerBufferSize reads 512 after 2 was written"},
+        {"Scope.YAxisScale1=-1", "YAxisScale1 reads 100 after -1 was written"},
+        {"Scope.TriggerChannel=99", "TriggerChannel reads 0 after 99 was written"},
+        {"AnalogIn.NrOfCGLChannels=9", "NrOfCGLChannels reads 4 after 9 was written"},
+        {"Scope.TriggerType=Positive", nullptr},  // kept: no warning
+    };
+    std::string sets;
+    for (const auto& [set, warning] : ignored) sets += std::string(" --set '") + set + "'";
+    EXPECT_EQ(RunMain(dir, "--seconds 0" + sets, out, errors), 0) << errors;
+    size_t warnings = 0;
+    for (const auto& [set, warning] : ignored) {
+        if (!warning) continue;
+        ++warnings;
+        EXPECT_TRUE(Has(errors, std::string("qvhost: warning: \"") + set + "\" was taken, but " + warning + "\n")) << errors;
+    }
+    EXPECT_EQ(Occurrences(errors, "qvhost: warning: "), warnings) << errors;
+}
+
+// Each assignment is written through the property of its name when it is written, also after one
+// before it made the oscilloscope register its curves' and bands' properties anew; --save keeps what
+// the run set in the project, which reads back with the values set.
+TEST(HostRun, AssignmentsOfDynamicPropertiesAreAllTakenAndSaveKeepsThem) {
+    TRunFolder dir;
+    std::string out, errors;
+    ASSERT_EQ(RunMain(dir,
+                      "--seconds 0.3 --set Scope.YAxisVisible1=False --set Scope.YAxisVisible2=False"
+                      " --set Scope.TriggerBufferSize=1024 --set Scope.YAxisOffset1=5 --at 0.1 --set Scope.YAxisVisible4=False"
+                      " --finally Scope.FileName=gain1.5 --save saved.qvx",
+                      out, errors),
+              0)
+        << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(Has(out, "\nwrote " + dir.File("saved.qvx") + "\n")) << out;
+    const std::string saved = ReadText(dir.File("saved.qvx"));
+    for (const char* kept : {"'Visible.0=0'", "'Visible.1=0'", "'Visible.2=1'", "'Visible.3=0'", "FileName = 'gain1.5'",
+                             "TriggerBufferSize = 1024"})
+        EXPECT_TRUE(Has(saved, kept)) << kept << "\n" << saved;
+    ASSERT_EQ(std::system(("cd '" + dir.Path.string() + "' && '" + QV_HOST_PROGRAM + "' props saved.qvx Scope --plugins '" +
+                           QV_PLUGIN_DIR + "' >props.txt")
+                              .c_str()),
+              0);
+    const std::string props = ReadText(dir.File("props.txt"));
+    for (const char* line : {"\nFileName\tstring\t\tgain1.5\n", "\nTriggerBufferSize\tinteger\t\t1024\n",
+                             "\nYAxisVisible1\tboolean\t\tFalse\n", "\nYAxisVisible3\tboolean\t\tTrue\n"})
+        EXPECT_TRUE(Has(props, line)) << line << props;
+}
+
+// The report names every file the run wrote by its absolute name: the capture with its side-car and
+// text copy, the print, the screenshot and the project.
+TEST(HostRun, EveryFileTheRunWroteIsListed) {
+    TRunFolder dir;
+    std::string text = ReadText(dir.File("main.qvx"));
+    const std::string name = "      FileName = 'MainRoad'";
+    ASSERT_TRUE(Has(text, name));
+    text.insert(text.find(name), "      SaveAsAscii = True\n      SaveMethod = hvkSaveUseName\n");
+    std::ofstream(dir.File("main.qvx"), std::ios::binary) << text;
+    std::string out, errors;
+    ASSERT_EQ(RunMain(dir,
+                      "--seconds 1 --set AnalogIn.Actions=Start --finally AnalogIn.Actions=Stop --finally "
+                      "'Scope.Actions=Save buffer' --at 0.9 --press 'Scope|Print' --print chart.pdf --snapshot shot.png "
+                      "--save saved.qvx",
+                      out, errors),
+              0)
+        << errors;
+    std::string written;
+    for (const char* file : {"chart.pdf", "MainRoad.rvx.Description", "MainRoad.rvx", "MainRoad.txt", "shot.png", "saved.qvx"})
+        written += "wrote " + dir.File(file) + "\n";
+    EXPECT_TRUE(Has(out, written)) << out;
+    EXPECT_EQ(Occurrences(out, "wrote "), 6u) << out;
 }
