@@ -110,9 +110,14 @@ void TQvDialogAnswerer::Answer(TCustomForm& Form) {
     }
     ++FDepth;
     try {
-        if (dynamic_cast<TFileDialogWindow*>(&Form)) AnswerFile(Form, title, panel);
-        else if (dynamic_cast<TPrintDialogWindow*>(&Form)) AnswerPrint(Form, title, panel);
-        else AnswerQuestion(Form, title, panel);
+        if (auto* file = dynamic_cast<TFileDialogWindow*>(&Form))
+            AnswerByTyping({&Form, title, panel, file->FileNameEdit, file->OkButton, file->CancelButton}, FAnswers.Files,
+                           FFile, "--file PATH");
+        else if (auto* print = dynamic_cast<TPrintDialogWindow*>(&Form))
+            AnswerByTyping({&Form, title, panel, print->FileEdit, print->OkButton, print->CancelButton}, FAnswers.Prints,
+                           FPrint, "--print FILE.pdf");
+        else
+            AnswerQuestion(Form, title, panel);
     } catch (...) {
         --FDepth;
         throw;
@@ -126,36 +131,24 @@ void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& 
     if (FDepth > 1) FRefusal = "\"" + Title + "\" was not answered";
 }
 
-void TQvDialogAnswerer::AnswerFile(TCustomForm& Form, const std::string& Title, const std::string& Panel) {
-    auto& window = dynamic_cast<TFileDialogWindow&>(Form);
-    if (FFile >= FAnswers.Files.size()) {
-        Unanswered(Panel, Title, "--file PATH");
-        window.CancelButton->Click();
+void TQvDialogAnswerer::AnswerByTyping(const TTypedAnswer& Dialog, const std::vector<std::string>& Answers,
+                                       size_t& Next, const char* Option) {
+    if (Next >= Answers.size()) {
+        Unanswered(Dialog.Panel, Dialog.Title, Option);
+        Dialog.Cancel->Click();
         return;
     }
-    const std::string path = FAnswers.Files[FFile++];
+    const std::string text = Answers[Next++];
     FRefusal.clear();
-    window.FileNameEdit->SetText(path);
-    window.OkButton->Click();
-    if (window.ModalResult() == mrOk) {
-        FAnswered.push_back(Panel + ": \"" + Title + "\" answered with " + path);
+    Dialog.Edit->SetText(text);
+    Dialog.Ok->Click();
+    if (Dialog.Form->ModalResult() == mrOk) {
+        FAnswered.push_back(Dialog.Panel + ": \"" + Dialog.Title + "\" answered with " + text);
         return;
     }
-    FTrouble.push_back({Panel, "\"" + Title + "\" did not take " + path + (FRefusal.empty() ? "" : ": " + FRefusal)});
-    window.CancelButton->Click();
-}
-
-void TQvDialogAnswerer::AnswerPrint(TCustomForm& Form, const std::string& Title, const std::string& Panel) {
-    auto& window = dynamic_cast<TPrintDialogWindow&>(Form);
-    if (FPrint >= FAnswers.Prints.size()) {
-        Unanswered(Panel, Title, "--print FILE.pdf");
-        window.CancelButton->Click();
-        return;
-    }
-    const std::string file = FAnswers.Prints[FPrint++];
-    window.FileEdit->SetText(file);
-    window.OkButton->Click();
-    FAnswered.push_back(Panel + ": \"" + Title + "\" answered with " + file);
+    FTrouble.push_back(
+        {Dialog.Panel, "\"" + Dialog.Title + "\" did not take " + text + (FRefusal.empty() ? "" : ": " + FRefusal)});
+    Dialog.Cancel->Click();
 }
 
 void TQvDialogAnswerer::AnswerQuestion(TCustomForm& Form, const std::string& Title, const std::string& Panel) {

@@ -9,7 +9,9 @@
 #include "host/QvHost.h"  // TQvPanelMessage
 #include "platform/ui/forms.h"
 
+class TButton;
 class TControl;
+class TEdit;
 class TQvMSSink;
 
 // The answers, each kind in the order its dialogs come.
@@ -35,9 +37,19 @@ public:
     void SetActing(TQvMSSink* Panel) { FActing = Panel; }
 
 private:
+    // A dialog that is answered by typing a text into its edit and confirming it.
+    struct TTypedAnswer {
+        TCustomForm* Form;
+        std::string Title;
+        std::string Panel;
+        TEdit* Edit;
+        TButton* Ok;
+        TButton* Cancel;
+    };
     void Answer(TCustomForm& Form);
-    void AnswerFile(TCustomForm& Form, const std::string& Title, const std::string& Panel);
-    void AnswerPrint(TCustomForm& Form, const std::string& Title, const std::string& Panel);
+    // Types the next of Answers and presses Ok; without one, presses Cancel.
+    void AnswerByTyping(const TTypedAnswer& Dialog, const std::vector<std::string>& Answers, size_t& Next,
+                        const char* Option);
     void AnswerQuestion(TCustomForm& Form, const std::string& Title, const std::string& Panel);
     void Unanswered(const std::string& Panel, const std::string& Title, const char* Option);
     std::string PanelName(const TCustomForm& Form) const;
