@@ -269,9 +269,9 @@ void CheckWritable(const std::string& FileName, const std::string& What) {
 
 // Watches one data source through links of its own: counts its blocks and samples and when they
 // came, and notes each stop it tells of unasked, each error it reports and each warning it tells
-// while the run does none of its own assignments or clicks. One stop may be told by several events:
-// those after the first belong to it until the source delivers again or the run does its next
-// assignment or click.
+// (those during the run's own assignments or clicks wait in Pending). One stop may be told by several
+// events: those after the first belong to it until the source delivers again or the run does its
+// next assignment or click.
 struct TSourceWatch {
     TSourceWatch(TXqMeasureSourceEx* Source, TQvSourceCount& Count, std::vector<TQvSourceStop>& Stops,
                  std::vector<std::string>& Warnings, const Clock::time_point& Start, const bool& Acting)
@@ -298,7 +298,8 @@ struct TSourceWatch {
             // assignment that asked for it tells) or did not deliver (blocks skipped after a stall),
             // and stops nothing.
             if (eventClass == xqecErrorWarningLevel) {
-                if (!Acting && !text.empty()) Warnings.push_back(panel + ": at " + SecondsText(SecondsSince(Start)) + ": " + text);
+                if (!text.empty())
+                    (Acting ? Pending : Warnings).push_back(panel + ": at " + SecondsText(SecondsSince(Start)) + ": " + text);
                 return;
             }
             if (Stopped) return;
@@ -318,6 +319,9 @@ struct TSourceWatch {
     TXqMeasureLinkEx Data;
     TXqEventLink Events;
     bool Stopped = false;
+    // Warnings told while the run did one of its own assignments or clicks: a refusal's reasons, which
+    // its error tells, unless it was taken.
+    std::vector<std::string> Pending;
 };
 
 // Counts the shown buffers of one oscilloscope through an event link.
@@ -437,10 +441,16 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
     const auto act = [&](TQvMSSink* Panel, const std::function<void()>& Do) {
         for (const auto& watch : sourceWatches) watch->Stopped = false;
-        const TQvFlagScope asked(acting);
-        answers.SetActing(Panel);
-        Do();
-        answers.SetActing(nullptr);
+        {
+            const TQvFlagScope asked(acting);
+            answers.SetActing(Panel);
+            Do();
+            answers.SetActing(nullptr);
+        }
+        for (const auto& watch : sourceWatches) {
+            summary.Warnings.insert(summary.Warnings.end(), watch->Pending.begin(), watch->Pending.end());
+            watch->Pending.clear();
+        }
         noteAnswers();
     };
     for (const TAssignment& a : sets) act(a.Panel, [&] { Apply(a, summary.Warnings); });
@@ -544,9 +554,8 @@ std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& 
         } catch (const Exception&) {
             text = "?";
         }
-        std::string line = item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text;
-        if (item->VarType == xqvtEnumeration) line += "\t" + QuotedList(ItemTexts(*item));
-        lines.push_back(line);
+        lines.push_back(item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text);
+        if (item->VarType == xqvtEnumeration) lines.push_back("\titems: " + QuotedList(ItemTexts(*item)));
     }
     return lines;
 }

@@ -113,6 +113,6 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary);
 std::vector<std::string> TroubleLines(const TQvRunSummary& Summary);
 
 // The registered properties of a panel of the host's project, one line each: name, type, unit and
-// current value, and for an enumeration its items, separated by tabs. An unknown panel raises
-// EQvHostError.
+// current value, separated by tabs; an enumeration's is followed by one of its items, after a tab and
+// "items: ". An unknown panel raises EQvHostError.
 std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& Panel);

@@ -72,9 +72,10 @@ TEST(HostRun, PropsListsTypeUnitAndValue) {
     std::string out;
     ASSERT_EQ(Host("props " + dir.File("road.qvx") + " source1", out), 0) << out;
     // the panel base's own properties first, then the panel's; an enumeration with its items
-    EXPECT_NE(out.find("PanelEnable\tenumeration\t\t\"Enabled\" (1)\t\"Disabled\", \"Enabled\"\n"), std::string::npos)
+    EXPECT_NE(out.find("PanelEnable\tenumeration\t\t\"Enabled\" (1)\n\titems: \"Disabled\", \"Enabled\"\n"),
+              std::string::npos)
         << out;
-    EXPECT_NE(out.find("\nActions\tenumeration\t\t\"None\" (0)\t\"None\", \"Start\", \"Stop\"\n"
+    EXPECT_NE(out.find("\nActions\tenumeration\t\t\"None\" (0)\n\titems: \"None\", \"Start\", \"Stop\"\n"
                        "BlockSize\tinteger\tsamples\t50\nGain\tdouble\t\t1\n"),
               std::string::npos)
         << out;
