@@ -312,6 +312,12 @@ TPoint TControl::ScreenToClient(const TPoint& p) const {
     return TPoint{SubCoord(p.X, o.X), SubCoord(p.Y, o.Y)};
 }
 
+bool TControl::InView(const TPoint& p) const {
+    TControl* root = const_cast<TControl*>(this);
+    while (root->Parent()) root = root->Parent();
+    return ControlAtScreenPos(root, ClientToScreen(p)) == this;
+}
+
 void TControl::SetAlign(TAlign Value) {
     if (Value == FAlign) return;
     FAlign = Value;

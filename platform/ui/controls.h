@@ -132,6 +132,9 @@ public:
     TPoint ClientOrigin() const;  // screen position of client (0, 0)
     TPoint ClientToScreen(const TPoint& p) const;
     TPoint ScreenToClient(const TPoint& p) const;
+    // Whether a point of the client area is seen: this control is the topmost one there, inside the
+    // client area of every parent.
+    bool InView(const TPoint& p) const;
     TSizeConstraints Constraints;
 
     TAlign Align() const { return FAlign; }

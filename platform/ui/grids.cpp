@@ -140,9 +140,10 @@ void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
         const int from = FMovingRow;
         FMovingRow = -1;
         int c = 0, r = -1;
-        // Only a row in view takes it: the cells laid out past the client area lie where no one sees them.
-        // Released there, over a header or outside the cells, the row stays.
-        if (ClientRect().Contains(TPoint{X, Y})) MouseToCell(X, Y, c, r);
+        // Only a row in view takes it: the cells laid out past the client area, or where a parent's edge
+        // cuts the grid off, lie where no one sees them. Released there, over a header or outside the
+        // cells, the row stays.
+        if (ClientRect().Contains(TPoint{X, Y}) && InView(TPoint{X, Y})) MouseToCell(X, Y, c, r);
         if (r >= FFixedRows && r != from) MoveRow(from, r);
     }
     TCustomControl::MouseUp(Button, Shift, X, Y);

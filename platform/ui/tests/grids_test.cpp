@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
 
@@ -219,6 +222,66 @@ TEST(Grids, ARowMovesOnlyOverARowInViewInsideTheControl) {
         } else {
             EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, c.To}}));
             EXPECT_EQ(grid->Cells(1, c.To), "p1");
+        }
+    }
+}
+
+TEST(Grids, ARowMovesOnlyWhereTheGridsParentsShowIt) {
+    // The grid lies partly past the edges of the controls it sits in: an inner panel shows its left
+    // 250 pixels, an outer one its top 150.
+    struct TCase {
+        const char* What;
+        int X, Y;  // grid client coordinates; row 1 is pressed
+        bool Moves;
+    };
+    const TCase cases[] = {
+        {"over row 2", 100, 80, true},
+        {"on the outer panel's last line", 100, 149, true},
+        {"just below the outer panel", 100, 150, false},
+        {"below the outer panel", 100, 180, false},
+        {"on the inner panel's last column", 249, 80, true},
+        {"just right of the inner panel", 250, 80, false},
+        {"right of the inner panel", 290, 80, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TForm form(nullptr);
+        form.SetBorderStyle(bsNone);
+        form.SetBounds(0, 0, 500, 500);
+        auto* outer = new TPanel(&form);
+        outer->SetParent(&form);
+        outer->SetBevelOuter(bvNone);
+        outer->SetBounds(20, 60, 400, 150);
+        auto* inner = new TPanel(&form);
+        inner->SetParent(outer);
+        inner->SetBevelOuter(bvNone);
+        inner->SetBounds(0, 0, 250, 400);
+        auto* grid = new TStringGrid(&form);
+        grid->SetParent(inner);
+        grid->SetBounds(0, 0, 300, 200);
+        grid->SetColCount(2);
+        grid->SetRowCount(5);
+        grid->SetDefaultRowHeight(40);
+        grid->SetRowHeights(0, 21);
+        grid->SetColWidths(1, 400);
+        for (int r = 1; r < 5; ++r) grid->SetCells(1, r, "p" + std::to_string(r));
+        grid->SetOptions(TGridOptions{goRowMoving});
+        std::vector<std::pair<int, int>> moves;
+        grid->OnRowMoved = [&moves](TObject*, int From, int To) { moves.emplace_back(From, To); };
+        form.Show();
+        Application->ProcessMessages();
+        int col = 0, row = 0;
+        grid->MouseToCell(c.X, c.Y, col, row);
+        ASSERT_GT(row, 1);  // every release is over another row of the grid
+        const TRect pressed = grid->CellRect(1, 1);
+        SimulateMouseDown(grid, mbLeft, {}, pressed.Left + 5, pressed.Top + 5);
+        SimulateMouseMove(grid, TShiftState{ssLeft}, c.X, c.Y);
+        SimulateMouseUp(grid, mbLeft, {}, c.X, c.Y);
+        if (c.Moves) {
+            EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, row}}));
+        } else {
+            EXPECT_TRUE(moves.empty());
+            EXPECT_EQ(grid->Cells(1, 1), "p1");
         }
     }
 }
