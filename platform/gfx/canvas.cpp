@@ -25,7 +25,12 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::SetDevice(TCanvasDevice* device) {
     FDevice = device;
-    if (device) FFont->SetPixelsPerInch(device->PixelsPerInch());
+    if (!device || device->PixelsPerInch() == FFont->PixelsPerInch()) return;
+    TFont sized;
+    sized.SetPixelsPerInch(device->PixelsPerInch());
+    sized.Assign(FFont.get());
+    FFont->SetPixelsPerInch(device->PixelsPerInch());
+    FFont->SetData(sized.Data());
 }
 
 TDrawState TCanvas::State() const {

@@ -31,7 +31,8 @@ public:
     explicit TCanvas(TCanvasDevice* device = nullptr);
     ~TCanvas() override;
 
-    // The device is not owned; setting one gives the font the device's resolution.
+    // The device is not owned; setting one gives the font the device's resolution, its height scaled
+    // so that its size in points stays: text on a printer's page is as large as on the screen.
     TCanvasDevice* Device() const { return FDevice; }
     void SetDevice(TCanvasDevice* device);
 

@@ -9,6 +9,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/rasterdevice.h"
+#include "platform/gfx/recordingdevice.h"
 
 namespace {
 using Pixel = std::pair<int, int>;
@@ -28,6 +29,27 @@ struct Fixture {
     Fixture() { canvas.Pen()->SetColor(clBlack); }
 };
 }  // namespace
+
+// A canvas's font keeps its size in points on a device of another resolution: text on a printer's
+// page comes out as large as on the screen, its default font too.
+TEST(Canvas, TheFontKeepsItsPointSizeOnADeviceOfAnotherResolution) {
+    TRecordingDevice printer(2480, 3507, 300), finer(100, 100, 600), screen(100, 100, 96);
+    TCanvas canvas(&printer);
+    EXPECT_EQ(canvas.Font()->PixelsPerInch(), 300);
+    EXPECT_EQ(canvas.Font()->Size(), 8);
+    canvas.TextOut(10, 10, "Header");
+    EXPECT_EQ(printer.Records().back().Font.Height, -34);  // 8.25 pt, as -11 pixels on the screen
+    canvas.Font()->SetSize(12);
+    const struct {
+        TRecordingDevice* Device;
+        int Height;
+    } steps[] = {{&finer, -100}, {nullptr, -100}, {&screen, -16}, {&printer, -50}};
+    for (const auto& s : steps) {
+        canvas.SetDevice(s.Device);
+        EXPECT_EQ(canvas.Font()->Height(), s.Height);
+        EXPECT_EQ(canvas.Font()->Size(), 12);
+    }
+}
 
 TEST(Canvas, FillRectRightAndBottomExclusive) {
     Fixture f;

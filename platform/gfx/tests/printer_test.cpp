@@ -41,6 +41,7 @@ TEST(Printer, DocumentBecomesAPdfFile) {
     EXPECT_THROW(printer.SetOrientation(poLandscape), EPrinter);
     TCanvas* canvas = printer.Canvas();
     EXPECT_EQ(canvas->Font()->PixelsPerInch(), 300);
+    EXPECT_EQ(canvas->Font()->Size(), 8);  // the default font, as large as on the screen
     canvas->Font()->SetSize(12);
     EXPECT_EQ(canvas->Font()->Height(), -50);
     canvas->TextOut(100, 100, "Page one");
