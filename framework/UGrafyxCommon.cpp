@@ -553,9 +553,6 @@ void TQvGrafyxCursorPanel::FormatCursorPanel() {
         };
         row(MarginY, RBCursor1, LCursor1, LX1, LY1, LDX);
         row(2 * MarginY + LX1->Height(), RBCursor2, LCursor2, LX2, LY2, LDY);
-        // A new layout keeps the selection: switching cursor 1 on here would take the selection
-        // away from cursor 2 each time a curve label changes.
-        (SelectedCursor == 0 ? RBCursor1 : RBCursor2)->SetChecked(true);
         const int editLeft = LDX->Left() + LDX->Width();
         ECurve1->SetBounds(editLeft, MarginY, ECurve1->Width(), ECurve1->Height());
         ECurve2->SetBounds(editLeft, ECurve1->Height() + MarginY, ECurve2->Width(), ECurve2->Height());
@@ -575,8 +572,17 @@ void TQvGrafyxCursorPanel::FormatCursorPanel() {
             {LX2, MarginY + 7 * h},    {LY2, MarginY + 8 * h},  {ECurve2, MarginY + MarginY / 2 + 9 * h},
             {LDX, MarginY + 12 * h},   {LDY, MarginY + 13 * h}, {LFrequency, MarginY + 14 * h}};
         for (const auto& [control, top] : tops) control->SetBounds(MarginX, top, control->Width(), control->Height());
+        // Each radio goes before its caption, within the caption's line: the value line follows one
+        // line lower.
+        for (const auto& [radio, caption] : {std::pair{RBCursor1, LCursor1}, std::pair{RBCursor2, LCursor2}}) {
+            radio->SetBounds(MarginX, caption->Top(), h, h);
+            caption->SetLeft(MarginX + h);
+        }
         LFrequency->SetVisible(true);
     }
+    // A new layout keeps the selection, in either layout: switching cursor 1 on here would take the
+    // selection away from cursor 2 each time a curve label changes.
+    (SelectedCursor == 0 ? RBCursor1 : RBCursor2)->SetChecked(true);
     Resize();
     ECurve1->SetAnchors({akLeft, akTop, akRight});
     ECurve2->SetAnchors({akLeft, akTop, akRight});

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/region.h"
 #include "platform/ui/application.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/extctrls.h"
@@ -244,6 +247,45 @@ TEST_F(CursorPanelFixture, ANewLayoutKeepsTheSelectedCursor) {
     EXPECT_FALSE(Panel->RBCursor1->Checked());
     EXPECT_EQ(Panel->SelectedCursor, 1);
     EXPECT_EQ(selected, (std::vector<int>{1}));
+}
+
+// At every position each control the panel shows has a place of its own: none is drawn over another,
+// and none lies past the panel's edges; the selected cursor's radio is on, from the first layout on.
+TEST_F(CursorPanelFixture, NothingIsDrawnOverAnythingElseAtAnyPosition) {
+    Form.Show();
+    Panel->SetValues(1, 2, 0, 0, 1.5, 3, 0, 0, axsLin, "");
+    Panel->UpdateCurveLabel(1, "Sine");
+    Panel->UpdateCurveLabel(2, "Triangle");
+    const std::pair<THVKLegendAlignment, const char*> positions[] = {
+        {hvklalLeft, "left"}, {hvklalRight, "right"}, {hvklalTop, "top"}, {hvklalBottom, "bottom"}};
+    for (const auto& [position, name] : positions) {
+        SCOPED_TRACE(name);
+        Panel->SetCursorPanelPosition(hvklalHide);
+        Panel->SetCursorPanelPosition(position);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Panel->RBCursor1->Checked());
+        EXPECT_FALSE(Panel->RBCursor2->Checked());
+        const std::pair<TControl*, const char*> controls[] = {
+            {Panel->RBCursor1, "RBCursor1"}, {Panel->RBCursor2, "RBCursor2"}, {Panel->LCursor1, "LCursor1"},
+            {Panel->LCursor2, "LCursor2"},   {Panel->LX1, "LX1"},             {Panel->LY1, "LY1"},
+            {Panel->LX2, "LX2"},             {Panel->LY2, "LY2"},             {Panel->LDX, "LDX"},
+            {Panel->LDY, "LDY"},             {Panel->LFrequency, "LFrequency"}, {Panel->ECurve1, "ECurve1"},
+            {Panel->ECurve2, "ECurve2"},     {Panel->UDCurve1, "UDCurve1"},   {Panel->UDCurve2, "UDCurve2"}};
+        ASSERT_EQ(Panel->ControlCount(), static_cast<int>(std::size(controls)));
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            const auto& [a, aName] = controls[i];
+            if (!a->Visible()) continue;
+            EXPECT_EQ(IntersectRect(a->BoundsRect(), Panel->ClientRect()), a->BoundsRect()) << aName;
+            for (size_t j = i + 1; j < std::size(controls); ++j) {
+                const auto& [b, bName] = controls[j];
+                if (!b->Visible()) continue;
+                EXPECT_TRUE(IntersectRect(a->BoundsRect(), b->BoundsRect()).IsEmpty()) << aName << " and " << bName;
+            }
+        }
+        std::filesystem::create_directories(QV_TEST_PICTURES);
+        EXPECT_TRUE(
+            TakeScreenshot(&Form, std::string(QV_TEST_PICTURES) + "/UGrafyxCommon_cursorpanel_at_" + name + ".png"));
+    }
 }
 
 TEST(QvGrafyxCursorPanel, NeedsAWindowedOwner) {
