@@ -368,16 +368,18 @@ std::string TQvRkSubsysAD::Prefix() const { return FBoardName + ".A/D" + IntToSt
 bool TQvRkSubsysAD::Active() { return IsRunning() || (FPolling && Sampling); }
 
 template <class F>
-bool TQvRkSubsysAD::Restarting(F Apply) {
+auto TQvRkSubsysAD::Restarting(F Apply) -> decltype(Apply()) {
     FStarted = false;
     if (Active()) {
         ActionAbort();
         FStarted = true;
     }
-    const bool ok = Apply();
+    const auto result = Apply();
     if (FStarted) ActionStartSampling();
-    return ok;
+    return result;
 }
+
+int32_t TQvRkSubsysAD::DriverAnswer(ECODE Status) { return Status == QZNOERROR ? 0 : Refused(DriverErrorText(Status)); }
 
 int32_t TQvRkSubsysAD::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
     if (get) {
@@ -431,7 +433,7 @@ int32_t TQvRkSubsysAD::CSRChannelType(TXqPropertyItem*, bool get, bool enumList,
         return 0;
     }
     const int index = value.AsInteger();
-    return Result(Restarting([&] { return qzDaSetChannelType(SubsystemHandle, base + index) == QZNOERROR; }));
+    return DriverAnswer(Restarting([&] { return qzDaSetChannelType(SubsystemHandle, base + index); }));
 }
 
 int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -662,8 +664,8 @@ int32_t TQvRkSubsysAD::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool en
     return Result(ok);
 }
 
-int32_t TQvRkSubsysAD::DriverNumber(ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get,
-                                    bool enumList, Variant& value) {
+int32_t TQvRkSubsysAD::DriverNumber(const char* What, ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t),
+                                    bool get, bool enumList, Variant& value) {
     if (get) {
         uint32_t number = 0;
         Get(SubsystemHandle, number);
@@ -671,11 +673,14 @@ int32_t TQvRkSubsysAD::DriverNumber(ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)
         return 0;
     }
     const int number = value.AsInteger();
-    return Result(Restarting([&] { return Set(SubsystemHandle, static_cast<uint32_t>(number)) == QZNOERROR; }));
+    // The driver's numbers are unsigned: a negative one would reach it as one above 2^31.
+    if (number < 0) return Refused(std::string(What) + " of " + IntToStr(number) + " is below 0");
+    return DriverAnswer(Restarting([&] { return Set(SubsystemHandle, static_cast<uint32_t>(number)); }));
 }
 
 int32_t TQvRkSubsysAD::CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    return DriverNumber(qzDaGetExternalClockDivider, qzDaSetExternalClockDivider, get, enumList, value);
+    return DriverNumber("a clock divider", qzDaGetExternalClockDivider, qzDaSetExternalClockDivider, get, enumList,
+                        value);
 }
 
 int32_t TQvRkSubsysAD::CSRClockSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -690,8 +695,7 @@ int32_t TQvRkSubsysAD::CSRClockSource(TXqPropertyItem*, bool get, bool enumList,
         return 0;
     }
     const int index = value.AsInteger();
-    return Result(
-        Restarting([&] { return qzDaSetClockSource(SubsystemHandle, QZ_CLK_INTERNAL + index) == QZNOERROR; }));
+    return DriverAnswer(Restarting([&] { return qzDaSetClockSource(SubsystemHandle, QZ_CLK_INTERNAL + index); }));
 }
 
 int32_t TQvRkSubsysAD::CSRResolution(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -709,14 +713,14 @@ int32_t TQvRkSubsysAD::CSRResolution(TXqPropertyItem*, bool get, bool enumList, 
     }
     const int index = value.AsInteger();
     if (index < 0 || index >= static_cast<int>(FResolutions.size())) return E_FAIL;
-    return Result(Restarting([&] {
+    return DriverAnswer(Restarting([&] {
         const uint32_t bits = FResolutions[static_cast<size_t>(index)];
-        if (qzDaSetResolution(SubsystemHandle, bits) == QZNOERROR) {
+        const ECODE status = qzDaSetResolution(SubsystemHandle, bits);
+        if (status == QZNOERROR)
             FResolution = bits;
-            return true;
-        }
-        qzDaGetResolution(SubsystemHandle, FResolution);
-        return false;
+        else
+            qzDaGetResolution(SubsystemHandle, FResolution);
+        return status;
     }));
 }
 
@@ -748,17 +752,17 @@ int32_t TQvRkSubsysAD::CSREncoding(TXqPropertyItem*, bool get, bool enumList, Va
     } else {
         const int index = value.AsInteger();
         if (binary && twos)
-            result = Result(qzDaSetEncoding(SubsystemHandle, QZ_ENC_BINARY + index) == QZNOERROR);
+            result = DriverAnswer(qzDaSetEncoding(SubsystemHandle, QZ_ENC_BINARY + index));
         else
-            result = Result(index == 0 &&
-                            qzDaSetEncoding(SubsystemHandle, binary ? QZ_ENC_BINARY : QZ_ENC_2SCOMP) == QZNOERROR);
+            result = DriverAnswer(index == 0 ? qzDaSetEncoding(SubsystemHandle, binary ? QZ_ENC_BINARY : QZ_ENC_2SCOMP)
+                                             : QZBADENCODING);
     }
     RefreshEncoding();
     return result;
 }
 
 int32_t TQvRkSubsysAD::CSRDMAUsage(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    return DriverNumber(qzDaGetDmaUsage, qzDaSetDmaUsage, get, enumList, value);
+    return DriverNumber("a DMA channel count", qzDaGetDmaUsage, qzDaSetDmaUsage, get, enumList, value);
 }
 
 int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -825,11 +829,8 @@ int32_t TQvRkSubsysAD::TriggerChoice(bool Retrigger, bool get, bool enumList, Va
     const int index = value.AsInteger();
     if (!supported(index)) return E_FAIL;
     const uint32_t code = TriggerChoices[index].Code;
-    return Result(Restarting([&] {
-        const ECODE status =
-            Retrigger ? qzDaSetRetrigger(SubsystemHandle, code) : qzDaSetTrigger(SubsystemHandle, code);
-        return status == QZNOERROR;
-    }));
+    return DriverAnswer(Restarting(
+        [&] { return Retrigger ? qzDaSetRetrigger(SubsystemHandle, code) : qzDaSetTrigger(SubsystemHandle, code); }));
 }
 
 int32_t TQvRkSubsysAD::CSRTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -852,13 +853,13 @@ int32_t TQvRkSubsysAD::CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enu
         value = use ? 1 : 0;
         return 0;
     }
-    if (!scan) return E_FAIL;
+    if (!scan) return DriverAnswer(QZNOTRIGSCAN);
     const bool use = VariantIsTrue(value);
-    return Result(Restarting([&] { return qzDaSetTriggeredScanUsage(SubsystemHandle, use) == QZNOERROR; }));
+    return DriverAnswer(Restarting([&] { return qzDaSetTriggeredScanUsage(SubsystemHandle, use); }));
 }
 
 int32_t TQvRkSubsysAD::CSRMultiscanCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    return DriverNumber(qzDaGetMultiscanCount, qzDaSetMultiscanCount, get, enumList, value);
+    return DriverNumber("a multiscan count", qzDaGetMultiscanCount, qzDaSetMultiscanCount, get, enumList, value);
 }
 
 int32_t TQvRkSubsysAD::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -874,10 +875,10 @@ int32_t TQvRkSubsysAD::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumLis
         value = static_cast<int>(mode) - static_cast<int>(QZ_RETRIGGER_INTERNAL);
         return 0;
     }
-    if (FCaps[QZSSC_SUP_TRIGSCAN] == 0) return E_FAIL;
+    if (FCaps[QZSSC_SUP_TRIGSCAN] == 0) return DriverAnswer(QZNOTRIGSCAN);
     const int index = value.AsInteger();
-    return Result(
-        Restarting([&] { return qzDaSetRetriggerMode(SubsystemHandle, QZ_RETRIGGER_INTERNAL + index) == QZNOERROR; }));
+    return DriverAnswer(
+        Restarting([&] { return qzDaSetRetriggerMode(SubsystemHandle, QZ_RETRIGGER_INTERNAL + index); }));
 }
 
 double TQvRkSubsysAD::RetriggerLimit() {
@@ -907,9 +908,9 @@ int32_t TQvRkSubsysAD::CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumLis
         value = enumList ? Null() : Variant(frequency);
         return 0;
     }
-    if (FCaps[QZSSC_SUP_TRIGSCAN] == 0) return E_FAIL;
+    if (FCaps[QZSSC_SUP_TRIGSCAN] == 0) return DriverAnswer(QZNOTRIGSCAN);
     double frequency = value.AsDouble();
-    return Result(Restarting([&] {
+    return DriverAnswer(Restarting([&] {
         bool scan = false;
         uint32_t mode = 0;
         qzDaGetTriggeredScanUsage(SubsystemHandle, scan);
@@ -917,7 +918,7 @@ int32_t TQvRkSubsysAD::CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumLis
         if (scan && mode == QZ_RETRIGGER_INTERNAL) frequency = std::min(frequency, RetriggerLimit());
         const ECODE status = qzDaSetRetriggerFrequency(SubsystemHandle, frequency);
         qzDaConfig(SubsystemHandle);
-        return status == QZNOERROR;
+        return status;
     }));
 }
 
@@ -994,7 +995,10 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
         std::vector<TEntry> entries(size);
         for (size_t i = 0; i < size; ++i) {
             ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
-            if (entries[i].Channel > MaxListChannel) return E_FAIL;
+            // Named as the text has it: "-1" reads as the largest channel number.
+            if (entries[i].Channel > MaxListChannel)
+                return Refused("channel " + IntToStr(static_cast<int32_t>(entries[i].Channel)) +
+                               " is none of the module's channels 0 to " + IntToStr(MaxListChannel));
         }
         qzDaSetChannelListSize(SubsystemHandle, static_cast<uint32_t>(size));
         for (size_t i = 0; i < size; ++i) {

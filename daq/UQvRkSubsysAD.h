@@ -186,9 +186,12 @@ private:
     int32_t CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    // A number the driver keeps: read from it, written with the restart rule.
-    int32_t DriverNumber(ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get, bool enumList,
-                         Variant& value);
+    // A number the driver keeps: read from it, written with the restart rule; What names it in the
+    // refusal of a negative one.
+    int32_t DriverNumber(const char* What, ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get,
+                         bool enumList, Variant& value);
+    // A write handler's answer to the driver's status: 0, or E_FAIL with the driver's text as the reason.
+    int32_t DriverAnswer(ECODE Status);
     // Read and write of a trigger choice, through the trigger or the retrigger source.
     int32_t TriggerChoice(bool Retrigger, bool get, bool enumList, Variant& value);
 
@@ -197,7 +200,7 @@ private:
     bool Active();
     // The restart rule around a setting: abort a running subsystem, apply, start again.
     template <class F>
-    bool Restarting(F Apply);
+    auto Restarting(F Apply) -> decltype(Apply());
     // Why the module does not take the clock, or empty when it does: a clock is a finite number of Hz
     // above 0, and the board runs only the clocks within its throughput (QZSSCE_MAXTHROUGHPUT,
     // QZSSCE_MINTHROUGHPUT, where given); values read one by one, in the single-value form or a slow

@@ -314,6 +314,48 @@ TEST_F(SubsysAD, TriggerChoicesFollowTheCapabilities) {
               (std::vector<std::string>{"not supported", "not supported"}));
 }
 
+// A setting the driver refuses is refused with the driver's reason; a negative number, which the
+// driver would take as one above two thousand million, with its own. The setting stays as it was.
+TEST_F(SubsysAD, ASettingTheDriverRefusesSaysTheDriversReason) {
+    const struct {
+        const char* Keys;
+        const char* Key;
+        Variant Value;
+        const char* Reason;
+    } cases[] = {
+        {"", "ExternalClockDivider", 0, "Invalid clock divider"},
+        {"", "ExternalClockDivider", -1, "a clock divider of -1 is below 0"},
+        {"", "DMAUsage", 99, "Invalid number of DMA channels"},
+        {"", "DMAUsage", -2, "a DMA channel count of -2 is below 0"},
+        {"", "ADMultiscanCount", 0, "Invalid multiscan count"},
+        {"", "ADMultiscanCount", -3, "a multiscan count of -3 is below 0"},
+        {"", "ADReTriggerFreq", -1.0, "Triggered scan not supported"},
+        {"QZSSC_SUP_TRIGSCAN=1\n", "ADReTriggerFreq", -1.0, "Retrigger frequency out of range"},
+        {"", "ADReTriggerMode", 1, "Triggered scan not supported"},
+        {"QZSSC_SUP_TRIGSCAN=1\n", "ADReTriggerMode", 1, "Retrigger mode not supported"},
+        {"", "ADTriggeredScanMode", 1, "Triggered scan not supported"},
+        {"", "ClockSource", 1, "Clock source not supported"},
+        {"", "ChannelType", 4, "Channel type not supported"},
+        {"QZSSC_SUP_2SCOMP=1\n", "Encoding", 3, "Encoding not supported"},
+    };
+    for (const auto& c : cases) {
+        TQvRkSubsysAD& m = Make(c.Keys);
+        const Variant before = Read(m, c.Key);
+        EXPECT_EQ(Write(m, c.Key, c.Value), E_FAIL) << c.Key << " " << VarToStr(c.Value);
+        EXPECT_EQ(m.TakeRefusal(), c.Reason) << c.Key << " " << VarToStr(c.Value);
+        EXPECT_EQ(VarToStr(Read(m, c.Key)), VarToStr(before)) << c.Key;
+    }
+    // Taken: no reason is left behind.
+    TQvRkSubsysAD& m = Make("QZSSC_SUP_TRIGSCAN=1\nQZSSC_NUMDMACHANS=2\n");
+    const std::pair<const char*, Variant> taken[] = {
+        {"ExternalClockDivider", 4}, {"DMAUsage", 2}, {"ADMultiscanCount", 3}, {"ADReTriggerFreq", 50.0}};
+    for (const auto& [key, value] : taken) {
+        EXPECT_EQ(Write(m, key, value), 0) << key;
+        EXPECT_EQ(m.TakeRefusal(), "") << key;
+        EXPECT_EQ(VarToStr(Read(m, key)), VarToStr(value)) << key;
+    }
+}
+
 TEST_F(SubsysAD, EncodingsAndResolutionsTheBoardHas) {
     TQvRkSubsysAD& both = Make("QZSSC_SUP_2SCOMP=1\nResolutions=12 16\n");
     EXPECT_EQ(Texts(Item(both, "Encoding")->Items), (std::vector<std::string>{"Binary", "2's complement"}));
@@ -401,7 +443,15 @@ TEST_F(SubsysAD, ChannelGainListWriteAndRead) {
     EXPECT_EQ(Texts(gains), (std::vector<std::string>{"1", "2", "10"}));
 
     // Channels the module cannot hold, a gain the board refuses, a text that is no number, no array.
-    for (const char* bad : {"200 1 false", "-1 1 false"}) EXPECT_EQ(WriteCGL(m, {"0 1 false", bad}), E_FAIL) << bad;
+    // Those it cannot hold are named with the channels it can, though a board may have more.
+    const std::pair<const char*, const char*> beyond[] = {
+        {"129 1 false", "channel 129 is none of the module's channels 0 to 128"},
+        {"1000 1 false", "channel 1000 is none of the module's channels 0 to 128"},
+        {"-1 1 false", "channel -1 is none of the module's channels 0 to 128"}};
+    for (const auto& [bad, reason] : beyond) {
+        EXPECT_EQ(WriteCGL(m, {"0 1 false", bad}), E_FAIL) << bad;
+        EXPECT_EQ(m.TakeRefusal(), reason);
+    }
     EXPECT_THROW(WriteCGL(m, {"0 1 false", "0 1"}), EConvertError);
     Variant text = "0 1 false";
     EXPECT_EQ(m.CSRCGL(nullptr, false, false, text), E_FAIL);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "examples/tests/ExampleFiles.h"
 
@@ -69,4 +70,62 @@ TEST(ExampleHostProgram, ASettingTheModuleRefusesEndsTheRunWithItsReason) {
                                     "\": " + reason + "\n";
         EXPECT_NE(out.find(refused), std::string::npos) << out;
     }
+}
+
+namespace {
+
+// The operator example with its analog input on the board "Demo" of a board file of these keys of
+// its analog input, the stored lines replaced as given.
+std::string OnABoard(const std::string& Keys, const std::vector<std::pair<std::string, std::string>>& Lines = {}) {
+    std::ofstream(ScratchFile("demo_board.ini")) << "[Board:Demo]\nDriver=DEMO\nAD=1\n[Demo:AD0]\n" + Keys;
+    std::string text = ReadFile(OperatorExample);
+    std::vector<std::pair<std::string, std::string>> lines{{"'QvDeviceName=SampleSource'", "'QvDeviceName=Demo'"}};
+    lines.insert(lines.end(), Lines.begin(), Lines.end());
+    for (const auto& [line, by] : lines) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+        if (text.find(line) != std::string::npos) text.replace(text.find(line), line.size(), by);
+    }
+    const std::string project = ScratchFile("on_a_board.qvx");
+    std::ofstream(project, std::ios::binary) << text;
+    return project;
+}
+
+std::string OnTheBoard(const std::string& Arguments) {
+    return Host("QV_BOARD_FILE='" + ScratchFile("demo_board.ini") + "'", Arguments);
+}
+
+}  // namespace
+
+// On a board, a setting its driver refuses ends the run with the driver's reason after the key, and a
+// negative number, which the driver would take as one above two thousand million, with its own.
+TEST(ExampleHostProgram, ASettingTheBoardRefusesEndsTheRunWithTheDriversReason) {
+    const std::string project = OnABoard("");
+    const std::pair<std::string, std::string> cases[] = {
+        {"ExternalClockDivider=0", "Invalid clock divider"},
+        {"DMAUsage=99", "Invalid number of DMA channels"},
+        {"ADReTriggerFreq=-1", "Triggered scan not supported"},
+        {"ADMultiscanCount=0", "Invalid multiscan count"},
+        {"ExternalClockDivider=-1", "a clock divider of -1 is below 0"},
+        {"ADMultiscanCount=-3", "a multiscan count of -3 is below 0"},
+    };
+    for (const auto& [set, reason] : cases) {
+        std::string out;
+        EXPECT_EQ(Shell(OnTheBoard("run '" + project + "' --seconds 0 --set AnalogIn." + set), out), 1) << out;
+        const std::string refused = "qvhost: \"AnalogIn." + set + "\" was refused: \"" + set.substr(0, set.find('=')) +
+                                    "\": " + reason + "\n";
+        EXPECT_NE(out.find(refused), std::string::npos) << out;
+    }
+}
+
+// A board may have 1024 channels, the channel-gain list of its analog-input module names 0 to 128: a
+// project that stores another is refused with the channel and the limit.
+TEST(ExampleHostProgram, AStoredChannelBeyondTheModulesIsRefusedWithTheChannelAndTheLimit) {
+    const std::string project = OnABoard("QZSSC_MAXSECHANS=1024\nQZSSC_NUMCHANNELS=1024\n",
+                                         {{"'CGL.0=0 1 false '", "'CGL.0=200 1 false '"},
+                                          {"'ChannelPos=0'", "'ChannelPos=200'"}});
+    std::string out;
+    EXPECT_EQ(Shell(OnTheBoard("resave '" + project + "' '" + ScratchFile("refused.qvx") + "'"), out), 1) << out;
+    EXPECT_NE(out.find("\"CGL.0\" to \"CGL.0\": channel 200 is none of the module's channels 0 to 128"),
+              std::string::npos)
+        << out;
 }

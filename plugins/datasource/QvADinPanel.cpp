@@ -411,12 +411,15 @@ TXqPropertyGetSet TQvRkADPanel::TellingRefusals(const TXqPropertyItem& Item) {
         const std::string asked = VarToStr(value);
         const int32_t result = handler(Handle, get, enumList, value);
         if (result == 0) return result;
-        std::string reason = FModule->TakeRefusal();
-        if (reason.empty()) reason = "the module does not take " + asked;
         // A warning, not an error: the module goes on as it was.
-        EventFire(0, xqecErrorWarningLevel, Quoted(key) + ": " + reason);
+        EventFire(0, xqecErrorWarningLevel, Quoted(key) + ": " + RefusalOf(asked));
         return result;
     };
+}
+
+std::string TQvRkADPanel::RefusalOf(const std::string& Asked) {
+    const std::string reason = FModule->TakeRefusal();
+    return reason.empty() ? "the module does not take " + Asked : reason;
 }
 
 void TQvRkADPanel::RegisterChannelProperties(int First) {
@@ -843,7 +846,8 @@ void TQvRkADPanel::TakeStoredChannelGainList(const std::vector<std::string>& Tex
     const std::string keys =
         Quoted("CGL.0") + " to " + Quoted("CGL." + IntToStr(static_cast<int64_t>(Texts.size()) - 1));
     Variant list = VarArrayOfTexts(Texts);
-    if (ModuleCGL(false, list) != 0) throw EReadError(keys + ": the module does not take this channel-gain list");
+    FModule->TakeRefusal();
+    if (ModuleCGL(false, list) != 0) throw EReadError(keys + ": " + RefusalOf("this channel-gain list"));
     Variant taken;
     ModuleCGL(true, taken);
     const size_t count = VarArrayTexts(taken).size();

@@ -226,6 +226,9 @@ private:
     // to the panel's links as a warning with the module's reason, or with what was refused when the
     // module gave none, so that whoever wrote it learns why.
     TXqPropertyGetSet TellingRefusals(const TXqPropertyItem& Item);
+    // Why the module refused the write it refused last: its reason, taken, or that it does not take
+    // Asked where it gave none.
+    std::string RefusalOf(const std::string& Asked);
     // The per-channel properties of the panel's channels from First on.
     void RegisterChannelProperties(int First);
     // SearchAndUpdateChannel with the description of a table row.

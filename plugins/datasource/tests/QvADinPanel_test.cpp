@@ -438,7 +438,7 @@ TEST_F(ADPanel, StoredChannelsThatDoNotAgreeAreRefusedWithTheKeyAndTheReason) {
         {twice, "section \"Channel.0\" comes twice"},
         {bits, "section \"BitChannel.0\" is missing before later ones"},
         {with("CGL.2=2 1 false", "CGL.2=200 1 false", "ChannelPos=2", "ChannelPos=200"),
-         "\"CGL.0\" to \"CGL.2\": the module does not take this channel-gain list"},
+         "\"CGL.0\" to \"CGL.2\": channel 200 is none of the module's channels 0 to 128"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
@@ -733,6 +733,11 @@ TEST_F(ADPanel, AWriteTheModuleRefusesIsToldWithItsReason) {
         {"Sim", "BufferSize", -5, "\"BufferSize\": a buffer of -5 samples is below 1"},
         {"Sim", "ClockFrequency", 99, "\"ClockFrequency\": the board offers 16 clock rates, none of index 99"},
         {"Sim", "Resolution", 99, "\"Resolution\": the module does not take 99"},
+        {"Sim", "ExternalClockDivider", 0, "\"ExternalClockDivider\": Invalid clock divider"},
+        {"Sim", "ExternalClockDivider", -1, "\"ExternalClockDivider\": a clock divider of -1 is below 0"},
+        {"Sim", "DMAUsage", 99, "\"DMAUsage\": Invalid number of DMA channels"},
+        {"Sim", "ADMultiscanCount", 0, "\"ADMultiscanCount\": Invalid multiscan count"},
+        {"Sim", "ADMultiscanCount", -3, "\"ADMultiscanCount\": a multiscan count of -3 is below 0"},
         {"SampleSource", "ClockFrequencyReal", 60000.0,
          "\"ClockFrequencyReal\": a clock of 60000 Hz is above the sample source's top of 50000 Hz"},
         {"SampleSource", "BufferCount", 0, "\"BufferCount\": a count of 0 buffers is below 1"},
