@@ -117,6 +117,20 @@ TEST(ExampleHostProgram, ASettingTheBoardRefusesEndsTheRunWithTheDriversReason) 
     }
 }
 
+// A board of 120 to 150 kHz offers only rates outside its throughput: a stored clock it does not run
+// gives way to the nearest end of its throughput.
+TEST(ExampleHostProgram, AStoredClockOnANarrowBoardGivesWayToTheNearestClockItRuns) {
+    const std::string project = OnABoard("QZSSCE_MINTHROUGHPUT=120000\nQZSSCE_MAXTHROUGHPUT=150000\n");
+    const std::string saved = ScratchFile("on_a_narrow_board.qvx");
+    std::string out;
+    ASSERT_EQ(Shell(OnTheBoard("resave '" + project + "' '" + saved + "'"), out), 0) << out;
+    EXPECT_NE(out.find("qvhost: AnalogIn : Clock changed: \"ClockFrequencyReal\": the module does not take the "
+                       "stored clock of 1000 Hz; it runs 120000 Hz\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(ReadFile(saved).find("'ClockFrequencyReal=120000'"), std::string::npos);
+}
+
 // A board may have 1024 channels, the channel-gain list of its analog-input module names 0 to 128: a
 // project that stores another is refused with the channel and the limit.
 TEST(ExampleHostProgram, AStoredChannelBeyondTheModulesIsRefusedWithTheChannelAndTheLimit) {

@@ -972,12 +972,20 @@ void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item
     };
     if (takes(clock)) return;
     // A project of another board, or put on another by the exchange filter, still opens: with the
-    // offered rate nearest to its clock, which the user is told of and can set anew.
+    // clock nearest to its own that the module takes, which the user is told of and can set anew. A
+    // board's offered rates may all lie outside its throughput, whose ends it takes.
     FillClockFrequencies();
     std::vector<double> offered;
     for (int i = 0; i < FClockFrequencies->Count(); ++i) {
         double r = 0.0;
         if (TryStrToFloat((*FClockFrequencies)[i], r)) offered.push_back(r);
+    }
+    if (dynamic_cast<TQvRkSubsysAD*>(FModule.get())) {
+        for (const uint32_t cap : {QZSSCE_MINTHROUGHPUT, QZSSCE_MAXTHROUGHPUT}) {
+            double end = 0.0;
+            if (qzDaGetSSCapsEx(FSubsystemHandle, cap, end) == QZNOERROR && std::isfinite(end) && end > 0.0)
+                offered.push_back(end);
+        }
     }
     std::stable_sort(offered.begin(), offered.end(),
                      [clock](double a, double b) { return std::fabs(a - clock) < std::fabs(b - clock); });

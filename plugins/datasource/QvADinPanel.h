@@ -219,8 +219,8 @@ private:
     // with the keys and the reason when they are beyond the module's bounds.
     void RestoreBufferQueue(const TQvPropIniFile& Ini);
     // The stored clock, in its place among the settings; one the module does not take gives way to
-    // the rate the module offers nearest to it, of which a message box tells with the key and both
-    // clocks. Refused with the key when it is no number.
+    // the nearest it takes (of the rates it offers and the ends of a board's throughput), of which a
+    // message box tells with the key and both clocks. Refused with the key when it is no number.
     void RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item);
     // The handler of a module property as the panel registers it: a write the module refuses is told
     // to the panel's links as a warning with the module's reason, or with what was refused when the

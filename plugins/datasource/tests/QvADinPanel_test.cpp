@@ -542,6 +542,47 @@ TEST_F(ADPanel, AStoredClockTheModuleDoesNotTakeLoadsWithTheNearestOfferedOneAnd
     }
 }
 
+// The clock a stored one gives way to is the nearest the module takes: of the rates it offers and the
+// ends of the board's throughput, whichever is nearer. "Narrow" runs 120 to 150 kHz and offers only
+// 100 kHz, which lies outside; "Mid" runs 1,500 to 20,000 Hz and offers 2,000 to 20,000 Hz.
+TEST_F(ADPanel, AStoredClockGivesWayToTheNearestClockTheModuleTakes) {
+    Board.reset();
+    AcqSimReset();
+    Board = std::make_unique<TBoardFile>(
+        "[Board:Narrow]\nDriver=NARROW\nAD=1\n[Narrow:AD0]\nQZSSCE_MINTHROUGHPUT=120000\nQZSSCE_MAXTHROUGHPUT=150000\n"
+        "[Board:Mid]\nDriver=MID\nAD=1\n[Mid:AD0]\nQZSSCE_MINTHROUGHPUT=1500\nQZSSCE_MAXTHROUGHPUT=20000\n");
+    const struct {
+        const char* Board;
+        const char* Clock;
+        const char* Runs;
+    } cases[] = {
+        {"Narrow", "200000", "150000"}, {"Narrow", "100000", "120000"}, {"Narrow", "1", "120000"},
+        {"Narrow", "130000", "130000"}, {"Mid", "1000", "1500"},        {"Mid", "1900", "1900"},
+        {"Mid", "30000", "20000"},      {"Mid", "0", "1500"},
+    };
+    std::vector<std::pair<std::string, std::string>> boxes;
+    const TModalResponderScope answer([&boxes](TCustomForm& Form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
+            boxes.emplace_back(box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption());
+    });
+    for (const auto& c : cases) {
+        boxes.clear();
+        std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
+        try {
+            ReadComponentTextInto(
+                PanelText("AD1", Device(c.Board, {0, 1}, {std::string("ClockFrequencyReal=") + c.Clock})), p.get());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.Board << " " << c.Clock << ": " << e.Message();
+            continue;
+        }
+        EXPECT_EQ(Get(*p, "ClockFrequencyReal").AsDouble(), std::stod(c.Runs)) << c.Board << " " << c.Clock;
+        const std::vector<std::pair<std::string, std::string>> told{
+            {"AD1 : Clock changed", std::string("\"ClockFrequencyReal\": the module does not take the stored clock ") +
+                                        "of " + c.Clock + " Hz; it runs " + c.Runs + " Hz"}};
+        EXPECT_EQ(boxes, std::string(c.Clock) == c.Runs ? decltype(told){} : told) << c.Board << " " << c.Clock;
+    }
+}
+
 TEST_F(ADPanel, TheModulesOwnDigitalInputSwitchSavesWhatReadsBack) {
     std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=0\n";
     auto p = Load(PanelText("AD1", Device("Sim", {0, 1, 17})));
