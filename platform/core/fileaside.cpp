@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -37,6 +40,8 @@ constexpr size_t NameMax = 255;
 // such attributes) is ever taken for a leftover.
 constexpr const char* AsideMark = "user.fileaside.target";
 constexpr std::string_view PrivateMark = "/";
+// How many of a set's files are flushed at once, each on a thread of its own.
+constexpr size_t FlushersAtOnce = 8;
 constexpr int MaxLinks = 40;
 constexpr int MaxAttempts = 100;
 
@@ -674,6 +679,8 @@ bool TFileSetAside::Open() {
 
 bool TFileSetAside::CloseCurrent() {
     if (FFd < 0) return true;
+    // Its write-back starts now, so that most of it is done by the flush before the placing.
+    ::sync_file_range(FFd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int result = ::close(FFd);
     FFd = -1;
     return result == 0 || Fail(PathOf(FEntries.back().Name), errno);
@@ -735,12 +742,42 @@ bool TFileSetAside::Place(const TEntry& entry, bool back) {
     return false;
 }
 
+// Each file is flushed on its own (its write-back began when it was closed): a flush of the whole disk
+// would wait for every other program's unwritten data too. One flush after another would wait for the
+// disk each time, so a few go side by side, which the disk takes together.
+bool TFileSetAside::FlushFiles() {
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    size_t failed = FEntries.size();
+    int failure = 0;
+    const auto flush = [&] {
+        for (size_t i; (i = next++) < FEntries.size();) {
+            const int fd = ::openat(FPrivate, FEntries[i].Staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = fd < 0 ? errno : ::fsync(fd) != 0 ? errno : 0;
+            if (fd >= 0) ::close(fd);
+            if (error == 0) continue;
+            const std::lock_guard guard(lock);
+            if (i < failed) {
+                failed = i;
+                failure = error;
+            }
+        }
+    };
+    std::vector<std::thread> flushers;
+    try {
+        while (flushers.size() + 1 < std::min(FEntries.size(), FlushersAtOnce)) flushers.emplace_back(flush);
+    } catch (const std::system_error&) {
+        // Without more threads, those there are do it.
+    }
+    flush();
+    for (std::thread& flusher : flushers) flusher.join();
+    return failed == FEntries.size() || Fail(PathOf(FEntries[failed].Name), failure);
+}
+
 bool TFileSetAside::Commit() {
     if (FCommitted) return true;
     if (FPrivate < 0 || FFailed) return FFailed ? false : Fail(FDirName, EBADF);
-    if (!CloseCurrent()) return false;
-    // One flush of the disk for all the files instead of one each.
-    if (::syncfs(FPrivate) != 0) return Fail(FDirName, errno);
+    if (!CloseCurrent() || !FlushFiles()) return false;
     for (size_t i = 0; i < FEntries.size(); ++i) {
         if (Place(FEntries[i], false)) continue;
         const int error = errno;

@@ -129,8 +129,8 @@ bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAsi
 // folder ends with all of the new files or with what it held before. Whatever stands at a name (a file,
 // a symbolic link) is itself replaced, never followed. A folder that takes no new file, and a name that
 // cannot be replaced there, are refused before anything changes; a folder that takes files but may not be
-// listed takes them all the same. However many files it saves, it holds
-// three descriptors at most, and the disk is flushed once for all of them.
+// listed takes them all the same. However many files it saves, it holds a few descriptors (three, and
+// one for each of the few files it flushes at once), and it flushes its own files, never the whole disk.
 class TFileSetAside {
 public:
     explicit TFileSetAside(std::string_view dir);
@@ -161,6 +161,7 @@ private:
     bool Fail(const std::string& path, int errorNumber);
     bool Fail(const std::string& path, const std::string& reason);
     bool CloseCurrent();
+    bool FlushFiles();  // every file on the disk
     bool Place(const TEntry& entry, bool back);
 
     std::string FDirName;

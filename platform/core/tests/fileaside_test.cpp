@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -823,6 +824,31 @@ TEST(Files, FileSetOfThousandsOfFilesUnderALowDescriptorLimit) {
     const std::map<std::string, std::string> files = Contents(tmp.Path());
     EXPECT_EQ(files.size(), static_cast<size_t>(CFiles));
     EXPECT_EQ(files.at("f2999.txt"), "2999");
+}
+
+// Where the process may start no thread (its user's limit of processes reached), the files are flushed
+// all the same (an ordinary user's limit, so checked as one).
+TEST(Files, FileSetIsSavedWhereNoThreadCanStart) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
+    std::vector<std::pair<std::string, std::string>> files;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        files.emplace_back("f" + std::to_string(i), std::to_string(i));
+        expected.insert(files.back());
+    }
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) return false;
+        try {
+            std::thread([] {}).join();
+            return false;
+        } catch (const std::system_error&) {
+        }
+        return SaveSet(tmp.Path(), files).empty();
+    }));
+    EXPECT_EQ(Contents(tmp.Path()), expected);
 }
 
 // In a folder that takes no new file the set is refused before anything changes, with the reason,
