@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -23,9 +24,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/core/exception.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 
 namespace fs = std::filesystem;
+
+std::function<void(size_t file)> FileSetPlacingHook;
+
+void ResolveLeftoverSet(int dir, const char* name, int privateFd);
 
 namespace {
 // A temporary's name: hidden, the target's name, six random characters and a fixed ending, within the
@@ -40,6 +47,9 @@ constexpr size_t NameMax = 255;
 // such attributes) is ever taken for a leftover.
 constexpr const char* AsideMark = "user.fileaside.target";
 constexpr std::string_view PrivateMark = "/";
+// In a set's private folder beside its files (named by their numbers): the list of them, there once
+// they are all on the disk and about to be put in place.
+constexpr const char* ListName = "list";
 // How many of a set's files are flushed at once, each on a thread of its own.
 constexpr size_t FlushersAtOnce = 8;
 constexpr int MaxLinks = 40;
@@ -217,14 +227,15 @@ void RemovePrivateContent(int dir, const char* name, int privateFd) {
     ::unlinkat(dir, name, AT_REMOVEDIR);
 }
 
-// Removes the private folder dir/name of a set that a kill left: of this user, marked, no longer locked.
+// Removes the private folder dir/name of a set that a kill left (of this user, marked, no longer
+// locked), once the placing that the kill cut short is resolved.
 void RemoveLeftoverFolder(int dir, const char* name) {
     const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && CarriesMark(fd, PrivateMark) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        RemovePrivateContent(dir, name, fd);
+        ResolveLeftoverSet(dir, name, fd);
     ::close(fd);
 }
 
@@ -628,6 +639,13 @@ bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAsi
 // ---------------------------------------------------------------------------------------------
 // TFileSetAside
 
+namespace {
+// A name a file of a set may have in its folder: one that names no folder.
+bool IsFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+}  // namespace
+
 TFileSetAside::TFileSetAside(std::string_view dir) : FDirName(NormalizePathDelimiters(dir)) {}
 
 TFileSetAside::~TFileSetAside() {
@@ -686,31 +704,36 @@ bool TFileSetAside::CloseCurrent() {
     return result == 0 || Fail(PathOf(FEntries.back().Name), errno);
 }
 
+bool TFileSetAside::CheckName(TEntry& entry, struct stat& earlier) {
+    entry.Existed = ::fstatat(FDir, entry.Name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!entry.Existed) return errno == ENOENT || Fail(PathOf(entry.Name), errno);
+    // A link at the name is replaced itself; what else stands there must be one a save may replace.
+    if (!S_ISLNK(earlier.st_mode)) {
+        const std::string refusal = RefusalOf(FDir, entry.Name, earlier);
+        if (!refusal.empty()) return Fail(PathOf(entry.Name), refusal);
+    }
+    struct stat folder {};
+    if (::fstat(FDir, &folder) != 0) return Fail(PathOf(entry.Name), errno);
+    return MayReplace(earlier, folder) || Fail(PathOf(entry.Name), EPERM);
+}
+
 bool TFileSetAside::Add(std::string_view name) {
     const std::string fileName(name);
     if (FPrivate < 0 || FFailed || FCommitted) return Fail(PathOf(fileName), EBADF);
     if (!CloseCurrent()) return false;
-    if (fileName.empty() || fileName == "." || fileName == ".." || fileName.find('/') != std::string::npos)
-        return Fail(PathOf(fileName), EINVAL);
+    if (!IsFileName(fileName)) return Fail(PathOf(fileName), EINVAL);
     if (!FNames.insert(fileName).second) return Fail(PathOf(fileName), EEXIST);
-    TEntry entry{fileName, std::to_string(FEntries.size()), false};
-    struct stat earlier {}, folder {};
-    entry.Existed = ::fstatat(FDir, fileName.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!entry.Existed && errno != ENOENT) return Fail(PathOf(fileName), errno);
-    // A link at the name is replaced itself; what else stands there must be one a save may replace.
+    TEntry entry{fileName, std::to_string(FEntries.size())};
+    struct stat earlier {};
+    if (!CheckName(entry, earlier)) return false;
     const bool keep = entry.Existed && !S_ISLNK(earlier.st_mode);
-    if (keep) {
-        const std::string refusal = RefusalOf(FDir, fileName, earlier);
-        if (!refusal.empty()) return Fail(PathOf(fileName), refusal);
-    }
-    if (entry.Existed) {
-        if (::fstat(FDir, &folder) != 0) return Fail(PathOf(fileName), errno);
-        if (!MayReplace(earlier, folder)) return Fail(PathOf(fileName), EPERM);
-    }
     FFd = ::openat(FPrivate, entry.Staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    static_cast<mode_t>(keep ? 0600 : 0666));
     if (FFd < 0) return Fail(PathOf(fileName), errno);
     FEntries.push_back(entry);
+    struct stat staged {};
+    if (::fstat(FFd, &staged) != 0) return Fail(PathOf(fileName), errno);
+    FEntries.back().Inode = staged.st_ino;
     if (keep) {
         const int error = KeepAttributes(FFd, earlier);
         if (error != 0) return Fail(PathOf(fileName), error);
@@ -740,6 +763,27 @@ bool TFileSetAside::Place(const TEntry& entry, bool back) {
     Swap(FPrivate, staged, FDir, name);
     errno = EISDIR;
     return false;
+}
+
+bool TFileSetAside::PlaceAll() {
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        TEntry& entry = FEntries[i];
+        if (entry.Placed) continue;
+        if (FileSetPlacingHook) FileSetPlacingHook(i);
+        if (!Place(entry, false)) {
+            const int error = errno;
+            PutBack();
+            return Fail(PathOf(entry.Name), error);
+        }
+        entry.Placed = true;
+    }
+    return true;
+}
+
+void TFileSetAside::PutBack() {
+    for (size_t i = FEntries.size(); i-- > 0;) {
+        if (FEntries[i].Placed && Place(FEntries[i], true)) FEntries[i].Placed = false;
+    }
 }
 
 // Each file is flushed on its own (its write-back began when it was closed): a flush of the whole disk
@@ -774,16 +818,68 @@ bool TFileSetAside::FlushFiles() {
     return failed == FEntries.size() || Fail(PathOf(FEntries[failed].Name), failure);
 }
 
+bool TFileSetAside::WriteList() {
+    std::string list = std::to_string(FEntries.size()) + "\n";
+    for (const TEntry& entry : FEntries) list += std::to_string(entry.Inode) + " " + entry.Name + '\0';
+    const int fd = ::openat(FPrivate, ListName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : WriteAll(fd, list.data(), list.size());
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    return error == 0 || Fail(FDirName, error);
+}
+
+bool TFileSetAside::ReadList() {
+    std::string list;
+    if (!ReadFileContent(ProcName(FPrivate) + "/" + ListName, list, MaxTextFileSize)) return false;
+    const char* at = list.data();
+    const char* const end = at + list.size();
+    // A number at at, ended by the character after.
+    const auto number = [&](auto& value, char after) {
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next == end || *next != after) return false;
+        at = next + 1;
+        return true;
+    };
+    size_t count = 0;
+    if (!number(count, '\n')) return false;
+    while (at != end) {
+        TEntry entry;
+        if (!number(entry.Inode, ' ')) return false;
+        const char* const nameEnd = std::find(at, end, '\0');
+        if (nameEnd == end) return false;
+        entry.Name.assign(at, nameEnd);
+        entry.Staged = std::to_string(FEntries.size());
+        if (!IsFileName(entry.Name)) return false;
+        FEntries.push_back(entry);
+        at = nameEnd + 1;
+    }
+    return FEntries.size() == count;
+}
+
+bool TFileSetAside::Locate() {
+    bool placeable = true;
+    std::vector<TEntry> found;
+    for (TEntry& entry : FEntries) {
+        struct stat st {};
+        const bool staged = ::fstatat(FPrivate, entry.Staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (staged && st.st_ino == entry.Inode) {
+            placeable = CheckName(entry, st) && placeable;
+        } else if (::fstatat(FDir, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == entry.Inode) {
+            entry.Placed = true;
+            entry.Existed = staged;
+        } else {
+            continue;
+        }
+        found.push_back(entry);
+    }
+    FEntries = std::move(found);
+    return placeable;
+}
+
 bool TFileSetAside::Commit() {
     if (FCommitted) return true;
     if (FPrivate < 0 || FFailed) return FFailed ? false : Fail(FDirName, EBADF);
-    if (!CloseCurrent() || !FlushFiles()) return false;
-    for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (Place(FEntries[i], false)) continue;
-        const int error = errno;
-        for (size_t j = i; j-- > 0;) Place(FEntries[j], true);
-        return Fail(PathOf(FEntries[i].Name), error);
-    }
+    if (!CloseCurrent() || !FlushFiles() || !WriteList() || !PlaceAll()) return false;
     FCommitted = true;
     ::fsync(FDir);
     for (const TEntry& entry : FEntries) TellWritten(PathOf(entry.Name));
@@ -791,6 +887,27 @@ bool TFileSetAside::Commit() {
     RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
     CloseHandle(FPrivate);
     return true;
+}
+
+// The placing a kill cut short had every file read whole and on the disk: it is completed, or put back
+// where a file can no longer take its name. Then the private folder goes.
+void ResolveLeftoverSet(int dir, const char* name, int privateFd) {
+    TFileSetAside set("");
+    set.FDir = ::dup(dir);
+    set.FPrivate = set.FDir < 0 ? -1 : ::dup(privateFd);
+    set.FPrivateName = name;
+    if (set.FPrivate < 0) return;
+    try {
+        // Without a whole list the kill came before the placing.
+        if (!set.ReadList()) return;
+    } catch (const Exception&) {
+        // A list that cannot be read now is kept for a later process.
+        CloseHandle(set.FPrivate);
+        return;
+    }
+    if (set.Locate()) set.PlaceAll();
+    else set.PutBack();
+    ::fsync(set.FDir);
 }
 
 // ---------------------------------------------------------------------------------------------

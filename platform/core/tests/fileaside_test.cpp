@@ -881,8 +881,8 @@ TEST(Files, FileSetSavesIntoAFolderThatMayNotBeListed) {
               (std::map<std::string, std::string>{{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "c"}}));
 }
 
-// A set killed before or while it puts its files in place leaves its private folder, which the next
-// writer into that folder (in another process) removes; a set still at work keeps its own.
+// A set killed before it puts its files in place leaves its private folder, which the next writer into
+// that folder (in another process) removes; a set still at work keeps its own.
 TEST(Files, FileSetKilledLeavesWhatTheNextWriterRemoves) {
     TempFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
@@ -937,4 +937,62 @@ TEST(Files, EveryFilePutInPlaceIsTold) {
     if (folder.back() != '/') folder += '/';
     EXPECT_EQ(outer, (std::vector<std::string>{folder + "a.qvx", folder + "g.qvx"}));
     EXPECT_EQ(inner, (std::vector<std::string>{folder + "b.qvx", folder + "d.txt", folder + "e.txt"}));
+}
+
+// A set killed while it puts its files in place (40 files, every fourth over an earlier one) leaves a
+// mix; the next writer into the folder (in another process) puts the rest in place, the earlier files'
+// modes kept, or, where a file still to be placed can no longer take its name, puts back every earlier
+// file. Nothing of the writer's own is left either way.
+TEST(Files, FileSetKilledWhilePlacingIsResolvedByTheNextWriter) {
+    constexpr size_t CFiles = 40;
+    const auto nameOf = [](size_t i) { return "f" + std::to_string(i) + ".txt"; };
+    const struct {
+        const char* what;
+        size_t killedAt;  // the number of the file about to be put in place
+        bool nameTaken;   // meanwhile a folder takes the name of the last file, which had no earlier one
+    } cases[] = {{"before the first", 0, false},
+                 {"halfway", 21, false},
+                 {"before the last", CFiles - 1, false},
+                 {"halfway, a name taken meanwhile", 21, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        const std::string& d = tmp.Path();
+        std::vector<std::pair<std::string, std::string>> files;
+        std::map<std::string, std::string> earlier, later, mix;
+        for (size_t i = 0; i < CFiles; ++i) {
+            const std::string name = nameOf(i);
+            files.emplace_back(name, "new " + std::to_string(i));
+            later[name] = files.back().second;
+            if (i % 4 == 0) {
+                earlier[name] = "old " + std::to_string(i);
+                MakeFile(d + name, earlier[name]);
+                ASSERT_EQ(::chmod((d + name).c_str(), 0640), 0);
+            }
+            if (i < c.killedAt) mix[name] = later[name];
+            else if (earlier.count(name)) mix[name] = earlier[name];
+        }
+        EXPECT_TRUE(KilledIn([&] {
+            FileSetPlacingHook = [&](size_t file) {
+                if (file == c.killedAt) ::raise(SIGKILL);
+            };
+            SaveSet(d, files);
+        }));
+        std::map<std::string, std::string> left = Contents(d);
+        ASSERT_EQ(left.size(), mix.size() + 1);
+        ASSERT_TRUE(left.begin()->first.starts_with(".aside."));
+        left.erase(left.begin());
+        EXPECT_EQ(left, mix);
+
+        if (c.nameTaken) {
+            ASSERT_TRUE(CreateDir(d + nameOf(CFiles - 1)));
+        }
+        EXPECT_TRUE(InChild([&] { return SaveSet(d, {{"x.txt", "x"}}).empty(); }));
+        std::map<std::string, std::string> expected = c.nameTaken ? earlier : later;
+        if (c.nameTaken) expected[nameOf(CFiles - 1)] = "<folder>";
+        expected["x.txt"] = "x";
+        EXPECT_EQ(Contents(d), expected);
+        EXPECT_EQ(ModeOf(d + nameOf(0)) & 07777, 0640u);
+    }
 }
