@@ -1,0 +1,337 @@
+#include "platform/display/testing/xdriver.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Long enough for a server starting on a loaded machine under the sanitizers.
+constexpr int StartTimeoutMs = 20000;
+constexpr int StopTimeoutMs = 5000;
+
+class TFd {
+public:
+    explicit TFd(int Fd = -1) : FFd(Fd) {}
+    ~TFd() {
+        if (FFd >= 0) close(FFd);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return FFd; }
+    void Reset() {
+        if (FFd >= 0) close(FFd);
+        FFd = -1;
+    }
+
+private:
+    int FFd;
+};
+
+// Calls Done every few milliseconds until it holds or TimeoutMs passed; at least once.
+template <class F>
+bool PollUntil(int TimeoutMs, F Done) {
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        if (Done()) return true;
+        if (TClock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void StopServer(pid_t Pid) {
+    kill(Pid, SIGTERM);
+    int status = 0;
+    if (!PollUntil(StopTimeoutMs, [&] { return waitpid(Pid, &status, WNOHANG) == Pid; })) {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, &status, 0);
+    }
+}
+
+// The end of what the server wrote to its error output, for the reason of a failed start.
+std::string ErrorOutput(int Fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = pread(Fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) text.append(buffer, n);
+    constexpr size_t limit = 2000;
+    if (text.size() > limit) text.erase(0, text.size() - limit);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+}
+
+// Xvfb writes the display number it took and a newline to the -displayfd descriptor once it accepts
+// clients. Empty when it closed the pipe (it exited) or TimeoutMs passed first.
+std::string ReadDisplayNumber(int Fd, int TimeoutMs) {
+    const auto deadline = TClock::now() + std::chrono::milliseconds(TimeoutMs);
+    std::string number;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        if (left <= 0) return "";
+        pollfd p{Fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return "";
+        char c;
+        const ssize_t n = read(Fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return "";
+        if (c == '\n') return number;
+        if (c < '0' || c > '9') return "";
+        number += c;
+    }
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+TXServer::TXServer() {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("Xvfb: pipe: ") + strerror(errno));
+    TFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+    TFd errors(memfd_create("xvfb-errors", MFD_CLOEXEC));
+    if (errors.Get() < 0) throw std::runtime_error(std::string("Xvfb: memfd_create: ") + strerror(errno));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errors.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errors.Get(), 2);
+    // A descriptor duplicated onto itself loses close-on-exec in the child alone.
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), writeEnd.Get());
+    const std::string fd = std::to_string(writeEnd.Get());
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    const int spawned = posix_spawnp(&FPid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == ENOENT) throw std::runtime_error("Xvfb is not installed (no Xvfb on PATH; package xvfb)");
+    if (spawned != 0) throw std::runtime_error(std::string("Xvfb cannot be started: ") + strerror(spawned));
+    writeEnd.Reset();
+
+    const std::string number = ReadDisplayNumber(readEnd.Get(), StartTimeoutMs);
+    if (number.empty()) {
+        StopServer(FPid);
+        const std::string output = ErrorOutput(errors.Get());
+        throw std::runtime_error("Xvfb did not start" +
+                                 (output.empty() ? std::string(" (it named no display)") : ": " + output));
+    }
+    FDisplayName = ":" + number;
+}
+
+TXServer::~TXServer() { StopServer(FPid); }
+
+TXClient::TXClient(const std::string& DisplayName) {
+    // Process-wide: Xlib's default handler ends the process on the first error.
+    static std::once_flag handler;
+    std::call_once(handler, [] { XSetErrorHandler(IgnoreXError); });
+    FDisplay = XOpenDisplay(DisplayName.c_str());
+    if (!FDisplay) throw std::runtime_error("cannot connect to the X display " + DisplayName);
+    int event, error, major, minor;
+    if (!XTestQueryExtension(FDisplay, &event, &error, &major, &minor)) {
+        XCloseDisplay(FDisplay);
+        throw std::runtime_error("the X display " + DisplayName + " lacks the XTest extension");
+    }
+    FRoot = DefaultRootWindow(FDisplay);
+    FNetWmName = XInternAtom(FDisplay, "_NET_WM_NAME", False);
+    FUtf8String = XInternAtom(FDisplay, "UTF8_STRING", False);
+    FWmProtocols = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
+    FWmDeleteWindow = XInternAtom(FDisplay, "WM_DELETE_WINDOW", False);
+}
+
+TXClient::~TXClient() { XCloseDisplay(FDisplay); }
+
+void TXClient::Sync() { XSync(FDisplay, False); }
+
+std::string TXClient::Title(unsigned long Window) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(FDisplay, Window, FNetWmName, 0, 1024, False, FUtf8String, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8 && count > 0)
+        title.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    if (!title.empty()) return title;
+    char* name = nullptr;
+    if (XFetchName(FDisplay, Window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+bool TXClient::Viewable(unsigned long Window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(FDisplay, Window, &attributes) && attributes.map_state == IsViewable;
+}
+
+namespace {
+
+std::vector<Window> Children(Display* Dpy, Window Parent) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> list;
+    if (XQueryTree(Dpy, Parent, &root, &parent, &children, &count) && children)
+        list.assign(children, children + count);
+    if (children) XFree(children);
+    return list;
+}
+
+}  // namespace
+
+unsigned long TXClient::WaitForWindow(const std::string& Title, int TimeoutMs) {
+    unsigned long found = 0;
+    const auto matches = [&](Window window) {
+        if (!Viewable(window) || this->Title(window) != Title) return false;
+        found = window;
+        return true;
+    };
+    PollUntil(TimeoutMs, [&] {
+        for (Window top : Children(FDisplay, FRoot)) {
+            if (matches(top)) return true;
+            for (Window inner : Children(FDisplay, top))
+                if (matches(inner)) return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+bool TXClient::WaitForWindowGone(unsigned long Window, int TimeoutMs) {
+    return PollUntil(TimeoutMs, [&] { return !Viewable(Window); });
+}
+
+TXClient::TRect TXClient::Geometry(unsigned long Window) {
+    XWindowAttributes attributes;
+    int x, y;
+    ::Window child;
+    if (!XGetWindowAttributes(FDisplay, Window, &attributes) ||
+        !XTranslateCoordinates(FDisplay, Window, FRoot, 0, 0, &x, &y, &child))
+        throw std::runtime_error("the X window " + std::to_string(Window) + " does not exist");
+    return {x, y, attributes.width, attributes.height};
+}
+
+void TXClient::MoveTo(int X, int Y) {
+    XTestFakeMotionEvent(FDisplay, DefaultScreen(FDisplay), X, Y, CurrentTime);
+    Sync();
+}
+
+void TXClient::Button(int Button) {
+    const auto button = static_cast<unsigned int>(Button);
+    XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
+    XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
+}
+
+void TXClient::Click(int X, int Y, int Button) {
+    MoveTo(X, Y);
+    this->Button(Button);
+    Sync();
+}
+
+void TXClient::DoubleClick(int X, int Y, int Button) {
+    MoveTo(X, Y);
+    this->Button(Button);
+    this->Button(Button);
+    Sync();
+}
+
+void TXClient::Wheel(int X, int Y, int Clicks) {
+    MoveTo(X, Y);
+    for (int i = 0; i < std::abs(Clicks); ++i) Button(Clicks > 0 ? Button4 : Button5);
+    Sync();
+}
+
+void TXClient::PressKeySym(unsigned long Sym, bool Shift) {
+    const KeyCode key = XKeysymToKeycode(FDisplay, Sym);
+    if (key == 0) throw std::runtime_error("no key gives the keysym " + std::to_string(Sym));
+    if (XkbKeycodeToKeysym(FDisplay, key, 0, 0) != Sym) {
+        if (XkbKeycodeToKeysym(FDisplay, key, 0, 1) != Sym)
+            throw std::runtime_error("the keysym " + std::to_string(Sym) + " needs more than shift");
+        Shift = true;
+    }
+    const KeyCode shift = XKeysymToKeycode(FDisplay, XK_Shift_L);
+    if (Shift) XTestFakeKeyEvent(FDisplay, shift, True, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, key, True, CurrentTime);
+    XTestFakeKeyEvent(FDisplay, key, False, CurrentTime);
+    if (Shift) XTestFakeKeyEvent(FDisplay, shift, False, CurrentTime);
+    Sync();
+}
+
+void TXClient::Key(const std::string& KeySymName, bool Shift) {
+    const KeySym sym = XStringToKeysym(KeySymName.c_str());
+    if (sym == NoSymbol) throw std::runtime_error("no keysym is called \"" + KeySymName + "\"");
+    PressKeySym(sym, Shift);
+}
+
+void TXClient::Type(const std::string& Text) {
+    for (const char c : Text) {
+        // The keysyms of printable ASCII are its codes.
+        if (c == '\n')
+            PressKeySym(XK_Return, false);
+        else if (c == '\t')
+            PressKeySym(XK_Tab, false);
+        else if (c >= 0x20 && c < 0x7f)
+            PressKeySym(static_cast<unsigned char>(c), false);
+        else
+            throw std::runtime_error("no key types the character " + std::to_string(static_cast<unsigned char>(c)));
+    }
+}
+
+std::vector<uint32_t> TXClient::ReadPixels(const TRect& Area) {
+    const int screen = DefaultScreen(FDisplay);
+    if (Area.X < 0 || Area.Y < 0 || Area.Width <= 0 || Area.Height <= 0 ||
+        Area.Width > DisplayWidth(FDisplay, screen) - Area.X || Area.Height > DisplayHeight(FDisplay, screen) - Area.Y)
+        throw std::runtime_error("the area to read is not within the screen");
+    XImage* image = XGetImage(FDisplay, FRoot, Area.X, Area.Y, static_cast<unsigned int>(Area.Width),
+                              static_cast<unsigned int>(Area.Height), AllPlanes, ZPixmap);
+    if (!image) throw std::runtime_error("the screen cannot be read");
+    if (image->red_mask != 0xff0000 || image->green_mask != 0xff00 || image->blue_mask != 0xff) {
+        XDestroyImage(image);
+        throw std::runtime_error("the screen is not of 8-bit red, green and blue");
+    }
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(Area.Width) * static_cast<size_t>(Area.Height));
+    for (int y = 0; y < Area.Height; ++y)
+        for (int x = 0; x < Area.Width; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff));
+    XDestroyImage(image);
+    return pixels;
+}
+
+void TXClient::Close(unsigned long Window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window;
+    event.xclient.message_type = FWmProtocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(FWmDeleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(FDisplay, Window, False, NoEventMask, &event);
+    Sync();
+}

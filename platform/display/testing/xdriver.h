@@ -1,0 +1,85 @@
+#pragma once
+// Test support: an X server of the test's own (Xvfb) and a client that finds the program's windows on it,
+// drives them with real input (XTest) and reads back what they show. Every wait is bounded; whatever
+// cannot be done throws std::runtime_error with the reason, so a test fails instead of hanging or skipping.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+// An Xvfb on a free display (it picks the number itself), one 1280x1024 screen of 24-bit colour, no TCP.
+class TXServer {
+public:
+    // Throws when Xvfb is missing, fails, or names no display within a bounded time.
+    TXServer();
+    // Stops the server and waits for it.
+    ~TXServer();
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& DisplayName() const { return FDisplayName; }
+
+private:
+    pid_t FPid = -1;
+    std::string FDisplayName;
+};
+
+// One connection to an X server. The X errors of this process (a window that vanished meanwhile) are
+// ignored rather than ending it: the call that met one throws or reports it instead.
+class TXClient {
+public:
+    // Throws when it cannot connect or the server lacks the XTest extension.
+    explicit TXClient(const std::string& DisplayName);
+    ~TXClient();
+    TXClient(const TXClient&) = delete;
+    TXClient& operator=(const TXClient&) = delete;
+
+    // A mapped top-level window whose title (_NET_WM_NAME, else WM_NAME) is Title, or such a child of a
+    // top-level (a frame); waits up to TimeoutMs for it to appear. 0 when none did.
+    unsigned long WaitForWindow(const std::string& Title, int TimeoutMs);
+    // Whether Window was destroyed or unmapped within TimeoutMs.
+    bool WaitForWindowGone(unsigned long Window, int TimeoutMs);
+
+    struct TRect {
+        int X, Y, Width, Height;
+        bool operator==(const TRect&) const = default;
+    };
+    // In root coordinates; throws when the window no longer exists.
+    TRect Geometry(unsigned long Window);
+
+    // Real input through XTest, at root coordinates; each call returns once the server has it. Keys go
+    // to the focused window: without a window manager, the one under the pointer unless a program
+    // set the focus.
+    void MoveTo(int X, int Y);
+    void Click(int X, int Y, int Button = 1);
+    void DoubleClick(int X, int Y, int Button = 1);
+    // Positive clicks turn the wheel up (button 4), negative down (button 5).
+    void Wheel(int X, int Y, int Clicks);
+    // A key by its keysym name ("Return", "a", "Escape", "F5"); Shift holds shift down, which a keysym
+    // that only a shifted key gives ("A", "exclam") gets anyway. Throws for a keysym no key gives.
+    void Key(const std::string& KeySymName, bool Shift = false);
+    // The printable ASCII characters of Text (and '\n' as Return, '\t' as Tab), one key each.
+    void Type(const std::string& Text);
+
+    // What the screen shows in Area (XGetImage of the root window), 0x00RRGGBB, row by row; throws when
+    // Area is not within the screen.
+    std::vector<uint32_t> ReadPixels(const TRect& Area);
+
+    // What a window manager sends when the user closes the window (WM_DELETE_WINDOW).
+    void Close(unsigned long Window);
+
+private:
+    void Button(int Button);
+    void PressKeySym(unsigned long Sym, bool Shift);
+    std::string Title(unsigned long Window);
+    bool Viewable(unsigned long Window);
+    void Sync();
+
+    _XDisplay* FDisplay = nullptr;
+    unsigned long FRoot = 0;
+    unsigned long FNetWmName = 0, FUtf8String = 0, FWmProtocols = 0, FWmDeleteWindow = 0;
+};
