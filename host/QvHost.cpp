@@ -11,6 +11,7 @@
 #include "framework/UQvMSSink.h"
 #include "framework/UQvSourceControlClient.h"
 #include "framework/XqHostConnection.h"
+#include "host/QvPageWindow.h"
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
 #include "platform/core/filecontent.h"
@@ -19,6 +20,7 @@
 #include "platform/stream/filer.h"
 #include "platform/stream/textform.h"
 #include "platform/ui/application.h"
+#include "platform/ui/comctrls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
@@ -58,7 +60,8 @@ void TFormMain::InstallConnectionHandlers() {
         [this](TQvMSSink*, TObject* page, bool& CanConnect, TNotifyEvent onApply, TNotifyEvent onCancel,
                TNotifyEvent onOK, TVentrelloGetGroup getGroup, TVentrelloGetGroups getGroups,
                TXqProjectChanged projectChanged) {
-            if (RefusePropertyPages) {
+            auto* form = dynamic_cast<TCustomForm*>(page);
+            if (RefusePropertyPages || FPageWindow) {
                 CanConnect = false;
                 return;
             }
@@ -69,9 +72,15 @@ void TFormMain::InstallConnectionHandlers() {
             AspectFactoryConnection->VentrelloGetGroups = std::move(getGroups);
             AspectFactoryConnection->OnProjectChanged = std::move(projectChanged);
             FCurrentPage = page;
-            if (auto* form = dynamic_cast<TCustomForm*>(page)) form->Show();
+            if (form) {
+                FPageWindow = New<TQvPageWindow>(this, form);
+                FPageWindow->Show();
+            }
         };
-    AspectFactoryConnection->OnPropertyPageHasClosed = [this](TObject*) { FCurrentPage = nullptr; };
+    AspectFactoryConnection->OnPropertyPageHasClosed = [this](TObject*) {
+        FCurrentPage = nullptr;
+        if (FPageWindow) FPageWindow->PageClosed();
+    };
 }
 
 void TFormMain::SetWorksheet(TQvPageControl* Worksheet) {
@@ -99,6 +108,7 @@ void TFormMain::Notification(TComponent* AComponent, TOperation Operation) {
     TForm::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (AComponent == FWorksheet) FWorksheet = nullptr;
+    if (AComponent == FPageWindow) FPageWindow = nullptr;
     std::erase_if(FMenuBranches, [AComponent](TMainMenu* m) { return static_cast<TComponent*>(m) == AComponent; });
 }
 
@@ -123,15 +133,21 @@ LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
     switch (Code) {
         case QvMICodeAddMenu: {
             auto* menu = dynamic_cast<TMainMenu*>(QvLiveComponentAt(Value));
-            if (!menu || known(Value)) return 0;
-            FMenuBranches.push_back(menu);
-            menu->FreeNotification(this);
-            return 1;
+            if (!menu) return 0;
+            // A branch built anew comes again: the bar shows its new items.
+            const bool added = !known(Value);
+            if (added) {
+                FMenuBranches.push_back(menu);
+                menu->FreeNotification(this);
+            }
+            if (OnMenuBranchesChanged) OnMenuBranchesChanged(this);
+            return added ? 1 : 0;
         }
         case QvMICodeRemoveMenu:
             if (TMainMenu* menu = known(Value)) {
                 menu->RemoveFreeNotification(this);
                 std::erase(FMenuBranches, menu);
+                if (OnMenuBranchesChanged) OnMenuBranchesChanged(this);
                 return 1;
             }
             return 0;
@@ -146,6 +162,50 @@ LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
             return 1;
         default:
             return 0;
+    }
+}
+
+TMenuItem* TFormMain::FindMenuItem(const std::string& Path) const {
+    std::vector<TMenuItem*> roots;
+    if (Menu()) roots.push_back(Menu()->Items());
+    for (TMainMenu* branch : FMenuBranches) roots.push_back(branch->Items());
+    for (TMenuItem* item : roots) {
+        for (size_t from = 0;;) {
+            const size_t bar = Path.find('|', from);
+            item = item->Find(Path.substr(from, bar == std::string::npos ? bar : bar - from));
+            if (!item || bar == std::string::npos) break;
+            from = bar + 1;
+        }
+        if (item) return item;
+    }
+    return nullptr;
+}
+
+void TFormMain::ClickMenuItem(const std::string& Path) {
+    TMenuItem* item = FindMenuItem(Path);
+    if (!item) throw EQvHostError("menu item \"" + Path + "\" is gone");
+    for (TMenuItem* i = item; i && i->Parent(); i = i->Parent()) {
+        if (!i->Visible()) throw EQvHostError("menu item \"" + Path + "\" cannot be clicked: it is hidden");
+        if (!i->Enabled()) throw EQvHostError("menu item \"" + Path + "\" cannot be clicked: it is disabled");
+    }
+    item->Click();
+}
+
+void TFormMain::SetDesignMode(bool Design) {
+    FDesignMode = Design;
+    if (!FWorksheet) return;
+    for (TQvMSSink* panel : PanelsOf(FWorksheet)) {
+        panel->SetGridSpacingX(FWorksheet->GridSizeX());
+        panel->SetGridSpacingY(FWorksheet->GridSizeY());
+        panel->SnapToGrid = FWorksheet->SnapToGrid();
+        panel->SetDesignMode(Design);
+    }
+    for (int i = 0; i < FWorksheet->PageCount(); ++i) {
+        auto* page = dynamic_cast<TQvPanelTabPage*>(FWorksheet->Pages(i));
+        if (!page) continue;
+        page->SetGridXSize(FWorksheet->GridSizeX());
+        page->SetGridYSize(FWorksheet->GridSizeY());
+        page->SetIsDesigning(Design);
     }
 }
 

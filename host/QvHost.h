@@ -13,6 +13,7 @@
 class TMainMenu;
 class TMenuItem;
 class TQvPageControl;
+class TQvPageWindow;
 class TStringList;
 
 QV_EXCEPTION(EQvHostError, Exception)
@@ -55,13 +56,29 @@ public:
 
     // Menu branches that user-menu panels added, in the order they came.
     const std::vector<TMainMenu*>& MenuBranches() const { return FMenuBranches; }
+    // Called when a branch comes, is built anew or goes.
+    TNotifyEvent OnMenuBranchesChanged;
+    // The item of the host's menu bar (the form's own menu, then the branches) with these captions from
+    // the bar down, joined by "|" ("Measurement|Acquisition|Start"; an "&" in a caption does not count),
+    // or nullptr. Panels rebuild their items, so an item is looked up each time it is needed.
+    TMenuItem* FindMenuItem(const std::string& Path) const;
+    // Clicks that item as a user can: only when it and every item above it are shown and enabled; else
+    // raises EQvHostError naming it.
+    void ClickMenuItem(const std::string& Path);
+
+    // Design mode: every panel and page of the worksheet in design mode (panels on the worksheet's grid,
+    // pages with their grid) or in run mode (pages in their run colour, without the grid).
+    bool DesignMode() const { return FDesignMode; }
+    void SetDesignMode(bool Design);
     bool QuitRequested() const { return FQuitRequested; }
     // The message boxes the panels showed while the open project was loaded.
     const std::vector<TQvPanelMessage>& LoadMessages() const { return FLoadMessages; }
 
-    // Property pages: a refusing host declines every page it is offered.
+    // Property pages: a refusing host declines every page it is offered; so does a host whose page is
+    // still open. An accepted page form is shown in a window of its own with the buttons that drive it.
     bool RefusePropertyPages = false;
     TObject* CurrentPage() const { return FCurrentPage; }
+    TQvPageWindow* PageWindow() const { return FPageWindow; }
 
 protected:
     void WndProc(TMessage& Message) override;
@@ -74,7 +91,9 @@ private:
     TQvPageControl* FWorksheet = nullptr;
     std::vector<TMainMenu*> FMenuBranches;
     bool FQuitRequested = false;
+    bool FDesignMode = false;
     TObject* FCurrentPage = nullptr;
+    TQvPageWindow* FPageWindow = nullptr;
     std::vector<TQvPanelMessage> FLoadMessages;
     friend void LoadProject(TFormMain* Host, const std::string& FileName);
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -211,35 +212,8 @@ double SecondsSince(Clock::time_point Start) { return std::chrono::duration<doub
 
 std::string SecondsText(double At) { return FormatFloat("0.00", At) + " s"; }
 
-// The item of the host's menu bar with these captions from the bar down, or nullptr. Menu items
-// are rebuilt by their panels, so an item is looked up each time it is needed.
-TMenuItem* FindMenuItem(TFormMain* Host, const std::string& Path) {
-    for (TMainMenu* branch : Host->MenuBranches()) {
-        TMenuItem* item = branch->Items();
-        for (size_t from = 0;;) {
-            const size_t bar = Path.find('|', from);
-            item = item->Find(Path.substr(from, bar == std::string::npos ? bar : bar - from));
-            if (!item || bar == std::string::npos) break;
-            from = bar + 1;
-        }
-        if (item) return item;
-    }
-    return nullptr;
-}
-
 void CheckMenuItem(TFormMain* Host, const std::string& Path) {
-    if (!FindMenuItem(Host, Path)) throw EQvHostError("no menu item \"" + Path + "\" in the host's menu bar");
-}
-
-// Clicks the item as a user can: only when it and every item above it are shown and enabled.
-void ClickMenuItem(TFormMain* Host, const std::string& Path) {
-    TMenuItem* item = FindMenuItem(Host, Path);
-    if (!item) throw EQvHostError("menu item \"" + Path + "\" is gone");
-    for (TMenuItem* i = item; i && i->Parent(); i = i->Parent()) {
-        if (!i->Visible()) throw EQvHostError("menu item \"" + Path + "\" cannot be clicked: it is hidden");
-        if (!i->Enabled()) throw EQvHostError("menu item \"" + Path + "\" cannot be clicked: it is disabled");
-    }
-    item->Click();
+    if (!Host->FindMenuItem(Path)) throw EQvHostError("no menu item \"" + Path + "\" in the host's menu bar");
 }
 
 // A press of a panel's button, "PANEL|BUTTON": the panel and the button, or an error.
@@ -411,8 +385,8 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     std::vector<std::unique_ptr<TFailureWatch>> failureWatches;
     size_t source = 0;
     size_t scope = 0;
+    Host->SetDesignMode(Options.Design);
     for (TQvMSSink* panel : panels) {
-        panel->SetDesignMode(false);
         if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
             sourceWatches.push_back(std::make_unique<TSourceWatch>(s, summary.Sources[source++], summary.Stops,
                                                                    summary.Warnings, start, acting));
@@ -422,16 +396,15 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         if (UserEvent(panel, CantWriteEventName, event))
             failureWatches.push_back(std::make_unique<TFailureWatch>(panel, event, summary.Messages));
     }
-    // The pages take their run-time look too: their run colour, no design grid.
-    for (int i = 0; i < Host->Worksheet()->PageCount(); ++i) {
-        if (auto* page = dynamic_cast<TQvPanelTabPage*>(Host->Worksheet()->Pages(i))) page->SetIsDesigning(false);
-    }
+    // A quit from here on, even before the loop (an assignment, what the first messages do), ends the run.
+    Application->ResetTerminated();
     Host->Show();
     Application->ProcessMessages();
     // The panels' dialogs get the run's answers; their message boxes, and what nobody answered, are
-    // kept for the summary.
+    // kept for the summary. Shown, they are the person's to answer.
     std::vector<std::string> answered;
-    TQvDialogAnswerer answers(Options.Answers, summary.Messages, answered);
+    std::optional<TQvDialogAnswerer> answers;
+    if (!Options.Shown) answers.emplace(Options.Answers, summary.Messages, answered);
     start = Clock::now();
     // The dialogs answered so far, as done when they were noticed.
     const auto noteAnswers = [&] {
@@ -443,9 +416,9 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         for (const auto& watch : sourceWatches) watch->Stopped = false;
         {
             const TQvFlagScope asked(acting);
-            answers.SetActing(Panel);
+            if (answers) answers->SetActing(Panel);
             Do();
-            answers.SetActing(nullptr);
+            if (answers) answers->SetActing(nullptr);
         }
         for (const auto& watch : sourceWatches) {
             summary.Warnings.insert(summary.Warnings.end(), watch->Pending.begin(), watch->Pending.end());
@@ -458,9 +431,11 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
     Clock::time_point shown = start;
     size_t next = 0;
     size_t nextSet = 0;
-    Application->ResetTerminated();
     for (;;) {
-        Application->ProcessMessages();
+        // Shown, the loop sleeps until something comes; headless, it looks every millisecond, on time
+        // for the run's actions.
+        if (Options.Shown) Application->HandleMessage();
+        else Application->ProcessMessages();
         noteAnswers();
         for (; next < during.size() && during[next].At <= SecondsSince(start) && !Application->Terminated(); ++next) {
             const TQvRunAction& a = during[next];
@@ -472,7 +447,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
                     act(set.Panel, [&] { Apply(set, summary.Warnings); });
                     break;
                 }
-                case TQvRunAction::Click: act(nullptr, [&] { ClickMenuItem(Host, a.Text); }); break;
+                case TQvRunAction::Click: act(nullptr, [&] { Host->ClickMenuItem(a.Text); }); break;
                 case TQvRunAction::Press:
                     act(PanelOfPress(Host, a.Text), [&] { PressButton(PanelButton(Host, a.Text), a.Text); });
                     break;
@@ -480,7 +455,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
         }
         const Clock::time_point now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
-        if (elapsed >= Options.Seconds || Application->Terminated()) {
+        if ((!Options.Shown && elapsed >= Options.Seconds) || Application->Terminated()) {
             summary.Seconds = elapsed;
             break;
         }
@@ -489,7 +464,7 @@ TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FIL
             std::fflush(Progress);
             shown = now;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!Options.Shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (Progress) {
         std::fprintf(Progress, "\r%s\n", ProgressLine(summary.Seconds, summary.Sources).c_str());

@@ -33,6 +33,12 @@ struct TQvRunOptions {
     std::string Snapshot;  // PNG of the worksheet page; empty for none
     TQvDialogAnswers Answers;
     std::string SaveProject;  // where the project is saved after the run, with what it changed; empty for none
+    // Shown to a person: the run lasts until the application ends (its main form closed, the quit panel)
+    // instead of Seconds, the loop waits for what comes, and the panels' dialogs are the person's to
+    // answer instead of Answers'.
+    bool Shown = false;
+    // The panels and pages are put in design mode instead of run mode.
+    bool Design = false;
 };
 
 struct TQvSourceCount {
@@ -90,8 +96,9 @@ constexpr int RunExitPanelMessage = 4;  // a panel told of a failure (a failed s
 // The exit code of the run: that of the first kind of trouble the summary holds, in the order above.
 int RunExitCode(const TQvRunSummary& Summary);
 
-// Runs the host's project: every panel and page to run mode, the Sets, the message loop for
-// Options.Seconds (ended early when the application terminates) with the During actions at their
+// Runs the host's project: every panel and page to run mode (design mode with Options.Design), the
+// Sets, the message loop for Options.Seconds (ended early when the application terminates; shown, until
+// it does) with the During actions at their
 // times, the Finally assignments, the screenshot, the project saved. Every assignment (panel, a
 // property it may write, value), every click (a menu item of those captions) and every press (a
 // button of that panel) is checked first, and so is every time (within the run) and the folder of

@@ -16,14 +16,15 @@ inline std::string ReadText(const std::string& name) {
     return s.str();
 }
 
-// A folder of the test's own holding a copy of the main worksheet, its data files to go beside it.
+// A folder of the test's own holding a copy of a worksheet (the main one by default) as Name, its data
+// files to go beside it.
 struct TRunFolder {
     std::filesystem::path Path;
-    TRunFolder() {
+    explicit TRunFolder(const std::string& Project = QV_MAIN_PROJECT, const std::string& Name = "main.qvx") {
         Path = std::filesystem::temp_directory_path() / ("qvmainrun_test_" + std::to_string(::getpid()));
         std::filesystem::remove_all(Path);
         std::filesystem::create_directories(Path);
-        std::ofstream(File("main.qvx"), std::ios::binary) << ReadText(QV_MAIN_PROJECT);
+        std::ofstream(File(Name), std::ios::binary) << ReadText(Project);
     }
     ~TRunFolder() { std::filesystem::remove_all(Path); }
     std::string File(const std::string& Name) const { return (Path / Name).string(); }

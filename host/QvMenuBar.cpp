@@ -1,0 +1,105 @@
+#include "host/QvMenuBar.h"
+
+#include "host/QvHost.h"
+#include "platform/core/debugout.h"
+#include "platform/gfx/canvas.h"
+#include "platform/ui/menus.h"
+
+namespace {
+// Room on either side of an entry's caption.
+constexpr int EntryMargin = 8;
+}  // namespace
+
+TQvMenuBar::TQvMenuBar(TComponent* AOwner, TFormMain* Host) : TCustomControl(AOwner), FHost(Host) {
+    SetAlign(alTop);
+    SetHeight(BarHeight);
+    SetColor(clBtnFace);
+}
+
+std::vector<TMenuItem*> TQvMenuBar::Entries() const {
+    std::vector<TMenuItem*> roots;
+    if (FHost->Menu()) roots.push_back(FHost->Menu()->Items());
+    for (TMainMenu* branch : FHost->MenuBranches()) roots.push_back(branch->Items());
+    std::vector<TMenuItem*> entries;
+    for (TMenuItem* root : roots) {
+        for (int i = 0; i < root->Count(); ++i) {
+            if (root->Items(i)->Visible()) entries.push_back(root->Items(i));
+        }
+    }
+    return entries;
+}
+
+std::vector<TRect> TQvMenuBar::EntryRects() const {
+    std::vector<TRect> rects;
+    int left = 0;
+    for (TMenuItem* entry : Entries()) {
+        const int width = ScreenTextExtent(Font(), entry->Caption()).cx + 2 * EntryMargin;
+        rects.push_back(Bounds(left, 0, width, Height()));
+        left += width;
+    }
+    return rects;
+}
+
+void TQvMenuBar::Paint() {
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(Color());
+    c->FillRect(ClientRect());
+    c->Font()->Assign(Font());
+    const std::vector<TMenuItem*> entries = Entries();
+    const std::vector<TRect> rects = EntryRects();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TRect r = rects[i];
+        c->SetBkMode(bkTransparent);
+        c->Font()->SetColor(entries[i]->Enabled() ? clWindowText : clGrayText);
+        c->DrawText(entries[i]->Caption(), r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+}
+
+void TQvMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    const std::vector<TRect> rects = EntryRects();
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].Contains(TPoint{X, Y})) Open(static_cast<int>(i));
+    }
+}
+
+void TQvMenuBar::Mirror(const TMenuItem* From, TMenuItem* Into, const std::string& Path) {
+    for (int i = 0; i < From->Count(); ++i) {
+        const TMenuItem* item = From->Items(i);
+        if (!item->Visible()) continue;
+        auto* copy = New<TMenuItem>(FDropDown);
+        copy->SetCaption(item->Caption());
+        copy->SetEnabled(item->Enabled());
+        copy->SetChecked(item->Checked());
+        copy->SetShortCut(item->ShortCut());
+        copy->SetHint(item->Hint());
+        Into->Add(copy);
+        if (item->IsLine()) continue;
+        const std::string path = Path + "|" + item->Caption();
+        if (item->Count() > 0) {
+            Mirror(item, copy, path);
+            continue;
+        }
+        copy->OnClick = [this, path](TObject*) {
+            // The panel may have built its menu anew meanwhile; an item that went is clicked no more.
+            try {
+                FHost->ClickMenuItem(path);
+            } catch (const EQvHostError& e) {
+                OutputDebugString(e.Message());
+            }
+        };
+    }
+}
+
+void TQvMenuBar::Open(int Index) {
+    const std::vector<TMenuItem*> entries = Entries();
+    if (Index < 0 || static_cast<size_t>(Index) >= entries.size() || !entries[Index]->Enabled()) return;
+    // The drop-down of the last click goes: its copies name items that may be gone.
+    delete FDropDown;
+    FDropDown = New<TPopupMenu>(this);
+    Mirror(entries[Index], FDropDown->Items(), entries[Index]->Caption());
+    const TRect r = EntryRects()[Index];
+    const TPoint at = ClientToScreen(TPoint{r.Left, r.Bottom});
+    FDropDown->Popup(at.X, at.Y);
+}

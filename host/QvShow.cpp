@@ -1,0 +1,94 @@
+#include "host/QvShow.h"
+
+#include "framework/XqHostConnection.h"
+#include "host/QvHost.h"
+#include "host/QvMenuBar.h"
+#include "platform/core/fileutils.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/menus.h"
+#include "toolkit/OpenDlgForm.h"
+#include "toolkit/UQvPageControl.h"
+
+namespace {
+const char* const ProjectExt = "qvx";
+const char* const ProjectFilter = "Projects (*.qvx)|*.qvx";
+}  // namespace
+
+TQvShow::TQvShow(TFormMain* Host, const std::string& FileName) : FHost(Host), FFileName(FileName) {
+    auto* menu = New<TMainMenu>(Host);
+    const auto add = [](TMenuItem* Parent, const char* Caption, std::function<void()> Click) {
+        auto* item = New<TMenuItem>(Parent);
+        item->SetCaption(Caption);
+        if (Click) item->OnClick = [Click](TObject*) { Click(); };
+        Parent->Add(item);
+        return item;
+    };
+    TMenuItem* file = add(menu->Items(), "&File", nullptr);
+    add(file, "&Save", [this] { Save(); });
+    add(file, "Save &as...", [this] { SaveAs(); });
+    add(file, "-", nullptr);
+    add(file, "&Quit", [this] { Quit(); });
+    TMenuItem* view = add(menu->Items(), "&View", nullptr);
+    FDesignItem = add(view, "&Design mode", [this] { SetDesignMode(!FHost->DesignMode()); });
+    Host->SetMenu(menu);
+
+    FBar = New<TQvMenuBar>(Host, Host);
+    FBar->SetParent(Host);
+    Host->OnMenuBranchesChanged = [this](TObject*) { FBar->Invalidate(); };
+    // The worksheet keeps its stored place, now below the bar.
+    FSheetArea = New<TPanel>(Host);
+    FSheetArea->SetBevelOuter(bvNone);
+    FSheetArea->SetAlign(alClient);
+    FSheetArea->SetParent(Host);
+    if (Host->Worksheet()) Host->Worksheet()->SetParent(FSheetArea);
+}
+
+TQvShow::~TQvShow() { FHost->OnMenuBranchesChanged = nullptr; }
+
+TQvRunSummary TQvShow::Run(bool Design) {
+    TQvRunOptions options;
+    options.Shown = true;
+    options.Design = Design;
+    FDesignItem->SetChecked(Design);
+    // Closing the main form ends the application, and so the run.
+    struct TMainFormScope {
+        explicit TMainFormScope(TCustomForm* Form) { Application->SetMainForm(Form); }
+        ~TMainFormScope() { Application->SetMainForm(nullptr); }
+    } mainForm(FHost);
+    return RunProject(FHost, options, nullptr);
+}
+
+bool TQvShow::SaveTo(const std::string& FileName) {
+    try {
+        SaveProject(FHost, FileName);
+        return true;
+    } catch (const EQvHostError& e) {
+        MessageDlg(e.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+        return false;
+    }
+}
+
+void TQvShow::Save() { SaveTo(FFileName); }
+
+void TQvShow::SaveAs() {
+    std::string chosen = FFileName;
+    std::string description;
+    if (!TQvFileDialogs::Execute(FHost, FDTSave, "Save project as", ProjectExt, ProjectFilter,
+                                 ExtractFilePath(ExpandFileName(FFileName)), TOpenOptions{ofOverwritePrompt, ofHideReadOnly},
+                                 chosen, description, nullptr) ||
+        chosen.empty())
+        return;
+    if (!SaveTo(chosen)) return;
+    // From now on the project is that file, and its panels find their files beside it.
+    FFileName = chosen;
+    FCurrentProjectPath = ExpandFileName(chosen);
+}
+
+void TQvShow::Quit() { FHost->Close(); }
+
+void TQvShow::SetDesignMode(bool Design) {
+    FHost->SetDesignMode(Design);
+    FDesignItem->SetChecked(Design);
+}

@@ -1,0 +1,275 @@
+#include "host/QvShow.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "framework/UQvMSSink.h"
+#include "framework/UZmBaseTools.h"
+#include "framework/XqHostConnection.h"
+#include "framework/XqMeasureLinkEx.h"
+#include "framework/XqMeasureSourceEx.h"
+#include "host/QvAnswers.h"
+#include "host/QvHost.h"
+#include "host/QvMenuBar.h"
+#include "host/QvPageWindow.h"
+#include "host/tests/MainRun.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/input.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
+#include "toolkit/UQvPageControl.h"
+
+namespace {
+
+// A folder of the test's own with a copy of an example as "project.qvx".
+struct TShowFolder : TRunFolder {
+    explicit TShowFolder(const std::string& Example) : TRunFolder(std::string(QV_EXAMPLES) + "/" + Example, "project.qvx") {}
+};
+
+struct ShowFixture : ::testing::Test {
+    static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }
+    void TearDown() override { SetMenuResponder(nullptr); }
+};
+
+// Picks the item of these captions, from the dropped-down menu's top, in every menu that pops up.
+void PickFromEveryMenu(const std::vector<std::string>& Captions) {
+    SetMenuResponder([Captions](TPopupMenu& Menu, int, int) {
+        TMenuItem* item = Menu.Items();
+        for (const std::string& c : Captions) item = item ? item->Find(c) : nullptr;
+        return item;
+    });
+}
+
+// Clicks the bar's entry of that caption (its drop-down gets what the menu responder picks).
+void ClickBar(TQvShow& Show, const std::string& Caption) {
+    const std::vector<TMenuItem*> entries = Show.MenuBar()->Entries();
+    const std::vector<TRect> rects = Show.MenuBar()->EntryRects();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->Caption() == Caption) {
+            SimulateClick(Show.MenuBar(), mbLeft, {}, rects[i].Left + 4, rects[i].Top + 4);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no entry " << Caption << " in the bar";
+}
+
+// Steps done one after the other while the show runs, each until it answers true, looked at every
+// 10 ms. A step still unanswered after a minute fails the test and closes the host.
+class TSteps {
+public:
+    TSteps(TFormMain* Host, std::vector<std::function<bool()>> Steps) : FHost(Host), FSteps(std::move(Steps)) {
+        FDeadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        FWindow = AllocateHWnd([this](TMessage& m) {
+            if (m.Msg == WM_TIMER) Tick();
+        });
+        SetTimer(FWindow, 1, 10);
+    }
+    ~TSteps() {
+        KillTimer(FWindow, 1);
+        DeallocateHWnd(FWindow);
+    }
+    bool Done() const { return FNext == FSteps.size(); }
+
+private:
+    void Tick() {
+        if (Done()) return;
+        if (FSteps[FNext]()) {
+            ++FNext;
+        } else if (std::chrono::steady_clock::now() > FDeadline) {
+            ADD_FAILURE() << "step " << FNext << " did not come about";
+            FNext = FSteps.size();
+            FHost->Close();
+        }
+    }
+    TFormMain* FHost;
+    std::vector<std::function<bool()>> FSteps;
+    size_t FNext = 0;
+    std::chrono::steady_clock::time_point FDeadline;
+    HWND FWindow;
+};
+
+TQvMSSink* Panel(TFormMain& Host, const std::string& Name) {
+    for (TQvMSSink* p : PanelsOf(Host.Worksheet()))
+        if (p->Name() == Name) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ShowFixture, TheBarHoldsTheHostsMenuThenTheBranchesWhoseItemsActWhileTheProjectRuns) {
+    TShowFolder dir("menu.qvx");
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("project.qvx"));
+    TQvShow show(&host, dir.File("project.qvx"));
+    std::vector<std::string> captions;
+    for (TMenuItem* e : show.MenuBar()->Entries()) captions.push_back(e->Caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"&File", "&View", "Measurement"}));
+
+    uint64_t blocks = 0;
+    TXqMeasureLinkEx link(nullptr);
+    link.OnNewData = [&](TObject*, const TRkShortdefs&, const TRkDataDoubleArray&, const TRkDataDoubleArray&, double) {
+        ++blocks;
+    };
+    link.SetXqMeasureSourceEx(dynamic_cast<TXqMeasureSourceEx*>(Panel(host, "AnalogIn")));
+    const TSteps steps(&host, {[&] {
+                                   PickFromEveryMenu({"Acquisition", "Start"});
+                                   ClickBar(show, "Measurement");
+                                   return true;
+                               },
+                               [&] { return blocks > 0; },
+                               [&] {
+                                   PickFromEveryMenu({"&Quit"});
+                                   ClickBar(show, "&File");
+                                   return true;
+                               }});
+    const TQvRunSummary summary = show.Run(false);
+    EXPECT_TRUE(steps.Done());
+    ASSERT_EQ(summary.Sources.size(), 1u);
+    EXPECT_GT(summary.Sources[0].Blocks, 0u);
+    EXPECT_FALSE(host.Visible());
+}
+
+TEST_F(ShowFixture, SaveWritesTheProjectFileAndSaveAsTheChosenOneFromThenOn) {
+    TShowFolder dir("operator.qvx");
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("project.qvx"));
+    TQvShow show(&host, dir.File("project.qvx"));
+    host.Show();
+    Panel(host, "Scope")->SetCaption("Changed");
+    PickFromEveryMenu({"&Save"});
+    ClickBar(show, "&File");
+    EXPECT_TRUE(ReadText(dir.File("project.qvx")) == ProjectText(&host));
+
+    Panel(host, "Scope")->SetCaption("Changed again");
+    std::vector<TQvPanelMessage> trouble;
+    std::vector<std::string> answered;
+    {
+        const TQvDialogAnswerer answers({{dir.File("other.qvx")}, {}, {}}, trouble, answered);
+        PickFromEveryMenu({"Save &as..."});
+        ClickBar(show, "&File");
+    }
+    EXPECT_TRUE(trouble.empty()) << trouble[0].Line();
+    EXPECT_EQ(answered.size(), 1u);
+    EXPECT_TRUE(ReadText(dir.File("other.qvx")) == ProjectText(&host));
+    EXPECT_EQ(show.FileName(), dir.File("other.qvx"));
+    EXPECT_EQ(FCurrentProjectPath, dir.File("other.qvx"));
+    EXPECT_FALSE(ReadText(dir.File("project.qvx")) == ProjectText(&host));
+}
+
+TEST_F(ShowFixture, ASaveThatFailsTellsWhyAndKeepsTheProject) {
+    TShowFolder dir("operator.qvx");
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("project.qvx"));
+    std::filesystem::create_directory(dir.File("folder.qvx"));
+    TQvShow show(&host, dir.File("folder.qvx"));
+    std::vector<std::string> told;
+    const TModalResponderScope answer([&](TCustomForm& Form) {
+        if (auto* box = dynamic_cast<TMessageForm*>(&Form)) told.push_back(box->Message()->Caption());
+    });
+    show.Save();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(dir.File("folder.qvx")), std::string::npos) << told[0];
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.qvx")));
+    EXPECT_EQ(show.FileName(), dir.File("folder.qvx"));
+}
+
+TEST_F(ShowFixture, DesignModeFromTheViewMenuSwitchesEveryPanelAndPage) {
+    TShowFolder dir("operator.qvx");
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("project.qvx"));
+    TQvShow show(&host, dir.File("project.qvx"));
+    const auto all = [&](bool Design) {
+        for (TQvMSSink* p : PanelsOf(host.Worksheet()))
+            if (p->DesignMode() != Design) return false;
+        auto* page = dynamic_cast<TQvPanelTabPage*>(host.Worksheet()->Pages(0));
+        return page && page->IsDesigning() == Design && host.FindMenuItem("View|Design mode")->Checked() == Design;
+    };
+    PickFromEveryMenu({"&Design mode"});
+    bool designed = false, ran = false;
+    const TSteps steps(&host, {[&] { return all(true); },
+                               [&] {
+                                   ClickBar(show, "&View");
+                                   ran = all(false);
+                                   ClickBar(show, "&View");
+                                   designed = all(true);
+                                   host.Close();
+                                   return true;
+                               }});
+    show.Run(true);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(designed);
+}
+
+// In design mode a double-click on a panel opens its page in a window of the page's caption, whose
+// buttons drive the page: Cancel closes it without a change, Apply writes it and keeps it, OK writes
+// and closes it; closing the window is Cancel.
+TEST_F(ShowFixture, ADoubleClickInDesignModeOpensThePanelsPageInAWindowItsButtonsDrive) {
+    TShowFolder dir("operator.qvx");
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("project.qvx"));
+    TQvShow show(&host, dir.File("project.qvx"));
+    show.SetDesignMode(true);
+    host.Show();
+    TQvMSSink* scope = Panel(host, "Scope");
+    const auto open = [&]() -> TQvPageWindow* {
+        SimulateDoubleClick(scope, mbLeft, {}, scope->Width() / 2, scope->Height() / 2);
+        Application->ProcessMessages();
+        TQvPageWindow* window = host.PageWindow();
+        if (!window) return nullptr;
+        EXPECT_EQ(window->Caption(), "FormZmWizPropPageOscilloscope");
+        EXPECT_EQ(window->Page(), host.CurrentPage());
+        EXPECT_TRUE(window->Visible());
+        auto* edit = dynamic_cast<TControl*>(window->Page()->FindComponent("EDTPanelDescriptionText"));
+        EXPECT_NE(edit, nullptr);
+        if (edit) edit->SetText("Renamed");
+        return window;
+    };
+    const auto press = [](TButton* Button) {
+        SimulateClick(Button, mbLeft, {}, Button->Width() / 2, Button->Height() / 2);
+        Application->ProcessMessages();
+    };
+    const std::string before = ProjectText(&host);
+    const std::function<void(TQvPageWindow*)> cancels[] = {[&](TQvPageWindow* w) { press(w->CancelButton); },
+                                                           [](TQvPageWindow* w) {
+                                                               w->Close();
+                                                               Application->ProcessMessages();
+                                                           }};
+    for (const auto& cancel : cancels) {
+        TQvPageWindow* window = open();
+        ASSERT_NE(window, nullptr);
+        cancel(window);
+        EXPECT_EQ(host.PageWindow(), nullptr);
+        EXPECT_EQ(host.CurrentPage(), nullptr);
+        EXPECT_TRUE(ProjectText(&host) == before);
+    }
+
+    TQvPageWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    // A second page waits until the first is closed.
+    Panel(host, "Amplitude")->CallSetup();
+    Application->ProcessMessages();
+    EXPECT_EQ(host.PageWindow(), window);
+    press(window->ApplyButton);
+    EXPECT_EQ(host.PageWindow(), window);
+    EXPECT_EQ(scope->ObjectDescription(), "Renamed");
+    press(window->OkButton);
+    EXPECT_EQ(host.PageWindow(), nullptr);
+    EXPECT_EQ(host.CurrentPage(), nullptr);
+    EXPECT_FALSE(ProjectText(&host) == before);
+
+    // The page's own panel goes while it is open: the window goes with it.
+    window = open();
+    ASSERT_NE(window, nullptr);
+    delete scope;
+    Application->ProcessMessages();
+    EXPECT_EQ(host.PageWindow(), nullptr);
+}
