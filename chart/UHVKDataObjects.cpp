@@ -934,7 +934,7 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
     } catch (const EFOpenError& e) {
         throw EHVKFileMap(e.Message());
     }
-    if (!FOpened->Opened()) RaiseFileError("File couldn't be opened: ", ENOENT);
+    if (!FOpened->Opened()) throw EHVKFileMap("File couldn't be opened: " + MissingFileReason(FileName));
     FFile = FOpened->Handle();
     try {
         TRVXAsideReader pieces(FFile, FileName);
@@ -952,10 +952,16 @@ THVKDataObjectsRVX::THVKDataObjectsRVX(const std::string& FileName) {
             unsigned char header[CChunkHeaderSize];
             n = pieces.Read(header, sizeof header, offset);
             if (n < 0) RaiseFileError("Invalid Chunkheader: ", errno);
-            if (n < CChunkHeaderSize) break;
+            const int index = static_cast<int>(FChunks.size());
+            if (n < CChunkHeaderSize) {
+                FCut = TRVXCut{index, true, {}, 0, 0};
+                break;
+            }
             if (std::memcmp(header, CChunkHeaderMagic, 4) != 0) RaiseFileError("Invalid Chunkheader");
             auto chunk =
                 std::unique_ptr<THVKDataObjectRVX>(new THVKDataObjectRVX(FFile, offset, header, pieces, fileSize));
+            if (chunk->SampleCount < chunk->FClaimed)
+                FCut = TRVXCut{index, false, chunk->Name, chunk->FClaimed, chunk->SampleCount};
             if (chunk->SampleCount == 0) break;  // the file ends before the chunk's first sample, as in a cut header
             chunk->OwnedByChart = false;
             FChunks.push_back(chunk.release());
@@ -1046,37 +1052,55 @@ private:
     TFileAside FFile;
 };
 
-}  // namespace
-
-void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::string& Separator) {
-    TExportFile file(FileName);
+// The text export of chunks, handed to write(data, count) in pieces of about a megabyte.
+template <class Write>
+void WriteAscii(const std::vector<THVKDataObjectRVX*>& chunks, TObject* Sender, const std::string& Separator,
+                Write write) {
     std::string text;
     auto flush = [&](size_t atLeast) {
         if (text.size() < atLeast) return;
-        file.Write(text.data(), text.size());
+        write(text.data(), text.size());
         text.clear();
     };
 
     // No chunk at all reads as a y chunk without samples: the time title and nothing else.
-    THVKDataObjectRVX* chunk0 = FChunks.empty() ? nullptr : FChunks[0];
+    THVKDataObjectRVX* chunk0 = chunks.empty() ? nullptr : chunks[0];
     const bool timeColumn = !chunk0 || !chunk0->IsXChannel;
     if (timeColumn) text += "\"Time\"" + Separator;
-    for (THVKDataObjectRVX* chunk : FChunks) text += "\"" + chunk->Name + "\"" + Separator;
+    for (THVKDataObjectRVX* chunk : chunks) text += "\"" + chunk->Name + "\"" + Separator;
     text += "\r\n";
 
-    std::vector<TSampleCursor> cursors(FChunks.size());
+    std::vector<TSampleCursor> cursors(chunks.size());
     const uint32_t rows = chunk0 ? chunk0->SampleCount : 0;
     for (uint32_t i = 0; i < rows; ++i) {
         if (timeColumn) text += FloatToStr(i * chunk0->XStep + chunk0->XStart) + Separator;
-        for (size_t c = 0; c < FChunks.size(); ++c) {
-            const unsigned char* sample = cursors[c].At(*FChunks[c], this, c, i);
-            text += FloatToStr(FChunks[c]->ConvertToDouble(sample, cursors[c].Type())) + Separator;
+        for (size_t c = 0; c < chunks.size(); ++c) {
+            // A chunk shorter than chunk 0 has nothing to say on the rows past its own samples.
+            if (i < chunks[c]->SampleCount) {
+                const unsigned char* sample = cursors[c].At(*chunks[c], Sender, c, i);
+                text += FloatToStr(chunks[c]->ConvertToDouble(sample, cursors[c].Type()));
+            }
+            text += Separator;
         }
         text += "\r\n";
         flush(1 << 20);
     }
     flush(0);
+}
+
+}  // namespace
+
+void THVKDataObjectsRVX::DumpToAscii(const std::string& FileName, const std::string& Separator) {
+    TExportFile file(FileName);
+    WriteAscii(FChunks, this, Separator, [&](const char* data, size_t count) { file.Write(data, count); });
     file.Close();
+}
+
+void THVKDataObjectsRVX::DumpToAscii(int Handle, const std::string& Separator) {
+    WriteAscii(FChunks, this, Separator, [&](const char* data, size_t count) {
+        if (!WriteAll(Handle, data, count))
+            throw EInOutError("Cannot write the text export: " + SystemErrorText(errno));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1119,6 +1143,7 @@ void THVKDataObjectRVX::ReadHeader(const unsigned char* Header, TRVXAsideReader&
     // Without an element size there is no sample count: the division error, saying why.
     if (ElementSize == 0) throw EZeroDivide("Unknown sample type " + std::to_string(DataType));
     SampleCount = (h.Size - CChunkHeaderSize) / static_cast<uint32_t>(ElementSize);
+    FClaimed = SampleCount;
     FWindow = CWindowBytes / static_cast<uint32_t>(ElementSize);
     if (SampleCount == 0) {
         XStart = 0.0;

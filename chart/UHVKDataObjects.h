@@ -270,6 +270,16 @@ struct TMinMaxYFakt {
 // What a reader of a file without chunks (a header alone, or cut inside its first chunk header) says.
 constexpr const char* RVXHoldsNoData = "the file holds no data";
 
+// Where a file ends inside a chunk (a cut recording): the last chunk read, kept with the samples the file
+// holds, or not kept where the file holds none of them or ends inside its header.
+struct TRVXCut {
+    int Chunk = -1;         // -1: the file ends where a chunk ends
+    bool InHeader = false;  // then neither Name nor Claimed is known
+    std::string Name;
+    uint32_t Claimed = 0;  // samples its size field claims
+    uint32_t Held = 0;     // of them in the file
+};
+
 // An open RVX file presented as one data object per chunk.
 class THVKDataObjectsRVX : public TObject {
     QV_CLASS(THVKDataObjectsRVX, TObject)
@@ -280,7 +290,12 @@ public:
     int GetDataObjectCount() const { return static_cast<int>(FChunks.size()); }
     THVKDataObject* GetDataObject(uint32_t Index) const;
     void AddClone(TObject* Obj);
+    // Where the file ends inside a chunk.
+    const TRVXCut& Cut() const { return FCut; }
+    // The text export; a chunk's cells on the rows past its own samples stay empty.
     void DumpToAscii(const std::string& FileName, const std::string& Separator);
+    // The same into an open descriptor (the standard output); a failed write raises EInOutError.
+    void DumpToAscii(int Handle, const std::string& Separator);
     // Writes chunks 1 to 95 in the fixed layout of the Pexon format; the recording time comes from the
     // end of FileName ("..._dd-mm-yyyy_hh-mm-ss.ext").
     void DumpToPexon(const std::string& FileName);
@@ -297,6 +312,7 @@ private:
     int FFile = -1;  // FOpened's
     std::vector<THVKDataObjectRVX*> FChunks;  // those with OwnedByChart set belong to a chart
     std::vector<std::unique_ptr<TObject>> FClones;
+    TRVXCut FCut;
 };
 
 // One chunk of an open RVX file; reads its samples on demand, at most 262,144 bytes a pull.
@@ -328,6 +344,7 @@ private:
 
     int64_t FChunkOffset = 0;
     uint32_t FWindow = 0;
+    uint32_t FClaimed = 0;  // samples the size field claims, SampleCount those of them the file holds
     // Shared with clones, so whichever of them lives longest frees it.
     std::shared_ptr<unsigned char[]> FBuffer;
     int FFile = -1;

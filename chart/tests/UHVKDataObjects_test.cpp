@@ -900,7 +900,7 @@ TEST(HVKRVX, TextExport) {
               "\"Time\"\t\"ch0\"\t\"ch1\"\t\r\n"
               "0\t1.5\t0.25\t\r\n"
               "0.5\t-2\t4\t\r\n"
-              "1\t3\t4\t\r\n");
+              "1\t3\t\t\r\n");
 
     WriteDoubles(dir / "x.rvx", {{10.5, 20}, {1, 2}}, true);
     THVKDataObjectsRVX x(dir / "x.rvx");

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +35,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(FDir); }
 
+    // The output redirections come first, so that args may send the standard output elsewhere.
     TRun Run(const std::string& args) {
-        std::string cmd = std::string("'") + RVX2TXT_PATH + "' " + args + " >'" + (FDir / "out").string() + "' 2>'" +
-                          (FDir / "err").string() + "'";
+        std::string cmd = ">'" + (FDir / "out").string() + "' 2>'" + (FDir / "err").string() + "' '" + RVX2TXT_PATH +
+                          "' " + args;
         int status = std::system(cmd.c_str());
         return TRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(FDir / "out"), Slurp(FDir / "err")};
     }
@@ -68,6 +70,7 @@ TEST_F(Rvx2Txt, ListsTheChunks) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
+              "chunk\tname\tunit\ttype\txchannel\txindex\tsamples\txstart\txstep\tscale\toffset\tymin\tymax\n"
               "0\tTime\ts\t5\t1\t-1\t3\t0\t0.001\t1\t0\t0\t0.002\n"
               "1\tIn 1\tV\t5\t0\t0\t3\t0\t0.001\t0.5\t1\t-10\t10\n"
               "2\tIn 2\tA\t2\t0\t0\t3\t0\t0.001\t1\t0\t-100\t100\n");
@@ -87,18 +90,122 @@ TEST_F(Rvx2Txt, WritesTheTextExport) {
     EXPECT_EQ(Slurp(Path("r.csv")).substr(0, 24), "\"Time\";\"In 1\";\"In 2\";\r\n0");
 }
 
+// "-" writes the export to the standard output; "\t" in a separator is a tab.
+TEST_F(Rvx2Txt, WritesToTheStandardOutputWithTheSeparatorGiven) {
+    WriteRecording(Path("r.rvx"));
+    struct Case {
+        const char* sep;
+        const char* firstLine;
+    } cases[] = {{"'\\t'", "\"Time\"\t\"In 1\"\t\"In 2\"\t\r\n"},
+                 {"' \\t|'", "\"Time\" \t|\"In 1\" \t|\"In 2\" \t|\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sep);
+        TRun r = Run(Path("r.rvx") + " - --sep " + c.sep);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.firstLine);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+    }
+    TRun r = Run(Path("r.rvx") + " -");
+    EXPECT_EQ(r.out.rfind("\"Time\"\t\"In 1\"\t\"In 2\"\t\r\n0\t2\t7\t\r\n", 0), 0u) << r.out;
+}
+
+TEST_F(Rvx2Txt, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
+    TRun r = Run("--help");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("usage: rvx2txt FILE.rvx\n", 0), 0u) << r.out;
+    WriteRecording(Path("r.rvx"));
+    const std::string in = Path("r.rvx"), out = Path("r.txt");
+    for (const std::string& wrong : {std::string(), in + " " + out + " x", in + " " + out + " --sep",
+                                     in + " " + out + " --bogus ';'", in + " " + out + " --sep ''"}) {
+        SCOPED_TRACE(wrong);
+        r = Run(wrong);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: rvx2txt"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_EQ(Run(in + " " + out + " --sep ''").err.rfind("rvx2txt: the separator is empty\n", 0), 0u);
+}
+
+// An output that is the input, by its name or through a link, is refused before anything is written.
+TEST_F(Rvx2Txt, RefusesItsInputAsOutput) {
+    WriteRecording(Path("r.rvx"));
+    const std::string capture = Slurp(Path("r.rvx"));
+    fs::create_symlink("r.rvx", FDir / "soft.txt");
+    fs::create_hard_link(FDir / "r.rvx", FDir / "hard.txt");
+    fs::create_directory(FDir / "sub");
+    struct Case {
+        std::string output, args, told;
+    } cases[] = {{Path("r.rvx"), Path("r.rvx"), Path("r.rvx")},
+                 {Path("sub/../r.rvx"), Path("sub/../r.rvx"), Path("sub/../r.rvx")},
+                 {Path("soft.txt"), Path("soft.txt"), Path("soft.txt")},
+                 {Path("hard.txt"), Path("hard.txt"), Path("hard.txt")},
+                 {"-", "- >>'" + Path("r.rvx") + "'", "the standard output"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        TRun r = Run(Path("r.rvx") + " " + c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "rvx2txt: " + c.told + ": the output is the input file; nothing written\n");
+        EXPECT_EQ(Slurp(Path("r.rvx")), capture);
+        EXPECT_EQ(Slurp(Path("hard.txt")), capture);
+        EXPECT_TRUE(fs::is_symlink(FDir / "soft.txt"));
+        // Nothing of the writer's own is left beside them.
+        EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 6);
+    }
+}
+
+// A file that ends inside a chunk says which chunk and how many samples it lacks, and ends with exit code 1;
+// the export leaves the missing samples' cells empty.
+TEST_F(Rvx2Txt, TellsOfACutFile) {
+    // The chunks end at 144, 280 and 398 bytes; chunk 2 holds SmallInt samples from byte 392 on.
+    struct Case {
+        size_t bytes;
+        std::string told, text;
+    } cases[] = {
+        {396, "the file ends inside chunk 2 \"In 2\", which lacks 1 of its 3 samples",
+         "\"Time\"\t\"In 1\"\t\"In 2\"\t\r\n0\t2\t7\t\r\n0.001\t3\t-8\t\r\n0.002\t-2\t\t\r\n"},
+        {392, "the file ends inside chunk 2 \"In 2\", which lacks 3 of its 3 samples",
+         "\"Time\"\t\"In 1\"\t\r\n0\t2\t\r\n0.001\t3\t\r\n0.002\t-2\t\r\n"},
+        {300, "the file ends inside the header of chunk 2",
+         "\"Time\"\t\"In 1\"\t\r\n0\t2\t\r\n0.001\t3\t\r\n0.002\t-2\t\r\n"},
+        {272, "the file ends inside chunk 1 \"In 1\", which lacks 1 of its 3 samples",
+         "\"Time\"\t\"In 1\"\t\r\n0\t2\t\r\n0.001\t3\t\r\n0.002\t\t\r\n"},
+    };
+    WriteRecording(Path("whole.rvx"));
+    const std::string whole = Slurp(Path("whole.rvx"));
+    ASSERT_EQ(whole.size(), 398u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::ofstream(Path("r.rvx"), std::ios::binary) << whole.substr(0, c.bytes);
+        TRun r = Run(Path("r.rvx") + " " + Path("r.txt"));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "rvx2txt: " + Path("r.rvx") + ": " + c.told + "; the text export is incomplete\n");
+        EXPECT_EQ(Slurp(Path("r.txt")), c.text);
+        r = Run(Path("r.rvx"));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "rvx2txt: " + Path("r.rvx") + ": " + c.told + "\n");
+    }
+}
+
 TEST_F(Rvx2Txt, ChunksClaimingBillionsOfSamplesExportWhatTheFileHolds) {
     // 121 and 122 bytes whose chunk claims 4,294,967,183 bytes of samples (a Byte and a SmallInt
-    // chunk): one sample is there; the Byte sample converts to 0.
+    // chunk): one sample is there; the Byte sample converts to 0. The file is cut, and says so.
     struct Case {
         const char* file;
         const char* text;
-    } cases[] = {{"rvx_claims_4g.rvx", "\"Time\"\t\"n\"\t\r\n0\t0\t\r\n"},
-                 {"rvx_claims_4g_smallint.rvx", "\"Time\"\t\"\"\t\r\n0\t5\t\r\n"}};
+        const char* told;
+    } cases[] = {{"rvx_claims_4g.rvx", "\"Time\"\t\"n\"\t\r\n0\t0\t\r\n",
+                  "chunk 0 \"n\", which lacks 4294967182 of its 4294967183 samples"},
+                 {"rvx_claims_4g_smallint.rvx", "\"Time\"\t\"\"\t\r\n0\t5\t\r\n",
+                  "chunk 0 \"\", which lacks 2147483590 of its 2147483591 samples"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        TRun r = Run(std::string("'") + QV_TEST_DATA + "/" + c.file + "' " + Path("big.txt"));
-        EXPECT_EQ(r.exitCode, 0);
+        const std::string file = std::string(QV_TEST_DATA) + "/" + c.file;
+        TRun r = Run("'" + file + "' " + Path("big.txt"));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "rvx2txt: " + file + ": the file ends inside " + c.told + "; the text export is incomplete\n");
         EXPECT_EQ(Slurp(Path("big.txt")), c.text);
     }
 }
@@ -109,9 +216,19 @@ TEST_F(Rvx2Txt, ErrorsGoToStandardError) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "rvx2txt: " + Path("bad.rvx") + ": Invalid Fileheader\n");
-    r = Run(Path("none.rvx"));
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "rvx2txt: " + Path("none.rvx") + ": File couldn't be opened: No such file or directory\n");
+    // A file that cannot be opened gives the system's reason.
+    std::ofstream(Path("a.rvx")) << "x";
+    fs::create_symlink("gone.rvx", FDir / "link.rvx");
+    struct Missing {
+        std::string file, reason;
+    } missing[] = {{Path("none.rvx"), "No such file or directory"},
+                   {Path("a.rvx/below.rvx"), "Not a directory"},
+                   {Path("link.rvx"), "No such file or directory (a symbolic link to \"gone.rvx\")"}};
+    for (const Missing& m : missing) {
+        r = Run("'" + m.file + "'");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "rvx2txt: " + m.file + ": File couldn't be opened: " + m.reason + "\n");
+    }
     // What is no regular file is refused for what it is, a pipe without waiting for a writer.
     ASSERT_EQ(mkfifo(Path("pipe.rvx").c_str(), 0600), 0);
     for (const std::string& other : {Path("pipe.rvx"), std::string("/dev/zero")}) {
@@ -120,9 +237,6 @@ TEST_F(Rvx2Txt, ErrorsGoToStandardError) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "rvx2txt: " + other + ": Cannot open file \"" + other + "\". It is no regular file\n");
     }
-    r = Run("");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("usage"), std::string::npos);
 }
 
 // A file of a header alone holds no chunk: nothing to list, and rvx2txt says so; an unknown sample type

@@ -1,7 +1,12 @@
-// rvx2txt FILE.rvx                  one line per chunk: index, name, unit, element type, x-channel flag,
-//                                   x-channel index, sample count, x start, x step, scale, offset,
-//                                   y min, y max (tab-separated)
-// rvx2txt FILE.rvx OUT.txt [--sep S] the text export of the file, separator S (default: a tab)
+// rvx2txt FILE.rvx                  the chunks of the file, one line each after a line of column names
+// rvx2txt FILE.rvx OUT.txt [--sep S] the text export of the file into OUT.txt ("-": the standard
+//                                   output), separator S (default: a tab; "\t" stands for one)
+// rvx2txt --help                    this usage
+// Exit codes: 0 done, 1 a file that cannot be read or written, is cut, or an output that is the input,
+// 2 a wrong usage.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -11,12 +16,33 @@
 
 namespace {
 
+const char* const UsageText =
+    "usage: rvx2txt FILE.rvx\n"
+    "       rvx2txt FILE.rvx OUT.txt|- [--sep S]\n"
+    "       rvx2txt --help\n";
+
 int Usage() {
-    std::fputs("usage: rvx2txt FILE.rvx [OUT.txt [--sep S]]\n", stderr);
-    return 1;
+    std::fputs(UsageText, stderr);
+    return 2;
+}
+
+// The separator as given, with each "\t" a tab.
+std::string Separator(const std::string& given) {
+    std::string s;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (given.compare(i, 2, "\\t") == 0) {
+            s += '\t';
+            ++i;
+        } else {
+            s += given[i];
+        }
+    }
+    return s;
 }
 
 void ListChunks(THVKDataObjectsRVX& file) {
+    if (file.GetDataObjectCount() == 0) return;
+    std::puts("chunk\tname\tunit\ttype\txchannel\txindex\tsamples\txstart\txstep\tscale\toffset\tymin\tymax");
     const TFormatSettings& fs = InvariantFormatSettings();
     for (int i = 0; i < file.GetDataObjectCount(); ++i) {
         THVKDataObject* c = file.GetDataObject(static_cast<uint32_t>(i));
@@ -28,22 +54,62 @@ void ListChunks(THVKDataObjectsRVX& file) {
     }
 }
 
+// What a cut file lacks, or an empty text for a whole one.
+std::string CutText(const TRVXCut& cut) {
+    if (cut.Chunk < 0) return {};
+    if (cut.InHeader) return "the file ends inside the header of chunk " + std::to_string(cut.Chunk);
+    return "the file ends inside chunk " + std::to_string(cut.Chunk) + " \"" + cut.Name + "\", which lacks " +
+           std::to_string(cut.Claimed - cut.Held) + " of its " + std::to_string(cut.Claimed) + " samples";
+}
+
+// Whether output ("-": the standard output) is the open data file: the same name, or a link of either
+// kind to it.
+bool IsInput(const THVKDataObjectsRVX& file, const std::string& output) {
+    struct stat in, out;
+    const int found = output == "-" ? fstat(STDOUT_FILENO, &out) : stat(output.c_str(), &out);
+    return found == 0 && fstat(file.FileHandle(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 int Main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(UsageText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::string separator = "\t";
-    if (argc == 5 && std::string(argv[3]) == "--sep")
-        separator = argv[4];
-    else if (argc != 2 && argc != 3)
+    if (argc == 5 && std::string(argv[3]) == "--sep") {
+        separator = Separator(argv[4]);
+        if (separator.empty()) {
+            std::fputs("rvx2txt: the separator is empty\n", stderr);
+            return Usage();
+        }
+    } else if (argc != 2 && argc != 3) {
         return Usage();
+    }
+    const std::string input = argv[1];
     try {
-        THVKDataObjectsRVX file(argv[1]);
+        THVKDataObjectsRVX file(input);
         // A file cut inside its first chunk header is a file without chunks, as one of a header alone.
-        if (file.GetDataObjectCount() == 0) std::fprintf(stderr, "rvx2txt: %s: %s\n", argv[1], RVXHoldsNoData);
-        if (argc == 2)
+        if (file.GetDataObjectCount() == 0) std::fprintf(stderr, "rvx2txt: %s: %s\n", input.c_str(), RVXHoldsNoData);
+        const bool exporting = argc > 2;
+        const std::string output = exporting ? argv[2] : "";
+        if (exporting && IsInput(file, output)) {
+            std::fprintf(stderr, "rvx2txt: %s: the output is the input file; nothing written\n",
+                         output == "-" ? "the standard output" : output.c_str());
+            return 1;
+        }
+        const std::string cut = CutText(file.Cut());
+        if (!cut.empty())
+            std::fprintf(stderr, "rvx2txt: %s: %s%s\n", input.c_str(), cut.c_str(),
+                         exporting ? "; the text export is incomplete" : "");
+        if (!exporting)
             ListChunks(file);
+        else if (output == "-")
+            file.DumpToAscii(STDOUT_FILENO, separator);
         else
-            file.DumpToAscii(argv[2], separator);
+            file.DumpToAscii(output, separator);
+        if (!cut.empty()) return 1;
     } catch (const Exception& e) {
-        std::fprintf(stderr, "rvx2txt: %s: %s\n", argv[1], e.Message().c_str());
+        std::fprintf(stderr, "rvx2txt: %s: %s\n", input.c_str(), e.Message().c_str());
         return 1;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

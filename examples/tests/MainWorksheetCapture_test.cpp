@@ -195,14 +195,17 @@ TEST(MainWorksheet, TheHostProgramSavesACaptureThatRvx2txtLists) {
         << out;
     ASSERT_EQ(Shell(std::string("'") + RVX2TXT_PATH + "' '" + folder + "capture.rvx'", out), 0) << out;
     const auto rows = Rows(out);
-    ASSERT_EQ(rows.size(), 4u) << out;
+    ASSERT_EQ(rows.size(), 5u) << out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"chunk", "name", "unit", "type", "xchannel", "xindex", "samples",
+                                                 "xstart", "xstep", "scale", "offset", "ymin", "ymax"}));
     for (size_t k = 0; k < 4; ++k) {
-        ASSERT_GE(rows[k].size(), 9u) << out;
-        EXPECT_EQ(rows[k][1], "Channel " + std::to_string(k));
-        EXPECT_EQ(rows[k][2], "V");
-        EXPECT_EQ(rows[k][4], "0");   // no x channel
-        EXPECT_EQ(rows[k][6], "512");  // samples
-        EXPECT_EQ(rows[k][8], "0.001");
+        const std::vector<std::string>& row = rows[k + 1];
+        ASSERT_GE(row.size(), 9u) << out;
+        EXPECT_EQ(row[1], "Channel " + std::to_string(k));
+        EXPECT_EQ(row[2], "V");
+        EXPECT_EQ(row[4], "0");   // no x channel
+        EXPECT_EQ(row[6], "512");  // samples
+        EXPECT_EQ(row[8], "0.001");
     }
 }
 
