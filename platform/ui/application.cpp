@@ -13,6 +13,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
+#include "platform/ui/display.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ struct TApplication::TQueue {
     std::deque<TSent*> Sent;
     std::vector<TWindowTimer> Timers;
     std::thread::id UIThread = std::this_thread::get_id();
+    TDisplay* Display = nullptr;  // waits for the UI thread instead of Wake when set
     bool Terminated = false;
     bool SyncPending = false;  // a thread queued a synchronized call for the main thread
     uint64_t Pass = 0;
@@ -81,6 +83,12 @@ struct TApplication::TQueue {
             if (rec.PaintPending) return true;
         }
         return false;
+    }
+
+    // Ends the UI thread's wait; called under the lock.
+    void Notify() {
+        Wake.notify_all();
+        if (Display) Display->Wake();
     }
 
     // The procedure of a live window, or null: called outside the lock.
@@ -162,6 +170,18 @@ bool Step(uint64_t pass) {
     return false;
 }
 
+TDisplay* CurrentDisplay() {
+    auto& q = Q();
+    std::lock_guard<std::mutex> g(q.Lock);
+    return q.Display;
+}
+
+// The native events already waiting, handled one; false when there was none (or no display).
+bool NativeStep() {
+    TDisplay* display = CurrentDisplay();
+    return display && display->WaitEvents(0);
+}
+
 }  // namespace
 
 TApplication* Application = new TApplication();  // never freed: windows may outlive static destruction
@@ -170,7 +190,7 @@ TApplication::TApplication() : FQueue(std::make_unique<TQueue>()) {
     SetWakeMainThread([queue = FQueue.get()] {
         std::lock_guard<std::mutex> g(queue->Lock);
         queue->SyncPending = true;
-        queue->Wake.notify_all();
+        queue->Notify();
     });
 }
 
@@ -193,7 +213,7 @@ void TApplication::ProcessMessages() {
         std::lock_guard<std::mutex> g(FQueue->Lock);
         pass = ++FQueue->Pass;
     }
-    while (Step(pass)) {
+    while (Step(pass) || NativeStep()) {
     }
 }
 
@@ -204,7 +224,7 @@ bool TApplication::ProcessMessage() {
         std::lock_guard<std::mutex> g(FQueue->Lock);
         pass = ++FQueue->Pass;
     }
-    return Step(pass);
+    return Step(pass) || NativeStep();
 }
 
 void TApplication::HandleMessage() {
@@ -218,6 +238,13 @@ void TApplication::HandleMessage() {
         for (const auto& t : FQueue->Timers) due = std::min(due, t.Due);
         const uint64_t now = FQueue->Now();
         if (due <= now) continue;
+        if (TDisplay* display = FQueue->Display) {
+            // The display waits for native events, posts (its Wake) and the next timer together.
+            const int timeout = due == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(due - now, INT32_MAX));
+            g.unlock();
+            if (display->WaitEvents(timeout)) return;
+            continue;
+        }
         if (due == UINT64_MAX) {
             FQueue->Wake.wait(g);
         } else {
@@ -233,7 +260,7 @@ void TApplication::Run() {
 void TApplication::Terminate() {
     std::lock_guard<std::mutex> g(FQueue->Lock);
     FQueue->Terminated = true;
-    FQueue->Wake.notify_all();
+    FQueue->Notify();
 }
 
 bool TApplication::Terminated() const {
@@ -279,8 +306,16 @@ uint64_t TApplication::TickCount() const {
 void TApplication::AdvanceClock(uint32_t ms) {
     std::lock_guard<std::mutex> g(FQueue->Lock);
     FQueue->ClockOffset += ms;
-    FQueue->Wake.notify_all();
+    FQueue->Notify();
 }
+
+void SetDisplay(TDisplay* Display_) {
+    auto& q = Q();
+    std::lock_guard<std::mutex> g(q.Lock);
+    q.Display = Display_;
+}
+
+TDisplay* Display() { return CurrentDisplay(); }
 
 HWND CreateWindowHandle(const std::string& className, const std::string& title, HWND parent,
                         TWndMethod wndProc) {
@@ -393,6 +428,14 @@ int32_t SetWindowLong(HWND wnd, int index, int32_t value) {
     return old;
 }
 
+bool EnableWindow(HWND wnd, bool enable) {
+    const int32_t style = GetWindowLong(wnd, GWL_STYLE);
+    SetWindowLong(wnd, GWL_STYLE, enable ? style & ~WS_DISABLED : style | WS_DISABLED);
+    return (style & WS_DISABLED) != 0;
+}
+
+bool IsWindowEnabled(HWND wnd) { return IsWindow(wnd) && (GetWindowLong(wnd, GWL_STYLE) & WS_DISABLED) == 0; }
+
 bool SetLayeredWindowAttributes(HWND wnd, uint32_t colorKey, uint8_t alpha, uint32_t flags) {
     auto& q = Q();
     std::lock_guard<std::mutex> g(q.Lock);
@@ -424,7 +467,7 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!q.Windows.count(wnd)) return 0;
     TSent sent{wnd, TMessage{msg, wParam, lParam, 0}};
     q.Sent.push_back(&sent);
-    q.Wake.notify_all();
+    q.Notify();
     q.Done.wait(g, [&sent] { return sent.Handled; });
     return sent.Msg.Result;
 }
@@ -434,7 +477,7 @@ bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> g(q.Lock);
     if (!q.Windows.count(wnd)) return false;
     q.Posted.push_back(TPosted{wnd, TMessage{msg, wParam, lParam, 0}});
-    q.Wake.notify_all();
+    q.Notify();
     return true;
 }
 
@@ -444,7 +487,7 @@ void InvalidateWindow(HWND wnd) {
     auto it = q.Windows.find(wnd);
     if (it == q.Windows.end()) return;
     it->second.PaintPending = true;
-    q.Wake.notify_all();
+    q.Notify();
 }
 
 void ValidateWindow(HWND wnd) {
@@ -468,7 +511,7 @@ void SetTimer(HWND wnd, uintptr_t id, uint32_t intervalMs) {
         }
     }
     q.Timers.push_back(TWindowTimer{wnd, id, interval, due});
-    q.Wake.notify_all();
+    q.Notify();
 }
 
 void KillTimer(HWND wnd, uintptr_t id) {

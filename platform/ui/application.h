@@ -91,6 +91,10 @@ constexpr int32_t WS_EX_TOOLWINDOW = 0x00000080;
 constexpr int32_t WS_EX_TOPMOST = 0x00000008;
 int32_t GetWindowLong(HWND wnd, int index);
 int32_t SetWindowLong(HWND wnd, int index, int32_t value);  // answers the previous value
+// A disabled window (WS_DISABLED) takes no input from the display: a modal loop disables the others.
+constexpr int32_t WS_DISABLED = 0x08000000;
+bool EnableWindow(HWND wnd, bool enable);  // answers whether it was disabled before
+bool IsWindowEnabled(HWND wnd);            // false for a window that does not exist
 
 // Layered-window attributes: kept with the window for whoever composes the desktop; the headless
 // window image itself is not changed by them.

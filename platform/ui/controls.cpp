@@ -10,6 +10,7 @@
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 
@@ -100,7 +101,7 @@ struct TControlPainter {
         const TRegion clip = Clip(c, pos, parentClip);
         if (clip.IsEmpty()) return;
         const TPoint clientPos = OffsetPoint(pos, c->ClientOffset());
-        c->ControlCanvas();
+        if (!c->FCanvas) c->FCanvas = std::make_unique<TCanvas>();
         SetUp(c, device, clientPos, clip);
         PaintingControl = c;
         auto* win = dynamic_cast<TWinControl*>(c);
@@ -206,6 +207,7 @@ void TControl::SetParent(TWinControl* AParent) {
     for (TControl* p = AParent; p; p = p->FParent) {
         if (p == this) throw EInvalidOperation("A control cannot have itself as its parent");
     }
+    const bool wasTopLevel = !FParent;
     if (FParent) {
         Invalidate();
         FParent->RemoveControl(this);
@@ -224,7 +226,10 @@ void TControl::SetParent(TWinControl* AParent) {
         else AParent->ChildBoundsChanged(this);
     }
     Invalidate();
-    if (auto* win = dynamic_cast<TWinControl*>(this)) win->UpdateShowing();
+    if (auto* win = dynamic_cast<TWinControl*>(this)) {
+        if (wasTopLevel || !AParent) win->UpdateDisplay();
+        win->UpdateShowing();
+    }
 }
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
@@ -272,6 +277,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (FParent) {
         if (FAlign != alNone) FParent->Realign();
         else FParent->ChildBoundsChanged(this);
+    } else if (TDisplay* display = Display()) {
+        if (auto* win = dynamic_cast<TWinControl*>(this)) display->WindowMoved(*win);
     }
 }
 
@@ -331,7 +338,10 @@ void TControl::SetVisible(bool Value) {
     VisibleChanged();
     if (Value) Invalidate();
     if (FParent && FAlign != alNone) FParent->Realign();
-    if (auto* win = dynamic_cast<TWinControl*>(this)) win->UpdateShowing();
+    if (auto* win = dynamic_cast<TWinControl*>(this)) {
+        if (!FParent) win->UpdateDisplay();
+        win->UpdateShowing();
+    }
 }
 
 bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }
@@ -613,7 +623,13 @@ TCanvas* TControl::ControlCanvas() {
         FCanvas->SetDevice(nullptr);
         return FCanvas.get();
     }
-    TControlPainter::SetUp(this, root->FImage.get(), OffsetPoint(pos, ClientOffset()), TControlPainter::VisibleRegion(this));
+    const TRegion visible = TControlPainter::VisibleRegion(this);
+    TControlPainter::SetUp(this, root->FImage.get(), OffsetPoint(pos, ClientOffset()), visible);
+    if (Display()) {
+        // What is drawn now reaches the display with the window's next paint.
+        root->FDrawn = UnionRect(root->FDrawn, visible.Bounds());
+        if (root->FHandle) InvalidateWindow(root->FHandle);
+    }
     return FCanvas.get();
 }
 
@@ -624,6 +640,7 @@ TWinControl* TControl::PaintTarget() const { return FParent; }
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    if (TDisplay* display = Display(); display && !FParent) display->WindowDestroyed(*this);
     if (FocusedWin == this) FocusedWin = nullptr;
     // Child controls go with their parent, whoever owns them.
     while (!FControls.empty()) delete FControls.back();
@@ -819,6 +836,14 @@ void TWinControl::SetText(const std::string& Value) {
     if (Value == Text()) return;
     TControl::SetText(Value);
     if (FHandle) SetWindowText(FHandle, Value);
+    if (TDisplay* display = Display(); display && !FParent) display->WindowCaptionChanged(*this);
+}
+
+void TWinControl::UpdateDisplay() {
+    TDisplay* display = Display();
+    if (!display) return;
+    if (!FParent && Showing()) display->WindowShown(*this);
+    else display->WindowHidden(*this);
 }
 
 bool TWinControl::CanFocus() const {
@@ -953,13 +978,19 @@ void TWinControl::PaintWindow() {
         FImage->SetSize(FWidth, FHeight, false);
         FInvalid = Bounds(0, 0, FWidth, FHeight);
     }
-    if (FInvalid.IsEmpty()) return;
-    const TRegion clip(FInvalid);
+    const TRect drawn = FDrawn;
+    FDrawn = TRect{};
+    const TRect painted = FInvalid;
     FInvalid = TRect{};
-    FImageCanvas->SelectClipRgn(&clip);
-    PaintNonClient(*FImageCanvas);
-    FImageCanvas->SelectClipRgn(nullptr);
-    TControlPainter::PaintTree(this, FImage.get(), TPoint{}, clip);
+    if (!painted.IsEmpty()) {
+        const TRegion clip(painted);
+        FImageCanvas->SelectClipRgn(&clip);
+        PaintNonClient(*FImageCanvas);
+        FImageCanvas->SelectClipRgn(nullptr);
+        TControlPainter::PaintTree(this, FImage.get(), TPoint{}, clip);
+    }
+    const TRect shown = UnionRect(painted, drawn);
+    if (TDisplay* display = Display(); display && !shown.IsEmpty()) display->WindowPainted(*this, shown);
 }
 
 void TWinControl::VisibleChanged() {
@@ -1084,6 +1115,7 @@ void SetCaptureControl(TControl* Control) {
     if (Control == Capture) return;
     TControl* old = Capture;
     Capture = Control;
+    if (TDisplay* display = Display()) display->CaptureChanged(Capture);
     if (old) old->Perform(WM_CAPTURECHANGED, 0, 0);
 }
 

@@ -397,6 +397,8 @@ private:
     // exception goes on once every control has been told.
     void UpdateShowing();
     void UpdateShowing(std::exception_ptr& Failure);
+    // Tells the display whether this window shows as a top-level window.
+    void UpdateDisplay();
 
     HWND FHandle = nullptr;
     std::string FWindowClassName;
@@ -409,6 +411,7 @@ private:
     std::unique_ptr<TRasterDevice> FImage;
     std::unique_ptr<TCanvas> FImageCanvas;
     TRect FInvalid;
+    TRect FDrawn;  // drawn outside a paint while a display shows the window
     bool FShowing = false;  // Showing() as ShowingChanged last reported it
 };
 

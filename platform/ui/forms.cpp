@@ -10,6 +10,7 @@
 #include "platform/gfx/rasterdevice.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display.h"
 #include "platform/ui/menus.h"
 
 namespace {
@@ -233,6 +234,10 @@ TModalResult TCustomForm::ShowModal() {
         Update();
         const TModalResponder& responder = Responder();
         bool ended = false;
+        if (!responder && Display()) {
+            RunModalLoop();
+            ended = true;
+        }
         for (int round = 0; responder && round < kModalRounds && !ended; ++round) {
             responder(*this);
             if (FModalResult == mrNone) FModalResult = DefaultModalResult();
@@ -252,6 +257,34 @@ TModalResult TCustomForm::ShowModal() {
     FModal = false;
     Hide();
     return result;
+}
+
+void TCustomForm::RunModalLoop() {
+    std::vector<HWND> disabled;
+    for (HWND wnd : TopLevelWindows()) {
+        if (wnd != Handle() && FindControl(wnd) && IsWindowEnabled(wnd)) {
+            EnableWindow(wnd, false);
+            disabled.push_back(wnd);
+        }
+    }
+    auto enable = [&disabled] {
+        for (HWND wnd : disabled) EnableWindow(wnd, true);
+    };
+    try {
+        for (;;) {
+            Application->HandleMessage();
+            if (Application->Terminated()) {
+                // the application ends: nobody is left to answer
+                if (FModalResult == mrNone) FModalResult = mrCancel;
+                break;
+            }
+            if (FModalResult != mrNone && CloseModal()) break;
+        }
+    } catch (...) {
+        enable();
+        throw;
+    }
+    enable();
 }
 
 bool TCustomForm::CloseModal() {

@@ -1,9 +1,10 @@
 #pragma once
-// Forms and the screen. A form is a top-level window with a frame by BorderStyle. Headless: ShowModal
-// never waits for a user; it hands the form to the modal responder (tests and hosts set it), which may
-// change the form's controls, click its buttons and sets ModalResult. Without a responder, or when the
-// responder leaves ModalResult at mrNone, the form ends with its default result (mrCancel; a message
-// dialog's default button).
+// Forms and the screen. A form is a top-level window with a frame by BorderStyle. ShowModal hands the form
+// to the modal responder when one is set (tests and hosts set it), which may change the form's controls,
+// click its buttons and sets ModalResult; when the responder leaves ModalResult at mrNone, the form ends
+// with its default result (mrCancel; a message dialog's default button). Without a responder, on a
+// display (display.h) it runs a modal loop until the person answers; headless it ends with the default
+// result at once, so nothing waits for a user.
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ protected:
 
 private:
     bool CloseModal();
+    // The modal loop on a display: the other windows take no input until the person answers.
+    void RunModalLoop();
     void ApplyPosition();
     void UpdateLayered();
 

@@ -1,5 +1,9 @@
 #include "platform/ui/input.h"
 
+#include "platform/ui/application.h"
+#include "platform/ui/display.h"
+#include "platform/ui/forms.h"
+
 namespace {
 
 TControl* RootOf(TControl* c) {
@@ -7,16 +11,18 @@ TControl* RootOf(TControl* c) {
     return c;
 }
 
-// The control a real mouse event at the screen point would reach; nullptr when none or disabled.
-TControl* TargetAt(TControl* root, TPoint screen) {
+// The control a mouse event at the screen point would reach; nullptr when none or disabled.
+TControl* TargetAt(TControl* window, TPoint screen) {
     if (TControl* capture = GetCaptureControl()) return capture;
-    return ControlAtScreenPos(root, screen);
+    return ControlAtScreenPos(window, screen);
 }
 
-void Deliver(TControl* origin, UINT msg, TShiftState shift, int x, int y) {
-    const TPoint screen = origin->ClientToScreen(TPoint{x, y});
-    TControl* target = TargetAt(RootOf(origin), screen);
+void Deliver(TControl* window, UINT msg, TShiftState shift, TPoint screen) {
+    TControl* target = TargetAt(window, screen);
     if (msg == WM_MOUSEMOVE && !GetCaptureControl()) SetMouseControl(target);
+    if (msg == WM_MOUSEMOVE) {
+        if (TDisplay* display = Display()) display->CursorChanged(EffectiveCursor(target));
+    }
     if (!target) return;
     const TPoint local = target->ScreenToClient(screen);
     target->Perform(msg, ShiftStateToKeys(shift), MakeLParam(local.X, local.Y));
@@ -42,16 +48,101 @@ TWinControl* KeyTarget(TWinControl* c) { return c ? c : FocusedControl(); }
 
 LPARAM ShiftBits(TShiftState s) { return static_cast<LPARAM>(s.Bits()); }
 
+TPoint ScreenPoint(TControl* control, int x, int y) { return control->ClientToScreen(TPoint{x, y}); }
+
 }  // namespace
 
-void SimulateMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    Deliver(Control, DownMsg(Button), Shift + TShiftState{ButtonFlag(Button)}, X, Y);
+void DispatchMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double) {
+    Deliver(Window, Double ? DblMsg(Button) : DownMsg(Button), Shift + TShiftState{ButtonFlag(Button)}, Screen);
 }
 
-void SimulateMouseMove(TControl* Control, TShiftState Shift, int X, int Y) { Deliver(Control, WM_MOUSEMOVE, Shift, X, Y); }
+void DispatchMouseMove(TControl* Window, TShiftState Shift, TPoint Screen) { Deliver(Window, WM_MOUSEMOVE, Shift, Screen); }
+
+void DispatchMouseUp(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen) {
+    Deliver(Window, UpMsg(Button), Shift - TShiftState{ButtonFlag(Button)}, Screen);
+}
+
+bool DispatchMouseWheel(TControl* Window, TShiftState Shift, int WheelDelta, TPoint Screen) {
+    TControl* target = TargetAt(Window, Screen);
+    const WPARAM w = (ShiftStateToKeys(Shift) & 0xFFFF) |
+                     (static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(WheelDelta))) << 16);
+    for (TControl* c = target; c; c = c->Parent()) {
+        if (c->Perform(WM_MOUSEWHEEL, w, MakeLParam(Screen.X, Screen.Y)) != 0) return true;
+    }
+    return false;
+}
+
+void DispatchKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
+    if (TWinControl* c = KeyTarget(Control)) c->Perform(WM_KEYDOWN, Key, ShiftBits(Shift));
+}
+
+void DispatchKeyPress(TWinControl* Control, char Key) {
+    if (TWinControl* c = KeyTarget(Control)) c->Perform(WM_CHAR, static_cast<unsigned char>(Key), 0);
+}
+
+void DispatchKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
+    if (TWinControl* c = KeyTarget(Control)) c->Perform(WM_KEYUP, Key, ShiftBits(Shift));
+}
+
+void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double) {
+    TControl* pressed = TargetAt(Window, Screen);
+    for (HWND wnd : TopLevelWindows()) {
+        TWinControl* popup = FindControl(wnd);
+        if (!popup || popup == Window || popup->Parent() || dynamic_cast<TCustomForm*>(popup) || !popup->Showing())
+            continue;
+        popup->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(pressed));
+    }
+    // The press may have closed what it was on.
+    pressed = TargetAt(Window, Screen);
+    for (TControl* c = pressed; c; c = c->Parent()) {
+        auto* win = dynamic_cast<TWinControl*>(c);
+        if (!win || !win->TabStop()) continue;
+        if (win->CanFocus() && !win->Focused()) win->SetFocus();
+        break;
+    }
+    DispatchMouseDown(Window, Button, Shift, Screen, Double);
+}
+
+void DisplayKeyDown(uint16_t Key, TShiftState Shift) {
+    DispatchKeyDown(nullptr, Key, Shift);
+    switch (Key) {
+        case VK_BACK: DispatchKeyPress(nullptr, '\b'); break;
+        case VK_RETURN: DispatchKeyPress(nullptr, '\r'); break;
+        case VK_ESCAPE: DispatchKeyPress(nullptr, '\x1b'); break;
+        default: break;
+    }
+}
+
+void DisplayWindowFocused(TWinControl* Window) {
+    TWinControl* focused = FocusedControl();
+    if (focused && Window->ContainsControl(focused)) return;
+    if (auto* form = dynamic_cast<TCustomForm*>(Window)) {
+        TWinControl* active = form->ActiveControl();
+        if (active && active->CanFocus()) active->SetFocus();
+        else form->SelectNext(nullptr, true, true);
+    }
+    focused = FocusedControl();
+    if ((!focused || !Window->ContainsControl(focused)) && Window->CanFocus()) Window->SetFocus();
+}
+
+TCursor EffectiveCursor(const TControl* Control) {
+    if (Screen->Cursor != crDefault) return Screen->Cursor;
+    for (const TControl* c = Control; c; c = c->Parent()) {
+        if (c->Cursor() != crDefault) return c->Cursor();
+    }
+    return crDefault;
+}
+
+void SimulateMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    DispatchMouseDown(RootOf(Control), Button, Shift, ScreenPoint(Control, X, Y), false);
+}
+
+void SimulateMouseMove(TControl* Control, TShiftState Shift, int X, int Y) {
+    DispatchMouseMove(RootOf(Control), Shift, ScreenPoint(Control, X, Y));
+}
 
 void SimulateMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
-    Deliver(Control, UpMsg(Button), Shift - TShiftState{ButtonFlag(Button)}, X, Y);
+    DispatchMouseUp(RootOf(Control), Button, Shift, ScreenPoint(Control, X, Y));
 }
 
 void SimulateClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -61,32 +152,19 @@ void SimulateClick(TControl* Control, TMouseButton Button, TShiftState Shift, in
 
 void SimulateDoubleClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y) {
     SimulateClick(Control, Button, Shift, X, Y);
-    Deliver(Control, DblMsg(Button), Shift + TShiftState{ButtonFlag(Button)}, X, Y);
+    DispatchMouseDown(RootOf(Control), Button, Shift, ScreenPoint(Control, X, Y), true);
     SimulateMouseUp(Control, Button, Shift, X, Y);
 }
 
 bool SimulateMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y) {
-    const TPoint screen = Control->ClientToScreen(TPoint{X, Y});
-    TControl* target = TargetAt(RootOf(Control), screen);
-    const WPARAM w = (ShiftStateToKeys(Shift) & 0xFFFF) |
-                     (static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(WheelDelta))) << 16);
-    for (TControl* c = target; c; c = c->Parent()) {
-        if (c->Perform(WM_MOUSEWHEEL, w, MakeLParam(screen.X, screen.Y)) != 0) return true;
-    }
-    return false;
+    return DispatchMouseWheel(RootOf(Control), Shift, WheelDelta, ScreenPoint(Control, X, Y));
 }
 
-void SimulateKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) {
-    if (TWinControl* c = KeyTarget(Control)) c->Perform(WM_KEYDOWN, Key, ShiftBits(Shift));
-}
+void SimulateKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift) { DispatchKeyDown(Control, Key, Shift); }
 
-void SimulateKeyPress(TWinControl* Control, char Key) {
-    if (TWinControl* c = KeyTarget(Control)) c->Perform(WM_CHAR, static_cast<unsigned char>(Key), 0);
-}
+void SimulateKeyPress(TWinControl* Control, char Key) { DispatchKeyPress(Control, Key); }
 
-void SimulateKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
-    if (TWinControl* c = KeyTarget(Control)) c->Perform(WM_KEYUP, Key, ShiftBits(Shift));
-}
+void SimulateKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) { DispatchKeyUp(Control, Key, Shift); }
 
 void SimulateTyping(TWinControl* Control, const std::string& Text) {
     for (char ch : Text) SimulateKeyPress(Control, ch);

@@ -1,13 +1,37 @@
 #pragma once
-// Simulated input. Mouse input at a control's client point goes where a real click at that screen point
-// would: to the control capturing the mouse, else to the topmost visible control there by hit test
-// (window regions included); a disabled control takes nothing. Keys go to the given control (the
-// focused one when nullptr), through the form's key preview.
+// Mouse and key input: one dispatch for the display's real input and for simulated input.
+//
+// Mouse input at a screen point over a top-level window goes to the control capturing the mouse, else to
+// the topmost visible control there by hit test (window regions included); a disabled control takes
+// nothing. Shift holds the keys and the buttons held; a press adds its button, a release takes it out.
+// Keys go to the given control (the focused one when nullptr), through the form's key preview.
 #include <cstdint>
 #include <string>
 
 #include "platform/ui/controls.h"
 
+void DispatchMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double);
+void DispatchMouseMove(TControl* Window, TShiftState Shift, TPoint Screen);
+void DispatchMouseUp(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen);
+// Answers whether a control took the wheel (the one under the point, then its parents).
+bool DispatchMouseWheel(TControl* Window, TShiftState Shift, int WheelDelta, TPoint Screen);
+void DispatchKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift);
+void DispatchKeyPress(TWinControl* Control, char Key);
+void DispatchKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift);
+
+// What the system adds to real input before that dispatch.
+// A press: each pop-up window the press is outside of hears CM_CANCELMODE (LParam: the control pressed,
+// or 0), and a focusable control with TabStop that is pressed takes the focus.
+void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double);
+// A key down, then the character it types where text input gives none (Backspace, Enter, Escape).
+void DisplayKeyDown(uint16_t Key, TShiftState Shift);
+// A window got the keyboard: the focus goes into it (its active control, else the first in tab order,
+// else the window itself) unless it is there already.
+void DisplayWindowFocused(TWinControl* Window);
+// The cursor over a control: the screen's when set, else the first set on the control and its parents.
+TCursor EffectiveCursor(const TControl* Control);
+
+// Simulated input at a control's client point, as a real event at that screen point would come.
 void SimulateMouseDown(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 void SimulateMouseMove(TControl* Control, TShiftState Shift, int X, int Y);
 void SimulateMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -15,7 +39,6 @@ void SimulateMouseUp(TControl* Control, TMouseButton Button, TShiftState Shift, 
 void SimulateClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
 // Down, up, the double-click down (with ssDouble) and up, as the system reports a double click.
 void SimulateDoubleClick(TControl* Control, TMouseButton Button, TShiftState Shift, int X, int Y);
-// Answers whether a control took the wheel (the one under the point, then its parents).
 bool SimulateMouseWheel(TControl* Control, TShiftState Shift, int WheelDelta, int X, int Y);
 
 void SimulateKeyDown(TWinControl* Control, uint16_t Key, TShiftState Shift);

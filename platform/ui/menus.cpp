@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
+#include "platform/ui/application.h"
+#include "platform/ui/display.h"
 
 namespace {
 
@@ -171,24 +174,134 @@ bool TMenu::IsShortCut(TShortCut Value) {
     return true;
 }
 
-TSize TPopupMenu::MenuSize() const {
+namespace {
+
+// A visible item of a pop-up menu where the menu has it: a line of text plus MenuMargin / 2, or
+// MenuMargin / 2 for a separator.
+struct TMenuRow {
+    TMenuItem* Item;
+    int Top;
+    int Height;
+};
+
+std::vector<TMenuRow> MenuRows(const TMenuItem* items, int& textWidth) {
     const TFont font;
-    int width = 0;
-    int height = 0;
-    for (int i = 0; i < Items()->Count(); ++i) {
-        const TMenuItem* item = Items()->Items(i);
+    std::vector<TMenuRow> rows;
+    textWidth = 0;
+    int top = 0;
+    for (int i = 0; i < items->Count(); ++i) {
+        TMenuItem* item = items->Items(i);
         if (!item->Visible()) continue;
-        if (item->IsLine()) {
-            height += MenuMargin / 2;
-            continue;
+        int height = TPopupMenu::MenuMargin / 2;
+        if (!item->IsLine()) {
+            std::string text = StripAmpersand(item->Caption());
+            if (item->ShortCut() != 0) text += "    " + ShortCutToText(item->ShortCut());
+            const TSize extent = ScreenTextExtent(&font, text);
+            textWidth = std::max(textWidth, extent.cx);
+            height += extent.cy;
         }
-        std::string text = StripAmpersand(item->Caption());
-        if (item->ShortCut() != 0) text += "    " + ShortCutToText(item->ShortCut());
-        const TSize extent = ScreenTextExtent(&font, text);
-        width = std::max(width, extent.cx);
-        height += extent.cy + MenuMargin / 2;
+        rows.push_back(TMenuRow{item, top, height});
+        top += height;
     }
-    return TSize{width + 2 * MenuMargin, height};
+    return rows;
+}
+
+// The pop-up menu on a display: its visible items in a window of their own. The item under the mouse
+// is highlighted; a release on an enabled item picks it, a press outside the window closes the menu.
+class TPopupMenuWindow : public TCustomControl {
+    QV_CLASS(TPopupMenuWindow, TCustomControl)
+public:
+    explicit TPopupMenuWindow(const TPopupMenu& Menu) : TCustomControl(nullptr) {
+        int textWidth;
+        FRows = MenuRows(Menu.Items(), textWidth);
+        SetVisible(false);
+        SetColor(clMenu);
+    }
+    bool Closed() const { return FClosed; }
+    TMenuItem* Picked() const { return FPicked; }
+
+protected:
+    void Paint() override {
+        TCanvas* c = Canvas();
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(clBtnShadow);
+        c->FrameRect(ClientRect());
+        c->SetBkMode(bkTransparent);
+        const int m = TPopupMenu::MenuMargin;
+        for (size_t i = 0; i < FRows.size(); ++i) {
+            const TMenuRow& row = FRows[i];
+            if (row.Item->IsLine()) {
+                c->Pen()->SetColor(clBtnShadow);
+                c->MoveTo(m / 2, row.Top + row.Height / 2);
+                c->LineTo(Width() - m / 2, row.Top + row.Height / 2);
+                continue;
+            }
+            const bool hot = static_cast<int>(i) == FHot && row.Item->Enabled();
+            if (hot) {
+                c->Brush()->SetColor(clHighlight);
+                c->FillRect(TRect{1, row.Top, Width() - 1, row.Top + row.Height});
+            }
+            c->Font()->SetColor(!row.Item->Enabled() ? clGrayText : hot ? clHighlightText : clMenuText);
+            TRect text{m, row.Top, Width() - m, row.Top + row.Height};
+            c->DrawText(StripAmpersand(row.Item->Caption()), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            if (row.Item->ShortCut() != 0)
+                c->DrawText(ShortCutToText(row.Item->ShortCut()), text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+    void MouseMove(TShiftState Shift, int X, int Y) override {
+        TCustomControl::MouseMove(Shift, X, Y);
+        const int hot = RowAt(X, Y);
+        if (hot == FHot) return;
+        FHot = hot;
+        Invalidate();
+    }
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+        TCustomControl::MouseUp(Button, Shift, X, Y);
+        const int i = RowAt(X, Y);
+        if (i < 0) return;
+        TMenuItem* item = FRows[static_cast<size_t>(i)].Item;
+        if (item->IsLine() || !item->Enabled()) return;
+        FPicked = item;
+        FClosed = true;
+    }
+    void WndProc(TMessage& Message) override {
+        if (Message.Msg == CM_CANCELMODE) {
+            FClosed = true;
+            return;
+        }
+        TCustomControl::WndProc(Message);
+    }
+
+private:
+    int RowAt(int X, int Y) const {
+        if (X < 0 || X >= Width()) return -1;
+        for (size_t i = 0; i < FRows.size(); ++i) {
+            if (Y >= FRows[i].Top && Y < FRows[i].Top + FRows[i].Height) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    std::vector<TMenuRow> FRows;
+    int FHot = -1;
+    bool FClosed = false;
+    TMenuItem* FPicked = nullptr;
+};
+
+// Shows the menu at Bounds and runs the message loop until the person picks an item or closes it.
+TMenuItem* RunMenuWindow(const TPopupMenu& menu, const TRect& bounds) {
+    TPopupMenuWindow window(menu);
+    window.SetBoundsRect(bounds);
+    window.Show();
+    while (!window.Closed() && !Application->Terminated()) Application->HandleMessage();
+    return window.Picked();
+}
+
+}  // namespace
+
+TSize TPopupMenu::MenuSize() const {
+    int textWidth;
+    const std::vector<TMenuRow> rows = MenuRows(Items(), textWidth);
+    return TSize{textWidth + 2 * MenuMargin, rows.empty() ? 0 : rows.back().Top + rows.back().Height};
 }
 
 void TPopupMenu::Popup(int X, int Y) {
@@ -198,8 +311,9 @@ void TPopupMenu::Popup(int X, int Y) {
     const int left = FAlignment == paRight ? SubCoord(X, size.cx) : FAlignment == paCenter ? SubCoord(X, size.cx / 2) : X;
     FPopupBounds = Bounds(left, Y, size.cx, size.cy);
     const TMenuResponder& responder = MenuResponder();
-    if (!responder) return;
-    TMenuItem* pick = responder(*this, X, Y);
+    TMenuItem* pick = nullptr;
+    if (responder) pick = responder(*this, X, Y);
+    else if (Display()) pick = RunMenuWindow(*this, FPopupBounds);
     if (pick && pick->Enabled() && pick->Visible()) pick->Click();
 }
 

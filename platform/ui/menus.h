@@ -1,6 +1,8 @@
 #pragma once
-// Menus: items in a tree (TMenuItem), the main menu and the pop-up menu. Headless: Popup asks the
-// menu responder which item the user picks (none: the menu closes without a click).
+// Menus: items in a tree (TMenuItem), the main menu and the pop-up menu. Popup asks the menu responder
+// which item the user picks (none: the menu closes without a click); without a responder, on a display
+// (display.h) the menu shows as a window of its own until the person picks an item or presses outside it,
+// and headless it closes at once.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -76,6 +76,8 @@ constexpr UINT WM_APP = 0x8000;
 constexpr UINT CM_BASE = 0xB000;
 constexpr UINT CM_ACTIVATE = CM_BASE + 0;
 constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
+// To a pop-up window: the mouse went down outside it; LParam is the control pressed (a TControl*), or 0.
+constexpr UINT CM_CANCELMODE = CM_BASE + 4;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;

@@ -657,6 +657,14 @@ protected:
                             taLeftJustify, tlCenter, false, true);
         }
     }
+    void WndProc(TMessage& Message) override {
+        // A press outside the list closes it, except on the combo box, whose own press closes it.
+        if (Message.Msg == CM_CANCELMODE) {
+            if (reinterpret_cast<TControl*>(Message.LParam) != FCombo) FCombo->SetDroppedDown(false);
+            return;
+        }
+        TCustomControl::WndProc(Message);
+    }
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
         TCustomControl::MouseUp(Button, Shift, X, Y);
         if (Button != mbLeft) return;

@@ -1,0 +1,488 @@
+#include "platform/display/sdldisplay.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "platform/core/debugout.h"
+#include "platform/gfx/rasterdevice.h"
+#include "platform/ui/application.h"
+#include "platform/ui/display.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/input.h"
+
+namespace {
+
+struct TKeyMap {
+    SDL_Keycode Sdl;
+    uint16_t Key;
+};
+constexpr TKeyMap kKeys[] = {
+    {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},        {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_ESCAPE, VK_ESCAPE},   {SDLK_SPACE, VK_SPACE},    {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_END, VK_END},         {SDLK_HOME, VK_HOME},      {SDLK_LEFT, VK_LEFT},       {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT},     {SDLK_DOWN, VK_DOWN},      {SDLK_INSERT, VK_INSERT},   {SDLK_DELETE, VK_DELETE},
+    {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},   {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},
+    {SDLK_LALT, VK_MENU},       {SDLK_RALT, VK_MENU},
+};
+
+// The platform's virtual key of an SDL key, 0 for one it has none for.
+uint16_t VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint16_t>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint16_t>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint16_t>(VK_F1 + (key - SDLK_F1));
+    for (const TKeyMap& k : kKeys) {
+        if (k.Sdl == key) return k.Key;
+    }
+    return 0;
+}
+
+TShiftState ShiftOf(Uint16 mods, Uint32 buttons) {
+    TShiftState s;
+    if (mods & KMOD_SHIFT) s.Include(ssShift);
+    if (mods & KMOD_CTRL) s.Include(ssCtrl);
+    if (mods & KMOD_ALT) s.Include(ssAlt);
+    if (buttons & SDL_BUTTON_LMASK) s.Include(ssLeft);
+    if (buttons & SDL_BUTTON_RMASK) s.Include(ssRight);
+    if (buttons & SDL_BUTTON_MMASK) s.Include(ssMiddle);
+    return s;
+}
+
+SDL_SystemCursor SystemCursor(TCursor cursor) {
+    switch (cursor) {
+        case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+        case crHourGlass: return SDL_SYSTEM_CURSOR_WAIT;
+        case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case crSizeWE:
+        case crHSplit: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case crSizeNS:
+        case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
+        case crSizeAll:
+        case crDrag: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case crNo:
+        case crNoDrop: return SDL_SYSTEM_CURSOR_NO;
+        case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+bool Sizeable(const TCustomForm& form) {
+    return form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
+}
+
+// A form's painted frame does what a native frame would: its caption moves the window, its edges
+// resize a sizeable one.
+SDL_HitTestResult FrameHitTest(SDL_Window*, const SDL_Point* p, void* data) {
+    const auto* form = static_cast<const TCustomForm*>(data);
+    const int f = form->FrameWidth();
+    const int w = form->Width();
+    const int h = form->Height();
+    if (Sizeable(*form)) {
+        const bool left = p->x < f, right = p->x >= w - f, top = p->y < f, bottom = p->y >= h - f;
+        if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
+        if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
+        if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+        if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+        if (top) return SDL_HITTEST_RESIZE_TOP;
+        if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
+        if (left) return SDL_HITTEST_RESIZE_LEFT;
+        if (right) return SDL_HITTEST_RESIZE_RIGHT;
+    }
+    if (p->y >= f && p->y < f + form->CaptionHeight() && p->x >= f && p->x < w - f) return SDL_HITTEST_DRAGGABLE;
+    return SDL_HITTEST_NORMAL;
+}
+
+class TSdlDisplay : public TDisplay {
+public:
+    explicit TSdlDisplay(Uint32 WakeEvent, SDL_Window* WakeWindow)
+        : FWakeEvent(WakeEvent), FWakeWindow(WakeWindow) {}
+
+    ~TSdlDisplay() override {
+        for (auto& [control, native] : FWindows) SDL_DestroyWindow(native.Window);
+        for (SDL_Cursor* c : FCursors) {
+            if (c) SDL_FreeCursor(c);
+        }
+        SDL_DestroyWindow(FWakeWindow);
+    }
+
+    void WindowShown(TWinControl& Window) override {
+        TNative* native = Find(Window);
+        if (!native) native = Create(Window);
+        if (!native) return;
+        Place(Window, *native);
+        native->Stamp = ++FStamp;
+        if (native->Shown) return;
+        native->Shown = true;
+        SDL_ShowWindow(native->Window);
+        if (!native->Popup) {
+            // A window manager gives a new window the keyboard; without one nobody would.
+            SDL_RaiseWindow(native->Window);
+            SDL_SetWindowInputFocus(native->Window);
+        }
+        Copy(Window, *native, Bounds(0, 0, Window.Width(), Window.Height()));
+    }
+
+    void WindowHidden(TWinControl& Window) override {
+        TNative* native = Find(Window);
+        if (!native || !native->Shown) return;
+        native->Shown = false;
+        const bool hadKeyboard = SDL_GetKeyboardFocus() == native->Window;
+        SDL_HideWindow(native->Window);
+        if (hadKeyboard) FocusLatest();
+    }
+
+    void WindowMoved(TWinControl& Window) override {
+        if (TNative* native = Find(Window)) Place(Window, *native);
+    }
+
+    void WindowCaptionChanged(TWinControl& Window) override {
+        if (TNative* native = Find(Window)) SDL_SetWindowTitle(native->Window, Window.Caption().c_str());
+    }
+
+    void WindowDestroyed(TWinControl& Window) override {
+        auto it = FWindows.find(&Window);
+        if (it == FWindows.end()) return;
+        const bool hadKeyboard = it->second.Shown && SDL_GetKeyboardFocus() == it->second.Window;
+        FById.erase(it->second.Id);
+        SDL_DestroyWindow(it->second.Window);
+        FWindows.erase(it);
+        if (hadKeyboard) FocusLatest();
+    }
+
+    void WindowPainted(TWinControl& Window, const TRect& Part) override {
+        TNative* native = Find(Window);
+        if (native && native->Shown) Copy(Window, *native, Part);
+    }
+
+    void CursorChanged(TCursor Cursor) override {
+        if (Cursor == FCursor) return;
+        FCursor = Cursor;
+        if (Cursor == crNone) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        SDL_ShowCursor(SDL_ENABLE);
+        const SDL_SystemCursor id = SystemCursor(Cursor);
+        if (!FCursors[id]) FCursors[id] = SDL_CreateSystemCursor(id);
+        if (FCursors[id]) SDL_SetCursor(FCursors[id]);
+    }
+
+    void CaptureChanged(TControl* Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
+
+    bool WaitEvents(int TimeoutMs) override {
+        SDL_Event e;
+        for (bool first = true;; first = false) {
+            int got;
+            if (!first || TimeoutMs == 0) got = SDL_PollEvent(&e);
+            else if (TimeoutMs < 0) got = SDL_WaitEvent(&e);
+            else got = SDL_WaitEventTimeout(&e, TimeoutMs);
+            if (!got) return false;
+            if (e.type == FWakeEvent) {
+                FWakePending.store(false);
+                if (TimeoutMs != 0) return false;  // the queue has something: the loop looks
+                continue;
+            }
+            if (Handle(e)) return true;
+        }
+    }
+
+    void Wake() override {
+        if (FWakePending.exchange(true)) return;  // one wake in SDL's queue is enough
+        SDL_Event e{};
+        e.type = FWakeEvent;
+        SDL_PushEvent(&e);
+    }
+
+    void ShowAll() {
+        for (HWND wnd : TopLevelWindows()) {
+            TWinControl* c = FindControl(wnd);
+            if (c && !c->Parent() && c->Showing()) WindowShown(*c);
+        }
+    }
+
+private:
+    struct TNative {
+        SDL_Window* Window = nullptr;
+        Uint32 Id = 0;
+        bool Popup = false;
+        bool Shown = false;
+        uint64_t Stamp = 0;  // when it last showed or got the keyboard
+    };
+
+    TNative* Find(TWinControl& Window) {
+        auto it = FWindows.find(&Window);
+        return it == FWindows.end() ? nullptr : &it->second;
+    }
+
+    TWinControl* ById(Uint32 id) const {
+        auto it = FById.find(id);
+        return it == FById.end() ? nullptr : it->second;
+    }
+
+    TNative* Create(TWinControl& Window) {
+        auto* form = dynamic_cast<TCustomForm*>(&Window);
+        // The platform paints every frame itself, so no native window has one of its own.
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+        if (!form) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+        else if (Sizeable(*form)) flags |= SDL_WINDOW_RESIZABLE;
+        if (form && form->FormStyle() == fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        SDL_Window* w = SDL_CreateWindow(Window.Caption().c_str(), Window.Left(), Window.Top(),
+                                         std::max(Window.Width(), 1), std::max(Window.Height(), 1), flags);
+        if (!w) {
+            OutputDebugString("No native window for " + Window.Name() + ": " + SDL_GetError() + "\n");
+            return nullptr;
+        }
+        if (form) SDL_SetWindowHitTest(w, FrameHitTest, form);
+        TNative native;
+        native.Window = w;
+        native.Id = SDL_GetWindowID(w);
+        native.Popup = !form;
+        FById[native.Id] = &Window;
+        return &FWindows.emplace(&Window, native).first->second;
+    }
+
+    // The native window at the control's bounds.
+    static void Place(TWinControl& Window, TNative& native) {
+        int x, y, w, h;
+        SDL_GetWindowPosition(native.Window, &x, &y);
+        SDL_GetWindowSize(native.Window, &w, &h);
+        if (x != Window.Left() || y != Window.Top()) SDL_SetWindowPosition(native.Window, Window.Left(), Window.Top());
+        const int width = std::max(Window.Width(), 1);
+        const int height = std::max(Window.Height(), 1);
+        if (w != width || h != height) SDL_SetWindowSize(native.Window, width, height);
+    }
+
+    // Copies part of the window image onto the native window and shows it.
+    static void Copy(TWinControl& Window, TNative& native, const TRect& Part) {
+        TRasterDevice* image = Window.WindowImage();
+        if (!image) return;
+        SDL_Surface* target = SDL_GetWindowSurface(native.Window);
+        if (!target) return;
+        cairo_surface_t* surface = image->CairoSurface();
+        cairo_surface_flush(surface);
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const TRect part = IntersectRect(Part, Bounds(0, 0, std::min(width, target->w), std::min(height, target->h)));
+        if (part.IsEmpty()) return;
+        const Uint32 format = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ? SDL_PIXELFORMAT_ARGB8888
+                                                                                            : SDL_PIXELFORMAT_RGB888;
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), width, height,
+                                                                 32, cairo_image_surface_get_stride(surface), format);
+        if (!source) return;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_Rect from{part.Left, part.Top, part.Width(), part.Height()};
+        SDL_Rect to = from;
+        SDL_BlitSurface(source, &from, target, &to);
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurfaceRects(native.Window, &from, 1);
+    }
+
+    // Gives the keyboard to the window that had it or showed last, as a window manager would.
+    void FocusLatest() {
+        TNative* latest = nullptr;
+        for (auto& [control, native] : FWindows) {
+            if (native.Shown && !native.Popup && (!latest || native.Stamp > latest->Stamp)) latest = &native;
+        }
+        if (latest) SDL_SetWindowInputFocus(latest->Window);
+    }
+
+    // The window of an input event when it takes input; nullptr for one a modal loop disabled.
+    TWinControl* InputWindow(Uint32 id) const {
+        TWinControl* c = ById(id);
+        return c && IsWindowEnabled(c->Handle()) ? c : nullptr;
+    }
+
+    static TPoint ScreenPoint(const TWinControl& window, int x, int y) {
+        return TPoint{AddCoord(window.Left(), x), AddCoord(window.Top(), y)};
+    }
+
+    static bool Button(Uint8 button, TMouseButton& result) {
+        switch (button) {
+            case SDL_BUTTON_LEFT: result = mbLeft; return true;
+            case SDL_BUTTON_RIGHT: result = mbRight; return true;
+            case SDL_BUTTON_MIDDLE: result = mbMiddle; return true;
+            default: return false;
+        }
+    }
+
+    // True when the event reached the platform.
+    bool Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT: return HandleWindowEvent(e.window);
+            case SDL_MOUSEMOTION: {
+                TWinControl* w = InputWindow(e.motion.windowID);
+                if (!w) return false;
+                DispatchMouseMove(w, ShiftOf(SDL_GetModState(), e.motion.state), ScreenPoint(*w, e.motion.x, e.motion.y));
+                return true;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                TWinControl* w = InputWindow(e.button.windowID);
+                TMouseButton button;
+                if (!w || !Button(e.button.button, button)) return false;
+                const TShiftState shift = ShiftOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr));
+                const TPoint at = ScreenPoint(*w, e.button.x, e.button.y);
+                if (e.type == SDL_MOUSEBUTTONUP) {
+                    DispatchMouseUp(w, button, shift, at);
+                    return true;
+                }
+                if (TNative* native = Find(*w); native && !native->Popup && SDL_GetKeyboardFocus() != native->Window) {
+                    SDL_RaiseWindow(native->Window);
+                    SDL_SetWindowInputFocus(native->Window);
+                }
+                // The system's second press of a double click (its fourth, ...) is the double click.
+                DisplayMouseDown(w, button, shift, at, e.button.clicks % 2 == 0);
+                return true;
+            }
+            case SDL_MOUSEWHEEL: {
+                TWinControl* w = InputWindow(e.wheel.windowID);
+                if (!w) return false;
+                const int clicks = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                DispatchMouseWheel(w, ShiftOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr)), clicks * 120,
+                                   ScreenPoint(*w, e.wheel.mouseX, e.wheel.mouseY));
+                return true;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.windowID && !InputWindow(e.key.windowID)) return false;
+                const uint16_t key = VirtualKey(e.key.keysym.sym);
+                if (!key) return false;
+                const TShiftState shift = ShiftOf(e.key.keysym.mod, 0);
+                if (e.type == SDL_KEYDOWN) DisplayKeyDown(key, shift);
+                else DispatchKeyUp(nullptr, key, shift);
+                return true;
+            }
+            case SDL_TEXTINPUT: {
+                if (e.text.windowID && !InputWindow(e.text.windowID)) return false;
+                for (const char* p = e.text.text; *p; ++p) DispatchKeyPress(nullptr, *p);
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+    bool HandleWindowEvent(const SDL_WindowEvent& e) {
+        TWinControl* w = ById(e.windowID);
+        if (!w) return false;
+        TNative* native = Find(*w);
+        switch (e.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (native->Shown) Copy(*w, *native, Bounds(0, 0, w->Width(), w->Height()));
+                return true;
+            case SDL_WINDOWEVENT_MOVED:
+                w->SetBounds(e.data1, e.data2, w->Width(), w->Height());
+                Place(*w, *native);
+                return true;
+            case SDL_WINDOWEVENT_RESIZED:
+                // Through the form's own bounds: a size it refuses or limits is put back on the window.
+                w->SetBounds(w->Left(), w->Top(), e.data1, e.data2);
+                Place(*w, *native);
+                return true;
+            case SDL_WINDOWEVENT_CLOSE:
+                if (!IsWindowEnabled(w->Handle())) return false;
+                w->Perform(WM_CLOSE, 0, 0);
+                return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (!IsWindowEnabled(w->Handle())) return false;
+                native->Stamp = ++FStamp;
+                DisplayWindowFocused(w);
+                return true;
+            case SDL_WINDOWEVENT_LEAVE:
+                if (GetCaptureControl()) return false;
+                SetMouseControl(nullptr);
+                return true;
+            default: return false;
+        }
+    }
+
+    const Uint32 FWakeEvent;
+    SDL_Window* const FWakeWindow;  // SDL waits without polling only while it has a window
+    std::atomic<bool> FWakePending{false};
+    std::map<TWinControl*, TNative> FWindows;
+    std::map<Uint32, TWinControl*> FById;
+    uint64_t FStamp = 0;
+    TCursor FCursor = crDefault;
+    SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};
+};
+
+struct TOpenDisplay {
+    std::unique_ptr<TSdlDisplay> Display;
+    int DesktopWidth = 0;
+    int DesktopHeight = 0;
+};
+
+TOpenDisplay& Current() {
+    static TOpenDisplay current;
+    return current;
+}
+
+bool Refuse(std::string* Reason, const std::string& Why) {
+    if (Reason) *Reason = Why;
+    return false;
+}
+
+bool Empty(const char* s) { return !s || !*s; }
+
+}  // namespace
+
+bool OpenDisplay(std::string* Reason) {
+    TOpenDisplay& current = Current();
+    if (current.Display) return true;
+    if (Empty(std::getenv("DISPLAY")) && Empty(std::getenv("WAYLAND_DISPLAY")))
+        return Refuse(Reason, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // A program's own signals stay its own; a measurement display lets the screen saver be.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A click that gives a window the keyboard is a click as well, also when it comes right after.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Window images go to the window system as they are (shared memory on X11), not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string why = SDL_GetError();
+        SDL_Quit();
+        return Refuse(Reason, "the display cannot be opened: " + why);
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "x11" && driver != "wayland") {
+        SDL_Quit();
+        return Refuse(Reason, "no display: the video driver would be \"" + driver + "\", which shows no window");
+    }
+    const Uint32 wake = SDL_RegisterEvents(1);
+    SDL_Window* wakeWindow =
+        SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+    if (wake == static_cast<Uint32>(-1) || !wakeWindow) {
+        const std::string why = SDL_GetError();
+        if (wakeWindow) SDL_DestroyWindow(wakeWindow);
+        SDL_Quit();
+        return Refuse(Reason, "the display cannot be opened: " + why);
+    }
+    current.Display = std::make_unique<TSdlDisplay>(wake, wakeWindow);
+    current.DesktopWidth = Screen->Width();
+    current.DesktopHeight = Screen->Height();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) Screen->SetDesktopSize(usable.x + usable.w, usable.y + usable.h);
+    SDL_StartTextInput();
+    SetDisplay(current.Display.get());
+    current.Display->ShowAll();
+    return true;
+}
+
+void CloseDisplay() {
+    TOpenDisplay& current = Current();
+    if (!current.Display) return;
+    SetDisplay(nullptr);  // from here no thread wakes it
+    current.Display.reset();
+    Screen->SetDesktopSize(current.DesktopWidth, current.DesktopHeight);
+    SDL_Quit();
+}
+
+bool DisplayOpen() { return Current().Display != nullptr; }
