@@ -127,25 +127,9 @@ bool HexField(const std::string& Text, int Index, int Count, int& Value) {
     return static_cast<int>(field.size()) == Count && TryStrToInt("$" + field, Value);
 }
 
-void Pause(int Milliseconds) {
-    if (Milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-}
-
-// How many reads of a whole read time-out a line gets to keep quiet before a command, and to receive
-// the readings it still owes before a reading of another command.
+// How many reads of a whole read time-out a line gets to keep quiet after a reply that did not come
+// as it should, before the next command.
 constexpr int DrainReads = 4;
-// How many read time-outs after its command a reading still comes. A module answers a reading within a
-// read, a slow or busy one a few reads late; one that did not answer in five times as long as a reading
-// of another channel waits for it never will (the reply was lost, or the module is unplugged or dead).
-constexpr int LostReadingReads = 20;
-// How many reads a reading of another command waits at most for the readings the line owes: until
-// they are given up, and a few more for reads that ended early, with bytes.
-constexpr int WaitReads = LostReadingReads + DrainReads;
-// How many read time-outs a module that answered none of the readings given up is left alone: ten
-// times as long as the other channels wait when it is asked again, so that a module that does not
-// answer keeps them waiting only for a small part of the time, and is read again within that time once
-// it answers.
-constexpr int SilentModuleReads = 10 * LostReadingReads;
 
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
 // a late answer of another module, not this one's.
@@ -168,82 +152,52 @@ bool ReadingOf(const std::string& Reply, double& Value) {
     return TryStrToFloat(text, Value) && std::isfinite(Value);
 }
 
+// A serial port on the steady clock.
+class TSerialWire final : public THVKDeweWire {
+public:
+    bool Open(const std::string& Device, int ReadTimeout, int WriteTimeout) override {
+        return FPort.Open(Device, 9600, {ReadTimeout, WriteTimeout});
+    }
+    void Close() override { FPort.Close(); }
+    bool IsOpen() const override { return FPort.IsOpen(); }
+    std::string LastError() const override { return FPort.LastError(); }
+    bool Write(std::string_view Data) override { return FPort.Write(Data); }
+    bool Read(size_t Count, std::string& Data) override { return FPort.Read(Count, Data); }
+    bool ReadPending(size_t Count, std::string& Data) override { return FPort.ReadPending(Count, Data); }
+    std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
+    void Pause(int Milliseconds) override {
+        if (Milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+    }
+
+private:
+    TSerialPort FPort;
+};
+
 }  // namespace
 
-// The line and what may still come on it. Every byte read from the port goes through it.
+// The line and what may still come on it. Every byte read from the wire goes through it; what each
+// kind of fault costs is written at the top of the header.
 //
-// A channel reading names neither its module nor its channel, so a reading that comes after its
-// exchange gave up, however late, would answer whatever reading is asked next. So the line counts the
-// readings it owes: a reading command adds one, a reading reply received by any exchange takes one. A
-// reading is asked only while every owed one is of the same command, whose replies all answer it
-// alike; a reading of another command first waits for them, until they come or are given up. A lost
-// reply cannot be told from a late one, so the owed readings are given up once LostReadingReads read
-// time-outs passed since their command last went out, later than any module that still answers.
-//
-// So a lost reply costs the readings of its own channel only, whatever the caller asks meanwhile: the
-// other channels wait for it, for a bounded time, and are read then. The owing command goes out again
-// only until the line has waited LostReadingReads whole reads while it owes (the other channels' waits
-// among them), and its owed readings are given up LostReadingReads read time-outs after it last went
-// out. A module that answered none of the readings given up is left alone for SilentModuleReads read
-// time-outs: its readings are refused at once. Then it is asked again; until it answers a reading, its
-// command goes out only while none is owed, so that asking it keeps the others waiting once at most.
-//
-// Acknowledgements and the other replies name their module. One that comes after its exchange gave up
-// is dropped: the exchange waits one more read for it and the next command waits for the line to keep
-// quiet.
+// The line counts the readings it owes: a reading command adds one, a reading reply received by any
+// exchange takes one ('>' starts every reading and no other reply). All owed readings are of one
+// command, since another one is asked only once none is owed.
 class THVKDeweLine {
 public:
-    explicit THVKDeweLine(int ReadTimeout)
-        : FLostAfter(std::chrono::milliseconds(ReadTimeout) * LostReadingReads),
-          FSilentFor(std::chrono::milliseconds(ReadTimeout) * SilentModuleReads) {}
+    THVKDeweLine(std::unique_ptr<THVKDeweWire> Wire, std::string Device, int ReadTimeout)
+        : FWire(std::move(Wire)),
+          FDevice(std::move(Device)),
+          FReadTimeout(std::chrono::milliseconds(ReadTimeout)),
+          FLateBound(std::chrono::milliseconds(ReadTimeout) * DeweLateReadingReads) {}
 
-    TSerialPort Port;
+    THVKDeweWire& Wire() { return *FWire; }
+    const std::string& Device() const { return FDevice; }
 
-    // Drops what is pending, which belongs to an earlier exchange, and reads on while the line is not
-    // ready (what comes in the meantime is dropped): after an exchange gave up, until a whole read has
-    // passed without a byte, for DrainReads reads at most; before the reading command Reading of the
-    // module at address Module, until no owed reading keeps it from being asked, for WaitReads reads
-    // at most. False when the line failed, did not get ready, or the reading may not be asked (at once
-    // while the module is left alone).
-    bool Settle(const std::string& Reading = "", int Module = -1) {
-        if (!Reading.empty() && LeftAlone(Module)) return false;
-        std::string late;
-        if (!Port.ReadPending(PendingBytes, late)) return false;
-        Received(late);
-        // The reads of the wait and those of the quiet after it are counted apart: the owed replies that
-        // end a wait leave the line to keep quiet after them.
-        int waited = 0, drained = 0;
-        for (;;) {
-            const bool withheld = Withheld(Reading, Module);
-            if (withheld ? waited >= WaitReads : !FUnsettled || drained >= DrainReads) break;
-            if (!Read(255, late)) return false;
-            FUnsettled = !late.empty();
-            ++(withheld ? waited : drained);
-        }
-        return !FUnsettled && !Withheld(Reading, Module);
-    }
     // Sends a command whose reply names its module, once the line settled.
-    bool Send(const std::string& Command) { return Settle() && Port.Write(Command); }
-    // Sends the reading command Command of the module at address Module, once the line settled.
-    bool SendReading(const std::string& Command, int Module) {
-        if (!Settle(Command, Module)) return false;
-        if (FOwed.Readings == 0) {
-            FOwed.Waited = 0;
-            FOwed.Answered = false;
-        }
-        // A command cut short may still have reached its module.
-        FOwed.Command = Command;
-        FOwed.Module = Module;
-        FOwed.LastSent = TClock::now();
-        ++FOwed.Readings;
-        return Port.Write(Command);
-    }
-    // As the port's Read.
+    bool Send(const std::string& Command) { return Settle() && FWire->Write(Command); }
+    // As the wire's Read.
     bool Read(size_t Count, std::string& Data) {
-        if (!Port.Read(Count, Data)) return false;
+        if (!FWire->Read(Count, Data)) return false;
         Received(Data);
-        // Short of Count, the read waited its whole time-out.
-        if (FOwed.Readings > 0 && Data.size() < Count) ++FOwed.Waited;
         return true;
     }
     // Reads up to Count bytes and throws them away.
@@ -257,47 +211,45 @@ public:
         Flush(Count);
         FUnsettled = true;
     }
-    // A line opened anew on the same wire still owes what this one owed, as long, and leaves the same
-    // modules alone.
-    void TakeOwedReadings(const THVKDeweLine& Earlier) {
+
+    // The reading exchange of channel Channel of the PAD module at Address: two attempts, each the
+    // command and up to 9 bytes of reply.
+    bool ReadChannel(int Address, int Channel, double& Value) {
+        const std::string command = "#" + Hex2(Address) + IntToHex(Channel, 1) + "\r";
+        TChannelState& channel = FChannels[{Address, Channel}];
+        if (FWire->Now() < channel.AskAgain || (channel.Unanswered > 0 && OwesOther(command))) return false;
+        if (!Settle(command, &channel)) return false;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string reply;
+            if (!SendReading(command, Address) || !Read(9, reply) || reply.empty()) continue;
+            double value;
+            if (ReadingOf(reply, value)) {
+                channel = TChannelState();
+                Value = value;
+                return true;
+            }
+            GiveUp(9);
+        }
+        ++channel.Unanswered;
+        channel.AskAgain = FWire->Now() + QuietTime(channel.Unanswered);
+        return false;
+    }
+
+    // A line opened anew on the same wire still owes what this one owed, and knows its channels.
+    void TakeOver(const THVKDeweLine& Earlier) {
         FOwed = Earlier.FOwed;
-        FSilent = Earlier.FSilent;
+        FChannels = Earlier.FChannels;
     }
 
 private:
     using TClock = std::chrono::steady_clock;
 
-    // Whether the module at Module is left alone: it answered none of the readings last given up, and
-    // the time to ask it again has not come.
-    bool LeftAlone(int Module) {
-        GiveUpLost();
-        const auto it = FSilent.find(Module);
-        return it != FSilent.end() && TClock::now() < it->second;
-    }
-    // Whether an owed reading that may still come keeps the reading command Reading of Module from
-    // going out: one of another command, or of this one once the line waited long enough for it or
-    // its module answered none of the readings last given up.
-    bool Withheld(const std::string& Reading, int Module) {
-        GiveUpLost();
-        if (Reading.empty() || FOwed.Readings == 0) return false;
-        return FOwed.Command != Reading || FSilent.count(Module) > 0 || FOwed.Waited >= LostReadingReads;
-    }
-    // The owed readings whose command went out longer ago than any module answers are given up; when
-    // none of them came, their module is left alone for a while.
-    void GiveUpLost() {
-        if (FOwed.Readings == 0 || TClock::now() - FOwed.LastSent < FLostAfter) return;
-        if (!FOwed.Answered) FSilent[FOwed.Module] = FOwed.LastSent + FLostAfter + FSilentFor;
-        FOwed.Readings = 0;
-    }
-    // Each reading reply starts with '>', which no other reply and no value holds; it is one of the
-    // owing command's, so its module answers.
-    void Received(const std::string& Data) {
-        const auto replies = std::count(Data.begin(), Data.end(), '>');
-        if (replies == 0 || FOwed.Readings == 0) return;
-        FOwed.Answered = true;
-        FSilent.erase(FOwed.Module);
-        FOwed.Readings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwed.Readings));
-    }
+    // What the line knows of one channel: how many reads in a row it answered neither attempt of, and
+    // when it is asked again.
+    struct TChannelState {
+        int Unanswered = 0;
+        TClock::time_point AskAgain;
+    };
 
     // The readings the line owes, all of one command.
     struct TOwedReadings {
@@ -305,20 +257,111 @@ private:
         std::string Command;
         int Module = -1;  // the address the command asks
         TClock::time_point LastSent;
-        // Since the command went out owing none: the reads that waited their whole time-out, and
-        // whether a reading came.
-        int Waited = 0;
-        bool Answered = false;
     };
+
+    // How long a channel that answered none of its last Unanswered reads is left alone.
+    TClock::duration QuietTime(int Unanswered) const {
+        if (Unanswered <= 1) return TClock::duration::zero();
+        const int doublings = std::min(Unanswered - 2, 8);
+        return std::min(FLateBound * (1 << doublings), FReadTimeout * DeweQuietReads);
+    }
+
+    // Drops what is pending, which belongs to an earlier exchange. Before the reading command Reading,
+    // resolves the readings owed for another command: asks the module that owes them, and where that
+    // module does not answer, waits for them until they are given up (then false when that made Asker
+    // a channel that does not answer). Then, after an exchange gave up, reads on until a whole read has
+    // passed without a byte, for DrainReads reads at most. False when the line failed or did not get
+    // ready.
+    bool Settle(const std::string& Reading = "", TChannelState* Asker = nullptr) {
+        std::string late;
+        if (!FWire->ReadPending(PendingBytes, late)) return false;
+        Received(late);
+        // Where the owing module did not answer, its readings are given up by now.
+        if (OwesOther(Reading) && !AskOwingModule() && (!FWire->IsOpen() || (Asker && Asker->Unanswered > 0)))
+            return false;
+        for (int drained = 0; FUnsettled && drained < DrainReads; ++drained) {
+            if (!Read(255, late)) return false;
+            FUnsettled = !late.empty();
+        }
+        return !FUnsettled;
+    }
+    // Sends the reading command Command of the module at address Module.
+    bool SendReading(const std::string& Command, int Module) {
+        if (!Settle(Command)) return false;
+        // A command cut short may still have reached its module.
+        FOwed.Command = Command;
+        FOwed.Module = Module;
+        FOwed.LastSent = FWire->Now();
+        ++FOwed.Readings;
+        return FWire->Write(Command);
+    }
+    // Whether readings are owed that a reading of command Reading could be taken for: those of another
+    // command, until DeweLateReadingReads read time-outs passed since their command last went out.
+    bool OwesOther(const std::string& Reading) {
+        if (FOwed.Readings > 0 && FWire->Now() - FOwed.LastSent >= FLateBound) FOwed.Readings = 0;
+        return !Reading.empty() && FOwed.Readings > 0 && FOwed.Command != Reading;
+    }
+    // Asks the module that owes readings its configuration, and reads its replies until that reply,
+    // which names the module, came: it answers in order, so none of its readings is on its way any
+    // more. True then, or once what was owed came; false when the line was quiet past the time the
+    // readings are given up. Where not a byte came, the module answers nothing: its channels that
+    // answered their last read count as unanswered too.
+    bool AskOwingModule() {
+        const int module = FOwed.Module;
+        const TClock::time_point giveUp = FOwed.LastSent + FLateBound;
+        if (!FWire->Write("$" + Hex2(module) + "2\r")) return false;
+        bool heard = false;
+        std::string reply;
+        for (;;) {
+            const bool whole = ReadReply(reply);
+            heard = heard || !reply.empty();
+            if (whole && RepliesFrom(reply, module)) {
+                FOwed.Readings = 0;
+                return true;
+            }
+            // The rest of a reply cut short may still come.
+            FUnsettled = FUnsettled || (!whole && !reply.empty());
+            if (!whole && FOwed.Readings == 0) return true;
+            if (!FWire->IsOpen() || FWire->Now() >= giveUp) break;
+        }
+        if (!heard)
+            for (auto& [key, state] : FChannels)
+                if (key.first == module && state.Unanswered == 0) {
+                    state.Unanswered = 1;
+                    state.AskAgain = FWire->Now();
+                }
+        return false;
+    }
+    // One reply, up to and with its carriage return; false when the line kept quiet for a whole read
+    // before it ended, failed, or sent more than a reply holds.
+    bool ReadReply(std::string& Reply) {
+        Reply.clear();
+        std::string byte;
+        while (Reply.empty() || Reply.back() != '\r') {
+            if (Reply.size() == MaxReplyBytes || !Read(1, byte) || byte.empty()) return false;
+            Reply += byte;
+        }
+        return true;
+    }
+    // Each reading reply starts with '>', which no other reply and no value holds; it is one of the
+    // owing command's.
+    void Received(const std::string& Data) {
+        const auto replies = std::count(Data.begin(), Data.end(), '>');
+        FOwed.Readings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwed.Readings));
+    }
 
     // More than a line's driver queue holds.
     static constexpr size_t PendingBytes = 4096;
-    const std::chrono::milliseconds FLostAfter;
-    const std::chrono::milliseconds FSilentFor;
+    // More than any reply of a module.
+    static constexpr size_t MaxReplyBytes = 64;
+    const std::unique_ptr<THVKDeweWire> FWire;
+    const std::string FDevice;
+    const TClock::duration FReadTimeout;
+    const TClock::duration FLateBound;
     bool FUnsettled = false;
     TOwedReadings FOwed;
-    // The modules that answered none of the readings last given up, with the time they are asked again.
-    std::map<int, TClock::time_point> FSilent;
+    // By address and channel.
+    std::map<std::pair<int, int>, TChannelState> FChannels;
 };
 
 const std::array<const char*, DeweModuleTypeCount> DeweModuleTypeString = {
@@ -426,53 +469,43 @@ void THVKDeweModule::UpdateConfigurationPAD(THVKDeweModuleInputRange) {}
 
 bool THVKDeweModule::ReadPADChannel(int Channel, double& Value) {
     if (Channel < 0 || Channel >= FChannelCount || !FPort || !ValidAddress(FAddress)) return false;
-    const std::string command = "#" + Hex2(FAddress) + IntToHex(Channel, 1) + "\r";
-    if (!FPort->Settle(command, FAddress)) return false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string reply;
-        if (!FPort->SendReading(command, FAddress) || !FPort->Read(9, reply)) continue;
-        double value;
-        if (ReadingOf(reply, value)) {
-            Value = value;
-            return true;
-        }
-        FPort->GiveUp(9);
-    }
-    return false;
+    return FPort->ReadChannel(FAddress, Channel, Value);
 }
 
 // ---------------------------------------------------------------------------------------------
 // THVKDeweModules
 
-THVKDeweModules::THVKDeweModules(const THVKDeweTimings& Timings) : FTimings(Timings) {}
+THVKDeweModules::THVKDeweModules(const THVKDeweTimings& Timings, THVKDeweWireMaker Wire)
+    : FTimings(Timings),
+      FWire(Wire ? std::move(Wire) : [] { return std::unique_ptr<THVKDeweWire>(std::make_unique<TSerialWire>()); }) {}
 
 THVKDeweModules::~THVKDeweModules() {
     Clear();
-    if (FPort) FPort->Port.Close();
+    if (FPort) FPort->Wire().Close();
 }
 
 bool THVKDeweModules::OpenComm(int Port) {
     const THVKDewePort earlier = FPort;
-    if (earlier) earlier->Port.Close();
+    if (earlier) earlier->Wire().Close();
     FPortOpen = false;
     FPortNumber = Port;
-    FPort = std::make_shared<THVKDeweLine>(FTimings.ReadTimeout);
     const std::string device = SerialPortDevice(Port);
-    if (earlier && earlier->Port.Device() == device) FPort->TakeOwedReadings(*earlier);
-    TSerialPort& line = FPort->Port;
-    if (!line.Open(device, 9600, {FTimings.ReadTimeout, FTimings.WriteTimeout})) return false;
+    FPort = std::make_shared<THVKDeweLine>(FWire(), device, FTimings.ReadTimeout);
+    if (earlier && earlier->Device() == device) FPort->TakeOver(*earlier);
+    THVKDeweWire& wire = FPort->Wire();
+    if (!wire.Open(device, FTimings.ReadTimeout, FTimings.WriteTimeout)) return false;
     FPortOpen = true;
-    line.Write("\r\r");
-    Pause(FTimings.SettlePause);
+    wire.Write("\r\r");
+    wire.Pause(FTimings.SettlePause);
     FPort->Flush();
     return true;
 }
 
-bool THVKDeweModules::PortOpen() const { return FPortOpen && FPort && FPort->Port.IsOpen(); }
+bool THVKDeweModules::PortOpen() const { return FPortOpen && FPort && FPort->Wire().IsOpen(); }
 
 std::string THVKDeweModules::PortError() const {
-    if (!FPort || FPort->Port.LastError().empty()) return "";
-    return "COM" + IntToStr(FPortNumber) + ": " + FPort->Port.LastError();
+    if (!FPort || FPort->Wire().LastError().empty()) return "";
+    return "COM" + IntToStr(FPortNumber) + ": " + FPort->Wire().LastError();
 }
 
 std::unique_ptr<THVKDeweModule> THVKDeweModules::QueryDAQP(int Address, bool LeadingReturn) {
@@ -516,7 +549,7 @@ bool THVKDeweModules::SearchAll(TModuleList& List, const TQuery& Query) {
 bool THVKDeweModules::AddOne(TModuleList& List, int Address, bool FlushEachAttempt, const TQuery& Query) {
     if (!PortOpen() || !ValidAddress(Address)) return false;
     for (int attempt = 0; attempt < 3 && PortOpen(); ++attempt) {
-        if (attempt > 0) Pause(FTimings.RetryPause);
+        if (attempt > 0) FPort->Wire().Pause(FTimings.RetryPause);
         if (attempt == 0 || FlushEachAttempt) FPort->Flush();
         if (auto module = Query(Address)) {
             List.push_back(std::move(module));
@@ -538,7 +571,7 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int Pa
     std::string config;
     THVKDeweLine& line = *FPort;
     if (!line.Send("$" + Hex2(Address) + "2\r")) return nullptr;
-    Pause(PauseAfterCommand);
+    line.Wire().Pause(PauseAfterCommand);
     if (!line.Read(11, config) || config.size() != 10) return nullptr;
     if (!RepliesFrom(config, Address)) {
         line.Flush();
@@ -546,7 +579,7 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int Pa
     }
     std::string name;
     if (!line.Send("$" + Hex2(Address) + "M\r")) return nullptr;
-    Pause(PauseAfterCommand);
+    line.Wire().Pause(PauseAfterCommand);
     if (!line.Read(11, name)) return nullptr;
     if (name.size() <= 4 || !RepliesFrom(name, Address)) {
         if (!name.empty()) line.Flush();

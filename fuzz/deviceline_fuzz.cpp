@@ -2,9 +2,9 @@
 // configures modules over a pseudo-terminal whose far end answers the n-th command it receives with
 // the n-th reply of the input, whatever its bytes (an empty reply is no answer), and hangs up when the
 // replies run out. The input is an operation byte, an address byte, then the replies separated by zero
-// bytes. A reply that begins with a byte 1 to 9 comes that many read time-outs late, on its own
-// schedule, so that later commands may be answered first (all well within the time after which the
-// line gives up the readings it owes). A reply "=" is the module's own reading of
+// bytes. A reply that begins with a byte 1 to 9 comes that many read time-outs late, and the replies
+// after it come after it, as modules answer in the order they are asked (all well within the time
+// after which the line gives up the readings it owes). A reply "=" is the module's own reading of
 // the channel a reading command asks ("+AA.C00" for channel C at address AA; no answer to another
 // command); where the input holds one, the other replies carry '<' for '>', so that every reading on
 // the line is such a reading. Whatever comes, the exchange neither crashes nor throws, what it found
@@ -128,10 +128,11 @@ private:
                 bytes = ">" + OwnReadingText(address, channel) + "\r";
         }
         if (bytes.empty()) return;
-        if (Reply.Late == 0) {
+        if (Reply.Late == 0 && FDue.empty()) {
             (void)!write(FMaster, bytes.data(), bytes.size());
         } else {
-            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(Reply.Late * Timings.ReadTimeout);
+            auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(Reply.Late * Timings.ReadTimeout);
+            if (!FDue.empty()) due = std::max(due, FDue.back().first);
             FDue.emplace_back(due, bytes);
         }
     }

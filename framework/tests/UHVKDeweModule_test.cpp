@@ -94,8 +94,9 @@ public:
         std::lock_guard<std::mutex> guard(FLock);
         SendHeld();
     }
-    // Every reply to Command comes Milliseconds after the command, each on its own: a reply may still
-    // be on its way while later commands are answered.
+    // Every reply to Command comes Milliseconds after the command. A module answers in the order it
+    // was asked, so its replies to later commands come after it, while other modules' replies may come
+    // first.
     void Delay(const std::string& Command, int Milliseconds) {
         std::lock_guard<std::mutex> guard(FLock);
         FDelays[Command] = Milliseconds;
@@ -205,8 +206,12 @@ private:
             FHeld.emplace_back(key, reply);
             return true;
         }
-        if (!reply.empty() && FDelays[key] > 0) {
-            FDue.emplace_back(TClock::now() + std::chrono::milliseconds(FDelays[key]), reply);
+        const std::string address = key.substr(key[0] == key[1] ? 2 : 1, 2);
+        auto due = TClock::now() + std::chrono::milliseconds(FDelays[key]);
+        for (const TDue& earlier : FDue)
+            if (earlier.Address == address) due = std::max(due, earlier.At);
+        if (!reply.empty() && due > TClock::now()) {
+            FDue.push_back({due, address, reply});
             return true;
         }
         return WriteLocked(reply);
@@ -232,12 +237,12 @@ private:
         int wait = 10;
         const auto now = TClock::now();
         for (auto it = FDue.begin(); it != FDue.end();) {
-            if (it->first <= now) {
-                WriteLocked(it->second);
+            if (it->At <= now) {
+                WriteLocked(it->Reply);
                 it = FDue.erase(it);
                 continue;
             }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(it->first - now).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(it->At - now).count();
             wait = std::min(wait, static_cast<int>(left));
             ++it;
         }
@@ -254,7 +259,13 @@ private:
     std::map<std::string, int> FHolds;
     std::vector<std::pair<std::string, std::string>> FHeld;  // command, reply
     std::map<std::string, int> FDelays;
-    std::vector<std::pair<TClock::time_point, std::string>> FDue;
+    // Replies on their way, in the order they go out at the same time.
+    struct TDue {
+        TClock::time_point At;
+        std::string Address;
+        std::string Reply;
+    };
+    std::vector<TDue> FDue;
     std::string FReceived;
 };
 
@@ -657,7 +668,7 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
         {{{fkGarbled, ">+0x.500\r"}}, true, 2},
         {{{fkGarbled, ">"}}, true, 2},
         {{{fkLate, ""}}, true, 2},
-        {{{fkLate, ""}, {fkLate, ""}}, false, 2},
+        {{{fkLate, ""}, {fkLate, ""}}, true, 2},  // the first reply, late for its read, answers the retry
         // no readings: numbers that are none
         {{{fkGarbled, ">NAN    \r"}}, true, 2},
         {{{fkGarbled, ">+INF   \r"}, {fkGarbled, ">-INF   \r"}}, false, 2},
@@ -717,10 +728,11 @@ TEST_F(DeweModuleTest, RepliesLaterThanTwoReadsAreNotTakenForTheNextCommand) {
 // A reading names no channel. A channel 2 reading that did not come (none, an error, another module's
 // status instead) is owed until it does, however late within the time that gives it up. Meanwhile
 // channel 2 is asked at once, since any of its replies answers it, while channel 3 waits: for the owed
-// readings, which are not taken for it when they come late, or until they are given up; then it is
-// read, its own value, so a lost reply costs channel 2's readings only. A line opened anew on the same
-// device owes the same: there a module that answered none of its owed readings is left alone once they
-// are given up, its channel 3 never asked.
+// readings, which are not taken for it when they come late, until the module answered its
+// configuration query (it answers in order, so none of its readings is on its way after that); then
+// it is read, its own value, so a lost reply costs channel 2's readings only. A line opened anew on the
+// same device owes the same, and there too a channel that answered none of its readings does not keep
+// the module's other channels from being read.
 TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsWaitingForIt) {
     THVKDeweModule* pad = OpenWithPAD({"+00.000", "+01.000", "+02.500", "+03.750"});
     ASSERT_NE(pad, nullptr);
@@ -749,9 +761,9 @@ TEST_F(DeweModuleTest, AReadingStillOwedKeepsOtherChannelsWaitingForIt) {
     ASSERT_NE(pad, nullptr);
     FPeer.ClearLog();
     value = -1;
-    EXPECT_FALSE(pad->ReadPADChannel(3, value));
-    EXPECT_EQ(value, -1.0);
-    EXPECT_EQ(FPeer.CountOf("#053"), 0);
+    EXPECT_TRUE(pad->ReadPADChannel(3, value));
+    EXPECT_EQ(value, 3.75);
+    EXPECT_EQ(FPeer.Commands(), (std::vector<std::string>{"$052", "#053"}));
 }
 
 // Channel 2's replies come only when the module is asked something else, before that answer. Asked
