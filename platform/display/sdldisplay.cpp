@@ -197,7 +197,7 @@ public:
         if (FWakePending.exchange(true)) return;  // one wake in SDL's queue is enough
         SDL_Event e{};
         e.type = FWakeEvent;
-        SDL_PushEvent(&e);
+        if (SDL_PushEvent(&e) <= 0) FWakePending.store(false);  // not queued: the next post tries again
     }
 
     void ShowAll() {

@@ -46,6 +46,20 @@ UINT DblMsg(TMouseButton b) {
 
 TWinControl* KeyTarget(TWinControl* c) { return c ? c : FocusedControl(); }
 
+// Tells every showing pop-up window but Inside that the mouse went down on Pressed (or a key closes it);
+// false when none was showing.
+bool CancelPopups(const TControl* inside, TControl* pressed) {
+    bool any = false;
+    for (HWND wnd : TopLevelWindows()) {
+        TWinControl* popup = FindControl(wnd);
+        if (!popup || popup == inside || popup->Parent() || dynamic_cast<TCustomForm*>(popup) || !popup->Showing())
+            continue;
+        any = true;
+        popup->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(pressed));
+    }
+    return any;
+}
+
 LPARAM ShiftBits(TShiftState s) { return static_cast<LPARAM>(s.Bits()); }
 
 TPoint ScreenPoint(TControl* control, int x, int y) { return control->ClientToScreen(TPoint{x, y}); }
@@ -85,15 +99,9 @@ void DispatchKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift) {
 }
 
 void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double) {
-    TControl* pressed = TargetAt(Window, Screen);
-    for (HWND wnd : TopLevelWindows()) {
-        TWinControl* popup = FindControl(wnd);
-        if (!popup || popup == Window || popup->Parent() || dynamic_cast<TCustomForm*>(popup) || !popup->Showing())
-            continue;
-        popup->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(pressed));
-    }
+    CancelPopups(Window, TargetAt(Window, Screen));
     // The press may have closed what it was on.
-    pressed = TargetAt(Window, Screen);
+    TControl* pressed = TargetAt(Window, Screen);
     for (TControl* c = pressed; c; c = c->Parent()) {
         auto* win = dynamic_cast<TWinControl*>(c);
         if (!win || !win->TabStop()) continue;
@@ -104,6 +112,7 @@ void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, 
 }
 
 void DisplayKeyDown(uint16_t Key, TShiftState Shift) {
+    if (Key == VK_ESCAPE && CancelPopups(nullptr, nullptr)) return;  // Escape closes what pops up, nothing else
     DispatchKeyDown(nullptr, Key, Shift);
     switch (Key) {
         case VK_BACK: DispatchKeyPress(nullptr, '\b'); break;

@@ -145,7 +145,7 @@ TEST_F(DisplaySeam, AResponderStillAnswersEveryModalRun) {
     EXPECT_EQ(FDisplay.Waits, 0);
 }
 
-TEST_F(DisplaySeam, APressOutsideADropDownListClosesItAndOneOnTheComboBoxTogglesItOnce) {
+TEST_F(DisplaySeam, APressOutsideADropDownListOrEscapeClosesItAndAPressOnTheComboBoxTogglesItOnce) {
     TForm form(nullptr);
     auto* combo = Child<TComboBox>(&form, "C", Rect(10, 10, 110, 31));
     combo->SetStyle(csDropDownList);
@@ -169,7 +169,15 @@ TEST_F(DisplaySeam, APressOutsideADropDownListClosesItAndOneOnTheComboBoxToggles
     SimulateClick(combo, mbLeft, TShiftState{}, 5, 5);
     EXPECT_FALSE(combo->Focused());  // simulated input stays as it was: the press alone
     EXPECT_TRUE(combo->DroppedDown());
-    combo->SetDroppedDown(false);
+    auto* cancel = Child<TButton>(&form, "Cancel", Rect(10, 100, 80, 125));
+    cancel->SetCancel(true);
+    int cancelled = 0;
+    cancel->OnClick = [&](TObject*) { ++cancelled; };
+    DisplayKeyDown(VK_ESCAPE, TShiftState{});  // closes the list, and only that
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(cancelled, 0);
+    DisplayKeyDown(VK_ESCAPE, TShiftState{});
+    EXPECT_EQ(cancelled, 1);
 }
 
 TEST_F(DisplaySeam, AWindowThatGetsTheKeyboardFocusesItsActiveControlOrItsFirstOrItself) {
