@@ -255,11 +255,9 @@ void WriteChunkHeader(int fd, const TChunkHeader& h) {
     if (!WriteAll(fd, bytes, sizeof bytes)) RaiseFileError("Couldn't write to chunk: ", errno);
 }
 
-void CloseFd(int& fd) {
-    if (fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
+void CloseChunkFile(int& fd) {
+    CloseUnnamedFile(fd);
+    fd = -1;
 }
 
 // Creates the chunk files of Files (a descriptor each, closed first) in the folder of BaseName and writes
@@ -270,7 +268,7 @@ void CloseFd(int& fd) {
 bool CreateChunkFiles(const std::string& BaseName, const std::vector<int*>& Files,
                       const std::function<void(int Fd, size_t Index)>& Header, std::string& Error) {
     const auto closeAll = [&] {
-        for (int* fd : Files) CloseFd(*fd);
+        for (int* fd : Files) CloseChunkFile(*fd);
     };
     closeAll();
     Error.clear();
@@ -295,19 +293,40 @@ bool CreateChunkFiles(const std::string& BaseName, const std::vector<int*>& File
     return true;
 }
 
-// Gives the chunk files of a recording that could not be joined the names BaseName#i, so that each stays
-// a recording of its own instead of going with its descriptor. A name that is taken is left alone; a
-// file that cannot be linked in (where the system had no unnamed files to give) is lost, and both are
-// said.
-void KeepChunkFiles(const std::string& BaseName, const std::vector<int*>& Files) {
+// How many names a kept chunk file tries: BaseName#i and BaseName#i.1 onwards.
+constexpr int CKeptNames = 1000;
+
+std::string KeptName(const std::string& Base, size_t Channel, int Number) {
+    return Base + "#" + std::to_string(Channel) + (Number == 0 ? "" : "." + std::to_string(Number));
+}
+
+// Gives the chunk files of a recording that could not be joined names of their own, so that each stays a
+// recording of its own instead of going with its descriptor: BaseName#i, or where that is taken (usually
+// by an earlier recording of the base name) the first free BaseName#i.n, never in place of a file. The
+// number goes on from the channel before, so the files of one recording keep together. Names gets the
+// names in channel order ("" for a channel that has no file or was lost), Error the reasons of the
+// losses; false where one was lost.
+bool KeepChunkFiles(const std::string& BaseName, const std::vector<int*>& Files, std::vector<std::string>& Names,
+                    std::string& Error) {
     const std::string base = NormalizePathDelimiters(BaseName);
+    Names.assign(Files.size(), "");
+    Error.clear();
+    int number = 0;
     for (size_t i = 0; i < Files.size(); ++i) {
         if (*Files[i] < 0) continue;
-        const std::string name = base + "#" + std::to_string(i);
-        if (!NameUnnamedFile(*Files[i], name))
-            GrafyxDebugOutputString("Strip chart channel file not kept: " + name + ": " + SystemErrorText(errno) +
-                                    "\r\n");
+        int error = EEXIST;
+        for (int n = number; n < CKeptNames && error == EEXIST; ++n) {
+            if (NameUnnamedFile(*Files[i], KeptName(base, i, n))) {
+                Names[i] = KeptName(base, i, n);
+                number = n;
+                break;
+            }
+            error = errno;
+        }
+        if (Names[i].empty())
+            Error += (Error.empty() ? "" : "; ") + KeptName(base, i, 0) + " not kept: " + SystemErrorText(error);
     }
+    return Error.empty();
 }
 
 // The descriptors of Channels' chunk files (member File of each), for creating and joining them.
@@ -695,7 +714,7 @@ void THVKDataObjectMemoryArrayNew::NeedData(TObject* Sender, uint32_t needindexf
 
 THVKChannelDescriptor::~THVKChannelDescriptor() { CloseFile(); }
 
-void THVKChannelDescriptor::CloseFile() { CloseFd(ChannelFile); }
+void THVKChannelDescriptor::CloseFile() { CloseChunkFile(ChannelFile); }
 
 THVKFileWriter::THVKFileWriter() = default;
 THVKFileWriter::~THVKFileWriter() = default;
@@ -810,7 +829,7 @@ bool JoinChunkFiles(const std::vector<int*>& Files, TFileAside& Out, bool OpenOu
 // Closes the chunk files of a complete join: what they held is in the joined file.
 bool CloseIfComplete(const std::vector<int*>& Files, bool Complete) {
     if (Complete) {
-        for (int* fd : Files) CloseFd(*fd);
+        for (int* fd : Files) CloseChunkFile(*fd);
     }
     return Complete;
 }
@@ -1376,7 +1395,7 @@ THVKDataObjectStripchart::THVKDataObjectStripchart(int ADataType, bool AIsXChann
 
 THVKDataObjectStripchart::~THVKDataObjectStripchart() { CloseFile(); }
 
-void THVKDataObjectStripchart::CloseFile() { CloseFd(FFile); }
+void THVKDataObjectStripchart::CloseFile() { CloseChunkFile(FFile); }
 
 bool THVKDataObjectStripchart::Append(const void* Data, int Count, bool Master) {
     if (Count < 0) return false;
@@ -1446,8 +1465,17 @@ THVKDataObjectsStripchart::~THVKDataObjectsStripchart() {
     } catch (const std::exception& e) {
         GrafyxDebugOutputString(std::string("Strip chart recording not joined: ") + e.what() + "\r\n");
     }
-    if (!joined) KeepChunkFiles(FBaseName, ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile));
+    if (!joined && !KeepChannelFiles()) GrafyxDebugOutputString("Strip chart channel file " + FError + "\r\n");
     for (auto& channel : FChannels) channel->CloseFile();
+}
+
+bool THVKDataObjectsStripchart::KeepChannelFiles() {
+    if (FBaseName.empty()) return true;
+    const bool kept = KeepChunkFiles(FBaseName, ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile), FKept,
+                                     FError);
+    for (auto& channel : FChannels) channel->CloseFile();
+    FBaseName.clear();
+    return kept;
 }
 
 bool THVKDataObjectsStripchart::AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale,
@@ -1463,6 +1491,7 @@ bool THVKDataObjectsStripchart::OpenToWrite(const std::string& BaseName) {
     FCombineProgress = 0;
     FBaseName.clear();
     FJoined = false;
+    FKept.clear();
     const std::vector<int*> files = ChunkFilesOf(FChannels, &THVKDataObjectStripchart::FFile);
     const bool made = CreateChunkFiles(BaseName, files, [this](int Fd, size_t i) {
         const THVKDataObjectStripchart& ch = *FChannels[i];

@@ -390,8 +390,8 @@ class THVKDataObjectsStripchart : public TObject {
 public:
     THVKDataObjectsStripchart();
     // Joins the channel files into the base name with the extension ".rvx" (unless CombineForRead joined
-    // them already). A recording that could not be joined keeps its channel files as BaseName#i, each a
-    // recording of its own.
+    // them already). A recording that could not be joined keeps its channel files (KeepChannelFiles); a
+    // channel lost then is told on the debug output.
     ~THVKDataObjectsStripchart() override;
 
     bool AddChannel(int DataType, bool IsXChannel, int XChannelIndex, double Scale, double Offset, double YMin,
@@ -404,7 +404,15 @@ public:
     // Closes the channel files once the joined file is in place; a failed join leaves them open, to be
     // joined again or kept.
     bool CombineForRead(const std::string& FileName);
-    // Why OpenToWrite failed: the folder of the channel files and the system's reason.
+    // Ends a recording that was not joined by keeping its channel files, each a recording of its own
+    // under BaseName#i, or where that is taken (by an earlier recording of the base name, say) the first
+    // free BaseName#i.n, never in place of a file. True when no channel was lost; KeptFiles() names them.
+    // Nothing is recorded after it, and a recording that was joined keeps nothing.
+    bool KeepChannelFiles();
+    // The names KeepChannelFiles gave, in channel order; "" for a channel without file or lost.
+    const std::vector<std::string>& KeptFiles() const { return FKept; }
+    // Why OpenToWrite failed (the folder of the channel files and the system's reason), or which channel
+    // files KeepChannelFiles lost and why.
     const std::string& Error() const { return FError; }
     THVKDataObject* GetDataObject(uint32_t Index) const;
     int GetDataObjectCount() const { return static_cast<int>(FChannels.size()); }
@@ -429,6 +437,7 @@ private:
     int FMasterChannel = -1;
     bool FJoined = false;  // a join of this recording succeeded: its channel files hold nothing more
     std::string FError;
+    std::vector<std::string> FKept;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/children.h"
+#include "platform/core/tests/diskfaults.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/core/variant.h"
 #include "platform/ui/dialogs.h"
@@ -1130,6 +1131,121 @@ TEST(HVKStripchart, AFailedJoinKeepsTheChannelFiles) {
     EXPECT_TRUE(fs::exists(dir / "late#1"));
 }
 
+// A recording that could not be joined keeps every channel under a name of its own, never in place of
+// what stands there: BASE#i, or where that is taken (by an earlier recording of the base name, a user's
+// file or link) the first free BASE#i.n, the number going on from the channel before; the recorder names
+// them. So it does where the file system has no unnamed files: there the channel files have hidden
+// names of their own until the recording ends, and none is left.
+TEST(HVKStripchart, AFailedJoinKeepsEveryChannelUnderAFreeName) {
+    const struct {
+        const char* what;
+        std::vector<std::string> taken;  // a name ending in "@" is a link to nowhere
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"free", {}, {"keep#0", "keep#1"}},
+        {"an earlier recording's", {"keep#0", "keep#1"}, {"keep#0.1", "keep#1.1"}},
+        {"a user's file at one", {"keep#1"}, {"keep#0", "keep#1.1"}},
+        {"two earlier recordings and a link", {"keep#0", "keep#1", "keep#0.1", "keep#1.1", "keep#1.2@"},
+         {"keep#0.2", "keep#1.3"}},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
+            TempDir dir;
+            std::vector<std::string> names = {"keep.rvx"};
+            for (std::string name : c.taken) {
+                if (name.ends_with('@')) {
+                    name.pop_back();
+                    fs::create_symlink(dir / "nowhere", dir / name);
+                } else {
+                    WriteFile(dir / name, "taken");
+                }
+                names.push_back(name);
+            }
+            std::vector<std::string> kept;
+            for (const std::string& name : c.kept) kept.push_back(dir / name);
+            names.insert(names.end(), c.kept.begin(), c.kept.end());
+            std::sort(names.begin(), names.end());
+            fs::create_directory(dir / "keep.rvx");  // the joined file cannot be created
+            EXPECT_TRUE(InChild([&] {
+                if (!unnamed && !InjectDiskFaults({.NoUnnamedFiles = true})) return false;
+                THVKDataObjectsStripchart rec;
+                AddTimeAndY(rec);
+                const double samples[2] = {1, 2};
+                if (!rec.OpenToWrite(dir / "keep") || !rec.AddData(0, &samples[0], 1) || !rec.AddData(1, &samples[1], 1))
+                    return false;
+                const size_t hidden = Entries(dir / ".").size() + kept.size() - names.size();
+                return !rec.CombineForRead(dir / "keep.rvx") && hidden == (unnamed ? 0u : 2u) &&
+                       rec.KeepChannelFiles() && rec.KeptFiles() == kept && rec.Error().empty();
+            }));
+            EXPECT_EQ(Entries(dir / "."), names);
+            for (const std::string& name : c.taken) {
+                if (name.ends_with('@')) continue;
+                EXPECT_EQ(ReadFile(dir / name), "taken") << name;
+            }
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const std::string chunk = ReadFile(kept[i]);  // a whole chunk of its channel
+                ASSERT_EQ(chunk.size(), 112u + 8u) << kept[i];
+                EXPECT_EQ(At<uint32_t>(chunk, 4), chunk.size());
+                EXPECT_EQ(At<double>(chunk, 112), 1.0 + static_cast<double>(i));
+            }
+        }
+    }
+}
+
+// Where the file system has no unnamed files, a joined recording leaves nothing of its channel files, and
+// one whose join failed keeps them when the recorder goes, telling only what it lost.
+TEST(HVKStripchart, WithoutUnnamedFilesTheChannelFilesGoOnlyOnceJoined) {
+    for (const bool joins : {true, false}) {
+        SCOPED_TRACE(joins);
+        TempDir dir;
+        if (!joins) fs::create_directory(dir / "run.rvx");
+        EXPECT_TRUE(InChild([&] {
+            if (!InjectDiskFaults({.NoUnnamedFiles = true})) return false;
+            std::string debug;
+            SetDebugOutputListener([&](const std::string& text) { debug += text; });
+            {
+                THVKDataObjectsStripchart rec;
+                AddTimeAndY(rec);
+                const double d = 1;
+                if (!rec.OpenToWrite(dir / "run") || !rec.AddData(0, &d, 1) || !rec.AddData(1, &d, 1)) return false;
+            }
+            SetDebugOutputListener(nullptr);
+            return debug.empty();
+        }));
+        const std::vector<std::string> left =
+            joins ? std::vector<std::string>{"run.rvx"} : std::vector<std::string>{"run#0", "run#1", "run.rvx"};
+        EXPECT_EQ(Entries(dir / "."), left);
+        if (joins) {
+            EXPECT_EQ(THVKDataObjectsRVX(dir / "run.rvx").GetDataObjectCount(), 2);
+        }
+    }
+}
+
+// Channel files that cannot be kept (their folder took no new file since the recording began) are lost,
+// and the recorder says which and why: to the caller that keeps them, else on the debug output.
+TEST(HVKStripchart, AChannelThatCannotBeKeptIsTold) {
+    TempDir dir;
+    ASSERT_EQ(chmod((dir / "").c_str(), 0777), 0);
+    const std::string sub = dir / "sub";
+    const std::string lost = sub + "/run#0 not kept: Permission denied; " + sub + "/run#1 not kept: Permission denied";
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        std::string debug;
+        SetDebugOutputListener([&](const std::string& text) { debug += text; });
+        THVKDataObjectsStripchart rec;
+        auto destroyed = std::make_unique<THVKDataObjectsStripchart>();
+        AddTimeAndY(rec);
+        AddTimeAndY(*destroyed);
+        const bool opened = CreateDir(sub) && rec.OpenToWrite(sub + "/run") && destroyed->OpenToWrite(sub + "/run");
+        if (!opened || chmod(sub.c_str(), 0555) != 0) return false;
+        const bool told = !rec.CombineForRead(sub + "/run.rvx") && !rec.KeepChannelFiles() &&
+                          rec.KeptFiles() == std::vector<std::string>{"", ""} && rec.Error() == lost;
+        destroyed.reset();
+        SetDebugOutputListener(nullptr);
+        return told && debug == "Strip chart channel file " + lost + "\r\n";
+    }));
+}
+
 // A recording its host joined is not joined again when the recorder goes, and leaves no channel file;
 // one whose join failed is still joined then.
 TEST(HVKStripchart, AJoinByTheHostIsNotRepeated) {
@@ -1898,7 +2014,8 @@ TEST(HVKRVX, ChannelFilesLeaveEveryNameAlone) {
 }
 
 // A kill while a recording's channel files are open leaves nothing of them behind, for the writer as
-// for the recorder.
+// for the recorder. Where the file system has no unnamed files, it leaves their hidden names, which the
+// next save into the folder removes.
 TEST(HVKRVX, AKillWhileChannelFilesExistLeavesNone) {
     const std::vector<double> v = Steps(1000);
     const struct {
@@ -1921,10 +2038,16 @@ TEST(HVKRVX, AKillWhileChannelFilesExistLeavesNone) {
                     raise(SIGKILL) == 0;
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        EXPECT_TRUE(KilledIn([&] { c.record(dir / "run"); }));
-        EXPECT_EQ(Entries(dir / "."), std::vector<std::string>{});
+    for (const bool unnamed : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
+            TempDir dir;
+            EXPECT_TRUE(KilledIn([&] {
+                if (unnamed || InjectDiskFaults({.NoUnnamedFiles = true})) c.record(dir / "run");
+            }));
+            EXPECT_EQ(Entries(dir / ".").size(), unnamed ? 0u : 2u);
+            ASSERT_TRUE(WriteFileAside(dir / "p.qvx", [](TFileAside& f) { return f.Write("saved"); }));
+            EXPECT_EQ(Entries(dir / "."), std::vector<std::string>{"p.qvx"});
+        }
     }
 }

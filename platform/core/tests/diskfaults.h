@@ -1,10 +1,12 @@
 #pragma once
 // Disks that fail a writer, for checks in a forked child (what is set here lasts until the child ends):
-// - InjectDiskFaults: a file system without reservations (fallocate fails with EOPNOTSUPP) and one whose
+// - InjectDiskFaults: a file system without reservations (fallocate fails with EOPNOTSUPP), one whose
 //   room ends at an offset of the files written there by position (a pwrite that starts at or past it
-//   fails with ENOSPC). A seccomp filter of the process, so it needs no privilege and no disk of its own.
+//   fails with ENOSPC), and one without unnamed files (an open with O_TMPFILE fails with EOPNOTSUPP). A
+//   seccomp filter of the process, so it needs no privilege and no disk of its own.
 // - MountOwn: a file system of the child's own over a folder (a tmpfs of a small size, a ramfs, which
 //   has no room figures at all); only root may mount one.
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -24,6 +26,7 @@
 struct TDiskFaults {
     bool NoReservations = false;
     off_t RoomEnd = -1;  // where the room for writes by position ends, -1 for no end
+    bool NoUnnamedFiles = false;
 };
 
 #if defined(__x86_64__)
@@ -45,6 +48,21 @@ inline bool InjectDiskFaults(const TDiskFaults& Faults) {
     if (Faults.NoReservations) {
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1));
         program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    }
+    if (Faults.NoUnnamedFiles) {
+        // An openat whose flags (its third argument, the low word) hold O_TMPFILE fails; the number of
+        // the call is loaded again for the checks after it.
+        constexpr uint32_t Flags = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);
+        constexpr uint32_t Unnamed = O_TMPFILE & ~O_DIRECTORY;
+        const std::vector<sock_filter> unnamed = {
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 4),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags),
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, Unnamed),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Unnamed, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        program.insert(program.end(), unnamed.begin(), unnamed.end());
     }
     if (Faults.RoomEnd >= 0) {
         // A pwrite whose offset (little-endian: its low word first) is at or past RoomEnd fails.

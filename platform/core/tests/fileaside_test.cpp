@@ -709,6 +709,27 @@ TEST(Files, UnnamedFileLeavesNoName) {
     EXPECT_TRUE(AsUnprivilegedUser([&] { return OpenUnnamedFile(f.Folder, "capture.rvx#0") == -1 && errno == EACCES; }));
 }
 
+// Where the file system has no unnamed files, a scratch file has a hidden name of the writer's own until
+// it is named (the hidden name goes, and so does the writer's mark) or closed.
+TEST(Files, UnnamedFileWithoutUnnamedFilesHasAHiddenNameUntilNamedOrClosed) {
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string kept = tmp.Path() + "capture.rvx#0";
+    EXPECT_TRUE(InChild([&] {
+        if (!InjectDiskFaults({.NoUnnamedFiles = true})) return false;
+        const int named = OpenUnnamedFile(tmp.Path(), "capture.rvx#0");
+        const int closed = OpenUnnamedFile(tmp.Path(), "capture.rvx#1");
+        const bool hidden = named >= 0 && closed >= 0 && Contents(tmp.Path()).size() == 2;
+        const bool taken = ::write(named, "data", 4) == 4 && NameUnnamedFile(named, kept) &&
+                           !NameUnnamedFile(closed, kept) && errno == EEXIST;
+        CloseUnnamedFile(named);
+        CloseUnnamedFile(closed);
+        char mark[8];
+        return hidden && taken && ::getxattr(kept.c_str(), AsideMark, mark, sizeof mark) < 0 &&
+               Contents(tmp.Path()) == std::map<std::string, std::string>{{"capture.rvx#0", "data"}};
+    }));
+}
+
 namespace {
 // Saves files (name, content) together into dir: "" when done, else the failure with its file.
 std::string SaveSet(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
