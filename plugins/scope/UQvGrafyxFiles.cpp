@@ -14,7 +14,6 @@
 #include "framework/ULineRecorderConfirmDlg.h"
 #include "framework/XqMeasData.h"
 #include "framework/XqMeasureLinkEx.h"
-#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/registry.h"
 #include "platform/core/sysutils.h"
@@ -244,14 +243,20 @@ void TQvOscilloscope::SaveBuffer(const std::string& FileName) {
     try {
         if (FPlayedFile && FPlayedReader) {
             // Copying a file onto itself would empty it. The copy is of the file shown, read where the
-            // reader has it open, with its side-car only where that belongs to it.
+            // reader has it open, with its side-car only where that belongs to it. The side-car is saved
+            // anew with the copy's stamp, as a fresh save's is: one saved before there were stamps must
+            // not go in first without one, beside whatever data file the name still has.
             if (!SameFile(FLastFile, Name)) {
                 const int shown = FPlayedReader->FileHandle();
                 const auto copy = [shown](TFileAside& Data, std::string& Reason) { return CopyInto(shown, Data, Reason); };
-                const auto sideCarFor = [this](const TFileAside&) -> std::optional<std::string> {
-                    std::string text;
-                    if (!FSideCarShown || !ReadFileContent(FLastFile + SideCarExt, text)) return std::nullopt;
-                    return text;
+                const auto sideCarFor = [this](const TFileAside& Data) -> std::optional<std::string> {
+                    TSideCar sideCar;
+                    if (!FSideCarShown ||
+                        !ReadSideCar(FLastFile + SideCarExt, FPlayedReader->GetDataObjectCount(), sideCar))
+                        return std::nullopt;
+                    const std::string stamp = DataFileStamp(Data.Handle());
+                    if (!sideCar.DataStamp.empty() && sideCar.DataStamp != stamp) return std::nullopt;
+                    return SideCarText(sideCar.Description, sideCar.Colors, stamp);
                 };
                 TSaveFailure failure;
                 if (!ReplaceDataFile(Name, copy, sideCarFor, failure)) {

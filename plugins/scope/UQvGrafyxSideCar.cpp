@@ -20,6 +20,7 @@ const char* const SideCarExt = ".Description";
 namespace {
 const char* const SectionDescription = "Description";
 const char* const SectionColors = "Channel Colors";
+const char* const KeyText = "Text";
 const char* const KeyDataFile = "Data file";
 const char* const KeyChannelCount = "Number of channels";
 
@@ -50,7 +51,7 @@ std::string SideCarText(const std::string& Description, const std::vector<TColor
         throw EIniFileException("A description of more than one line cannot be saved");
     TStringList lines;
     lines.Add(std::string("[") + SectionDescription + "]");
-    lines.Add("Text=" + Trim(Description));
+    lines.Add(std::string(KeyText) + "=" + Trim(Description));
     if (!DataStamp.empty()) lines.Add(std::string(KeyDataFile) + "=" + DataStamp);
     lines.Add("");
     if (!Colors.empty()) {
@@ -72,6 +73,7 @@ bool ReadSideCar(const std::string& FileName, int Channels, TSideCar& SideCar) {
     const int n = std::clamp(ini.ReadInteger(SectionColors, KeyChannelCount, 0), 0, std::max(Channels, 0));
     for (size_t i = 0; i < static_cast<size_t>(n); ++i)
         SideCar.Colors.push_back(ini.ReadInteger(SectionColors, ChannelKey(i), 0));
+    SideCar.Description = ini.ReadString(SectionDescription, KeyText, "");
     SideCar.DataStamp = ini.ReadString(SectionDescription, KeyDataFile, "");
     return true;
 }

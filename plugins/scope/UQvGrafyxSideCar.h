@@ -21,6 +21,7 @@ std::string SideCarText(const std::string& Description, const std::vector<TColor
                         const std::string& DataStamp);
 
 struct TSideCar {
+    std::string Description;
     // Never more than the data file has channels.
     std::vector<TColor> Colors;
     // Empty for a side-car saved without one.

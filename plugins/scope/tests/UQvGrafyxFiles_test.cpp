@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/forms.h"
 #include "plugins/scope/UQvGrafyx.h"
+#include "plugins/scope/UQvGrafyxSideCar.h"
 #include "plugins/scope/tests/scopetest.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
@@ -735,35 +737,70 @@ TEST(QvOscilloscopeFiles, ACaptureThatCannotBeReplacedWholeIsRefusedBeforeAnythi
     }
 }
 
+namespace {
+// The shown block saved as the data file Name of the project; its content.
+std::string SaveAs(TScope& s, const TProject& p, const std::string& Name) {
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName(Name);
+    Saves(s);
+    return Read(p / (Name + ".rvx"));
+}
+
+// Gives the data file Name a side-car as one saved before there were stamps: the description Text, both
+// curves in 255.
+void WriteUnstampedSideCar(const std::string& Name, const std::string& Text) {
+    std::ofstream(Name + ".Description", std::ios::binary)
+        << "[Description]\r\nText=" << Text
+        << "\r\n\r\n[Channel Colors]\r\nNumber of channels=2\r\nChannel0=255\r\nChannel1=255\r\n";
+}
+}  // namespace
+
 // The side-car is installed before its data file, the two back to back: a kill between them leaves the
 // earlier data file beside the new side-car, whose stamp a replay finds to be another file's, never an
-// earlier side-car (one saved before the stamp has none) beside the new data file.
+// earlier side-car (one saved before the stamp has none) beside the new data file. A copy of a shown
+// file saves its side-car anew with the copy's stamp, as a fresh save does, also where the shown one was
+// saved before there were stamps.
 TEST(QvOscilloscopeFiles, AKillBetweenTheInstallsLeavesANewSideCarThatTheReplayIgnores) {
-    TProject p("killed");
-    TBoxes saves;
-    TScope s({0, 1});
-    ShowBlock(s);
-    s.Scope->SetSaveMethod(hvkSaveUseName);
-    s.Scope->SetFileName("run");
-    Saves(s);
-    const std::string earlier = Read(p / "run.rvx");
-    std::ofstream(p / "run.rvx.Description", std::ios::binary)
-        << "[Description]\r\nText=earlier\r\n\r\n[Channel Colors]\r\nNumber of channels=2\r\nChannel0=255\r\n"
-           "Channel1=255\r\n";
-    ShowOtherBlock(s);
-    s.Scope->SetRVXFileDescription("later");
-    EXPECT_TRUE(KilledIn([&] {
-        RenameStop = {1, true};
-        Saves(s);
-    }));
-    EXPECT_EQ(Read(p / "run.rvx"), earlier);
-    EXPECT_EQ(TIniFile(p / "run.rvx.Description").ReadString("Description", "Text", ""), "later");
-    std::vector<std::string> boxes;
-    PlayThroughTheDialog(s, p / "run.rvx", boxes);
-    EXPECT_EQ(boxes, std::vector<std::string>{DescriptionIgnored(p / "run.rvx")});
-    ASSERT_TRUE(s.Scope->PlayedFileShown());
-    EXPECT_NE(s.Scope->Chart()->DataObjectGet(1)->LineColor, 255);
-    EXPECT_TRUE(saves.Shown.empty());
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "a copy of a shown file" : "a fresh save");
+        TProject p("killed");
+        TBoxes saves;
+        TScope s({0, 1});
+        ShowBlock(s);
+        const std::string earlier = SaveAs(s, p, "run");
+        ShowOtherBlock(s);
+        std::vector<std::string> boxes;
+        if (copy) {
+            SaveAs(s, p, "old");
+            WriteUnstampedSideCar(p / "old.rvx", "later");
+            PlayThroughTheDialog(s, p / "old.rvx", boxes);
+            ASSERT_TRUE(s.Scope->PlayedFileShown());
+            ASSERT_TRUE(boxes.empty());
+            s.Scope->SetFileName("copy");
+            Saves(s);
+            EXPECT_EQ(Read(p / "copy.rvx"), Read(p / "old.rvx"));
+            const int copied = open((p / "copy.rvx").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(copied, 0);
+            EXPECT_EQ(Read(p / "copy.rvx.Description"), SideCarText("later", {255, 255}, DataFileStamp(copied)));
+            close(copied);
+            s.Scope->SetFileName("run");
+        } else {
+            WriteUnstampedSideCar(p / "run.rvx", "earlier");
+            s.Scope->SetRVXFileDescription("later");
+        }
+        EXPECT_TRUE(KilledIn([&] {
+            RenameStop = {1, true};
+            Saves(s);
+        }));
+        EXPECT_EQ(Read(p / "run.rvx"), earlier);
+        EXPECT_EQ(TIniFile(p / "run.rvx.Description").ReadString("Description", "Text", ""), "later");
+        s.Scope->SetSaveMethod(hvkSaveUseNameWarning);  // which plays through the dialog, not the last file
+        PlayThroughTheDialog(s, p / "run.rvx", boxes);
+        EXPECT_EQ(boxes, std::vector<std::string>{DescriptionIgnored(p / "run.rvx")});
+        ASSERT_TRUE(s.Scope->PlayedFileShown());
+        EXPECT_NE(s.Scope->Chart()->DataObjectGet(1)->LineColor, 255);
+        EXPECT_TRUE(saves.Shown.empty());
+    }
 }
 
 // A data file that cannot be installed after its side-car was (or the earlier side-car removed, for a
