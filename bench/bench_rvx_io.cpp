@@ -4,8 +4,10 @@
 // Writes count until the file is on disk (fsync) and reads start from a cold page cache (the file's
 // pages dropped), as a recording is saved and later replayed; the same figures with the page cache
 // alone are printed too, the writer's share of a plain write in both, and the bounds the format sets
-// a writer (it writes the data twice). The files lie in /var/tmp, which is on the disk (/tmp may be
-// memory). Last line: the lower of the two throughput ratios to disk.
+// a writer (it writes the data twice). The writer's join ends with the flush that makes the saved
+// recording durable, in the page cache too, where the plain write has none: there its share of a plain
+// write that is flushed as well (the plain write to disk) is printed beside. The files lie in /var/tmp,
+// which is on the disk (/tmp may be memory). Last line: the lower of the two throughput ratios to disk.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -210,6 +212,9 @@ int Main() {
                 hot.PlainWrite / hot.EngineWrite, CWriterGoal);
     std::printf("writer+join share of a plain write to disk: %.3f (goal %.1f)\n", disk.PlainWrite / disk.EngineWrite,
                 CWriterGoal);
+    std::printf("writer+join in page cache ends with the flush that makes the saved recording durable (fsync); "
+                "its share of a plain write that is flushed too (to disk): %.3f\n",
+                disk.PlainWrite / hot.EngineWrite);
     std::printf("page-cache ratio: %.3f\n",
                 std::min(hot.PlainWrite / hot.EngineWrite, hot.PlainRead / hot.EngineRead));
     std::printf("checksum: %.0f value\n", touched);
