@@ -15,6 +15,10 @@
 //                                             (a failed save) or a dialog went unanswered, which
 //                                             goes to the error output
 //   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
+//   qvhost show PROJECT [--plugins DIR] [--design]
+//                                             show the project on the display and run it until its
+//                                             window is closed (in design mode with --design); what
+//                                             it did is printed as a run's is
 //   qvhost --help                             this usage
 // Every command that loads a project prints the message boxes its panels showed meanwhile on the error
 // output.
@@ -28,9 +32,11 @@
 
 #include "host/QvHost.h"
 #include "host/QvRun.h"
+#include "host/QvShow.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/program.h"
 #include "platform/core/sysutils.h"
+#include "platform/display/sdldisplay.h"
 
 namespace {
 const char* const UsageText =
@@ -41,6 +47,7 @@ const char* const UsageText =
     "                  [--finally PANEL.PROPERTY=VALUE]... [--file PATH]... [--print FILE.pdf]...\n"
     "                  [--answer BUTTON]... [--snapshot FILE.png] [--save OUT.qvx]\n"
     "       qvhost props PROJECT PANEL [--plugins DIR]\n"
+    "       qvhost show PROJECT [--plugins DIR] [--design]\n"
     "       qvhost --help\n";
 
 int Usage() {
@@ -66,6 +73,7 @@ int Main(int argc, char** argv) {
     std::string plugins = ExecutableDir() + "../lib";
     TQvRunOptions run;
     bool runOptions = false;
+    bool design = false;
     bool timed = false;
     double at = 0.0;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
@@ -74,6 +82,10 @@ int Main(int argc, char** argv) {
     }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--design") {
+            design = true;
+            continue;
+        }
         const bool valued = a == "--plugins" || a == "--seconds" || a == "--set" || a == "--finally" ||
                             a == "--snapshot" || a == "--at" || a == "--click" || a == "--press" || a == "--file" ||
                             a == "--print" || a == "--answer" || a == "--save";
@@ -117,7 +129,7 @@ int Main(int argc, char** argv) {
         }
     }
     if (args.empty()) return Usage();
-    if (runOptions && args[0] != "run") return Usage();
+    if ((runOptions && args[0] != "run") || (design && args[0] != "show")) return Usage();
     try {
         LoadPlugins(plugins);
         if (args[0] == "classes" && args.size() == 1) {
@@ -138,6 +150,24 @@ int Main(int argc, char** argv) {
             for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
             for (const std::string& line : TroubleLines(summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
             return RunExitCode(summary);
+        }
+        if (args[0] == "show" && args.size() == 2) {
+            std::string why;
+            if (!OpenDisplay(&why)) {
+                std::fprintf(stderr, "qvhost: cannot show %s: no display: %s\n", args[1].c_str(), why.c_str());
+                return 1;
+            }
+            // The display closes after every window has gone.
+            struct TDisplayScope {
+                ~TDisplayScope() { CloseDisplay(); }
+            } display;
+            TFormMain host(nullptr);
+            LoadProjectTelling(&host, args[1]);
+            TQvShow show(&host, args[1]);
+            const TQvRunSummary summary = show.Run(design);
+            for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
+            for (const std::string& line : TroubleLines(summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
+            return 0;
         }
         if (args[0] == "props" && args.size() == 3) {
             TFormMain host(nullptr);

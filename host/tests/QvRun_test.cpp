@@ -335,7 +335,9 @@ TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
     EXPECT_EQ(Shell("'" + std::string(QV_HOST_PROGRAM) + "' --help 2>/dev/null", out), 0);
     EXPECT_EQ(out.rfind("usage: qvhost classes [--plugins DIR]\n", 0), 0u) << out;
     EXPECT_TRUE(Has(out, "[--file PATH]... [--print FILE.pdf]...\n")) << out;
-    for (const char* wrong : {"", " run", " --bogus", " classes --seconds 1", " run x.qvx --at"}) {
+    EXPECT_TRUE(Has(out, "qvhost show PROJECT [--plugins DIR] [--design]\n")) << out;
+    for (const char* wrong : {"", " run", " --bogus", " classes --seconds 1", " run x.qvx --at", " show",
+                              " run x.qvx --design", " show x.qvx --seconds 1"}) {
         EXPECT_EQ(Shell("('" + std::string(QV_HOST_PROGRAM) + "'" + wrong + " 2>&1 >/dev/null)", errors), 2 << 8) << wrong;
         EXPECT_EQ(errors.rfind("usage: qvhost", 0), 0u) << wrong << "\n" << errors;
         errors.clear();
