@@ -2,13 +2,14 @@
 // For the tests of the example worksheets: their files, reading a file whole, where the files they
 // write go, and running a program.
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/core/tests/scratchfile.h"  // ScratchFile: the files the tests write and read back
 
 namespace examples {
 
@@ -30,22 +31,6 @@ inline std::string TempFile(const std::string& Name) {
     const std::filesystem::path dir = std::filesystem::path(QV_TEST_PICTURES) / "examples";
     std::filesystem::create_directories(dir);
     return (dir / Name).string();
-}
-
-// A file the tests write and read back, in a folder of this process's own that goes when it ends: two
-// runs side by side (a developer's beside the suite's) never load each other's projects.
-inline std::string ScratchFile(const std::string& Name) {
-    struct TFolder {
-        const std::filesystem::path Path =
-            std::filesystem::temp_directory_path() / ("qv_examples_" + std::to_string(::getpid()));
-        TFolder() { std::filesystem::create_directories(Path); }
-        ~TFolder() {
-            std::error_code ignored;
-            std::filesystem::remove_all(Path, ignored);
-        }
-    };
-    static const TFolder folder;
-    return (folder.Path / Name).string();
 }
 
 // Runs a command with its output into Out; answers its exit status.

@@ -8,6 +8,7 @@
 
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/notregularfiles.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/stringitems.h"
 
 namespace {
@@ -25,9 +26,7 @@ private:
 class TempDir {
 public:
     TempDir() {
-        FPath = std::filesystem::temp_directory_path() /
-                ("qv_classes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        FPath = ScratchFile(std::string("classes_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(FPath);
         std::filesystem::create_directories(FPath);
     }

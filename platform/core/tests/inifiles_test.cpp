@@ -13,6 +13,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/bigini.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/stringitems.h"
 
 namespace {
@@ -20,8 +21,7 @@ namespace {
 class TIniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = std::filesystem::temp_directory_path() /
-               ("qv_inifiles_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        FDir = ScratchFile("inifiles_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(FDir);
         std::filesystem::create_directories(FDir);
     }

@@ -8,15 +8,15 @@
 #include <fstream>
 
 #include "platform/core/exception.h"
+#include "platform/core/tests/scratchfile.h"
 
 namespace {
 
 class TRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FFile = std::filesystem::temp_directory_path() /
-                ("qv_registry_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 ".reg");
+        FFile = ScratchFile("registry_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                            ".reg");
         std::ofstream(FFile, std::ios::binary)
             << "; test registry\r\n"
                "\"Stray\"=\"before any key\"\r\n"

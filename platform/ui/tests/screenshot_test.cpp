@@ -10,6 +10,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/tests/filesizelimit.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/picture.h"
@@ -24,9 +25,7 @@
 namespace {
 
 std::filesystem::path TempDir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("qv_ui_shot_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                std::to_string(reinterpret_cast<uintptr_t>(&TempDir)));
+    const std::filesystem::path dir = ScratchFile("ui_shot");
     std::filesystem::create_directories(dir);
     return dir;
 }
