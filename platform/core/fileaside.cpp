@@ -121,9 +121,9 @@ std::string MarkOf(int fd) {
 }
 
 // The kernel's guards of sticky, world-writable folders (such as /tmp), kept whatever the system's
-// settings: a link there is followed, and a file there written, only where the saver or the folder's
-// owner owns it. So another user's link cannot turn a save into a write of the saver's own files, and a
-// file that another user put there ahead of time never receives the saver's content.
+// settings: a link there is followed, and a file there written or replaced, only where the saver or the
+// folder's owner owns it. So another user's link cannot turn a save into a write of the saver's own
+// files, and a file that another user put there ahead of time never receives the saver's content.
 bool StickyGuardAllows(const struct stat& entry, const struct stat& folder) {
     constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
     return (folder.st_mode & StickyAndOpen) != StickyAndOpen || entry.st_uid == ::geteuid() ||
@@ -714,6 +714,7 @@ bool TFileSetAside::CheckName(TEntry& entry, struct stat& earlier) {
     }
     struct stat folder {};
     if (::fstat(FDir, &folder) != 0) return Fail(PathOf(entry.Name), errno);
+    if (!StickyGuardAllows(earlier, folder)) return Fail(PathOf(entry.Name), EACCES);
     return MayReplace(earlier, folder) || Fail(PathOf(entry.Name), EPERM);
 }
 

@@ -132,9 +132,10 @@ bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAsi
 // puts the rest in place, or, where one of them can no longer take its name, puts back what the others
 // replaced. Whatever stands at a name (a file, a symbolic link) is itself replaced, never followed. A
 // folder that takes no new file, and a name that cannot be replaced there, are refused before anything
-// changes; a folder that takes files but may not be listed takes them all the same. However many files
-// it saves, it holds a few descriptors (three, and one for each of the few files it flushes at once), and
-// it flushes its own files, never the whole disk.
+// changes (in a sticky folder open to everyone, a name that neither the saver nor the folder's owner
+// owns, as TFileAside has it: "Permission denied", root too); a folder that takes files but may not be
+// listed takes them all the same. However many files it saves, it holds a few descriptors (three, and
+// one for each of the few files it flushes at once), and it flushes its own files, never the whole disk.
 class TFileSetAside {
 public:
     explicit TFileSetAside(std::string_view dir);

@@ -264,6 +264,31 @@ TEST_F(Unbaler, AFolderThatMayNotBeListedTakesThePackage) {
     EXPECT_EQ(ReadFile(Work / "b.txt"), "new b");
 }
 
+// In a working folder that is sticky and open to everyone (as /tmp) a file that neither the user nor the
+// folder's owner owns is never replaced, by root either: the package is refused naming it before any
+// file changes (and in a child as an ordinary user, who may write the file). Needs root to hand the file
+// to another user.
+TEST_F(Unbaler, AnotherUsersFileInAStickyFolderIsRefusedAndKeepsItsContent) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+    MakeArchive(Program / "Package.ZIP", {{"a.txt", "new a"}, {"b.txt", "new b"}});
+    WriteFile(Work / "b.txt", "someone's b");
+    ASSERT_EQ(::chmod((Work / "b.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((Work / "b.txt").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(Work.c_str(), 01777), 0);
+    const auto refused = [&] {
+        try {
+            Extract();
+        } catch (const EInOutError& e) {
+            return e.Message() == "Cannot write \"" + (Work / "b.txt").string() + "\": Permission denied";
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused());
+    EXPECT_TRUE(AsUnprivilegedUser(refused));
+    EXPECT_EQ(Tree(Work), std::set<std::string>{"b.txt"});
+    EXPECT_EQ(ReadFile(Work / "b.txt"), "someone's b");
+}
+
 TEST_F(Unbaler, ADamagedArchiveIsAnErrorAndWritesNothing) {
     // The damage: a changed data byte (wrong checksum), sizes that promise more, an archive cut short.
     enum TDamage { WrongData, WrongSize, CutShort };

@@ -656,7 +656,7 @@ TEST(Files, AsideWritesAnotherUsersFileInAStickyFolderOnlyAsTheKernelWould) {
         uid_t owner;
         bool byRoot;
         const char* result;
-        const char* ofSeveral;  // the refusal of the file as one of several (of a set too, for a user)
+        const char* ofSeveral;  // the refusal of the file as one of several, of a set too
     } cases[] = {
         {"another user's, by a user", COtherUser, false, "Permission denied", "Permission denied"},
         {"another user's, by root", COtherUser, true, "Permission denied", "Permission denied"},
@@ -671,8 +671,7 @@ TEST(Files, AsideWritesAnotherUsersFileInAStickyFolderOnlyAsTheKernelWould) {
         const auto save = [&] {
             TFileAside several(name, TInPlace::Refused);
             TFileSetAside set(tmp.Path());
-            const bool setRefused =
-                c.byRoot || (set.Open() && !set.Add("shared.qvx") && set.Error() == "Operation not permitted");
+            const bool setRefused = set.Open() && !set.Add("shared.qvx") && set.Error() == c.ofSeveral;
             return !several.Open() && several.Error() == c.ofSeveral && setRefused && ReadFile(name) == "earlier" &&
                    SaveText(name, "later") == c.result;
         };
@@ -900,6 +899,49 @@ TEST(Files, FileSetSavesIntoAFolderThatMayNotBeListed) {
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     EXPECT_EQ(Contents(dir),
               (std::map<std::string, std::string>{{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "c"}}));
+}
+
+// In a sticky folder open to everyone (as /tmp) files saved together keep the rule of a single file: a
+// name held by a file or a link that neither the saver nor the folder's owner owns is refused with
+// "Permission denied" when it is added, by root too, so none of the files changes; a name of the saver's
+// own or of the folder's owner takes its file. Needs root to hand the names to their owners.
+TEST(Files, FileSetReplacesInAStickyFolderOnlyWhatTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0);
+    const std::string b = tmp.Path() + "b.txt";
+    const struct {
+        const char* what;
+        uid_t owner;  // of what stands at b.txt
+        bool link;
+        bool byRoot;
+        const char* error;  // "" where the set is saved
+    } cases[] = {
+        {"another user's file, by a user", COtherUser, false, false, "Permission denied"},
+        {"another user's file, by root", COtherUser, false, true, "Permission denied"},
+        {"another user's link, by root", COtherUser, true, true, "Permission denied"},
+        {"the saver's own file, by a user", CUnprivilegedId, false, false, ""},
+        {"the saver's own link, by a user", CUnprivilegedId, true, false, ""},
+        {"the folder owner's file, by root", 0, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.link) {
+            ASSERT_EQ(::symlink("a.txt", b.c_str()), 0);
+        } else {
+            MakeFile(b, "earlier b");
+        }
+        ASSERT_EQ(::lchown(b.c_str(), c.owner, c.owner), 0);
+        const std::map<std::string, std::string> saved = {{"a.txt", "new a"}, {"b.txt", "new b"}};
+        const std::map<std::string, std::string> before = Contents(tmp.Path());
+        const std::string expected = *c.error ? b + ": " + c.error : "";
+        const auto save = [&] { return SaveSet(tmp.Path(), {{"a.txt", "new a"}, {"b.txt", "new b"}}) == expected; };
+        EXPECT_TRUE(c.byRoot ? save() : AsUnprivilegedUser(save));
+        EXPECT_EQ(Contents(tmp.Path()), *c.error ? before : saved);
+        std::filesystem::remove(tmp.Path() + "a.txt");
+        std::filesystem::remove(b);
+    }
 }
 
 // A set killed before it puts its files in place leaves its private folder, which the next writer into
