@@ -72,6 +72,9 @@ struct TXqPropertyItem {
     // Registered without a write handler: GetSet only reads, and a write is refused as one to a
     // property without handler.
     bool ReadOnly = false;
+    // A write only sets off what its item names (opens the property page), and a read answers one fixed
+    // item whatever was written: the value read back tells nothing of the write.
+    bool ActionOnly = false;
 };
 
 struct TXqEventItem {

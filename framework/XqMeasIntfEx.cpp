@@ -198,9 +198,10 @@ void TQvMSSink::BuildMenu() {
 void TQvMSSink::ClearProperties() {
     TXqControlSource::ClearProperties();
     using namespace std::placeholders;
-    RegisterProperty(rsShowPropertyPage, "ShowPropertypage",
-                     std::bind(&TQvMSSink::OnShowPropertypage, this, _1, _2, _3, _4), xqvtEnumeration,
-                     TextArray("True", "Unknown"), 0);
+    FindProperty(RegisterProperty(rsShowPropertyPage, "ShowPropertypage",
+                                  std::bind(&TQvMSSink::OnShowPropertypage, this, _1, _2, _3, _4), xqvtEnumeration,
+                                  TextArray("True", "Unknown"), 0))
+        ->ActionOnly = true;
     RegisterProperty(rsPanelState, "PanelEnable", std::bind(&TQvMSSink::OnPanelEnable, this, _1, _2, _3, _4),
                      xqvtEnumeration, TextArray(rsDisabled, rsEnabled), 0);
 }

@@ -194,11 +194,13 @@ void Apply(const TAssignment& a, std::vector<std::string>& Warnings) {
         throw EQvHostError("\"" + a.Text + "\" was refused" + reasons);
     // What the panel told of (a start that failed) says what became of the value.
     if (!reasons.empty()) return;
-    // The write may have registered the property anew.
+    // The write may have registered the property anew. One that only sets something off reads the
+    // same whatever was written, so its value read back is no sign of a write ignored.
     const TXqPropertyItem* item = CurrentProperty(a.Panel, a.Property);
+    if (!item || item->ActionOnly) return;
     Variant read;
     try {
-        if (!item || !a.Panel->GetPropertyValue(item->Handle, read) || ReadsAsWritten(value, read)) return;
+        if (!a.Panel->GetPropertyValue(item->Handle, read) || ReadsAsWritten(value, read)) return;
     } catch (const Exception&) {
         return;
     }

@@ -105,7 +105,8 @@ int RunExitCode(const TQvRunSummary& Summary);
 // every file the host itself writes (the screenshot, the prints, the project), so a wrong one raises
 // EQvHostError before anything runs; so does a Set that its property refuses when it is written. An
 // assignment is written through the property of its name as the panel has it then; one that the
-// panel takes but does not keep (the value read back right after differs) is a warning. During the
+// panel takes but does not keep (the value read back right after differs) is a warning, unless the
+// property only sets something off (ShowPropertypage, which always reads "Unknown"). During the
 // run a refused assignment, or a click or press on what is gone, hidden or disabled, raises
 // EQvHostError. A data source that stops while none of these is being done, telling of an overrun,
 // of its queue done or of an error, is a stop in the summary; a panel's message box is one of its

@@ -404,7 +404,8 @@ TEST(HostRun, TheFoldersOfTheHostsOwnFilesAreCheckedBeforeTheRun) {
 
 // The oscilloscope's cursor positions follow its cursors: an assignment of one is refused before the
 // run. A write the panel takes but does not keep is a warning with the value written and the one read
-// back, and the run goes on.
+// back, and the run goes on. A write that sets something off is none: an action reads back as the
+// one taken, and the property page opened through ShowPropertypage always reads "Unknown".
 TEST(HostRun, AReadOnlyPropertyIsRefusedAndAnIgnoredWriteIsWarnedOf) {
     TRunFolder dir;
     std::string out, errors;
@@ -419,6 +420,9 @@ TEST(HostRun, AReadOnlyPropertyIsRefusedAndAnIgnoredWriteIsWarnedOf) {
         {"Scope.TriggerChannel=99", "TriggerChannel reads 0 after 99 was written"},
         {"AnalogIn.NrOfCGLChannels=9", "NrOfCGLChannels reads 4 after 9 was written"},
         {"Scope.TriggerType=Positive", nullptr},  // kept: no warning
+        {"AnalogIn.Actions=Start", nullptr},
+        {"Scope.ShowPropertypage=True", nullptr},
+        {"AnalogIn.ShowPropertypage=True", nullptr},
     };
     std::string sets;
     for (const auto& [set, warning] : ignored) sets += std::string(" --set '") + set + "'";
@@ -430,6 +434,13 @@ TEST(HostRun, AReadOnlyPropertyIsRefusedAndAnIgnoredWriteIsWarnedOf) {
         EXPECT_TRUE(Has(errors, std::string("qvhost: warning: \"") + set + "\" was taken, but " + warning + "\n")) << errors;
     }
     EXPECT_EQ(Occurrences(errors, "qvhost: warning: "), warnings) << errors;
+    // A button's click, and its property page, on the operator example.
+    std::ofstream(dir.File("main.qvx"), std::ios::binary)
+        << ReadText((std::filesystem::path(QV_MAIN_PROJECT).parent_path() / "operator.qvx").string());
+    EXPECT_EQ(RunMain(dir, "--seconds 0 --set Acquisition.Actions=Click --set Acquisition.ShowPropertypage=True", out, errors),
+              0)
+        << errors;
+    EXPECT_EQ(errors, "");
 }
 
 // Each assignment is written through the property of its name when it is written, also after one
