@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "host/tests/MainRun.h"
@@ -55,10 +57,16 @@ TEST(HostDialogs, ACaptureSavedThroughTheDialogIsReplayedInASecondRun) {
 }
 
 // The oscilloscope's print button, pressed as a person would press it, prints its chart into the PDF
-// file that answers the print dialog.
+// file that answers the print dialog, under a header of the name its page gave it, " - " and the date
+// and time.
 TEST(HostDialogs, ThePrintButtonPrintsIntoThePdfGiven) {
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext to read the PDF";
     TRunFolder dir;
+    std::string project = ReadText(dir.File("main.qvx"));
+    const size_t at = project.find("      Caption = 'SampleSource'", project.find("object Scope: TQvOscilloscope"));
+    ASSERT_NE(at, std::string::npos);
+    project.insert(at, "      ObjectDescription = 'Pressure scope'\r\n");
+    std::ofstream(dir.File("main.qvx"), std::ios::binary) << project;
     std::string out, errors;
     ASSERT_EQ(RunMain(dir, "--seconds 1 --set AnalogIn.Actions=Start --at 0.9 --press 'Scope|Print' --print chart.pdf", out,
                   errors),
@@ -70,6 +78,8 @@ TEST(HostDialogs, ThePrintButtonPrintsIntoThePdfGiven) {
     ASSERT_EQ(std::system(("pdftotext -layout '" + dir.File("chart.pdf") + "' '" + dir.File("chart.txt") + "'").c_str()), 0);
     const std::string text = ReadText(dir.File("chart.txt"));
     for (const char* legend : {"X: t [s]", "1: Channel 0 [V]", "4: Channel 3 [V]"}) EXPECT_TRUE(Has(text, legend)) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("^Pressure scope - [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]+:[0-9]{2}")))
+        << text;
 }
 
 // A dialog that nothing answers, or that does not take its answer, is cancelled and told on the
