@@ -273,3 +273,23 @@ TEST_F(ShowFixture, ADoubleClickInDesignModeOpensThePanelsPageInAWindowItsButton
     Application->ProcessMessages();
     EXPECT_EQ(host.PageWindow(), nullptr);
 }
+
+// A quit asked for before the run's loop, by an assignment to the quit panel, ends the run there.
+TEST_F(ShowFixture, AQuitAskedForBeforeTheLoopEndsTheRun) {
+    TShowFolder dir("operator.qvx");
+    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
+                                                             "  object Page1: TQvPanelTabPage\n"
+                                                             "    object Quit: THaltmark\n"
+                                                             "      QuitMethod = qumAlways\n"
+                                                             "    end\n"
+                                                             "  end\n"
+                                                             "end\n";
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("quit.qvx"));
+    TQvRunOptions options;
+    options.Seconds = 600;
+    options.Sets = {"Quit.Actions=Quit"};
+    const TQvRunSummary summary = RunProject(&host, options, nullptr);
+    EXPECT_TRUE(host.QuitRequested());
+    EXPECT_LT(summary.Seconds, options.Seconds);
+}
