@@ -217,6 +217,7 @@ public:
     bool ReadChannel(int Address, int Channel, double& Value) {
         const std::string command = "#" + Hex2(Address) + IntToHex(Channel, 1) + "\r";
         TChannelState& channel = FChannels[{Address, Channel}];
+        ExpireOwed();
         if (FWire->Now() < channel.AskAgain || (channel.Unanswered > 0 && OwesOther(command))) return false;
         if (!Settle(command, &channel)) return false;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -273,6 +274,9 @@ private:
     // passed without a byte, for DrainReads reads at most. False when the line failed or did not get
     // ready.
     bool Settle(const std::string& Reading = "", TChannelState* Asker = nullptr) {
+        // Given up before the pending bytes are read, so that a reading that came in time is read here
+        // even when this thread was held up past the bound, and is not left for the next command.
+        ExpireOwed();
         std::string late;
         if (!FWire->ReadPending(PendingBytes, late)) return false;
         Received(late);
@@ -295,10 +299,14 @@ private:
         ++FOwed.Readings;
         return FWire->Write(Command);
     }
-    // Whether readings are owed that a reading of command Reading could be taken for: those of another
-    // command, until DeweLateReadingReads read time-outs passed since their command last went out.
-    bool OwesOther(const std::string& Reading) {
+    // Gives up the owed readings once DeweLateReadingReads read time-outs passed since their command
+    // last went out.
+    void ExpireOwed() {
         if (FOwed.Readings > 0 && FWire->Now() - FOwed.LastSent >= FLateBound) FOwed.Readings = 0;
+    }
+    // Whether readings are owed that a reading of command Reading could be taken for: those of another
+    // command, not given up yet.
+    bool OwesOther(const std::string& Reading) const {
         return !Reading.empty() && FOwed.Readings > 0 && FOwed.Command != Reading;
     }
     // Asks the module that owes readings its configuration, and reads its replies until that reply,

@@ -7,7 +7,9 @@
 // A channel reading names neither its module nor its channel, so a reading that may still come for
 // one channel keeps every other channel from being asked: it would be taken for theirs. The line
 // counts the readings it owes and relies on two things a module does: it answers a command within
-// DeweLateReadingReads T of it or never, and it answers its commands in the order they came.
+// DeweLateReadingReads T of it or never, and it answers its commands in the order they came. A
+// reading that comes later than that, from a module that answered neither it nor the configuration
+// query in time, may be taken for the reading of the channel asked next: nothing in it tells them apart.
 // - A late reading (after its read gave up, within that bound) fails its attempt (T). Any reading of
 //   the same command answers that channel alike, so its retry takes it, and so may its next read.
 // - A lost or missing reading fails its attempt (T). Before another channel is asked, the module

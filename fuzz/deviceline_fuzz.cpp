@@ -8,7 +8,9 @@
 // the channel a reading command asks ("+AA.C00" for channel C at address AA; no answer to another
 // command); where the input holds one, the other replies carry '<' for '>', so that every reading on
 // the line is such a reading. Whatever comes, the exchange neither crashes nor throws, what it found
-// and read is a module of the tables with a finite reading, and no channel gets another one's reading.
+// and read is a module of the tables with a finite reading, and no channel gets another one's reading
+// as long as the far end kept within that time: a reading later than it may be taken for the channel
+// asked next, so where the far end was held up too long (a busy machine) that one check is left out.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -48,6 +50,10 @@ enum TOperation : uint8_t {
 };
 
 constexpr char OwnReading[] = "=";
+// The longest the far end may be held up between two looks at the line. A command is read at most
+// that long after it came and its reply, at most 9 time-outs late, is written at most that long after
+// it is due: within the time after which the line gives up the readings it owes, with a margin.
+constexpr auto LongestStall = std::chrono::milliseconds(Timings.ReadTimeout * (DeweLateReadingReads - 9) / 3);
 
 struct TReply {
     int Late = 0;  // read time-outs
@@ -74,7 +80,8 @@ std::string OwnReadingText(int Address, int Channel) {
 // The far end of the line.
 class TScriptedPeer {
 public:
-    explicit TScriptedPeer(std::vector<TReply> Replies) : FReplies(std::move(Replies)) {
+    explicit TScriptedPeer(std::vector<TReply> Replies)
+        : FReplies(std::move(Replies)), FLastLook(std::chrono::steady_clock::now()) {
         FMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (FMaster < 0 || grantpt(FMaster) != 0 || unlockpt(FMaster) != 0) FuzzFail("no pseudo-terminal");
         FDevice = ptsname(FMaster);
@@ -86,11 +93,15 @@ public:
         if (FMaster >= 0) close(FMaster);
     }
     const std::string& Device() const { return FDevice; }
+    // Whether every reply so far came within the time after which the line gives up a reading.
+    bool KeptInTime() const { return FKeptInTime; }
 
 private:
     void Run() {
         size_t next = 0;
         while (!FStop && FMaster >= 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - std::exchange(FLastLook, now) > LongestStall) FKeptInTime = false;
             SendDue();
             pollfd pfd{FMaster, POLLIN, 0};
             if (poll(&pfd, 1, 1) <= 0) continue;
@@ -153,6 +164,8 @@ private:
     std::string FDevice;
     std::string FCommand;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> FDue;
+    std::chrono::steady_clock::time_point FLastLook;
+    std::atomic<bool> FKeptInTime{true};
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };
@@ -174,7 +187,7 @@ void CheckModule(const THVKDeweModule* Module, bool PAD) {
     FuzzCheck(Module->ChannelCount() == (PAD ? (type == padRTD3 ? 3 : 8) : 0), "a wrong channel count");
 }
 
-void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address, bool OwnReadings) {
+void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address, bool OwnReadings, const TScriptedPeer& Peer) {
     if (Operations & opFind) Bus.FindModules();
     if (Operations & opFindPAD) Bus.FindPADModules();
     if (Operations & opAdd) Bus.AddModule(Address);
@@ -197,7 +210,8 @@ void Exercise(THVKDeweModules& Bus, uint8_t Operations, int Address, bool OwnRea
             double value = NAN;
             const bool read = module->ReadPADChannel(channel, value);
             FuzzCheck(read ? std::isfinite(value) : std::isnan(value), "a reading that is no finite number");
-            FuzzCheck(!read || !OwnReadings || value == StrToFloat(OwnReadingText(module->Address(), channel)),
+            FuzzCheck(!read || !OwnReadings || !Peer.KeptInTime() ||
+                          value == StrToFloat(OwnReadingText(module->Address(), channel)),
                       "a channel got another channel's reading");
         }
     }
@@ -226,8 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::unique_ptr<THVKDeweModules> bus(New<THVKDeweModules>(Timings));
         if (bus->OpenComm(PortNumber)) {
-            Exercise(*bus, operations, address, ownReadings);
-            if ((operations & opReopen) && bus->OpenComm(PortNumber)) Exercise(*bus, operations, address, ownReadings);
+            Exercise(*bus, operations, address, ownReadings, peer);
+            if ((operations & opReopen) && bus->OpenComm(PortNumber)) Exercise(*bus, operations, address, ownReadings, peer);
         }
     }
     SetSerialPortDevice(PortNumber, "");

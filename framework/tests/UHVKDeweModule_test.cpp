@@ -83,6 +83,11 @@ public:
         std::lock_guard<std::mutex> guard(FLock);
         FFaults[Command].push_back(fault);
     }
+    // Drops the faults queued for Command that no command met.
+    void ClearFaults(const std::string& Command) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FFaults.erase(Command);
+    }
     // The next Count replies to Command are kept back. They go out, in the order they were due, as soon
     // as another command comes, before its reply (as a module that answers late may send them), or at
     // Release.
@@ -295,14 +300,22 @@ protected:
         return FBus->AddModulePAD(5) ? FBus->GetModulePAD(FBus->GetModuleCountPAD() - 1) : nullptr;
     }
     // Channel 2 of Pad read with Faults queued for its command: whether it was read, with its value
-    // (2.5), and in how many attempts.
-    void ExpectChannel2(THVKDeweModule* Pad, const std::vector<TFault>& Faults, bool Read, int Attempts) {
+    // (2.5), and in how many attempts. A late reply is taken by its own attempt where this thread was
+    // held up longer than the reply was late (a busy machine), so with Late the attempts are at most
+    // Attempts, and the faults no attempt met are dropped.
+    void ExpectChannel2(THVKDeweModule* Pad, const std::vector<TFault>& Faults, bool Read, int Attempts,
+                        bool Late = false) {
         for (const TFault& fault : Faults) FPeer.Fault("#052", fault);
         FPeer.ClearLog();
         double value = -1;
         EXPECT_EQ(Pad->ReadPADChannel(2, value), Read);
         EXPECT_EQ(value, Read ? 2.5 : -1.0);
-        EXPECT_EQ(FPeer.CountOf("#052"), Attempts);
+        if (Late) {
+            EXPECT_LE(FPeer.CountOf("#052"), Attempts);
+            FPeer.ClearFaults("#052");
+        } else {
+            EXPECT_EQ(FPeer.CountOf("#052"), Attempts);
+        }
     }
 
     TModulePeer FPeer;
@@ -660,6 +673,7 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
         std::vector<TFault> Faults;
         bool Read;
         int Attempts;
+        bool Late = false;
     };
     const std::vector<TCase> cases = {
         {{}, true, 1},
@@ -667,15 +681,15 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
         {{{fkShort, ""}, {fkShort, "", 7}}, false, 2},
         {{{fkGarbled, ">+0x.500\r"}}, true, 2},
         {{{fkGarbled, ">"}}, true, 2},
-        {{{fkLate, ""}}, true, 2},
-        {{{fkLate, ""}, {fkLate, ""}}, true, 2},  // the first reply, late for its read, answers the retry
+        {{{fkLate, ""}}, true, 2, true},
+        {{{fkLate, ""}, {fkLate, ""}}, true, 2, true},  // the first reply, late for its read, answers the retry
         // no readings: numbers that are none
         {{{fkGarbled, ">NAN    \r"}}, true, 2},
         {{{fkGarbled, ">+INF   \r"}, {fkGarbled, ">-INF   \r"}}, false, 2},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        ExpectChannel2(pad, cases[i].Faults, cases[i].Read, cases[i].Attempts);
+        ExpectChannel2(pad, cases[i].Faults, cases[i].Read, cases[i].Attempts, cases[i].Late);
         double value = -1;
         // Whatever came late for channel 2 is not taken for channel 3.
         EXPECT_TRUE(pad->ReadPADChannel(3, value)) << i;

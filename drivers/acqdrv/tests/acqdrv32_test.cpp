@@ -488,12 +488,18 @@ TEST_F(Driver, ACallbackThatRaisesEndsTheCallWithAStatus) {
 
 TEST_F(Driver, AbortLeavesThePartBufferAtTheHeadAndFlushMovesItToTheFilledSide) {
     const HDASS ss = OpenAD();
-    ASSERT_EQ(qzDaSetClockFrequency(ss, 10000.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 1000.0), QZNOERROR);
     ASSERT_EQ(qzDaSetWndHandle(ss, Window, 0), QZNOERROR);
-    QueueBuffers(ss, 2, 100000);  // ten seconds each
+    HBUF head = 0;
+    ASSERT_EQ(qzDmCallocBuffer(0, 0, 100000, 2, head), QZNOERROR);  // 100 seconds each
+    ASSERT_EQ(qzDaPutBuffer(ss, head), QZNOERROR);
+    QueueBuffers(ss, 1, 100000);
     ASSERT_EQ(qzDaStart(ss), QZNOERROR);
     EXPECT_EQ(qzDaFlushBuffers(ss), QZALREADYRUNNING);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Aborted once the head holds samples, however long the driver's thread takes to fill some.
+    uint32_t filling = 0;
+    PumpUntil([&] { return qzDmGetValidSamples(head, filling) == QZNOERROR && filling > 0; }, 30000);
+    ASSERT_GT(filling, 0u);
     ASSERT_EQ(qzDaAbort(ss), QZNOERROR);
     TAcqSimQueue q;
     AcqSimGetQueue(ss, q);
@@ -526,7 +532,6 @@ TEST_F(Driver, TheQueueRunningEmptyEndsWithQueueDoneOrOverrun) {
     PumpUntil([&] { return Count(QZMSG_OVERRUN) == 1; });
     EXPECT_EQ(Messages, (std::vector<UINT>{QZMSG_BUFFERDONE, QZMSG_BUFFERDONE, QZMSG_OVERRUN}));
     // Every filled buffer is taken and kept (well within the 100 ms to the next sample): the queue is done.
-    Messages.clear();
     for (int i = 0; i < 2; ++i) {
         HBUF b = 0;
         qzDaGetBuffer(ss, b);
