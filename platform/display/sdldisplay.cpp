@@ -122,6 +122,8 @@ public:
         native->Shown = true;
         SDL_ShowWindow(native->Window);
         if (!native->Popup) {
+            // The pointer grab of a press that showed this window would send its clicks to the owner.
+            SetCaptureControl(nullptr);
             // A window manager gives a new window the keyboard; without one nobody would.
             SDL_RaiseWindow(native->Window);
             SDL_SetWindowInputFocus(native->Window);

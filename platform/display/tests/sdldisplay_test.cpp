@@ -143,6 +143,31 @@ TEST_F(SdlDisplay, RealClicksKeysAndTheWheelGoThroughTheControlsDispatch) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A window that a press showed gets the next click, also one that comes before that press's release is
+// handled: the press's pointer grab does not send it to the window below.
+TEST_F(SdlDisplay, AClickOnAWindowThatADoubleClickShowedReachesThatWindow) {
+    TForm owner(nullptr);
+    owner.SetCaption("Owner form");
+    owner.SetBounds(50, 50, 300, 200);
+    auto* panel = Child<TPanel>(&owner, Rect(10, 10, 290, 190));
+    TForm shown(nullptr);
+    shown.SetCaption("Shown form");
+    shown.SetBounds(100, 80, 200, 120);
+    auto* button = Child<TButton>(&shown, Rect(10, 30, 90, 55));
+    int presses = 0, clicks = 0;
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    button->OnClick = [&](TObject*) { ++clicks; };
+    panel->OnDblClick = [&](TObject*) {
+        shown.Show();
+        FX->Click(Middle(*button).X, Middle(*button).Y);
+    };
+    ASSERT_NE(Show(owner), 0u);
+
+    FX->DoubleClick(Middle(*panel).X, Middle(*panel).Y);
+    EXPECT_TRUE(RunUntil([&] { return clicks == 1; })) << "the click on the shown window did not reach its button";
+    EXPECT_EQ(presses, 2);
+}
+
 TEST_F(SdlDisplay, APostFromAnotherThreadWakesTheIdleLoopAtOnce) {
     TForm form(nullptr);
     form.SetCaption("Idle form");
