@@ -17,7 +17,8 @@
 
 namespace {
 
-// Generous bounds for a sanitizer build on a busy machine: a wait that runs out fails the test.
+// Generous bounds for a sanitizer build on a busy machine: a wait that runs out fails the test and says
+// what did not come.
 constexpr int Patience = 120000;
 
 struct ShowDisplay : ::testing::Test {
@@ -98,12 +99,12 @@ TEST_F(ShowDisplay, InDesignModeADoubleClickOpensTheWizardPageWhoseCancelChanges
 
     client.DoubleClick(frame.X + middle.X, frame.Y + middle.Y);
     const unsigned long page = client.WaitForWindow(title, Patience);
-    ASSERT_NE(page, 0u) << host.Errors();
+    ASSERT_NE(page, 0u) << "no page window \"" << title << "\" after the double-click\n" << host.Errors();
     const TXClient::TRect pageFrame = client.Geometry(page);
     // Shown once it shows its picture.
-    ASSERT_TRUE(Painted(ReadUntil(client, pageFrame, Patience, Painted)));
+    ASSERT_TRUE(Painted(ReadUntil(client, pageFrame, Patience, Painted))) << "the page window shows no picture";
     client.Click(pageFrame.X + cancel.X, pageFrame.Y + cancel.Y);
-    EXPECT_TRUE(client.WaitForWindowGone(page, Patience));
+    ASSERT_TRUE(client.WaitForWindowGone(page, Patience)) << "the page window stayed after a click on its Cancel";
     EXPECT_EQ(Differing(ReadUntil(client, chart, Patience, [&](const auto& p) { return p == before; }), before), 0u);
     EXPECT_EQ(host.Wait(0), -1) << host.Errors();
 
