@@ -19,9 +19,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -107,6 +109,71 @@ std::string ReadDisplayNumber(int Fd, int TimeoutMs) {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// The window manager's whole configuration: what a person does with windows on a desktop, and nothing
+// that starts a program, switches desktops or opens the window manager's own menus.
+constexpr char WindowManagerConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <theme><name>Clearlooks</name><titleLayout>NLC</titleLayout></theme>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <dragThreshold>1</dragThreshold>
+    <doubleClickTime>500</doubleClickTime>
+    <context name="Client Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner Icon Close">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Titlebar"><mousebind button="Left" action="Drag"><action name="Move"/></mousebind></context>
+    <context name="Top"><mousebind button="Left" action="Drag"><action name="Resize"><edge>top</edge></action></mousebind></context>
+    <context name="Bottom"><mousebind button="Left" action="Drag"><action name="Resize"><edge>bottom</edge></action></mousebind></context>
+    <context name="Left"><mousebind button="Left" action="Drag"><action name="Resize"><edge>left</edge></action></mousebind></context>
+    <context name="Right"><mousebind button="Left" action="Drag"><action name="Resize"><edge>right</edge></action></mousebind></context>
+    <context name="TLCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="TRCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="BLCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="BRCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
+    <context name="Close"><mousebind button="Left" action="Click"><action name="Close"/></mousebind></context>
+  </mouse>
+</openbox_config>
+)";
+
+// Whether a window manager announced itself on the screen (_NET_SUPPORTING_WM_CHECK on the root window
+// names a window that names itself the same way).
+bool WindowManagerAnnounced(Display* Dpy) {
+    const Atom check = XInternAtom(Dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto checkWindow = [&](Window Of) -> Window {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        Window found = 0;
+        if (XGetWindowProperty(Dpy, Of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32 && count == 1)
+            found = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return found;
+    };
+    const Window child = checkWindow(DefaultRootWindow(Dpy));
+    return child != 0 && checkWindow(child) == child;
+}
+
+// Whether the window manager framed Probe (it is no longer a child of the root). A map request that
+// came while the window manager was still starting may have been dropped: the probe is mapped again.
+bool Framed(Display* Dpy, Window Probe) {
+    Window root, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(Dpy, Probe, &root, &parent, &children, &count) && children) XFree(children);
+    if (parent != 0 && parent != root) return true;
+    XMapWindow(Dpy, Probe);
+    XSync(Dpy, False);
+    return false;
+}
+
 }  // namespace
 
 TXServer::TXServer() {
@@ -142,7 +209,75 @@ TXServer::TXServer() {
     FDisplayName = ":" + number;
 }
 
-TXServer::~TXServer() { StopServer(FPid); }
+TXServer::~TXServer() {
+    if (FWindowManager > 0) StopServer(FWindowManager);
+    StopServer(FPid);
+}
+
+void TXServer::StartWindowManager() {
+    if (FWindowManager > 0) throw std::runtime_error("the window manager runs already");
+    TFd config(memfd_create("openbox-rc", 0));
+    TFd errors(memfd_create("openbox-errors", MFD_CLOEXEC));
+    if (config.Get() < 0 || errors.Get() < 0)
+        throw std::runtime_error(std::string("openbox: memfd_create: ") + strerror(errno));
+    if (write(config.Get(), WindowManagerConfig, sizeof WindowManagerConfig - 1) !=
+        static_cast<ssize_t>(sizeof WindowManagerConfig - 1))
+        throw std::runtime_error(std::string("openbox: its configuration cannot be written: ") + strerror(errno));
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    env.push_back("DISPLAY=" + FDisplayName);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // The configuration is read through the descriptor the child inherits.
+    const std::string configPath = "/proc/self/fd/" + std::to_string(config.Get());
+    const char* argv[] = {"openbox", "--sm-disable", "--config-file", configPath.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errors.Get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errors.Get(), 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == ENOENT) throw std::runtime_error("openbox is not installed (no openbox on PATH; package openbox)");
+    if (spawned != 0) throw std::runtime_error(std::string("openbox cannot be started: ") + strerror(spawned));
+    FWindowManager = pid;
+
+    // Running once it announced itself and framed a window of the driver's own: it announces itself
+    // before it takes map requests.
+    Display* dpy = XOpenDisplay(FDisplayName.c_str());
+    bool ended = false;
+    bool announced = false;
+    if (dpy) {
+        const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+        announced = PollUntil(StartTimeoutMs, [&] {
+                        int status;
+                        ended = waitpid(pid, &status, WNOHANG) == pid;
+                        return ended || (WindowManagerAnnounced(dpy) && Framed(dpy, probe));
+                    }) &&
+                    !ended;
+        XDestroyWindow(dpy, probe);
+        XCloseDisplay(dpy);
+    }
+    if (announced) return;
+    if (!ended) StopServer(pid);
+    FWindowManager = -1;
+    const std::string output = ErrorOutput(errors.Get());
+    throw std::runtime_error(std::string(ended ? "openbox ended before it managed the screen"
+                                               : "openbox did not announce itself") +
+                             (output.empty() ? std::string() : ": " + output));
+}
+
+bool TXServer::WindowManagerRunning() {
+    if (FWindowManager <= 0) return false;
+    int status;
+    if (waitpid(FWindowManager, &status, WNOHANG) != FWindowManager) return true;
+    FWindowManager = -1;
+    return false;
+}
 
 TXClient::TXClient(const std::string& DisplayName) {
     // Process-wide: Xlib's default handler ends the process on the first error.
@@ -213,14 +348,14 @@ unsigned long TXClient::WaitForWindow(const std::string& Title, int TimeoutMs) {
         found = window;
         return true;
     };
-    PollUntil(TimeoutMs, [&] {
-        for (Window top : Children(FDisplay, FRoot)) {
-            if (matches(top)) return true;
-            for (Window inner : Children(FDisplay, top))
-                if (matches(inner)) return true;
+    // A window manager's frame may hold its client a few windows deep.
+    const std::function<bool(Window, int)> search = [&](Window Parent, int Depth) {
+        for (Window w : Children(FDisplay, Parent)) {
+            if (matches(w) || (Depth > 1 && search(w, Depth - 1))) return true;
         }
         return false;
-    });
+    };
+    PollUntil(TimeoutMs, [&] { return search(FRoot, 3); });
     return found;
 }
 
@@ -259,6 +394,21 @@ void TXClient::DoubleClick(int X, int Y, int Button) {
     MoveTo(X, Y);
     this->Button(Button);
     this->Button(Button);
+    Sync();
+}
+
+void TXClient::Drag(int FromX, int FromY, int ToX, int ToY, int Button) {
+    const auto button = static_cast<unsigned int>(Button);
+    MoveTo(FromX, FromY);
+    XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
+    Sync();
+    // Steps, so that the program and a window manager see a motion under way, not a jump.
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        MoveTo(FromX + (ToX - FromX) * i / steps, FromY + (ToY - FromY) * i / steps);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
     Sync();
 }
 

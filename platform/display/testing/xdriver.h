@@ -15,7 +15,7 @@ class TXServer {
 public:
     // Throws when Xvfb is missing, fails, or names no display within a bounded time.
     TXServer();
-    // Stops the server and waits for it.
+    // Stops the window manager and the server and waits for them.
     ~TXServer();
     TXServer(const TXServer&) = delete;
     TXServer& operator=(const TXServer&) = delete;
@@ -23,8 +23,19 @@ public:
     // ":N", for DISPLAY.
     const std::string& DisplayName() const { return FDisplayName; }
 
+    // Starts a real window manager (openbox) on the server and returns once it manages the screen: it
+    // frames, places, focuses and raises windows as on a desktop and closes them from their frame. Its
+    // configuration is the driver's own: a click focuses and raises the window under it, a drag of a
+    // frame's title moves it and of its edges resizes it, its close button closes; no key and no click on
+    // the bare screen does anything, so no input of a test starts a program or switches desktops. Throws
+    // when openbox is missing, ends, or does not announce itself within a bounded time; at most once.
+    void StartWindowManager();
+    // Whether the window manager runs.
+    bool WindowManagerRunning();
+
 private:
     pid_t FPid = -1;
+    pid_t FWindowManager = -1;
     std::string FDisplayName;
 };
 
@@ -38,8 +49,8 @@ public:
     TXClient(const TXClient&) = delete;
     TXClient& operator=(const TXClient&) = delete;
 
-    // A mapped top-level window whose title (_NET_WM_NAME, else WM_NAME) is Title, or such a child of a
-    // top-level (a frame); waits up to TimeoutMs for it to appear. 0 when none did.
+    // A mapped top-level window whose title (_NET_WM_NAME, else WM_NAME) is Title, or such a window inside
+    // a top-level (a window manager's frame); waits up to TimeoutMs for it to appear. 0 when none did.
     unsigned long WaitForWindow(const std::string& Title, int TimeoutMs);
     // Whether Window was destroyed or unmapped within TimeoutMs.
     bool WaitForWindowGone(unsigned long Window, int TimeoutMs);
@@ -57,6 +68,8 @@ public:
     void MoveTo(int X, int Y);
     void Click(int X, int Y, int Button = 1);
     void DoubleClick(int X, int Y, int Button = 1);
+    // Presses Button at (FromX, FromY), moves the pointer in a few steps to (ToX, ToY) and releases it there.
+    void Drag(int FromX, int FromY, int ToX, int ToY, int Button = 1);
     // Positive clicks turn the wheel up (button 4), negative down (button 5).
     void Wheel(int X, int Y, int Clicks);
     // A key by its keysym name ("Return", "a", "Escape", "F5"); Shift holds shift down, which a keysym

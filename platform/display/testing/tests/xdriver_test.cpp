@@ -10,9 +10,11 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -227,4 +229,115 @@ TEST_F(XDriverTest, CloseAsksTheWindowToGoAndItIsGoneOnceDestroyed) {
     window.Destroy();
     EXPECT_TRUE(FClient.WaitForWindowGone(window.Id(), Patience));
     EXPECT_THROW(FClient.Geometry(window.Id()), std::runtime_error);
+}
+
+namespace {
+
+Window ParentOf(Display* Dpy, Window W) {
+    Window root, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(Dpy, W, &root, &parent, &children, &count) && children) XFree(children);
+    return parent;
+}
+
+// The window manager's frame around W: its ancestor just below the root.
+Window FrameOf(Display* Dpy, Window W) {
+    const Window root = DefaultRootWindow(Dpy);
+    for (Window parent = ParentOf(Dpy, W); parent && parent != root; parent = ParentOf(Dpy, W)) W = parent;
+    return W;
+}
+
+// The top-level windows from the bottom of the stack to its top.
+std::vector<Window> Stack(Display* Dpy) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> stack;
+    if (XQueryTree(Dpy, DefaultRootWindow(Dpy), &root, &parent, &children, &count) && children)
+        stack.assign(children, children + count);
+    if (children) XFree(children);
+    return stack;
+}
+
+template <class F>
+bool Eventually(F Done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+// What a person does with windows on a desktop: the window manager frames them, a click focuses and
+// raises one, a drag of its title moves it, its close button asks it to close; it goes with the server.
+TEST(WindowManagerTest, FramesFocusesRaisesMovesAndClosesWindowsAndEndsWithTheServer) {
+    {
+        TXServer server;
+        server.StartWindowManager();
+        EXPECT_TRUE(server.WindowManagerRunning());
+        EXPECT_THROW(server.StartWindowManager(), std::runtime_error);
+        TXClient client(server.DisplayName());
+        TTestWindow first(server.DisplayName(), "First", TTestWindow::WmName, false, {100, 100, 300, 200}, 0x3366cc);
+        ASSERT_EQ(client.WaitForWindow("First", Patience), first.Id());
+        TTestWindow second(server.DisplayName(), "Second", TTestWindow::WmName, false, {500, 400, 300, 200}, 0xcc6633);
+        ASSERT_EQ(client.WaitForWindow("Second", Patience), second.Id());
+        Display* dpy = first.Dpy();
+        const Window firstFrame = FrameOf(dpy, first.Id()), secondFrame = FrameOf(dpy, second.Id());
+        EXPECT_NE(firstFrame, first.Id());
+        EXPECT_NE(secondFrame, second.Id());
+
+        const auto focused = [&] {
+            Window focus;
+            int revert;
+            XGetInputFocus(dpy, &focus, &revert);
+            return focus;
+        };
+        const auto above = [&](Window Upper, Window Lower) {
+            const std::vector<Window> stack = Stack(dpy);
+            const auto upper = std::find(stack.begin(), stack.end(), Upper), lower = std::find(stack.begin(), stack.end(), Lower);
+            return upper != stack.end() && lower != stack.end() && upper > lower;
+        };
+        ASSERT_TRUE(Eventually([&] { return focused() == second.Id() && above(secondFrame, firstFrame); }));
+        TXClient::TRect at = client.Geometry(first.Id());
+        client.Click(at.X + 20, at.Y + 20);
+        EXPECT_TRUE(Eventually([&] { return focused() == first.Id() && above(firstFrame, secondFrame); }));
+
+        // The title bar is the frame above the window.
+        const TXClient::TRect frame = client.Geometry(firstFrame);
+        ASSERT_GT(at.Y - frame.Y, 5);
+        const int titleY = frame.Y + (at.Y - frame.Y) / 2;
+        client.Drag(at.X + 40, titleY, at.X + 140, titleY + 60);
+        EXPECT_TRUE(Eventually([&] {
+            const TXClient::TRect moved = client.Geometry(first.Id());
+            return moved.X == at.X + 100 && moved.Y == at.Y + 60;
+        }));
+        at = client.Geometry(first.Id());
+
+        // The close button ends the title bar on the right.
+        client.Click(at.X + at.Width - 8, client.Geometry(firstFrame).Y + (at.Y - client.Geometry(firstFrame).Y) / 2);
+        XEvent event;
+        ASSERT_TRUE(first.NextEvent(ClientMessage, &event));
+        EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    }
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(WindowManagerTest, FailsWithTheReasonWhenOpenboxIsMissing) {
+    TXServer server;
+    TempFolder empty;
+    const std::string path = getenv("PATH");
+    setenv("PATH", empty.Path().c_str(), 1);
+    std::string reason;
+    try {
+        server.StartWindowManager();
+    } catch (const std::runtime_error& e) {
+        reason = e.what();
+    }
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(reason.find("openbox is not installed"), std::string::npos) << reason;
+    EXPECT_FALSE(server.WindowManagerRunning());
 }
