@@ -247,5 +247,6 @@ private:
     THVKDeweWireMaker FWire;
 };
 
-// For the host; nothing in the system creates or frees it.
+// Exported for a host program that searches the modules itself: nothing in these libraries (the
+// reference host included) creates, uses or frees it.
 extern THVKDeweModules* FDeweModules;

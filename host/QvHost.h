@@ -118,7 +118,7 @@ std::vector<std::string> ListPanelClasses();
 void LoadProject(TFormMain* Host, const std::string& FileName);
 // The project text of the host's worksheet, as a file stores it.
 std::string ProjectText(TFormMain* Host);
-// Writes the project text beside FileName and renames it over FileName only when it was written whole;
-// raises EQvHostError ("Cannot create project ...", "Cannot write project ...") and leaves an earlier
-// file of that name as it was.
+// Saves the project text as FileName through the one writer of files, so that it replaces the file
+// only when written whole; a failure raises EQvHostError ("Cannot write project FILE: reason") and
+// leaves an earlier file of that name as it was.
 void SaveProject(TFormMain* Host, const std::string& FileName);

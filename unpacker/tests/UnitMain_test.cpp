@@ -18,6 +18,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/timer.h"
+#include "unpacker/testing/ziparchive.h"
 #include "unpacker/zipextract.h"
 
 namespace fs = std::filesystem;
@@ -43,34 +44,10 @@ std::set<std::string> Tree(const fs::path& dir) {
     return names;
 }
 
-struct TEntry {
-    std::string Name;
-    std::string Data;
-    bool Deflate = false;
-    mode_t UnixMode = 0;  // 0: as libzip sets it
-};
+using TEntry = TArchiveEntry;
 
-// An archive made with libzip, with whatever entry names the test needs.
 void MakeArchive(const fs::path& file, const std::vector<TEntry>& entries) {
-    int error = 0;
-    zip* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const TEntry& e : entries) {
-        zip_int64_t index;
-        if (!e.Name.empty() && e.Name.back() == '/') {
-            index = zip_dir_add(archive, e.Name.c_str(), 0);
-        } else {
-            zip_source_t* source = zip_source_buffer(archive, e.Data.data(), e.Data.size(), 0);
-            index = zip_file_add(archive, e.Name.c_str(), source, ZIP_FL_ENC_UTF_8);
-            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), e.Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                     0);
-        }
-        ASSERT_GE(index, 0) << e.Name << ": " << zip_strerror(archive);
-        if (e.UnixMode)
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(e.UnixMode) << 16);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+    ASSERT_EQ(MakeArchive(file.string(), entries), "");
 }
 
 // Two folders in a temporary one: the program's folder with the package and the working folder.
@@ -395,16 +372,6 @@ TEST_F(Unbaler, ADeletedWorkingFolderIsRefusedNotTheRoot) {
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_NE(Errors[0].find("there is no folder to extract into"), std::string::npos) << Errors[0];
     EXPECT_TRUE(form->Visible());
-}
-
-TEST(ZipEntryNames, OnlyTheFinalNameCounts) {
-    const struct {
-        const char* Entry;
-        const char* File;
-    } cases[] = {{"a.txt", "a.txt"},   {"sub/dir/a.txt", "a.txt"}, {"sub\\a.txt", "a.txt"}, {"../../a", "a"},
-                 {"C:\\x\\a.b", "a.b"}, {"dir/", ""},               {"dir\\", ""},           {".", ""},
-                 {"..", ""},            {"a/..", ""},               {"", ""},                {"a/.b", ".b"}};
-    for (const auto& c : cases) EXPECT_EQ(TZipExtractor::EntryFileName(c.Entry), c.File) << c.Entry;
 }
 
 TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
