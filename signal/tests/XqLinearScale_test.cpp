@@ -53,6 +53,44 @@ TScaleRecord Record(TXqBarGraphInt& b) {
 
 bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
+// What the labeling of b draws, as the recording device has it, beside its bar (Bar, in b's
+// coordinates): labels against the control's edge on the side its orientation names (on both with
+// lbsSymmetric), tick lines that end at the bar's edges; labels unless only lines are drawn, no lines
+// where only labels are.
+void ExpectDrawnBesideTheBar(TXqBarGraph& b, const TRect& Bar) {
+    TRecordingDevice device;
+    TCanvas canvas(&device);
+    b.PaintLabeling(&canvas);
+    const bool vertical = b.Kind() == sbVertical;
+    int labels = 0, lines = 0, low = 0, high = 0;
+    for (const TDrawRecord& d : device.Records()) {
+        if (d.Kind == "TextOut") {
+            ++labels;
+            const bool lowSide = vertical ? d.Rect.Left == 0 : d.Rect.Top == 0;
+            const bool highSide = vertical ? d.Rect.Right == b.Width() : d.Rect.Bottom == b.Height();
+            EXPECT_TRUE(lowSide || highSide) << d.Text << " at " << d.Rect.Left << "," << d.Rect.Top;
+            low += lowSide ? 1 : 0;
+            high += highSide ? 1 : 0;
+        } else if (d.Kind == "Polyline") {
+            ++lines;
+            const TPoint end = d.Points.back();
+            EXPECT_TRUE(vertical ? end.X == Bar.Left || end.X == Bar.Right : end.Y == Bar.Top || end.Y == Bar.Bottom)
+                << "a tick line ends at " << end.X << "," << end.Y;
+        } else {
+            ADD_FAILURE() << "the labeling drew a " << d.Kind;
+        }
+    }
+    EXPECT_EQ(labels > 0, b.LabelingStyle() != bg::lbsLines);
+    if (b.LabelingStyle() == bg::lbsLabels) EXPECT_EQ(lines, 0);
+    const bool lowOrientation = b.LabelingOrientation() == bg::lboLeft || b.LabelingOrientation() == bg::lboAbove;
+    if (b.LabelingStyle() == bg::lbsSymmetric) {
+        EXPECT_GT(low, 0);
+        EXPECT_GT(high, 0);
+    } else {
+        EXPECT_EQ(lowOrientation ? high : low, 0) << "labels on the side away from the orientation";
+    }
+}
+
 }  // namespace
 
 TEST(XqLinearScale, GapRisesUntilTicksLieTwoPixelsApart) {
@@ -215,9 +253,12 @@ TEST(XqLinearScale, StylesAndSidesToPng) {
         c->FillRect(TRect{0, 0, b->Width(), b->Height()});
         // Where the bar goes, so the tick lines can be seen to reach its edges.
         c->Brush()->SetColor(clGray);
-        c->FrameRect(vertical ? TRect{(80 - 10) / 2, 8, (80 + 10) / 2, 210 - 8}
-                              : TRect{8, (60 - 10) / 2, 220 - 8, (60 + 10) / 2});
+        const TRect bar = vertical ? TRect{(80 - 10) / 2, 8, (80 + 10) / 2, 210 - 8}
+                                   : TRect{8, (60 - 10) / 2, 220 - 8, (60 + 10) / 2};
+        c->FrameRect(bar);
         b->PaintLabeling(c);
+        SCOPED_TRACE(x);
+        ExpectDrawnBesideTheBar(*b, bar);
         x += b->Width() + 10;
     }
     sheet.Canvas()->SetOrigin(TPoint{});

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <utility>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/classes.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/pngimage.h"
+#include "platform/gfx/recordingdevice.h"
 #include "platform/stream/filer.h"
 #include "signal/XqMLSingleSinks.h"
 #include "signal/XqPMeterInt.h"
@@ -42,6 +47,77 @@ int CountColor(TBitmap& b, TColor color) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x) n += ColorToRGB(b.Canvas()->Pixels(x, y)) == color;
     return n;
+}
+
+// The box of a recorded polygon's points.
+TRect Box(const TDrawRecord& Polygon) {
+    TRect box{Polygon.Points[0].X, Polygon.Points[0].Y, Polygon.Points[0].X, Polygon.Points[0].Y};
+    for (const TPoint& p : Polygon.Points)
+        box = TRect{std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X), std::max(box.Bottom, p.Y)};
+    return box;
+}
+
+// The characters a painted meter shows, read back from the seven-segment cells the recording device
+// got (eight polygons a cell, lit ones in the display colour) by where each segment lies in its cell:
+// a "." after a character whose point is lit, "-" for a cell that lights its middle bar only. The
+// cells and the lit slots' texts lie within the meter, the cells one after the other.
+std::string ReadBack(TXqPanelMeterInt& m, std::vector<std::string>& Slots) {
+    TRecordingDevice device;
+    TCanvas canvas(&device);
+    m.PaintMeter(&canvas);
+    std::vector<std::pair<TRect, bool>> segments;  // each segment's box, and whether it is lit
+    const auto inside = [&m](const TRect& r) {
+        return r.Left >= 0 && r.Top >= 0 && r.Right <= m.Width() && r.Bottom <= m.Height();
+    };
+    for (const TDrawRecord& d : device.Records()) {
+        if (d.Kind == "PolyPolygon") {
+            segments.emplace_back(Box(d), d.Brush.Color == m.DisplayColor());
+            EXPECT_TRUE(inside(segments.back().first)) << "a segment outside the meter";
+        } else if (d.Kind == "TextOut") {
+            Slots.push_back(d.Text);
+            EXPECT_TRUE(inside(d.Rect)) << d.Text << " outside the meter";
+        }
+    }
+    EXPECT_EQ(segments.size() % 8, 0u);
+    // Segments by place: top, upper left, upper right, middle, lower left, lower right, bottom.
+    const std::map<std::string, char> digits = {
+        {"1111111", '8'}, {"1110111", '0'}, {"0010010", '1'}, {"1011101", '2'}, {"1011011", '3'},
+        {"0111010", '4'}, {"1101011", '5'}, {"1101111", '6'}, {"1010010", '7'}, {"1111011", '9'},
+        {"0001000", '-'}, {"0000000", ' '}};
+    std::string shown;
+    int lastRight = -1;
+    for (size_t cell = 0; cell + 8 <= segments.size(); cell += 8) {
+        TRect box = segments[cell].first;
+        for (size_t i = cell; i < cell + 8; ++i) {
+            const TRect& r = segments[i].first;
+            box = TRect{std::min(box.Left, r.Left), std::min(box.Top, r.Top), std::max(box.Right, r.Right),
+                        std::max(box.Bottom, r.Bottom)};
+        }
+        EXPECT_GE(box.Left, lastRight) << "cells overlap";
+        lastRight = box.Right;
+        std::string lit(7, '0');
+        bool point = false;
+        for (size_t i = cell; i < cell + 8; ++i) {
+            const auto& [r, on] = segments[i];
+            if (!on) continue;
+            const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+            const bool upper = r.Top + r.Bottom < box.Top + box.Bottom;
+            const bool left = r.Left + r.Right < box.Left + box.Right;
+            const int third = (box.Bottom - box.Top) / 3;
+            if (w > 2 * h) {
+                const int middle = (r.Top + r.Bottom) / 2;
+                lit[middle < box.Top + third ? 0 : middle > box.Bottom - third ? 6 : 3] = '1';
+            } else if (h > 2 * w) {
+                lit[upper ? (left ? 1 : 2) : (left ? 4 : 5)] = '1';
+            } else {
+                point = true;
+            }
+        }
+        const auto digit = digits.find(lit);
+        shown += digit == digits.end() ? '?' : digit->second;
+        if (point) shown += '.';
+    }
+    return shown;
 }
 
 const double Inf = std::numeric_limits<double>::infinity();
@@ -240,6 +316,13 @@ TEST(XqPanelMeterInt, ReadingsToPng) {
         const int at = static_cast<int>(i);
         sheet.Canvas()->SetOrigin(TPoint{(at % columns) * 250 + 5, (at / columns) * 100 + 5});
         m->PaintMeter(sheet.Canvas());
+        // What the picture shows: the cells' characters (a sign and the overrange pattern light the
+        // middle bar alike) and the lit slots.
+        std::string cells = Shown(*m);
+        std::replace(cells.begin(), cells.end(), '/', '-');
+        std::vector<std::string> slotTexts;
+        EXPECT_EQ(ReadBack(*m, slotTexts), cells) << r.Value;
+        EXPECT_EQ(slotTexts, (std::vector<std::string>{"V", "AUTO"})) << r.Value;
     }
     sheet.Canvas()->SetOrigin(TPoint{});
     std::filesystem::create_directories(QV_TEST_PICTURES);

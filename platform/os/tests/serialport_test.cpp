@@ -14,6 +14,10 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
+// A read time-out long enough that a call waiting for it shows as a hang: a call that must return at
+// once is bounded by half of it, which only such a wait breaks, however busy the machine.
+constexpr int LongReadTimeout = 60000;
+
 long MillisecondsSince(TClock::time_point start) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count());
@@ -111,11 +115,14 @@ TEST_F(SerialPortTest, ReadReturnsOnceAllBytesCameOrAfterItsTotalTimeOut) {
     EXPECT_EQ(got, "!05");
     EXPECT_GE(MillisecondsSince(start), 80);
 
+    // Once all bytes came the read returns without waiting for its time-out.
+    FPort.Close();
+    ASSERT_TRUE(FPort.Open(FDevice, 9600, {LongReadTimeout, 30}));
     Send("!0500030401\r");
     start = TClock::now();
     ASSERT_TRUE(FPort.Read(11, got));
     EXPECT_EQ(got, "!0500030401");
-    EXPECT_LT(MillisecondsSince(start), 80);
+    EXPECT_LT(MillisecondsSince(start), LongReadTimeout / 2);
     ASSERT_TRUE(FPort.Read(1, got));
     EXPECT_EQ(got, "\r");
 }
@@ -152,13 +159,13 @@ TEST_F(SerialPortTest, WriteGivesUpAfterItsTotalTimeOut) {
 }
 
 TEST_F(SerialPortTest, AVanishedDeviceFailsEveryCallAtOnceAndSaysWhy) {
-    ASSERT_TRUE(FPort.Open(FDevice, 9600, {200, 30}));
+    ASSERT_TRUE(FPort.Open(FDevice, 9600, {LongReadTimeout, 30}));
     CloseMaster();
     std::string got = "old";
     const auto start = TClock::now();
     EXPECT_FALSE(FPort.Read(11, got));
     EXPECT_EQ(got, "");
-    EXPECT_LT(MillisecondsSince(start), 200);
+    EXPECT_LT(MillisecondsSince(start), LongReadTimeout / 2);
     EXPECT_FALSE(FPort.IsOpen());
     EXPECT_NE(FPort.LastError().find(FDevice), std::string::npos) << FPort.LastError();
     EXPECT_FALSE(FPort.Write("??00\r"));
