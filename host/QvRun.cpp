@@ -243,24 +243,36 @@ void CheckWritable(const std::string& FileName, const std::string& What) {
     if (!reason.empty()) throw EQvHostError(What + FileName + ": " + reason);
 }
 
-// Watches one data source through links of its own: counts its blocks and samples and when they
-// came, and notes each stop it tells of unasked, each error it reports and each warning it tells
-// (those during the run's own assignments or clicks wait in Pending). One stop may be told by several
-// events: those after the first belong to it until the source delivers again or the run does its
-// next assignment or click.
-struct TSourceWatch {
-    TSourceWatch(TXqMeasureSourceEx* Source, TQvSourceCount& Count, std::vector<TQvSourceStop>& Stops,
-                 std::vector<std::string>& Warnings, const Clock::time_point& Start, const bool& Acting)
-        : Data(nullptr), Events(nullptr) {
-        Data.OnNewData = [this, &Count, &Start](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
-                                                const TRkDataDoubleArray&, double) {
-            Count.LastBlock = SecondsSince(Start);
-            if (Count.Blocks == 0) Count.FirstBlock = Count.LastBlock;
-            ++Count.Blocks;
-            for (const TRkDataDouble& d : data) Count.Samples += d.Count > 0 ? static_cast<uint64_t>(d.Count) : 0;
-            Stopped = false;
+// The moment the run's time began, and the seconds since.
+class TRunClock {
+public:
+    void Restart() { FStart = Clock::now(); }
+    double Seconds() const { return SecondsSince(FStart); }
+
+private:
+    Clock::time_point FStart = Clock::now();
+};
+
+// Watches one data source through links of its own and keeps its row of the summary: counts its
+// blocks and samples and when they came, and notes each stop it tells of unasked, each error it
+// reports and each warning it tells (those during the run's own assignments or clicks wait in
+// Pending). One stop may be told by several events: those after the first belong to it until the
+// source delivers again or the run does its next assignment or click.
+class TSourceWatch {
+public:
+    TSourceWatch(TXqMeasureSourceEx* Source, std::vector<TQvSourceStop>& Stops, std::vector<std::string>& Warnings,
+                 const TRunClock& Time, const bool& Acting)
+        : FData(nullptr), FEvents(nullptr) {
+        FCount.Panel = Source->Name();
+        FData.OnNewData = [this, &Time](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
+                                        const TRkDataDoubleArray&, double) {
+            FCount.LastBlock = Time.Seconds();
+            if (FCount.Blocks == 0) FCount.FirstBlock = FCount.LastBlock;
+            ++FCount.Blocks;
+            for (const TRkDataDouble& d : data) FCount.Samples += d.Count > 0 ? static_cast<uint64_t>(d.Count) : 0;
+            FStopped = false;
         };
-        Data.SetXqMeasureSourceEx(Source);
+        FData.SetXqMeasureSourceEx(Source);
         std::vector<std::pair<uint32_t, std::string>> stopEvents;
         for (const auto& [name, reason] : StopEvents) {
             uint32_t handle = 0;
@@ -268,59 +280,77 @@ struct TSourceWatch {
             if (Source->EventNameToHandle(name, handle, eventClass) && eventClass == xqecUserEvent)
                 stopEvents.emplace_back(handle, reason);
         }
-        Events.OnEvent = [this, stopEvents, panel = Source->Name(), &Stops, &Warnings, &Start, &Acting](
-                             TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
+        FEvents.OnEvent = [this, stopEvents, &Stops, &Warnings, &Time, &Acting](
+                              TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
             // A warning tells of something the source did not take (a refused setting, which the
             // assignment that asked for it tells) or did not deliver (blocks skipped after a stall),
             // and stops nothing.
             if (eventClass == xqecErrorWarningLevel) {
                 if (!text.empty())
-                    (Acting ? Pending : Warnings).push_back(panel + ": at " + SecondsText(SecondsSince(Start)) + ": " + text);
+                    (Acting ? FPending : Warnings).push_back(FCount.Panel + ": at " + SecondsText(Time.Seconds()) + ": " + text);
                 return;
             }
-            if (Stopped) return;
+            if (FStopped) return;
             const bool error = eventClass == xqecErrorSeriousLevel || eventClass == xqecErrorCriticalLevel;
             std::string reason;
             if (error) reason = text.empty() ? "error" : text;
             for (const auto& [h, r] : stopEvents)
                 if (eventClass == xqecUserEvent && handle == h) reason = r;
             if (reason.empty()) return;
-            Stopped = true;
+            FStopped = true;
             // A stop the run asked for is none, and what follows belongs to it; an error is never asked for.
             if (Acting && !error) return;
-            Stops.push_back({panel, SecondsSince(Start), reason});
+            Stops.push_back({FCount.Panel, Time.Seconds(), reason});
         };
-        Events.SetEventSource(Source);
+        FEvents.SetEventSource(Source);
     }
-    TXqMeasureLinkEx Data;
-    TXqEventLink Events;
-    bool Stopped = false;
-    // Warnings told while the run did one of its own assignments or clicks: a refusal's reasons, which
-    // its error tells, unless it was taken.
-    std::vector<std::string> Pending;
+    // Before one of the run's own assignments or clicks: what is told from now on belongs to it.
+    void BeginAct() { FStopped = false; }
+    // After it: the warnings told meanwhile were no refusal's reasons, since it was taken.
+    void EndAct(std::vector<std::string>& Warnings) {
+        Warnings.insert(Warnings.end(), FPending.begin(), FPending.end());
+        FPending.clear();
+    }
+    const TQvSourceCount& Row() const { return FCount; }
+
+private:
+    TQvSourceCount FCount;
+    TXqMeasureLinkEx FData;
+    TXqEventLink FEvents;
+    bool FStopped = false;
+    std::vector<std::string> FPending;
 };
 
-// Counts the shown buffers of one oscilloscope through an event link.
-struct TScopeCounter {
-    TScopeCounter(TXqControlSource* Scope, uint32_t Event, TQvScopeCount& Count) : Link(nullptr) {
-        Link.OnEvent = [Event, &Count](TObject*, uint32_t handle, TXqEventClass eventClass, const std::string&) {
-            if (eventClass == xqecUserEvent && handle == Event) ++Count.Captures;
+// Counts the shown buffers of one oscilloscope through an event link: its row of the summary.
+class TScopeWatch {
+public:
+    TScopeWatch(TXqControlSource* Scope, uint32_t Event) : FLink(nullptr) {
+        FCount.Panel = Scope->Name();
+        FLink.OnEvent = [this, Event](TObject*, uint32_t handle, TXqEventClass eventClass, const std::string&) {
+            if (eventClass == xqecUserEvent && handle == Event) ++FCount.Captures;
         };
-        Link.SetEventSource(Scope);
+        FLink.SetEventSource(Scope);
     }
-    TXqEventLink Link;
+    const TQvScopeCount& Row() const { return FCount; }
+
+private:
+    TQvScopeCount FCount;
+    TXqEventLink FLink;
 };
 
 // Keeps what a panel tells of a failure by its event (a data folder it could not make) as its message.
-struct TFailureWatch {
-    TFailureWatch(TXqControlSource* Panel, uint32_t Event, std::vector<TQvRunMessage>& Messages) : Link(nullptr) {
-        Link.OnEvent = [Event, panel = Panel->Name(), &Messages](TObject*, uint32_t handle, TXqEventClass eventClass,
-                                                                 const std::string& text) {
+class TFailureWatch {
+public:
+    TFailureWatch(TXqControlSource* Panel, uint32_t Event, std::vector<TQvRunMessage>& Messages) : FLink(nullptr) {
+        FLink.OnEvent = [Event, panel = Panel->Name(), &Messages](TObject*, uint32_t handle, TXqEventClass eventClass,
+                                                                  const std::string& text) {
             if (eventClass == xqecUserEvent && handle == Event) Messages.push_back({panel, text});
         };
-        Link.SetEventSource(Panel);
+        FLink.SetEventSource(Panel);
     }
-    TXqEventLink Link;
+
+private:
+    TXqEventLink FLink;
 };
 
 // The handle of a panel's user event of that name.
@@ -333,159 +363,204 @@ std::string StopLine(const TQvSourceStop& Stop) {
     return Stop.Panel + ": stopped unasked at " + SecondsText(Stop.At) + ": " + Stop.Reason;
 }
 
-std::string ProgressLine(double Elapsed, const std::vector<TQvSourceCount>& Sources) {
-    std::string line = FormatFloat("0.0", Elapsed) + " s";
-    for (const TQvSourceCount& s : Sources) line += "  " + s.Panel + ": " + std::to_string(s.Blocks) + " blocks";
-    return line;
-}
+// One run of the host's project, phase by phase: Check what the options name, Watch the panels,
+// Begin (modes, the window, the answers, the Sets), Loop for the run's time with the During actions,
+// Finish (the Finally assignments, the screenshot, the project saved) and Report.
+class TRun {
+public:
+    TRun(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress)
+        : FHost(Host), FOptions(Options), FProgress(Progress) {}
+
+    TQvRunSummary Run() {
+        Check();
+        const TFilesWrittenScope written([this](const std::string& FileName) { NoteWritten(FileName); });
+        Watch();
+        Begin();
+        Loop();
+        Finish();
+        return Report();
+    }
+
+private:
+    // Every assignment, click, press and time, and the folder of every file the host itself writes,
+    // so that a wrong one raises before anything runs.
+    void Check() {
+        if (!FHost->Worksheet()) throw EQvHostError("no project is open");
+        if (!(FOptions.Seconds >= 0.0) || !std::isfinite(FOptions.Seconds))
+            throw EQvHostError("the run time must be a number of seconds, at least 0");
+        for (const std::string& s : FOptions.Sets) FSets.push_back(Resolve(FHost, s));
+        for (const std::string& s : FOptions.Finally) FFinals.push_back(Resolve(FHost, s));
+        FDuring = FOptions.During;
+        std::stable_sort(FDuring.begin(), FDuring.end(),
+                         [](const TQvRunAction& a, const TQvRunAction& b) { return a.At < b.At; });
+        for (const TQvRunAction& a : FDuring) {
+            if (!(a.At >= 0.0) || a.At > FOptions.Seconds)
+                throw EQvHostError("\"" + a.Text + "\" is to be done at " + FloatToStr(a.At) + " s, outside the run of " +
+                                   FloatToStr(FOptions.Seconds) + " s");
+            if (a.Kind == TQvRunAction::Set) FDuringSets.push_back(Resolve(FHost, a.Text));
+            else if (a.Kind == TQvRunAction::Click) CheckMenuItem(FHost, a.Text);
+            else PanelButton(FHost, a.Text);
+        }
+        if (!FOptions.Snapshot.empty()) CheckWritable(FOptions.Snapshot, "cannot write the screenshot ");
+        for (const std::string& pdf : FOptions.Answers.Prints) CheckWritable(pdf, "cannot print to ");
+        if (!FOptions.SaveProject.empty()) CheckWritable(FOptions.SaveProject, "Cannot write project ");
+    }
+
+    // Every file the run writes, whoever writes it; a writer may be on another thread.
+    void NoteWritten(const std::string& FileName) {
+        const std::lock_guard<std::mutex> lock(FWrittenLock);
+        std::vector<std::string>& written = FSummary.Written;
+        if (std::find(written.begin(), written.end(), FileName) == written.end()) written.push_back(FileName);
+    }
+
+    // A watcher for each data source, each oscilloscope and each panel that tells of failures by an event.
+    void Watch() {
+        for (TQvMSSink* panel : PanelsOf(FHost->Worksheet())) {
+            if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
+                FSources.push_back(
+                    std::make_unique<TSourceWatch>(s, FSummary.Stops, FSummary.Warnings, FTime, FActing));
+            uint32_t event = 0;
+            if (UserEvent(panel, CaptureEventName, event)) FScopes.push_back(std::make_unique<TScopeWatch>(panel, event));
+            if (UserEvent(panel, CantWriteEventName, event))
+                FFailures.push_back(std::make_unique<TFailureWatch>(panel, event, FSummary.Messages));
+        }
+    }
+
+    void Begin() {
+        FHost->SetDesignMode(FOptions.Design);
+        // A quit from here on, even before the loop (an assignment, what the first messages do), ends the run.
+        Application->ResetTerminated();
+        FHost->Show();
+        Application->ProcessMessages();
+        // The panels' dialogs get the run's answers; their message boxes, and what nobody answered, are
+        // kept for the summary. Shown, they are the person's to answer.
+        if (!FOptions.Shown) FAnswers.emplace(FOptions.Answers, FSummary.Messages, FAnswered);
+        FTime.Restart();
+        for (const TAssignment& a : FSets) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+    }
+
+    // The message loop for the run's time (shown, until the application ends), with the During
+    // actions at their times.
+    void Loop() {
+        Clock::time_point shown = Clock::now();
+        for (;;) {
+            // Shown, the loop sleeps until something comes; headless, it looks every millisecond, on time
+            // for the run's actions.
+            if (FOptions.Shown) Application->HandleMessage();
+            else Application->ProcessMessages();
+            NoteAnswers();
+            DoDue();
+            const Clock::time_point now = Clock::now();
+            const double elapsed = FTime.Seconds();
+            if ((!FOptions.Shown && elapsed >= FOptions.Seconds) || Application->Terminated()) {
+                FSummary.Seconds = elapsed;
+                break;
+            }
+            if (FProgress && now - shown >= std::chrono::milliseconds(200)) {
+                std::fprintf(FProgress, "\r%s", ProgressLine(elapsed).c_str());
+                std::fflush(FProgress);
+                shown = now;
+            }
+            if (!FOptions.Shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (FProgress) {
+            std::fprintf(FProgress, "\r%s\n", ProgressLine(FSummary.Seconds).c_str());
+            std::fflush(FProgress);
+        }
+    }
+
+    // The During actions whose time has come, unless the application ended.
+    void DoDue() {
+        static const char* const verbs[] = {"set ", "click ", "press "};
+        for (; FNext < FDuring.size() && FDuring[FNext].At <= FTime.Seconds() && !Application->Terminated(); ++FNext) {
+            const TQvRunAction& a = FDuring[FNext];
+            FSummary.Done.push_back({FTime.Seconds(), verbs[a.Kind] + a.Text});
+            switch (a.Kind) {
+                case TQvRunAction::Set: {
+                    const TAssignment& set = FDuringSets[FNextSet++];
+                    Act(set.Panel, [&] { Apply(set, FSummary.Warnings); });
+                    break;
+                }
+                case TQvRunAction::Click: Act(nullptr, [&] { FHost->ClickMenuItem(a.Text); }); break;
+                case TQvRunAction::Press:
+                    Act(PanelOfPress(FHost, a.Text), [&] { PressButton(PanelButton(FHost, a.Text), a.Text); });
+                    break;
+            }
+        }
+    }
+
+    void Finish() {
+        for (const TAssignment& a : FFinals) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+        Application->ProcessMessages();
+        NoteAnswers();
+        // What the watchers counted is the run's: the screenshot and the save are none of it.
+        for (const auto& s : FSources) FSummary.Sources.push_back(s->Row());
+        for (const auto& s : FScopes) FSummary.Scopes.push_back(s->Row());
+        FFailures.clear();
+        FScopes.clear();
+        FSources.clear();
+        if (!FOptions.Snapshot.empty()) {
+            TControl* page = FHost->Worksheet()->ActivePage();
+            std::string why;
+            if (!TakeScreenshot(page ? page : static_cast<TControl*>(FHost), FOptions.Snapshot, &why))
+                throw EQvHostError("cannot write the screenshot " + FOptions.Snapshot + ": " + why);
+        }
+        if (!FOptions.SaveProject.empty()) SaveProject(FHost, FOptions.SaveProject);
+    }
+
+    TQvRunSummary Report() {
+        const std::lock_guard<std::mutex> lock(FWrittenLock);
+        return FSummary;
+    }
+
+    // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
+    void Act(TQvMSSink* Panel, const std::function<void()>& Do) {
+        for (const auto& s : FSources) s->BeginAct();
+        {
+            const TQvFlagScope asked(FActing);
+            if (FAnswers) FAnswers->SetActing(Panel);
+            Do();
+            if (FAnswers) FAnswers->SetActing(nullptr);
+        }
+        for (const auto& s : FSources) s->EndAct(FSummary.Warnings);
+        NoteAnswers();
+    }
+
+    // The dialogs answered so far, as done when they were noticed.
+    void NoteAnswers() {
+        for (const std::string& a : FAnswered) FSummary.Done.push_back({FTime.Seconds(), a});
+        FAnswered.clear();
+    }
+
+    std::string ProgressLine(double Elapsed) const {
+        std::string line = FormatFloat("0.0", Elapsed) + " s";
+        for (const auto& s : FSources)
+            line += "  " + s->Row().Panel + ": " + std::to_string(s->Row().Blocks) + " blocks";
+        return line;
+    }
+
+    TFormMain* FHost;
+    const TQvRunOptions& FOptions;
+    std::FILE* FProgress;
+    std::vector<TAssignment> FSets, FFinals, FDuringSets;
+    std::vector<TQvRunAction> FDuring;
+    size_t FNext = 0, FNextSet = 0;
+    TQvRunSummary FSummary;
+    std::mutex FWrittenLock;
+    TRunClock FTime;
+    // Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
+    bool FActing = false;
+    std::vector<std::unique_ptr<TSourceWatch>> FSources;
+    std::vector<std::unique_ptr<TScopeWatch>> FScopes;
+    std::vector<std::unique_ptr<TFailureWatch>> FFailures;
+    std::vector<std::string> FAnswered;
+    std::optional<TQvDialogAnswerer> FAnswers;
+};
 
 }  // namespace
 
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress) {
-    if (!Host->Worksheet()) throw EQvHostError("no project is open");
-    if (!(Options.Seconds >= 0.0) || !std::isfinite(Options.Seconds))
-        throw EQvHostError("the run time must be a number of seconds, at least 0");
-    std::vector<TAssignment> sets;
-    std::vector<TAssignment> finals;
-    for (const std::string& s : Options.Sets) sets.push_back(Resolve(Host, s));
-    for (const std::string& s : Options.Finally) finals.push_back(Resolve(Host, s));
-    std::vector<TQvRunAction> during = Options.During;
-    std::stable_sort(during.begin(), during.end(),
-                     [](const TQvRunAction& a, const TQvRunAction& b) { return a.At < b.At; });
-    std::vector<TAssignment> duringSets;
-    for (const TQvRunAction& a : during) {
-        if (!(a.At >= 0.0) || a.At > Options.Seconds)
-            throw EQvHostError("\"" + a.Text + "\" is to be done at " + FloatToStr(a.At) + " s, outside the run of " +
-                               FloatToStr(Options.Seconds) + " s");
-        if (a.Kind == TQvRunAction::Set) duringSets.push_back(Resolve(Host, a.Text));
-        else if (a.Kind == TQvRunAction::Click) CheckMenuItem(Host, a.Text);
-        else PanelButton(Host, a.Text);
-    }
-    if (!Options.Snapshot.empty()) CheckWritable(Options.Snapshot, "cannot write the screenshot ");
-    for (const std::string& pdf : Options.Answers.Prints) CheckWritable(pdf, "cannot print to ");
-    if (!Options.SaveProject.empty()) CheckWritable(Options.SaveProject, "Cannot write project ");
-
-    TQvRunSummary summary;
-    // Every file the run writes, whoever writes it; a writer may be on another thread.
-    std::mutex writtenLock;
-    const TFilesWrittenScope written([&summary, &writtenLock](const std::string& FileName) {
-        const std::lock_guard<std::mutex> lock(writtenLock);
-        if (std::find(summary.Written.begin(), summary.Written.end(), FileName) == summary.Written.end())
-            summary.Written.push_back(FileName);
-    });
-    const std::vector<TQvMSSink*> panels = PanelsOf(Host->Worksheet());
-    for (TQvMSSink* panel : panels) {
-        if (dynamic_cast<TXqMeasureSourceEx*>(panel)) summary.Sources.push_back({panel->Name()});
-        uint32_t event = 0;
-        if (UserEvent(panel, CaptureEventName, event)) summary.Scopes.push_back({panel->Name()});
-    }
-    Clock::time_point start = Clock::now();
-    // Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
-    bool acting = false;
-    std::vector<std::unique_ptr<TSourceWatch>> sourceWatches;
-    std::vector<std::unique_ptr<TScopeCounter>> scopeCounters;
-    std::vector<std::unique_ptr<TFailureWatch>> failureWatches;
-    size_t source = 0;
-    size_t scope = 0;
-    Host->SetDesignMode(Options.Design);
-    for (TQvMSSink* panel : panels) {
-        if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
-            sourceWatches.push_back(std::make_unique<TSourceWatch>(s, summary.Sources[source++], summary.Stops,
-                                                                   summary.Warnings, start, acting));
-        uint32_t event = 0;
-        if (UserEvent(panel, CaptureEventName, event))
-            scopeCounters.push_back(std::make_unique<TScopeCounter>(panel, event, summary.Scopes[scope++]));
-        if (UserEvent(panel, CantWriteEventName, event))
-            failureWatches.push_back(std::make_unique<TFailureWatch>(panel, event, summary.Messages));
-    }
-    // A quit from here on, even before the loop (an assignment, what the first messages do), ends the run.
-    Application->ResetTerminated();
-    Host->Show();
-    Application->ProcessMessages();
-    // The panels' dialogs get the run's answers; their message boxes, and what nobody answered, are
-    // kept for the summary. Shown, they are the person's to answer.
-    std::vector<std::string> answered;
-    std::optional<TQvDialogAnswerer> answers;
-    if (!Options.Shown) answers.emplace(Options.Answers, summary.Messages, answered);
-    start = Clock::now();
-    // The dialogs answered so far, as done when they were noticed.
-    const auto noteAnswers = [&] {
-        for (const std::string& a : answered) summary.Done.push_back({SecondsSince(start), a});
-        answered.clear();
-    };
-    // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
-    const auto act = [&](TQvMSSink* Panel, const std::function<void()>& Do) {
-        for (const auto& watch : sourceWatches) watch->Stopped = false;
-        {
-            const TQvFlagScope asked(acting);
-            if (answers) answers->SetActing(Panel);
-            Do();
-            if (answers) answers->SetActing(nullptr);
-        }
-        for (const auto& watch : sourceWatches) {
-            summary.Warnings.insert(summary.Warnings.end(), watch->Pending.begin(), watch->Pending.end());
-            watch->Pending.clear();
-        }
-        noteAnswers();
-    };
-    for (const TAssignment& a : sets) act(a.Panel, [&] { Apply(a, summary.Warnings); });
-
-    Clock::time_point shown = start;
-    size_t next = 0;
-    size_t nextSet = 0;
-    for (;;) {
-        // Shown, the loop sleeps until something comes; headless, it looks every millisecond, on time
-        // for the run's actions.
-        if (Options.Shown) Application->HandleMessage();
-        else Application->ProcessMessages();
-        noteAnswers();
-        for (; next < during.size() && during[next].At <= SecondsSince(start) && !Application->Terminated(); ++next) {
-            const TQvRunAction& a = during[next];
-            static const char* const verbs[] = {"set ", "click ", "press "};
-            summary.Done.push_back({SecondsSince(start), verbs[a.Kind] + a.Text});
-            switch (a.Kind) {
-                case TQvRunAction::Set: {
-                    const TAssignment& set = duringSets[nextSet++];
-                    act(set.Panel, [&] { Apply(set, summary.Warnings); });
-                    break;
-                }
-                case TQvRunAction::Click: act(nullptr, [&] { Host->ClickMenuItem(a.Text); }); break;
-                case TQvRunAction::Press:
-                    act(PanelOfPress(Host, a.Text), [&] { PressButton(PanelButton(Host, a.Text), a.Text); });
-                    break;
-            }
-        }
-        const Clock::time_point now = Clock::now();
-        const double elapsed = std::chrono::duration<double>(now - start).count();
-        if ((!Options.Shown && elapsed >= Options.Seconds) || Application->Terminated()) {
-            summary.Seconds = elapsed;
-            break;
-        }
-        if (Progress && now - shown >= std::chrono::milliseconds(200)) {
-            std::fprintf(Progress, "\r%s", ProgressLine(elapsed, summary.Sources).c_str());
-            std::fflush(Progress);
-            shown = now;
-        }
-        if (!Options.Shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (Progress) {
-        std::fprintf(Progress, "\r%s\n", ProgressLine(summary.Seconds, summary.Sources).c_str());
-        std::fflush(Progress);
-    }
-    for (const TAssignment& a : finals) act(a.Panel, [&] { Apply(a, summary.Warnings); });
-    Application->ProcessMessages();
-    noteAnswers();
-    failureWatches.clear();
-    scopeCounters.clear();
-    sourceWatches.clear();
-    if (!Options.Snapshot.empty()) {
-        TControl* page = Host->Worksheet()->ActivePage();
-        std::string why;
-        if (!TakeScreenshot(page ? page : static_cast<TControl*>(Host), Options.Snapshot, &why))
-            throw EQvHostError("cannot write the screenshot " + Options.Snapshot + ": " + why);
-    }
-    if (!Options.SaveProject.empty()) SaveProject(Host, Options.SaveProject);
-    return summary;
+    return TRun(Host, Options, Progress).Run();
 }
 
 std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {

@@ -1,27 +1,5 @@
-// qvhost: the reference host on the command line.
-//   qvhost classes [--plugins DIR]            the registered panel classes
-//   qvhost resave PROJECT OUT [--plugins DIR] load a project, then save it
-//   qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...
-//              [--at SECONDS] [--click MENU|ITEM...]... [--press PANEL|BUTTON]...
-//              [--finally PANEL.PROPERTY=VALUE]... [--file PATH]... [--print FILE.pdf]...
-//              [--answer BUTTON]... [--snapshot FILE.png] [--save OUT.qvx]
-//                                             run a project headless and print what it did and
-//                                             wrote; the --set, --click and --press after an --at
-//                                             are done that far into the run (a --click or --press
-//                                             before any --at at its start); the panels' dialogs
-//                                             get the --file, --print and --answer values, each
-//                                             kind in order; ends with 3 when a data source
-//                                             stopped unasked, 4 when a panel told of a failure
-//                                             (a failed save) or a dialog went unanswered, which
-//                                             goes to the error output
-//   qvhost props PROJECT PANEL [--plugins DIR] a panel's registered properties
-//   qvhost show PROJECT [--plugins DIR] [--design]
-//                                             show the project on the display and run it until its
-//                                             window is closed (in design mode with --design); what
-//                                             it did is printed as a run's is
-//   qvhost --help                             this usage
-// Every command that loads a project prints the message boxes its panels showed meanwhile on the error
-// output.
+// qvhost: the reference host on the command line. Its commands and options are the tables below, from
+// which both the parser and the usage are made.
 #include <unistd.h>
 
 #include <cmath>
@@ -39,20 +17,223 @@
 #include "platform/display/sdldisplay.h"
 
 namespace {
-const char* const UsageText =
-    "usage: qvhost classes [--plugins DIR]\n"
-    "       qvhost resave PROJECT OUT [--plugins DIR]\n"
-    "       qvhost run PROJECT [--plugins DIR] [--seconds N] [--set PANEL.PROPERTY=VALUE]...\n"
-    "                  [--at SECONDS] [--click MENU|ITEM...]... [--press PANEL|BUTTON]...\n"
-    "                  [--finally PANEL.PROPERTY=VALUE]... [--file PATH]... [--print FILE.pdf]...\n"
-    "                  [--answer BUTTON]... [--snapshot FILE.png] [--save OUT.qvx]\n"
-    "       qvhost props PROJECT PANEL [--plugins DIR]\n"
-    "       qvhost show PROJECT [--plugins DIR] [--design]\n"
-    "       qvhost --help\n";
 
-int Usage() {
-    std::fputs(UsageText, stderr);
-    return 2;
+// The commands, as bits of the set of those that take an option.
+enum TCommandId : unsigned { Classes = 1, Resave = 2, Run = 4, Props = 8, Show = 16, Every = 31 };
+
+struct TCommandLine;
+
+struct TCommand {
+    const char* Name;
+    TCommandId Id;
+    std::vector<const char*> Operands;
+    int (*Do)(const TCommandLine& Line);
+    const char* Help;
+};
+
+// What the command line says: the command, its operands and what its options set.
+struct TCommandLine {
+    const TCommand* Command = nullptr;
+    std::vector<std::string> Operands;
+    std::string Plugins = ExecutableDir() + "../lib";
+    TQvRunOptions Run;
+    bool Design = false;
+    // The time of the last --at, and the --at itself while no step followed it.
+    double At = 0.0;
+    bool Timed = false;
+    std::string OpenAt;
+};
+
+// Wrong usage: what was wrong, named first, then the usage.
+struct TUsageError {
+    std::string What;
+};
+
+// A number of seconds, at least 0, with "." as decimal separator.
+double ReadSeconds(const std::string& Option, const std::string& Text) {
+    TFormatSettings point = FormatSettings;
+    point.DecimalSeparator = '.';
+    double seconds = 0.0;
+    if (!TryStrToFloat(Text, seconds, point) || !std::isfinite(seconds) || seconds < 0)
+        throw TUsageError{Option + " " + Text + ": " + Option + " needs a number of seconds, at least 0"};
+    return seconds;
+}
+
+// A step of the run: before any --at at its start, else that far into the run.
+void TakeStep(TCommandLine& Line, TQvRunAction::TKind Kind, const std::string& Value) {
+    Line.Run.During.push_back({Line.At, Kind, Value});
+    Line.OpenAt.clear();
+}
+
+struct TOption {
+    const char* Name;
+    const char* Value;  // what follows it in the usage; nullptr for an option without a value
+    unsigned Commands;  // those that take it
+    bool Repeats;
+    void (*Take)(TCommandLine& Line, const std::string& Value);
+    const char* Help;
+};
+
+const TOption Options[] = {
+    {"--plugins", "DIR", Every, false, [](TCommandLine& l, const std::string& v) { l.Plugins = v; },
+     "the folder the panel plug-ins are loaded from (../lib beside the program)"},
+    {"--seconds", "N", Run, false,
+     [](TCommandLine& l, const std::string& v) { l.Run.Seconds = ReadSeconds("--seconds", v); },
+     "how long the run lasts (1)"},
+    {"--set", "PANEL.PROPERTY=VALUE", Run, true,
+     [](TCommandLine& l, const std::string& v) {
+         if (l.Timed) TakeStep(l, TQvRunAction::Set, v);
+         else l.Run.Sets.push_back(v);
+     },
+     "write a property before the run, or after an --at that far into it"},
+    {"--at", "SECONDS", Run, false,
+     [](TCommandLine& l, const std::string& v) {
+         if (!l.OpenAt.empty()) throw TUsageError{l.OpenAt + ": no --set, --click or --press follows it"};
+         l.At = ReadSeconds("--at", v);
+         l.Timed = true;
+         l.OpenAt = "--at " + v;
+     },
+     "the --set, --click and --press after it are done that far into the run"},
+    {"--click", "MENU|ITEM...", Run, true,
+     [](TCommandLine& l, const std::string& v) { TakeStep(l, TQvRunAction::Click, v); },
+     "click the item of the host's menu bar of these captions"},
+    {"--press", "PANEL|BUTTON", Run, true,
+     [](TCommandLine& l, const std::string& v) { TakeStep(l, TQvRunAction::Press, v); },
+     "press the panel's button of this caption or hint"},
+    {"--finally", "PANEL.PROPERTY=VALUE", Run, true,
+     [](TCommandLine& l, const std::string& v) { l.Run.Finally.push_back(v); }, "write a property after the run"},
+    // A dialog takes a relative name in the folder it lists: the name given is the working folder's.
+    {"--file", "PATH", Run, true,
+     [](TCommandLine& l, const std::string& v) { l.Run.Answers.Files.push_back(ExpandFileName(v)); },
+     "the path typed into the next file dialog"},
+    {"--print", "FILE.pdf", Run, true,
+     [](TCommandLine& l, const std::string& v) { l.Run.Answers.Prints.push_back(ExpandFileName(v)); },
+     "the PDF file the next print dialog prints to"},
+    {"--answer", "BUTTON", Run, true,
+     [](TCommandLine& l, const std::string& v) { l.Run.Answers.Buttons.push_back(v); },
+     "the button the next question gets pressed"},
+    {"--snapshot", "FILE.png", Run, false, [](TCommandLine& l, const std::string& v) { l.Run.Snapshot = v; },
+     "a picture of the worksheet page after the run"},
+    {"--save", "OUT.qvx", Run, false, [](TCommandLine& l, const std::string& v) { l.Run.SaveProject = v; },
+     "save the project after the run, with what the run set"},
+    {"--design", nullptr, Show, false, [](TCommandLine& l, const std::string&) { l.Design = true; },
+     "in design mode instead of run mode"},
+};
+
+int ListClasses(const TCommandLine& Line);
+int ResaveProject(const TCommandLine& Line);
+int RunHeadless(const TCommandLine& Line);
+int ListProperties(const TCommandLine& Line);
+int ShowOnDisplay(const TCommandLine& Line);
+
+const TCommand Commands[] = {
+    {"classes", Classes, {}, ListClasses, "the registered panel classes"},
+    {"resave", Resave, {"PROJECT", "OUT"}, ResaveProject, "load a project, then save it"},
+    {"run", Run, {"PROJECT"}, RunHeadless, "run a project headless and print what it did and wrote"},
+    {"props", Props, {"PROJECT", "PANEL"}, ListProperties, "a panel's registered properties"},
+    {"show", Show, {"PROJECT"}, ShowOnDisplay,
+     "show the project on the display until its window closes, then print what it did as run does"},
+};
+
+const TOption* FindOption(const std::string& Name) {
+    for (const TOption& o : Options)
+        if (Name == o.Name) return &o;
+    return nullptr;
+}
+
+const TCommand* FindCommand(const std::string& Name) {
+    for (const TCommand& c : Commands)
+        if (Name == c.Name) return &c;
+    return nullptr;
+}
+
+// A command's form: its name, operands and options.
+std::vector<std::string> CommandWords(const TCommand& Command) {
+    std::vector<std::string> words{"qvhost", Command.Name};
+    for (const char* operand : Command.Operands) words.push_back(operand);
+    for (const TOption& o : Options) {
+        if (!(o.Commands & Command.Id)) continue;
+        words.push_back(std::string("[") + o.Name + (o.Value ? std::string(" ") + o.Value : "") + "]" +
+                        (o.Repeats ? "..." : ""));
+    }
+    return words;
+}
+
+// The commands' forms, each wrapped below its command's operands.
+std::string UsageText() {
+    const size_t width = 100;
+    std::string text;
+    for (const TCommand& c : Commands) {
+        const std::vector<std::string> words = CommandWords(c);
+        std::string line = text.empty() ? "usage:" : "      ";
+        const size_t indent = line.size() + 1 + words[0].size() + 1 + words[1].size();
+        for (const std::string& w : words) {
+            if (line.size() + 1 + w.size() > width && line.size() > indent) {
+                text += line + "\n";
+                line = std::string(indent, ' ');
+            }
+            line += " " + w;
+        }
+        text += line + "\n";
+    }
+    return text + "       qvhost --help\n";
+}
+
+std::string Padded(const std::string& Text, size_t Width) {
+    return Text.size() < Width ? Text + std::string(Width - Text.size(), ' ') : Text + "  ";
+}
+
+// The usage with what each command and option does, and the exit codes of a run.
+std::string HelpText() {
+    std::string text = UsageText() + "\n";
+    for (const TCommand& c : Commands) text += "  " + Padded(c.Name, 30) + c.Help + "\n";
+    text += "\n";
+    for (const TOption& o : Options)
+        text += "  " + Padded(std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : ""), 30) + o.Help + "\n";
+    text +=
+        "\nEvery command that loads a project prints the message boxes its panels showed meanwhile on the error\n"
+        "output. A run ends with 0 when it went to its end, 3 when a data source stopped unasked, 4 when a panel\n"
+        "told of a failure (a failed save) or a dialog went unanswered, 1 on an error and 2 on wrong usage.\n";
+    return text;
+}
+
+TCommandLine ParseCommandLine(int argc, char** argv) {
+    TCommandLine line;
+    // The options with their values, taken once the command is known.
+    std::vector<std::pair<const TOption*, std::string>> given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind("--", 0) != 0) {
+            if (!line.Command) {
+                line.Command = FindCommand(word);
+                if (!line.Command) throw TUsageError{word + ": no such command"};
+            } else {
+                line.Operands.push_back(word);
+            }
+            continue;
+        }
+        const TOption* option = FindOption(word);
+        if (!option) throw TUsageError{word + ": no such option"};
+        if (!option->Value) {
+            given.emplace_back(option, "");
+            continue;
+        }
+        if (i + 1 >= argc) throw TUsageError{word + ": " + option->Value + " missing after it"};
+        given.emplace_back(option, argv[++i]);
+    }
+    if (!line.Command) throw TUsageError{"no command"};
+    const TCommand& command = *line.Command;
+    if (line.Operands.size() > command.Operands.size())
+        throw TUsageError{line.Operands[command.Operands.size()] + ": one word too many for " + command.Name};
+    if (line.Operands.size() < command.Operands.size())
+        throw TUsageError{std::string(command.Name) + ": " + command.Operands[line.Operands.size()] + " missing"};
+    for (const auto& [option, value] : given) {
+        if (!(option->Commands & command.Id))
+            throw TUsageError{std::string(option->Name) + ": no option of " + command.Name};
+        option->Take(line, value);
+    }
+    if (!line.OpenAt.empty()) throw TUsageError{line.OpenAt + ": no --set, --click or --press follows it"};
+    return line;
 }
 
 // What the panels told while the project was loaded goes to the error output, as a run's messages do.
@@ -61,121 +242,71 @@ void LoadProjectTelling(TFormMain* Host, const std::string& FileName) {
     for (const TQvPanelMessage& m : Host->LoadMessages()) std::fprintf(stderr, "qvhost: %s\n", m.Line().c_str());
 }
 
-// A number of seconds, at least 0, with "." as decimal separator.
-bool ReadSeconds(const std::string& Text, double& Seconds) {
-    TFormatSettings point = FormatSettings;
-    point.DecimalSeparator = '.';
-    return TryStrToFloat(Text, Seconds, point) && std::isfinite(Seconds) && Seconds >= 0;
+void PrintSummary(const TQvRunSummary& Summary) {
+    for (const std::string& line : SummaryLines(Summary)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : TroubleLines(Summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
+}
+
+int ListClasses(const TCommandLine&) {
+    for (const std::string& line : ListPanelClasses()) std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+int ResaveProject(const TCommandLine& Line) {
+    const std::unique_ptr<TFormMain> host(New<TFormMain>(nullptr));
+    LoadProjectTelling(host.get(), Line.Operands[0]);
+    SaveProject(host.get(), Line.Operands[1]);
+    std::printf("resaved %s as %s\n", Line.Operands[0].c_str(), Line.Operands[1].c_str());
+    return 0;
+}
+
+int RunHeadless(const TCommandLine& Line) {
+    TFormMain host(nullptr);
+    LoadProjectTelling(&host, Line.Operands[0]);
+    const TQvRunSummary summary = RunProject(&host, Line.Run, isatty(fileno(stdout)) ? stdout : nullptr);
+    PrintSummary(summary);
+    return RunExitCode(summary);
+}
+
+int ShowOnDisplay(const TCommandLine& Line) {
+    std::string why;
+    if (!OpenDisplay(&why)) {
+        std::fprintf(stderr, "qvhost: cannot show %s: no display: %s\n", Line.Operands[0].c_str(), why.c_str());
+        return 1;
+    }
+    // The display closes after every window has gone.
+    struct TDisplayScope {
+        ~TDisplayScope() { CloseDisplay(); }
+    } display;
+    TFormMain host(nullptr);
+    LoadProjectTelling(&host, Line.Operands[0]);
+    TQvShow show(&host, Line.Operands[0]);
+    PrintSummary(show.Run(Line.Design));
+    return 0;
+}
+
+int ListProperties(const TCommandLine& Line) {
+    TFormMain host(nullptr);
+    LoadProjectTelling(&host, Line.Operands[0]);
+    for (const std::string& line : PanelPropertyLines(&host, Line.Operands[1])) std::printf("%s\n", line.c_str());
+    return 0;
 }
 
 int Main(int argc, char** argv) {
-    std::vector<std::string> args;
-    std::string plugins = ExecutableDir() + "../lib";
-    TQvRunOptions run;
-    bool runOptions = false;
-    bool design = false;
-    bool timed = false;
-    double at = 0.0;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(UsageText, stdout);
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--design") {
-            design = true;
-            continue;
-        }
-        const bool valued = a == "--plugins" || a == "--seconds" || a == "--set" || a == "--finally" ||
-                            a == "--snapshot" || a == "--at" || a == "--click" || a == "--press" || a == "--file" ||
-                            a == "--print" || a == "--answer" || a == "--save";
-        if (!valued && a.rfind("--", 0) == 0) return Usage();
-        if (!valued) {
-            args.push_back(a);
-            continue;
-        }
-        if (i + 1 >= argc) return Usage();
-        const std::string value = argv[++i];
-        if (a == "--plugins") {
-            plugins = value;
-            continue;
-        }
-        runOptions = true;
-        if (a == "--seconds" || a == "--at") {
-            if (!ReadSeconds(value, a == "--at" ? at : run.Seconds)) {
-                std::fprintf(stderr, "qvhost: %s needs a number of seconds, at least 0\n", a.c_str());
-                return 2;
-            }
-            timed = timed || a == "--at";
-        } else if (a == "--set" && !timed) {
-            run.Sets.push_back(value);
-        } else if (a == "--set" || a == "--click" || a == "--press") {
-            const TQvRunAction::TKind kind =
-                a == "--set" ? TQvRunAction::Set : a == "--click" ? TQvRunAction::Click : TQvRunAction::Press;
-            run.During.push_back({at, kind, value});
-        } else if (a == "--finally") {
-            run.Finally.push_back(value);
-        } else if (a == "--file") {
-            // A dialog takes a relative name in the folder it lists: the name given is the working folder's.
-            run.Answers.Files.push_back(ExpandFileName(value));
-        } else if (a == "--print") {
-            run.Answers.Prints.push_back(ExpandFileName(value));
-        } else if (a == "--answer") {
-            run.Answers.Buttons.push_back(value);
-        } else if (a == "--save") {
-            run.SaveProject = value;
-        } else {
-            run.Snapshot = value;
-        }
-    }
-    if (args.empty()) return Usage();
-    if ((runOptions && args[0] != "run") || (design && args[0] != "show")) return Usage();
+    TCommandLine line;
     try {
-        LoadPlugins(plugins);
-        if (args[0] == "classes" && args.size() == 1) {
-            for (const std::string& line : ListPanelClasses()) std::printf("%s\n", line.c_str());
-            return 0;
-        }
-        if (args[0] == "resave" && args.size() == 3) {
-            const std::unique_ptr<TFormMain> host(New<TFormMain>(nullptr));
-            LoadProjectTelling(host.get(), args[1]);
-            SaveProject(host.get(), args[2]);
-            std::printf("resaved %s as %s\n", args[1].c_str(), args[2].c_str());
-            return 0;
-        }
-        if (args[0] == "run" && args.size() == 2) {
-            TFormMain host(nullptr);
-            LoadProjectTelling(&host, args[1]);
-            const TQvRunSummary summary = RunProject(&host, run, isatty(fileno(stdout)) ? stdout : nullptr);
-            for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
-            for (const std::string& line : TroubleLines(summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
-            return RunExitCode(summary);
-        }
-        if (args[0] == "show" && args.size() == 2) {
-            std::string why;
-            if (!OpenDisplay(&why)) {
-                std::fprintf(stderr, "qvhost: cannot show %s: no display: %s\n", args[1].c_str(), why.c_str());
-                return 1;
-            }
-            // The display closes after every window has gone.
-            struct TDisplayScope {
-                ~TDisplayScope() { CloseDisplay(); }
-            } display;
-            TFormMain host(nullptr);
-            LoadProjectTelling(&host, args[1]);
-            TQvShow show(&host, args[1]);
-            const TQvRunSummary summary = show.Run(design);
-            for (const std::string& line : SummaryLines(summary)) std::printf("%s\n", line.c_str());
-            for (const std::string& line : TroubleLines(summary)) std::fprintf(stderr, "qvhost: %s\n", line.c_str());
-            return 0;
-        }
-        if (args[0] == "props" && args.size() == 3) {
-            TFormMain host(nullptr);
-            LoadProjectTelling(&host, args[1]);
-            for (const std::string& line : PanelPropertyLines(&host, args[2])) std::printf("%s\n", line.c_str());
-            return 0;
-        }
-        return Usage();
+        line = ParseCommandLine(argc, argv);
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "qvhost: %s\n%s", e.What.c_str(), UsageText().c_str());
+        return 2;
+    }
+    try {
+        LoadPlugins(line.Plugins);
+        return line.Command->Do(line);
     } catch (const Exception& e) {
         std::fprintf(stderr, "qvhost: %s\n", e.Message().c_str());
         return 1;

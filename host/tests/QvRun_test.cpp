@@ -330,16 +330,34 @@ TEST(HostRun, AFailedSnapshotSaysWhyAndLeavesTheEarlierPicture) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);
 }
 
+// Wrong usage names the word that was wrong first, then prints the usage; both go to the error output.
 TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
     std::string out, errors;
     EXPECT_EQ(Shell("'" + std::string(QV_HOST_PROGRAM) + "' --help 2>/dev/null", out), 0);
     EXPECT_EQ(out.rfind("usage: qvhost classes [--plugins DIR]\n", 0), 0u) << out;
     EXPECT_TRUE(Has(out, "[--file PATH]... [--print FILE.pdf]...\n")) << out;
     EXPECT_TRUE(Has(out, "qvhost show PROJECT [--plugins DIR] [--design]\n")) << out;
-    for (const char* wrong : {"", " run", " --bogus", " classes --seconds 1", " run x.qvx --at", " show",
-                              " run x.qvx --design", " show x.qvx --seconds 1"}) {
-        EXPECT_EQ(Shell("('" + std::string(QV_HOST_PROGRAM) + "'" + wrong + " 2>&1 >/dev/null)", errors), 2 << 8) << wrong;
-        EXPECT_EQ(errors.rfind("usage: qvhost", 0), 0u) << wrong << "\n" << errors;
+    EXPECT_TRUE(Has(out, "\n  --at SECONDS ")) << out;
+    const std::pair<const char*, const char*> wrong[] = {
+        {"", "no command"},
+        {" run", "run: PROJECT missing"},
+        {" --bogus", "--bogus: no such option"},
+        {" classes --plugin DIR", "--plugin: no such option"},
+        {" classes --seconds 1", "--seconds: no option of classes"},
+        {" run x.qvx --at", "--at: SECONDS missing after it"},
+        {" run x.qvx --seconds 1 --at 0.5", "--at 0.5: no --set, --click or --press follows it"},
+        {" run x.qvx --at 0.5 --at 0.6 --set A.B=1", "--at 0.5: no --set, --click or --press follows it"},
+        {" run x.qvx --seconds -1", "--seconds -1: --seconds needs a number of seconds, at least 0"},
+        {" show", "show: PROJECT missing"},
+        {" run x.qvx --design", "--design: no option of run"},
+        {" show x.qvx --seconds 1", "--seconds: no option of show"},
+        {" props x.qvx P extra", "extra: one word too many for props"},
+        {" list", "list: no such command"},
+    };
+    for (const auto& [arguments, word] : wrong) {
+        EXPECT_EQ(Shell("('" + std::string(QV_HOST_PROGRAM) + "'" + arguments + " 2>&1 >/dev/null)", errors), 2 << 8)
+            << arguments;
+        EXPECT_EQ(errors.rfind("qvhost: " + std::string(word) + "\nusage: qvhost", 0), 0u) << arguments << "\n" << errors;
         errors.clear();
     }
 }
