@@ -45,24 +45,17 @@ void FuzzShow(TComponent* Component) {
     control->SetParent(nullptr);
 }
 
-namespace {
-TFormMain* Host = nullptr;
+TFormMain* FuzzHost() {
+    static TFormMain* host = nullptr;
+    if (!host) {
+        host = New<TFormMain>(nullptr);
+        host->SetBounds(0, 0, 64, 48);
+        host->Show();
+    }
+    return host;
 }
 
-void FuzzProject(const std::string& Text) {
-    if (!Host) {
-        Host = New<TFormMain>(nullptr);
-        Host->SetBounds(0, 0, 64, 48);
-        Host->Show();
-    }
-    const std::string file = FuzzWriteFile("project.qvx", Text);
-    try {
-        LoadProject(Host, file);
-    } catch (const Exception& e) {
-        FuzzRefused(e);
-        return;
-    }
-    FuzzRunMessages();
+void FuzzSaveAndReadBack(TFormMain* Host) {
     const std::string saved = FuzzFolder() + "/saved.qvx";
     SaveProject(Host, saved);
     const std::string text = ProjectText(Host);
@@ -76,6 +69,19 @@ void FuzzProject(const std::string& Text) {
     }
     if (ProjectText(Host) != text) FuzzFail("a saved project loads as another:\n" + text + "\nnow:\n" + ProjectText(Host));
     Host->SetWorksheet(nullptr);
+}
+
+void FuzzProject(const std::string& Text) {
+    TFormMain* host = FuzzHost();
+    const std::string file = FuzzWriteFile("project.qvx", Text);
+    try {
+        LoadProject(host, file);
+    } catch (const Exception& e) {
+        FuzzRefused(e);
+        return;
+    }
+    FuzzRunMessages();
+    FuzzSaveAndReadBack(host);
 }
 
 std::string FuzzPanelProject(const std::string& Template, const uint8_t* data, size_t size) {

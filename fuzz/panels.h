@@ -7,6 +7,7 @@
 #include <string>
 
 class TComponent;
+class TFormMain;
 struct TClassInfo;
 using TClass = const TClassInfo*;
 
@@ -17,8 +18,11 @@ void FuzzRunMessages();
 // Shows a control (a form by itself, any other on a small form), runs the messages;
 // anything else is left alone.
 void FuzzShow(TComponent* Component);
-// The host loads the project text (into its shown main form, made at the first call), runs the
-// worksheet, and what it saves loads again and saves the same.
+// The host's main form, shown (small) from the first call on.
+TFormMain* FuzzHost();
+// What the host saves of its open project loads again and saves the same; the project is closed then.
+void FuzzSaveAndReadBack(TFormMain* Host);
+// The host loads the project text (into FuzzHost), runs the worksheet, and saves and reads it back.
 void FuzzProject(const std::string& Text);
 // A project text of panels whose stream properties hold the input: each "@N" of Template is replaced by
 // piece N of the input (cut at zero bytes, as FuzzPieces), the property's value as the text form writes it.
