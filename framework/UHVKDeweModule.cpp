@@ -1,11 +1,7 @@
 #include "framework/UHVKDeweModule.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <iterator>
-#include <map>
-#include <thread>
 
 #include "platform/core/sysutils.h"
 #include "platform/os/serialport.h"
@@ -127,250 +123,13 @@ bool HexField(const std::string& Text, int Index, int Count, int& Value) {
     return static_cast<int>(field.size()) == Count && TryStrToInt("$" + field, Value);
 }
 
-// How many reads of a whole read time-out a line gets to keep quiet after a reply that did not come
-// as it should, before the next command.
-constexpr int DrainReads = 4;
-
 // A reply that starts with "!" and the address of the module asked. A reply naming another address is
 // a late answer of another module, not this one's.
 bool RepliesFrom(const std::string& Reply, int Address) {
     return Reply.size() >= 3 && Reply[0] == '!' && SameText(Reply.substr(1, 2), Hex2(Address));
 }
 
-// The value of a channel reply: ">" and the seven characters of the value field, with either decimal
-// separator. A reply cut short, any other reply (an error, a late status) and a value that is no finite
-// number ("NAN", "+INF") are no readings.
-bool ReadingOf(const std::string& Reply, double& Value) {
-    if (Reply.size() < 8 || Reply[0] != '>') return false;
-    std::string text = Reply.substr(1, 7);
-    const char separator = FormatSettings.DecimalSeparator;
-    for (char& c : text)
-        if (separator == ',' && c == '.')
-            c = ',';
-        else if (separator == '.' && c == ',')
-            c = '.';
-    return TryStrToFloat(text, Value) && std::isfinite(Value);
-}
-
-// A serial port on the steady clock.
-class TSerialWire final : public THVKDeweWire {
-public:
-    bool Open(const std::string& Device, int ReadTimeout, int WriteTimeout) override {
-        return FPort.Open(Device, 9600, {ReadTimeout, WriteTimeout});
-    }
-    void Close() override { FPort.Close(); }
-    bool IsOpen() const override { return FPort.IsOpen(); }
-    std::string LastError() const override { return FPort.LastError(); }
-    bool Write(std::string_view Data) override { return FPort.Write(Data); }
-    bool Read(size_t Count, std::string& Data) override { return FPort.Read(Count, Data); }
-    bool ReadPending(size_t Count, std::string& Data) override { return FPort.ReadPending(Count, Data); }
-    std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
-    void Pause(int Milliseconds) override {
-        if (Milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-    }
-
-private:
-    TSerialPort FPort;
-};
-
 }  // namespace
-
-// The line and what may still come on it. Every byte read from the wire goes through it; what each
-// kind of fault costs is written at the top of the header.
-//
-// The line counts the readings it owes: a reading command adds one, a reading reply received by any
-// exchange takes one ('>' starts every reading and no other reply). All owed readings are of one
-// command, since another one is asked only once none is owed.
-class THVKDeweLine {
-public:
-    THVKDeweLine(std::unique_ptr<THVKDeweWire> Wire, std::string Device, int ReadTimeout)
-        : FWire(std::move(Wire)),
-          FDevice(std::move(Device)),
-          FReadTimeout(std::chrono::milliseconds(ReadTimeout)),
-          FLateBound(std::chrono::milliseconds(ReadTimeout) * DeweLateReadingReads) {}
-
-    THVKDeweWire& Wire() { return *FWire; }
-    const std::string& Device() const { return FDevice; }
-
-    // Sends a command whose reply names its module, once the line settled.
-    bool Send(const std::string& Command) { return Settle() && FWire->Write(Command); }
-    // As the wire's Read.
-    bool Read(size_t Count, std::string& Data) {
-        if (!FWire->Read(Count, Data)) return false;
-        Received(Data);
-        return true;
-    }
-    // Reads up to Count bytes and throws them away.
-    void Flush(size_t Count = 255) {
-        std::string discarded;
-        Read(Count, discarded);
-    }
-    // The reply to the last command did not come as it should: up to Count more bytes of it are read and
-    // dropped, and the line counts as unsettled until it keeps quiet.
-    void GiveUp(size_t Count) {
-        Flush(Count);
-        FUnsettled = true;
-    }
-
-    // The reading exchange of channel Channel of the PAD module at Address: two attempts, each the
-    // command and up to 9 bytes of reply.
-    bool ReadChannel(int Address, int Channel, double& Value) {
-        const std::string command = "#" + Hex2(Address) + IntToHex(Channel, 1) + "\r";
-        TChannelState& channel = FChannels[{Address, Channel}];
-        ExpireOwed();
-        if (FWire->Now() < channel.AskAgain || (channel.Unanswered > 0 && OwesOther(command))) return false;
-        if (!Settle(command, &channel)) return false;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            std::string reply;
-            if (!SendReading(command, Address) || !Read(9, reply) || reply.empty()) continue;
-            double value;
-            if (ReadingOf(reply, value)) {
-                channel = TChannelState();
-                Value = value;
-                return true;
-            }
-            GiveUp(9);
-        }
-        ++channel.Unanswered;
-        channel.AskAgain = FWire->Now() + QuietTime(channel.Unanswered);
-        return false;
-    }
-
-    // A line opened anew on the same wire still owes what this one owed, and knows its channels.
-    void TakeOver(const THVKDeweLine& Earlier) {
-        FOwed = Earlier.FOwed;
-        FChannels = Earlier.FChannels;
-    }
-
-private:
-    using TClock = std::chrono::steady_clock;
-
-    // What the line knows of one channel: how many reads in a row it answered neither attempt of, and
-    // when it is asked again.
-    struct TChannelState {
-        int Unanswered = 0;
-        TClock::time_point AskAgain;
-    };
-
-    // The readings the line owes, all of one command.
-    struct TOwedReadings {
-        int Readings = 0;
-        std::string Command;
-        int Module = -1;  // the address the command asks
-        TClock::time_point LastSent;
-    };
-
-    // How long a channel that answered none of its last Unanswered reads is left alone.
-    TClock::duration QuietTime(int Unanswered) const {
-        if (Unanswered <= 1) return TClock::duration::zero();
-        const int doublings = std::min(Unanswered - 2, 8);
-        return std::min(FLateBound * (1 << doublings), FReadTimeout * DeweQuietReads);
-    }
-
-    // Drops what is pending, which belongs to an earlier exchange. Before the reading command Reading,
-    // resolves the readings owed for another command: asks the module that owes them, and where that
-    // module does not answer, waits for them until they are given up (then false when that made Asker
-    // a channel that does not answer). Then, after an exchange gave up, reads on until a whole read has
-    // passed without a byte, for DrainReads reads at most. False when the line failed or did not get
-    // ready.
-    bool Settle(const std::string& Reading = "", TChannelState* Asker = nullptr) {
-        // Given up before the pending bytes are read, so that a reading that came in time is read here
-        // even when this thread was held up past the bound, and is not left for the next command.
-        ExpireOwed();
-        std::string late;
-        if (!FWire->ReadPending(PendingBytes, late)) return false;
-        Received(late);
-        // Where the owing module did not answer, its readings are given up by now.
-        if (OwesOther(Reading) && !AskOwingModule() && (!FWire->IsOpen() || (Asker && Asker->Unanswered > 0)))
-            return false;
-        for (int drained = 0; FUnsettled && drained < DrainReads; ++drained) {
-            if (!Read(255, late)) return false;
-            FUnsettled = !late.empty();
-        }
-        return !FUnsettled;
-    }
-    // Sends the reading command Command of the module at address Module.
-    bool SendReading(const std::string& Command, int Module) {
-        if (!Settle(Command)) return false;
-        // A command cut short may still have reached its module.
-        FOwed.Command = Command;
-        FOwed.Module = Module;
-        FOwed.LastSent = FWire->Now();
-        ++FOwed.Readings;
-        return FWire->Write(Command);
-    }
-    // Gives up the owed readings once DeweLateReadingReads read time-outs passed since their command
-    // last went out.
-    void ExpireOwed() {
-        if (FOwed.Readings > 0 && FWire->Now() - FOwed.LastSent >= FLateBound) FOwed.Readings = 0;
-    }
-    // Whether readings are owed that a reading of command Reading could be taken for: those of another
-    // command, not given up yet.
-    bool OwesOther(const std::string& Reading) const {
-        return !Reading.empty() && FOwed.Readings > 0 && FOwed.Command != Reading;
-    }
-    // Asks the module that owes readings its configuration, and reads its replies until that reply,
-    // which names the module, came: it answers in order, so none of its readings is on its way any
-    // more. True then, or once what was owed came; false when the line was quiet past the time the
-    // readings are given up. Where not a byte came, the module answers nothing: its channels that
-    // answered their last read count as unanswered too.
-    bool AskOwingModule() {
-        const int module = FOwed.Module;
-        const TClock::time_point giveUp = FOwed.LastSent + FLateBound;
-        if (!FWire->Write("$" + Hex2(module) + "2\r")) return false;
-        bool heard = false;
-        std::string reply;
-        for (;;) {
-            const bool whole = ReadReply(reply);
-            heard = heard || !reply.empty();
-            if (whole && RepliesFrom(reply, module)) {
-                FOwed.Readings = 0;
-                return true;
-            }
-            // The rest of a reply cut short may still come.
-            FUnsettled = FUnsettled || (!whole && !reply.empty());
-            if (!whole && FOwed.Readings == 0) return true;
-            if (!FWire->IsOpen() || FWire->Now() >= giveUp) break;
-        }
-        if (!heard)
-            for (auto& [key, state] : FChannels)
-                if (key.first == module && state.Unanswered == 0) {
-                    state.Unanswered = 1;
-                    state.AskAgain = FWire->Now();
-                }
-        return false;
-    }
-    // One reply, up to and with its carriage return; false when the line kept quiet for a whole read
-    // before it ended, failed, or sent more than a reply holds.
-    bool ReadReply(std::string& Reply) {
-        Reply.clear();
-        std::string byte;
-        while (Reply.empty() || Reply.back() != '\r') {
-            if (Reply.size() == MaxReplyBytes || !Read(1, byte) || byte.empty()) return false;
-            Reply += byte;
-        }
-        return true;
-    }
-    // Each reading reply starts with '>', which no other reply and no value holds; it is one of the
-    // owing command's.
-    void Received(const std::string& Data) {
-        const auto replies = std::count(Data.begin(), Data.end(), '>');
-        FOwed.Readings -= static_cast<int>(std::min<std::ptrdiff_t>(replies, FOwed.Readings));
-    }
-
-    // More than a line's driver queue holds.
-    static constexpr size_t PendingBytes = 4096;
-    // More than any reply of a module.
-    static constexpr size_t MaxReplyBytes = 64;
-    const std::unique_ptr<THVKDeweWire> FWire;
-    const std::string FDevice;
-    const TClock::duration FReadTimeout;
-    const TClock::duration FLateBound;
-    bool FUnsettled = false;
-    TOwedReadings FOwed;
-    // By address and channel.
-    std::map<std::pair<int, int>, TChannelState> FChannels;
-};
 
 const std::array<const char*, DeweModuleTypeCount> DeweModuleTypeString = {
     "Unassigned", "DAQP-DMM",  "DAQP-V",  "DAQP-µV",  "DAQP-Bridge", "DAQP-Charge",
@@ -485,7 +244,7 @@ bool THVKDeweModule::ReadPADChannel(int Channel, double& Value) {
 
 THVKDeweModules::THVKDeweModules(const THVKDeweTimings& Timings, THVKDeweWireMaker Wire)
     : FTimings(Timings),
-      FWire(Wire ? std::move(Wire) : [] { return std::unique_ptr<THVKDeweWire>(std::make_unique<TSerialWire>()); }) {}
+      FWire(Wire ? std::move(Wire) : NewDeweSerialWire) {}
 
 THVKDeweModules::~THVKDeweModules() {
     Clear();

@@ -3,45 +3,17 @@
 // remote mode are read and set, and PAD modules, whose type and input range are identified and whose
 // channels are read as single values. Every call blocks its thread for the exchanges on the line.
 //
-// What a reply that does not come as it should costs, in read time-outs (T, THVKDeweTimings::ReadTimeout).
-// A channel reading names neither its module nor its channel, so a reading that may still come for
-// one channel keeps every other channel from being asked: it would be taken for theirs. The line
-// counts the readings it owes and relies on two things a module does: it answers a command within
-// DeweLateReadingReads T of it or never, and it answers its commands in the order they came. A
-// reading that comes later than that, from a module that answered neither it nor the configuration
-// query in time, may be taken for the reading of the channel asked next: nothing in it tells them apart.
-// - A late reading (after its read gave up, within that bound) fails its attempt (T). Any reading of
-//   the same command answers that channel alike, so its retry takes it, and so may its next read.
-// - A lost or missing reading fails its attempt (T). Before another channel is asked, the module
-//   that owes it is asked its configuration ("$AA2"), whose reply names it: once that came, no
-//   reading of it is on its way any more. A module that answers costs the others that one exchange.
-// - A garbled, short or error reply fails its attempt; the bytes left of it are read (T) and the next
-//   command waits for a quiet read (T). Then it costs as a lost reading.
-// - A module that answers neither its reading nor the configuration query may still send it: the
-//   others wait for it until DeweLateReadingReads T after its command last went out. Where not a byte
-//   came, its channels then count as unanswered.
-// The state is kept per channel (address and channel). A channel that answered neither attempt of a
-// read is left alone, its reads refused at once, until it is asked again: at once after the first
-// such read, then after DeweLateReadingReads T, doubling with every further one up to DeweQuietReads
-// T. Until it answers again it is asked only while the line owes no other channel's reading, so that
-// asking it costs the others one wait at most. So a module that stops answering costs the others one
-// wait, and one for each time it is asked again; while one module does not answer, a channel that
-// answers is read again within DeweLongestGapReads T and the reads of a round, and a module that
-// answers again is read again within DeweQuietReads T and a wait. A channel that never answers, or
-// answers with an error, does not keep its module's other channels from being read. A reading that
-// comes when none is owed is dropped.
+// What a reply that does not come as it should costs, and how the line recovers: the model at the top
+// of framework/UHVKDeweLine.h.
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "framework/UHVKDeweLine.h"
 #include "platform/core/object.h"
-
-class THVKDeweLine;
 
 enum THVKDeweModuleType : uint8_t {
     dmtNone, daqpDMM, daqpV, daqpUV, daqpBRIDGE, daqpCHARGE, daqpTRG, daqpFreq, padV8, padVTH8, padTH8, padRTD3
@@ -100,30 +72,6 @@ extern const std::array<uint16_t, DeweInputRangeCount> DeweModuleInputRangeCode;
 extern const std::array<const char*, DeweFilterRangeCount> DeweModuleFilterRangeString;
 extern const std::array<uint16_t, DeweFilterRangeCount> DeweModuleFilterRangeCode;
 
-// How late a module's reply may come, in read time-outs; later than that it never comes.
-constexpr int DeweLateReadingReads = 20;
-// The longest a channel that does not answer is left alone, in read time-outs.
-constexpr int DeweQuietReads = 200;
-// The longest a channel that answers waits between two reads while one module does not answer, in
-// read time-outs, besides the reads of a round: one wait for that module (and the read that ends
-// it), and the two attempts of its channel asked again.
-constexpr int DeweLongestGapReads = DeweLateReadingReads + 4;
-
-// What the line talks through: a serial port on the steady clock, or a stand-in with a clock of its
-// own. Reads and writes as the serial port's (platform/os/serialport.h).
-class THVKDeweWire {
-public:
-    virtual ~THVKDeweWire() = default;
-    virtual bool Open(const std::string& Device, int ReadTimeout, int WriteTimeout) = 0;
-    virtual void Close() = 0;
-    virtual bool IsOpen() const = 0;
-    virtual std::string LastError() const = 0;
-    virtual bool Write(std::string_view Data) = 0;
-    virtual bool Read(size_t Count, std::string& Data) = 0;
-    virtual bool ReadPending(size_t Count, std::string& Data) = 0;
-    virtual std::chrono::steady_clock::time_point Now() const = 0;
-    virtual void Pause(int Milliseconds) = 0;
-};
 // Makes the wire of each line the bus opens.
 using THVKDeweWireMaker = std::function<std::unique_ptr<THVKDeweWire>()>;
 
@@ -163,8 +111,7 @@ public:
     void SetNextFilterRange();
     void SetPreviousFilterRange();
     void UpdateConfigurationPAD(THVKDeweModuleInputRange InputRange);
-    // True with the channel's value when one was read; Value is left alone otherwise. What a reply
-    // that does not come as it should costs: at the top of this file.
+    // True with the channel's value when one was read; Value is left alone otherwise.
     bool ReadPADChannel(int Channel, double& Value);
 
 private:

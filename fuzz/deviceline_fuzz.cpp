@@ -6,8 +6,11 @@
 // after it come after it, as modules answer in the order they are asked (all well within the time
 // after which the line gives up the readings it owes). A reply "=" is the module's own reading of
 // the channel a reading command asks ("+AA.C00" for channel C at address AA; no answer to another
-// command); where the input holds one, the other replies carry '<' for '>', so that every reading on
-// the line is such a reading. Whatever comes, the exchange neither crashes nor throws, what it found
+// command); where the input holds one, the other replies are kept from forming a reading of their own:
+// a '>' that starts a reply or follows a carriage return, and is followed by a carriage return eight
+// bytes on, becomes '<', so that every whole reading on the line is such a reading, while stray '>'
+// stay (a reading's carriage return garbled as '>', a '>' before a reading). Whatever comes, the
+// exchange neither crashes nor throws, what it found
 // and read is a module of the tables with a finite reading, and no channel gets another one's reading
 // as long as the far end kept within that time: a reading later than it may be taken for the channel
 // asked next, so where the far end was held up too long (a busy machine) that one check is left out.
@@ -170,6 +173,25 @@ private:
     std::thread FThread;
 };
 
+// Keeps the replies other than the own readings from forming a whole reading, taking them as sent one
+// right after the other whatever came between (which only ever keeps more of them from it).
+void KeepFromReadings(std::vector<TReply>& Replies) {
+    std::vector<char*> bytes;
+    std::vector<bool> starts;
+    for (TReply& reply : Replies)
+        if (reply.Bytes != OwnReading)
+            for (size_t i = 0; i < reply.Bytes.size(); ++i) {
+                bytes.push_back(&reply.Bytes[i]);
+                starts.push_back(i == 0);
+            }
+    for (size_t b = 0; b < bytes.size(); ++b) {
+        if (*bytes[b] != '>' || !(starts[b] || (b > 0 && *bytes[b - 1] == '\r'))) continue;
+        size_t end = b + 1;
+        while (end < bytes.size() && *bytes[end] != '\r') ++end;
+        if (end == b + 8) *bytes[b] = '<';
+    }
+}
+
 void CheckModule(const THVKDeweModule* Module, bool PAD) {
     FuzzCheck(Module != nullptr, "a module of the list is missing");
     FuzzCheck(Module->Address() >= 0 && Module->Address() <= 32, "a module beyond the bus's addresses");
@@ -231,8 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool ownReadings =
         std::any_of(replies.begin(), replies.end(), [](const TReply& reply) { return reply.Bytes == OwnReading; });
-    if (ownReadings)
-        for (TReply& reply : replies) std::replace(reply.Bytes.begin(), reply.Bytes.end(), '>', '<');
+    if (ownReadings) KeepFromReadings(replies);
     const uint8_t operations = data[0];
     const int address = data[1] % 40;  // a few beyond the bus too
     TScriptedPeer peer(std::move(replies));

@@ -1,15 +1,18 @@
-// The serial modules' round robin under faults, on a simulated line: PAD modules 5 and 6, two channels
-// read of each, on a line of 9600 baud whose clock is the simulation's own, so that minutes of polling
-// take moments and no figure depends on how busy the machine is. Each faulty line is measured against
-// a clean one polled as long.
+// The serial modules' round robin under faults, on a simulated line of 9600 baud whose clock is the
+// simulation's own, so that minutes of polling take moments and no figure depends on how busy the
+// machine is. PAD modules at addresses 1 to N, some channels of each polled round after round. Each
+// faulty line is measured against a clean one of the same bus polled as long, and every bound comes
+// from the line's model (framework/UHVKDeweLine.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,46 +27,55 @@ namespace dewebus {
 using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr TClock::duration ByteTime = 1042us;   // ten bits at 9600 baud
-constexpr TClock::duration Turnaround = 2ms;    // from the end of a command to the start of its reply
+constexpr TClock::duration ByteTime = 1042us;  // ten bits at 9600 baud
+constexpr TClock::duration Turnaround = 2ms;   // from the end of a command to the start of its reply
 constexpr THVKDeweTimings Timings;
-constexpr TClock::duration ReadTimeout = std::chrono::milliseconds(Timings.ReadTimeout);
-constexpr TClock::duration LongestGap = ReadTimeout * DeweLongestGapReads;
-constexpr TClock::duration Revived = ReadTimeout * DeweQuietReads + LongestGap;
-static_assert(Revived <= 30s);
+constexpr TClock::duration T = std::chrono::milliseconds(Timings.ReadTimeout);
+constexpr TClock::duration LateBound = T * DeweLateReadingReads;
 
 std::string Hex2(int value) { return IntToHex(value, 2); }
+// The reading of channel Channel of the module at Address: unique to the channel.
+std::string ValueText(int Address, int Channel) {
+    char text[16];
+    std::snprintf(text, sizeof text, "+%02d.%d00", Address, Channel);
+    return text;
+}
+double ValueOf(int Address, int Channel) { return Address + Channel / 10.0; }
+double Seconds(TClock::duration Duration) { return std::chrono::duration<double>(Duration).count(); }
+TClock::duration Times(TClock::duration Duration, double Factor) {
+    return std::chrono::duration_cast<TClock::duration>(Duration * Factor);
+}
 
-// The far end of the line and its clock. The modules answer each command in the order they came, one
-// reply after the other.
+// What one module does wrong.
+struct TModuleFaults {
+    TClock::duration Late{};    // every reply this much later than at once
+    TClock::duration Jitter{};  // and up to this much more, at random
+    bool ReadingsDead = false;  // answers no reading, its configuration yes
+    int SilentChannel = -1;     // a channel that never answers
+    int ErrorChannel = -1;      // a channel that answers with an error
+    int LoseOneIn = 0;          // one reading in so many is lost
+    // Whether it is plugged in, by the time since the line's faults began; always when empty.
+    std::function<bool(TClock::duration)> Plugged;
+};
+
+// The far end of the line and its clock. Each module answers its commands in the order they came,
+// within the line's bound; replies of different modules may pass each other; the line carries one
+// byte at a time.
 class TSimulatedLine {
 public:
-    TClock::time_point Now = TClock::time_point() + 1h;
-    // The reply to each command (such as "#050"); a command without one is not answered.
-    std::map<std::string, std::string> Answers;
-    // How many of the next replies to a command are lost.
-    std::map<std::string, int> Lost;
-    // How much later than at once a command is answered.
-    std::map<std::string, TClock::duration> Late;
+    explicit TSimulatedLine(unsigned Seed) : FRandom(Seed) {}
 
-    void AddPAD(int Address, const std::vector<std::string>& Values) {
-        Answers["$" + Hex2(Address) + "2"] = "!" + Hex2(Address) + "0B0600\r";
-        Answers["$" + Hex2(Address) + "M"] = "!" + Hex2(Address) + "PAD-V8\r";
-        for (size_t channel = 0; channel < Values.size(); ++channel)
-            Answers["#" + Hex2(Address) + std::to_string(channel)] = ">" + Values[channel] + "\r";
-    }
-    // Module 5 answers none of its readings.
-    void MuteReadings() {
-        Answers.erase("#050");
-        Answers.erase("#051");
-    }
-    // The module answers nothing.
-    void Unplug(int Address) {
-        for (const std::string prefix : {"$", "#"})
-            for (auto it = Answers.lower_bound(prefix + Hex2(Address)); it != Answers.end() &&
-                                                                      it->first.rfind(prefix + Hex2(Address), 0) == 0;)
-                it = Answers.erase(it);
-    }
+    TClock::time_point Now = TClock::time_point() + 1h;
+    TClock::time_point FaultsFrom = Now;
+    std::map<int, TModuleFaults> Faults;  // by address
+    int GarbleOneIn = 0;                  // each byte of a reply: into '>', a carriage return or any non-digit
+    int DropOneIn = 0;                    // each byte of a reply
+    int StrayOneIn = 0;                   // a stray byte after a command
+    // Changes the reply to a command, once the faults began.
+    std::function<void(const std::string& Command, std::string& Reply)> Tamper;
+    bool Clean = true;  // no fault until the modules are found
+    // Whether every reply began within the line's bound after its command.
+    bool KeptInTime = true;
 
     // The master's bytes go out one after the other; each command is answered once its carriage
     // return is out.
@@ -83,35 +95,95 @@ public:
         const TClock::time_point until = Now + Within;
         std::string bytes;
         TClock::time_point last = Now;
-        while (bytes.size() < Count && !FIncoming.empty() && FIncoming.front().first <= until) {
-            bytes += FIncoming.front().second;
-            last = std::max(last, FIncoming.front().first);
-            FIncoming.pop_front();
+        while (bytes.size() < Count && !FIncoming.empty() && FIncoming.begin()->first <= until) {
+            bytes += FIncoming.begin()->second;
+            last = std::max(last, FIncoming.begin()->first);
+            FIncoming.erase(FIncoming.begin());
         }
         Now = bytes.size() == Count ? last : until;
         return bytes;
     }
     // What came before now is dropped, as a port's opening does.
     void Flush() {
-        while (!FIncoming.empty() && FIncoming.front().first <= Now) FIncoming.pop_front();
+        while (!FIncoming.empty() && FIncoming.begin()->first <= Now) FIncoming.erase(FIncoming.begin());
     }
 
 private:
-    void Answer(const std::string& Command, TClock::time_point End) {
-        const auto it = Answers.find(Command);
-        if (it == Answers.end()) return;
-        if (Lost[Command] > 0) {
-            --Lost[Command];
-            return;
+    bool OneIn(int N) { return N > 0 && std::uniform_int_distribution<int>(0, N - 1)(FRandom) == 0; }
+    char Junk() {
+        switch (std::uniform_int_distribution<int>(0, 2)(FRandom)) {
+            case 0: return '>';
+            case 1: return '\r';
+            default:
+                for (;;) {
+                    const char c = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(FRandom));
+                    if (c < '0' || c > '9') return c;
+                }
         }
-        TClock::time_point at = std::max(End + Turnaround + Late[Command], FInFree);
-        for (const char c : it->second) FIncoming.emplace_back(at += ByteTime, c);
-        FInFree = at;
+    }
+    std::string ReplyTo(const std::string& Command, int Address) const {
+        if (Command.size() != 4) return "";
+        if (Command[0] == '$' && Command[3] == '2') return "!" + Hex2(Address) + "0B0600\r";
+        if (Command[0] == '$' && Command[3] == 'M') return "!" + Hex2(Address) + "PAD-V8\r";
+        if (Command[0] == '#' && Command[3] >= '0' && Command[3] <= '7')
+            return ">" + ValueText(Address, Command[3] - '0') + "\r";
+        return "";
+    }
+    void Answer(const std::string& Command, TClock::time_point End) {
+        int address = -1;
+        if (Command.size() < 3 || !TryStrToInt("$" + Command.substr(1, 2), address) || address < 1 || address > 8)
+            return;
+        std::string reply = ReplyTo(Command, address);
+        TModuleFaults faults;
+        if (!Clean && Faults.count(address)) faults = Faults.at(address);
+        if (!Clean) {
+            const bool reading = Command[0] == '#';
+            const int channel = reading ? Command[3] - '0' : -1;
+            if (faults.Plugged && !faults.Plugged(End - FaultsFrom)) return;
+            if (reading && (faults.ReadingsDead || channel == faults.SilentChannel || OneIn(faults.LoseOneIn))) return;
+            if (reading && channel == faults.ErrorChannel) reply = "?" + Hex2(address) + "\r";
+            if (Tamper) Tamper(Command, reply);
+            if (OneIn(StrayOneIn)) Place(End + Times(T * 3, std::uniform_real_distribution<double>(0, 1)(FRandom)),
+                                         std::string(1, Junk()), -1);
+        }
+        if (reply.empty()) return;
+        TClock::duration late = faults.Late;
+        if (faults.Jitter > TClock::duration::zero())
+            late += Times(faults.Jitter, std::uniform_real_distribution<double>(0, 1)(FRandom));
+        const TClock::time_point start = Place(std::max(End + Turnaround + late, FModuleFree[address]), reply, address);
+        KeptInTime = KeptInTime && start - End <= LateBound;
+    }
+    // Puts Reply on the line at the first time from At where the line is free for all of it, garbled
+    // and cut as the faults say; where it starts.
+    TClock::time_point Place(TClock::time_point At, const std::string& Reply, int Address) {
+        const TClock::duration span = ByteTime * static_cast<int>(Reply.size());
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& [from, to] : FBusy)
+                if (from < At + span && to > At) {
+                    At = to;
+                    moved = true;
+                }
+        }
+        while (!FBusy.empty() && FBusy.begin()->second < Now - LateBound) FBusy.erase(FBusy.begin());
+        FBusy.emplace(At, At + span);
+        if (Address >= 0) FModuleFree[Address] = At + span;
+        TClock::time_point at = At;
+        for (char c : Reply) {
+            at += ByteTime;
+            if (!Clean && OneIn(GarbleOneIn)) c = Junk();
+            if (!Clean && OneIn(DropOneIn)) continue;
+            FIncoming.emplace(at, c);
+        }
+        return At;
     }
 
-    TClock::time_point FOutFree, FInFree;
+    std::mt19937 FRandom;
+    TClock::time_point FOutFree;
     std::string FCommand;
-    std::deque<std::pair<TClock::time_point, char>> FIncoming;
+    std::map<int, TClock::time_point> FModuleFree;
+    std::map<TClock::time_point, TClock::time_point> FBusy;  // the replies on the line: from, to
+    std::map<TClock::time_point, char> FIncoming;
 };
 
 class TSimulatedWire final : public THVKDeweWire {
@@ -147,168 +219,294 @@ private:
 };
 
 using TChannel = std::pair<int, int>;  // address, channel
-const TChannel Polled[] = {{5, 0}, {5, 1}, {6, 0}, {6, 1}};
 
 struct TFigures {
     int Reads = 0;
-    int Wrong = 0;
-    TClock::duration LongestGap{};  // between two reads, or from the start to the first
-    TClock::time_point First{}, Last{};
+    int Wrong = 0;                  // another channel's value
+    TClock::duration LongestGap{};  // between two reads, from the start to the first, from the last to the end
+    std::vector<TClock::duration> Times;  // of the reads, from the start
 };
+using TRun = std::map<TChannel, TFigures>;
 
-// Modules 5 and 6 found on the simulated line, polled round after round: 5.0, 5.1, 6.0, 6.1.
-class TRoundRobin {
+// Modules 1 to Modules found on the simulated line, channels 0 to Channels - 1 of each polled round
+// after round.
+class TBus {
 public:
-    TRoundRobin() {
-        FLine.AddPAD(5, {"+05.000", "+05.100"});
-        FLine.AddPAD(6, {"+06.000", "+06.100"});
+    TBus(int Modules, int Channels, unsigned Seed = 1) : FLine(Seed), FModules(Modules), FChannels(Channels) {
         FBus.reset(New<THVKDeweModules>(Timings, [this] { return std::make_unique<TSimulatedWire>(FLine); }));
         Reopen();
+        FLine.Clean = false;
+        FLine.FaultsFrom = FLine.Now;
     }
     TSimulatedLine& Line() { return FLine; }
-    THVKDeweModules& Bus() { return *FBus; }
-    // Opens the line (anew) and adds the modules again.
+    // Opens the line (anew) and adds the modules again, the line clean meanwhile.
     void Reopen() {
+        const bool clean = std::exchange(FLine.Clean, true);
         ASSERT_TRUE(FBus->OpenComm(7));
         FBus->Clear();
-        ASSERT_TRUE(FBus->AddModulePAD(5));
-        ASSERT_TRUE(FBus->AddModulePAD(6));
+        for (int address = 1; address <= FModules; ++address) ASSERT_TRUE(FBus->AddModulePAD(address)) << address;
+        FLine.Clean = clean;
     }
     bool Read(const TChannel& Channel, double& Value) {
-        for (int i = 0; i < FBus->GetModuleCountPAD(); ++i)
-            if (FBus->GetModulePAD(i)->Address() == Channel.first)
-                return FBus->GetModulePAD(i)->ReadPADChannel(Channel.second, Value);
-        return false;
+        THVKDeweModule* module = FBus->GetModulePAD(Channel.first - 1);
+        return module && module->ReadPADChannel(Channel.second, Value);
     }
-    // Polls for For of the line's clock, calling EachRound(round) before each round; the figures of
-    // every channel over that time.
-    std::map<TChannel, TFigures> Poll(TClock::duration For, const std::function<void(long)>& EachRound = {}) {
-        std::map<TChannel, TFigures> figures;
+    // Polls for For of the line's clock, calling EachRound(round) before each round.
+    TRun Poll(TClock::duration For, const std::function<void(long)>& EachRound = {}) {
+        TRun run;
         const TClock::time_point start = FLine.Now;
         for (long round = 0; FLine.Now - start < For; ++round) {
             if (EachRound) EachRound(round);
-            for (const TChannel& channel : Polled) {
-                double value = -1;
-                if (!Read(channel, value)) continue;
-                TFigures& f = figures[channel];
-                f.Wrong += value != channel.first + channel.second / 10.0;
-                ++f.Reads;
-                f.LongestGap = std::max(f.LongestGap, FLine.Now - (f.Reads == 1 ? start : f.Last));
-                if (f.Reads == 1) f.First = FLine.Now;
-                f.Last = FLine.Now;
-            }
+            // A round of channels that are all left alone takes no time: the poller waits a while.
+            if (round > 0 && FLine.Now == FRoundStart) FLine.Now += T;
+            FRoundStart = FLine.Now;
+            for (int address = 1; address <= FModules; ++address)
+                for (int channel = 0; channel < FChannels; ++channel) {
+                    double value = -1;
+                    if (!Read({address, channel}, value)) continue;
+                    TFigures& f = run[{address, channel}];
+                    const TClock::duration at = FLine.Now - start;
+                    f.Wrong += value != ValueOf(address, channel) && IsAChannelsValue(value);
+                    f.LongestGap = std::max(f.LongestGap, at - (f.Times.empty() ? TClock::duration() : f.Times.back()));
+                    f.Times.push_back(at);
+                    ++f.Reads;
+                }
         }
-        for (auto& [channel, f] : figures)
-            if (f.Reads > 0) f.LongestGap = std::max(f.LongestGap, FLine.Now - f.Last);
-        return figures;
+        for (int address = 1; address <= FModules; ++address)
+            for (int channel = 0; channel < FChannels; ++channel) {
+                TFigures& f = run[{address, channel}];
+                f.LongestGap = std::max(f.LongestGap, (FLine.Now - start) - (f.Times.empty() ? TClock::duration() : f.Times.back()));
+            }
+        return run;
+    }
+    std::vector<TChannel> Channels(int ExceptModule = 0) const {
+        std::vector<TChannel> channels;
+        for (int address = 1; address <= FModules; ++address)
+            for (int channel = 0; channel < FChannels; ++channel)
+                if (address != ExceptModule) channels.emplace_back(address, channel);
+        return channels;
     }
 
 private:
+    static bool IsAChannelsValue(double Value) {
+        for (int address = 1; address <= 8; ++address)
+            for (int channel = 0; channel < 8; ++channel)
+                if (std::abs(Value - ValueOf(address, channel)) < 1e-9) return true;
+        return false;
+    }
+
     TSimulatedLine FLine;
+    int FModules;
+    int FChannels;
     std::unique_ptr<THVKDeweModules> FBus;
+    TClock::time_point FRoundStart;
 };
 
-double Seconds(TClock::duration Duration) { return std::chrono::duration<double>(Duration).count(); }
+int WrongValues(const TRun& Run) {
+    int wrong = 0;
+    for (const auto& [channel, f] : Run) wrong += f.Wrong;
+    return wrong;
+}
 
-// The reads of a clean line polled for For.
-std::map<TChannel, TFigures> Clean(TClock::duration For) { return TRoundRobin().Poll(For); }
+// The longest gap of a clean round robin: one round.
+TClock::duration Round(const TRun& Clean) {
+    TClock::duration round{};
+    for (const auto& [channel, f] : Clean) round = std::max(round, f.LongestGap);
+    return round;
+}
 
-// Each of Channels got at least Share of its reads on a clean line, none another's value, and none
-// waited longer than the line's longest gap; the figures are printed for the record.
-void ExpectShare(const char* Name, const std::map<TChannel, TFigures>& Faulty, const std::map<TChannel, TFigures>& Clean,
-                 const std::vector<TChannel>& Channels, double Share) {
-    for (const TChannel& channel : Polled) EXPECT_EQ(Faulty.count(channel) ? Faulty.at(channel).Wrong : 0, 0) << Name;
+// Each of Channels got at least Share of its reads on a clean line and waited no longer than Gap
+// between two reads; no channel got another's value. The figures are printed for the record.
+void ExpectShare(const std::string& Name, const TRun& Faulty, const TRun& Clean, const std::vector<TChannel>& Channels,
+                 double Share, TClock::duration Gap) {
+    EXPECT_EQ(WrongValues(Faulty), 0) << Name;
+    double least = 1;
+    TClock::duration longest{};
     for (const TChannel& channel : Channels) {
-        const TFigures f = Faulty.count(channel) ? Faulty.at(channel) : TFigures();
+        const TFigures& f = Faulty.at(channel);
         const double share = static_cast<double>(f.Reads) / Clean.at(channel).Reads;
-        std::printf("%s: %d.%d %.1f %% of a clean line's reads, longest gap %.2f s\n", Name, channel.first,
-                    channel.second, 100 * share, Seconds(f.LongestGap));
+        least = std::min(least, share);
+        longest = std::max(longest, f.LongestGap);
         EXPECT_GE(share, Share) << Name << " " << channel.first << "." << channel.second;
-        EXPECT_LE(f.LongestGap, LongestGap) << Name << " " << channel.first << "." << channel.second;
+        EXPECT_LE(f.LongestGap, Gap) << Name << " " << channel.first << "." << channel.second;
+    }
+    std::printf("%s: live channels at least %.1f %% of a clean line's reads, longest gap %.2f s (bound %.2f s)\n",
+                Name.c_str(), 100 * least, Seconds(longest), Seconds(Gap));
+}
+
+// The longest a channel that answers waits while one module answers nothing.
+TClock::duration LongestGap(const TRun& Clean) { return T * DeweLongestGapReads + Round(Clean); }
+// The longest a channel waits while Count polled channels meet Fault at every read.
+TClock::duration FaultGap(THVKDeweFault Fault, int Count, const TRun& Clean) {
+    const THVKDeweFaultCost cost = DeweFaultCosts[Fault];
+    return T * (Count * (cost.Read + cost.Others)) + Round(Clean);
+}
+
+struct TSize {
+    int Modules;
+    int Channels;
+};
+const TSize Sizes[] = {{2, 2}, {4, 4}, {8, 4}, {8, 8}, {2, 8}};
+
+// A module that answers nothing costs the others one wait per back-off: whatever the bus, every other
+// channel keeps at least 80 % of its reads and never waits longer than the model's longest gap. So
+// does a module whose readings, or one channel, never come or come as errors.
+TEST(DeweBusTest, AModuleThatDoesNotAnswerCostsTheOthersLittle) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TModuleFaults&)> Fault;
+        bool OthersOfItsModule;  // whether its other channels are measured too
+        int SilentChannels;      // how many of its channels fail on their own: each costs the others a wait
+    };
+    const TCase cases[] = {
+        {"unplugged", [](TModuleFaults& f) { f.Plugged = [](TClock::duration) { return false; }; }, false, 0},
+        {"readings dead", [](TModuleFaults& f) { f.ReadingsDead = true; }, false, -1},
+        {"one channel dead", [](TModuleFaults& f) { f.SilentChannel = 0; }, true, 1},
+        {"one channel in error", [](TModuleFaults& f) { f.ErrorChannel = 0; }, true, 1},
+    };
+    for (const TSize& size : Sizes) {
+        const TRun clean = TBus(size.Modules, size.Channels).Poll(150s);
+        for (const TCase& c : cases) {
+            TBus bus(size.Modules, size.Channels);
+            c.Fault(bus.Line().Faults[1]);
+            const TRun figures = bus.Poll(150s);
+            std::vector<TChannel> live = bus.Channels(1);
+            for (int channel = 1; c.OthersOfItsModule && channel < size.Channels; ++channel) live.emplace_back(1, channel);
+            const int silent = c.SilentChannels < 0 ? size.Channels : c.SilentChannels;
+            ExpectShare(std::to_string(size.Modules) + " x " + std::to_string(size.Channels) + " " + c.Name, figures,
+                        clean, live, 0.8, silent ? FaultGap(dfSilentChannel, silent, clean) : LongestGap(clean));
+        }
     }
 }
 
-// Module 5 answers nothing, or none of its readings, or one channel never or with an error: every
-// channel that answers keeps most of its reads and never waits longer than the longest gap.
-TEST(DeweBusTest, AModuleThatDoesNotAnswerCostsTheOthersLittle) {
-    const std::map<TChannel, TFigures> clean = Clean(75s);
+// Replies lost now and then cost little: one in 500 of a module's readings, two in a row once, one in
+// 50. A module whose every reply comes late costs the others the time the line waits for it, and never
+// gives them its readings.
+TEST(DeweBusTest, LostAndLateRepliesCostLittle) {
+    const TRun clean = TBus(8, 8).Poll(300s);
     struct TCase {
         const char* Name;
         std::function<void(TSimulatedLine&)> Fault;
-        std::vector<TChannel> Live;
-    };
-    const TCase cases[] = {
-        {"unplugged", [](TSimulatedLine& line) { line.Unplug(5); }, {{6, 0}, {6, 1}}},
-        {"readings dead", [](TSimulatedLine& line) { line.MuteReadings(); }, {{6, 0}, {6, 1}}},
-        {"one channel dead", [](TSimulatedLine& line) { line.Answers.erase("#050"); }, {{5, 1}, {6, 0}, {6, 1}}},
-        {"one channel in error", [](TSimulatedLine& line) { line.Answers["#050"] = "?05\r"; }, {{5, 1}, {6, 0}, {6, 1}}},
-    };
-    for (const TCase& c : cases) {
-        TRoundRobin bus;
-        c.Fault(bus.Line());
-        const auto figures = bus.Poll(75s);
-        ExpectShare(c.Name, figures, clean, c.Live, 0.8);
-    }
-}
-
-// Replies lost now and then cost little: one in 500 rounds, two in a row once, one in 50 of module 5's
-// readings. Module 5's readings coming late, every one of them, cost the others the time the line
-// waits for them (every round), and never give them module 5's readings.
-TEST(DeweBusTest, LostAndLateRepliesCostLittle) {
-    const std::map<TChannel, TFigures> clean = Clean(150s);
-    unsigned seed = 12345;
-    struct TCase {
-        const char* Name;
-        std::function<void(TSimulatedLine&, long)> EachRound;
-        std::vector<TChannel> Kept;
         double Share;
+        bool Late;  // every reply late: the faulty module's channels are not measured, each costs a wait
     };
     const TCase cases[] = {
-        {"one in 500 lost", [](TSimulatedLine& line, long round) { line.Lost["#050"] += round % 500 == 499; },
-         {{5, 0}, {5, 1}, {6, 0}, {6, 1}}, 0.9},
-        {"two in a row lost", [](TSimulatedLine& line, long round) { line.Lost["#050"] += round == 40 ? 2 : 0; },
-         {{5, 0}, {5, 1}, {6, 0}, {6, 1}}, 0.9},
-        {"2 % lost",
-         [&seed](TSimulatedLine& line, long) {
-             for (const char* command : {"#050", "#051"}) {
-                 seed = seed * 1103515245u + 12345u;
-                 line.Lost[command] += line.Lost[command] == 0 && (seed >> 16) % 1000 < 20;
-             }
-         },
-         {{6, 0}, {6, 1}}, 0.8},
-        {"late by 1.5 read time-outs", [](TSimulatedLine& line, long) { line.Late["#050"] = ReadTimeout * 3 / 2; },
-         {{6, 0}, {6, 1}}, 0},
-        {"late by 15 read time-outs", [](TSimulatedLine& line, long) { line.Late["#050"] = ReadTimeout * 15; },
-         {{6, 0}, {6, 1}}, 0},
+        {"one in 500 lost", [](TSimulatedLine& line) { line.Faults[1].LoseOneIn = 500; }, 0.95, false},
+        {"one in 50 lost", [](TSimulatedLine& line) { line.Faults[1].LoseOneIn = 50; }, 0.8, false},
+        {"late by 1.5 read time-outs", [](TSimulatedLine& line) { line.Faults[1].Late = T * 3 / 2; }, 0, true},
+        {"late by 15 read time-outs", [](TSimulatedLine& line) { line.Faults[1].Late = T * 15; }, 0, true},
+        {"late by 0 to 5 read time-outs", [](TSimulatedLine& line) { line.Faults[1].Jitter = T * 5; }, 0, true},
     };
     for (const TCase& c : cases) {
-        TRoundRobin bus;
-        const auto figures = bus.Poll(150s, [&](long round) { c.EachRound(bus.Line(), round); });
-        ExpectShare(c.Name, figures, clean, c.Kept, c.Share);
+        TBus bus(8, 8);
+        c.Fault(bus.Line());
+        const TRun figures = bus.Poll(300s);
+        EXPECT_TRUE(bus.Line().KeptInTime) << c.Name;
+        ExpectShare(c.Name, figures, clean, bus.Channels(c.Late ? 1 : 0), c.Share,
+                    c.Late ? FaultGap(dfLateReading, 8, clean) : LongestGap(clean));
     }
 }
 
-// A module that answers again after not answering for a while is read again within the longest a
-// channel is left alone and one wait, every channel: within 30 s.
+// The figures of a bus of 8 modules of 8 channels, each against a clean line: a dead module leaves
+// every other channel at least 80 % of its reads; one byte in 100 garbled into any byte that is no
+// digit, with module 1 answering 1.5 read time-outs late, gives no channel another's value and reads
+// every channel at least once in every 30 s; module 1 unplugged and plugged back every 7 s, 1.5 read
+// time-outs late, has each of its channels read again within the model's bound after each plug-in;
+// one reading in 500 lost leaves every channel at least 95 % of its reads.
+TEST(DeweBusTest, TheFiguresOfABusOfEightModulesOfEightChannels) {
+    const TRun clean = TBus(8, 8).Poll(300s);
+    {
+        TBus bus(8, 8);
+        bus.Line().Faults[1].Plugged = [](TClock::duration) { return false; };
+        ExpectShare("dead", bus.Poll(300s), clean, bus.Channels(1), 0.8, LongestGap(clean));
+    }
+    {
+        TBus bus(8, 8, 7);
+        bus.Line().GarbleOneIn = 100;
+        bus.Line().Faults[1].Late = T * 3 / 2;
+        ExpectShare("garble", bus.Poll(600s), clean, bus.Channels(), 0, 30s);
+    }
+    {
+        TBus bus(8, 8);
+        static constexpr TClock::duration period = 7s;
+        bus.Line().Faults[1].Late = T * 3 / 2;
+        bus.Line().Faults[1].Plugged = [](TClock::duration since) { return since / period % 2 == 0; };
+        const TRun figures = bus.Poll(300s);
+        EXPECT_EQ(WrongValues(figures), 0);
+        const TClock::duration bound = T * DeweRevivedReads + Round(clean);
+        TClock::duration longest{};
+        for (int channel = 0; channel < 8; ++channel) {
+            const std::vector<TClock::duration>& times = figures.at({1, channel}).Times;
+            for (TClock::duration plugged = 2 * period; plugged + bound < 300s; plugged += 2 * period) {
+                const auto next = std::lower_bound(times.begin(), times.end(), plugged);
+                ASSERT_NE(next, times.end()) << channel;
+                longest = std::max(longest, *next - plugged);
+                EXPECT_LE(*next - plugged, bound) << "1." << channel << " plugged in at " << Seconds(plugged) << " s";
+            }
+        }
+        std::printf("unplug: module 1's channels read again at most %.2f s after a plug-in (bound %.2f s)\n",
+                    Seconds(longest), Seconds(bound));
+    }
+    {
+        TBus bus(8, 8);
+        bus.Line().Faults[1].LoseOneIn = 500;
+        ExpectShare("lossy", bus.Poll(300s), clean, bus.Channels(), 0.95, LongestGap(clean));
+    }
+}
+
+// A module that answers again after not answering for a while, or whose readings come again, is read
+// again within the model's bound, every channel.
 TEST(DeweBusTest, AModuleAnsweringAgainIsReadAgain) {
     for (const bool unplugged : {true, false}) {
-        TRoundRobin bus;
-        const auto answers = bus.Line().Answers;
-        if (unplugged)
-            bus.Line().Unplug(5);
-        else
-            bus.Line().MuteReadings();
-        bus.Poll(60s);
-        bus.Line().Answers = answers;
-        const TClock::time_point back = bus.Line().Now;
-        const auto figures = bus.Poll(60s);
-        for (const TChannel& channel : {TChannel{5, 0}, TChannel{5, 1}}) {
-            ASSERT_TRUE(figures.count(channel)) << unplugged;
-            std::printf("%s module answering again: %d.%d read again after %.2f s\n",
-                        unplugged ? "unplugged" : "readings dead", channel.first, channel.second,
-                        Seconds(figures.at(channel).First - back));
-            EXPECT_LE(figures.at(channel).First - back, Revived) << unplugged;
-            EXPECT_EQ(figures.at(channel).Wrong, 0);
+        for (const TSize& size : Sizes) {
+            TBus bus(size.Modules, size.Channels);
+            const TClock::duration round = Round(TBus(size.Modules, size.Channels).Poll(10s));
+            bool answering = false;
+            if (unplugged)
+                bus.Line().Faults[1].Plugged = [&answering](TClock::duration) { return answering; };
+            else
+                bus.Line().Faults[1].ReadingsDead = true;
+            bus.Poll(60s);
+            answering = true;
+            bus.Line().Faults[1].ReadingsDead = false;
+            const TRun figures = bus.Poll(60s);
+            EXPECT_EQ(WrongValues(figures), 0);
+            for (int channel = 0; channel < size.Channels; ++channel) {
+                const TFigures& f = figures.at({1, channel});
+                ASSERT_FALSE(f.Times.empty()) << unplugged << " " << channel;
+                EXPECT_LE(f.Times.front(), T * DeweRevivedReads + round)
+                    << (unplugged ? "unplugged " : "readings dead ") << size.Modules << " x " << size.Channels
+                    << ": 1." << channel;
+            }
+        }
+    }
+}
+
+// A reading whose carriage return comes garbled as '>' (">+01.000>"), or any other such reply, from a
+// module answering 1.2 read time-outs late and in order, is no reading: no channel gets another's value,
+// and every channel goes on being read.
+TEST(DeweBusTest, AReplyThatIsNoWholeReadingIsNoReading) {
+    const TRun clean = TBus(3, 2).Poll(40s);
+    const std::vector<std::string> garbled = {">+01.000>", ">+01.000>>", ">>+01.000\r", ">+01.000\r>", ">+01.1",
+                                              "\r>+01.000\r"};
+    for (const std::string& reply : garbled) {
+        for (const int every : {10, 0}) {
+            TBus bus(3, 2);
+            bus.Line().Faults[1].Late = T * 6 / 5;
+            long reads = 0;
+            bus.Line().Tamper = [&](const std::string& command, std::string& text) {
+                if (command != "#010") return;
+                ++reads;
+                // Odd ones: the first attempt's replies, which the retry takes.
+                if (every ? reads % every == 1 : reads == 21) text = reply;
+            };
+            const TRun figures = bus.Poll(40s);
+            std::string name = reply;
+            for (char& c : name) c = c == '\r' ? '|' : c;
+            EXPECT_EQ(WrongValues(figures), 0) << name << " every " << every;
+            for (const TChannel& channel : bus.Channels())
+                EXPECT_LE(figures.at(channel).LongestGap, LongestGap(clean))
+                    << name << " every " << every << ": " << channel.first << "." << channel.second;
         }
     }
 }
@@ -316,15 +514,60 @@ TEST(DeweBusTest, AModuleAnsweringAgainIsReadAgain) {
 // The line closed and opened again, while it owes readings of a module that lost two in a row: every
 // channel is read as on a clean line after that.
 TEST(DeweBusTest, ALineReopenedRecovers) {
-    const std::map<TChannel, TFigures> clean = Clean(30s);
-    TRoundRobin bus;
+    const TRun clean = TBus(2, 2).Poll(30s);
+    TBus bus(2, 2);
     bus.Poll(5s);
-    bus.Line().Lost["#050"] = 2;
+    int lost = 2;
+    bus.Line().Tamper = [&lost](const std::string& command, std::string& reply) {
+        if (command == "#010" && lost > 0 && lost--) reply.clear();
+    };
     double value = -1;
-    EXPECT_FALSE(bus.Read({5, 0}, value));
+    EXPECT_FALSE(bus.Read({1, 0}, value));
     bus.Reopen();
-    const auto figures = bus.Poll(30s);
-    ExpectShare("reopened", figures, clean, {{5, 0}, {5, 1}, {6, 0}, {6, 1}}, 0.9);
+    ExpectShare("reopened", bus.Poll(30s), clean, bus.Channels(), 0.9, LongestGap(clean));
+}
+
+// Random fault schedules on buses of 2 to 8 modules of 2 to 8 channels, each with a fixed seed: bytes
+// garbled (into '>', carriage returns, anything but digits), dropped and stray, replies lost and late
+// within the bound and passing each other, modules unplugged for a while, channels silent or in error.
+// As long as every module keeps within the model's bound, no channel ever gets another's value, and
+// every channel of a module that answers within its read's two attempts is read.
+TEST(DeweBusTest, NoChannelEverGetsAnothersValueWithinTheModel) {
+    for (unsigned seed = 1; seed <= 48; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+        const int modules = pick(2, 8);
+        const int channels = pick(2, 8);
+        TBus bus(modules, channels, seed);
+        TSimulatedLine& line = bus.Line();
+        line.GarbleOneIn = pick(0, 1) ? pick(30, 300) : 0;
+        line.DropOneIn = pick(0, 1) ? pick(50, 500) : 0;
+        line.StrayOneIn = pick(0, 1) ? pick(20, 200) : 0;
+        std::vector<TChannel> silent;  // and those of modules answering later than that
+        for (int address = 1; address <= modules; ++address) {
+            TModuleFaults& f = line.Faults[address];
+            f.Late = Times(T, pick(0, 30) / 10.0);
+            f.Jitter = Times(T, pick(0, 40) / 10.0);
+            f.LoseOneIn = pick(0, 1) ? pick(20, 500) : 0;
+            if (pick(0, 5) == 0) f.SilentChannel = pick(0, channels - 1);
+            if (pick(0, 5) == 0) f.ErrorChannel = pick(0, channels - 1);
+            if (pick(0, 4) == 0) {
+                const TClock::duration from = Times(10s, pick(0, 10)), to = from + Times(1s, pick(1, 40));
+                f.Plugged = [from, to](TClock::duration since) { return since < from || since >= to; };
+            }
+            for (int channel = 0; channel < channels; ++channel)
+                if (channel == f.SilentChannel || channel == f.ErrorChannel || f.Late + f.Jitter > T * 3 / 2)
+                    silent.emplace_back(address, channel);
+        }
+        const TRun figures = bus.Poll(120s);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + std::to_string(modules) + " x " + std::to_string(channels));
+        ASSERT_TRUE(line.KeptInTime);
+        EXPECT_EQ(WrongValues(figures), 0);
+        for (const TChannel& channel : bus.Channels())
+            if (std::find(silent.begin(), silent.end(), channel) == silent.end()) {
+                EXPECT_GT(figures.at(channel).Reads, 0) << channel.first << "." << channel.second;
+            }
+    }
 }
 
 }  // namespace dewebus

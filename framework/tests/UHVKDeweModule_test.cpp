@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -681,6 +683,9 @@ TEST_F(DeweModuleTest, ChannelReadsRetryOnceAndNeverReportAWrongValue) {
         {{{fkShort, ""}, {fkShort, "", 7}}, false, 2},
         {{{fkGarbled, ">+0x.500\r"}}, true, 2},
         {{{fkGarbled, ">"}}, true, 2},
+        // no whole reading: its carriage return garbled as '>', a stray '>' before it
+        {{{fkGarbled, ">+02.500>"}}, true, 2},
+        {{{fkGarbled, ">>+02.500\r"}}, true, 2},
         {{{fkLate, ""}}, true, 2, true},
         {{{fkLate, ""}, {fkLate, ""}}, true, 2, true},  // the first reply, late for its read, answers the retry
         // no readings: numbers that are none
@@ -1022,17 +1027,51 @@ TEST_F(DeweModuleTest, APortThatCannotBeOpenedLeavesTheBusClosed) {
     EXPECT_EQ(FPeer.Received(), "");
 }
 
+// A serial port that counts the writes and reads made after a command that contains Mark.
+class TCountingWire final : public THVKDeweWire {
+public:
+    TCountingWire(std::string Mark, int& Writes, int& Reads)
+        : FWire(NewDeweSerialWire()), FMark(std::move(Mark)), FWrites(Writes), FReads(Reads) {}
+    bool Open(const std::string& Device, int ReadTimeout, int WriteTimeout) override {
+        return FWire->Open(Device, ReadTimeout, WriteTimeout);
+    }
+    void Close() override { FWire->Close(); }
+    bool IsOpen() const override { return FWire->IsOpen(); }
+    std::string LastError() const override { return FWire->LastError(); }
+    bool Write(std::string_view Data) override {
+        FWrites += FMarked;
+        FMarked = FMarked || Data.find(FMark) != std::string_view::npos;
+        return FWire->Write(Data);
+    }
+    bool Read(size_t Count, std::string& Data) override {
+        FReads += FMarked;
+        return FWire->Read(Count, Data);
+    }
+    bool ReadPending(size_t Count, std::string& Data) override { return FWire->ReadPending(Count, Data); }
+    std::chrono::steady_clock::time_point Now() const override { return FWire->Now(); }
+    void Pause(int Milliseconds) override { FWire->Pause(Milliseconds); }
+
+private:
+    std::unique_ptr<THVKDeweWire> FWire;
+    std::string FMark;
+    bool FMarked = false;
+    int& FWrites;
+    int& FReads;
+};
+
 TEST_F(DeweModuleTest, AVanishedLineEndsTheSearchAtOnceWithItsReason) {
+    int writes = 0, reads = 0;
+    FBus.reset(New<THVKDeweModules>(FastTimings, [&] { return std::make_unique<TCountingWire>("??06", writes, reads); }));
     FPeer.AddDAQP(2, "0003031");
     FPeer.AddPAD(3, "0B", "PAD-V8", {"+01.000"});
     Open();
     ASSERT_TRUE(FBus->AddModulePAD(3));
     FPeer.Fault("??06", {fkVanish, ""});
-    const auto start = TClock::now();
     EXPECT_FALSE(FBus->FindModules());
-    // The rest of the addresses are not waited for one by one.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count(),
-              20 * ReadTimeout);
+    // The rest of the addresses are not asked, nor waited for one by one: one read, for the reply of
+    // the command the line vanished on.
+    EXPECT_EQ(writes, 0);
+    EXPECT_LE(reads, 1);
     ASSERT_EQ(FBus->GetModuleCount(), 1);
     EXPECT_EQ(FBus->GetModule(0)->Address(), 2);
     EXPECT_FALSE(FBus->PortOpen());
