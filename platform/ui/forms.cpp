@@ -191,7 +191,8 @@ void TCustomForm::DoCreate() {
 }
 
 void TCustomForm::ApplyPosition() {
-    if (FPositioned) return;
+    // A form shown inside another control keeps the bounds it was given there.
+    if (FPositioned || Parent()) return;
     FPositioned = true;
     TRect area = Screen->DesktopRect();
     switch (FPosition) {

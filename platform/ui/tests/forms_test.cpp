@@ -160,6 +160,27 @@ TEST(Forms, PositionScreenAndHandles) {
     Screen->SetDesktopSize(1920, 1080);
 }
 
+// A form shown inside another (a page in its window) keeps its bounds there whatever its Position; on
+// its own again it is placed as its Position says.
+TEST(Forms, AFormShownInsideAnotherKeepsItsBoundsThere) {
+    Screen->SetDesktopSize(1000, 800);
+    for (const TPosition position : {poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter}) {
+        TForm holder(nullptr);
+        holder.SetBounds(10, 10, 500, 400);
+        TForm page(&holder);
+        page.SetPosition(position);
+        page.SetParent(&holder);
+        page.SetBounds(0, 0, 200, 100);
+        page.Show();
+        EXPECT_EQ(page.BoundsRect(), Bounds(0, 0, 200, 100)) << position;
+        page.Hide();
+        page.SetParent(nullptr);
+        page.Show();
+        EXPECT_NE(page.BoundsRect(), Bounds(0, 0, 200, 100)) << position;
+    }
+    Screen->SetDesktopSize(1920, 1080);
+}
+
 TEST(Forms, MaximizedFillsTheWorkAreaAndNormalGivesTheBoundsBack) {
     TForm form(nullptr);
     form.SetBounds(30, 40, 300, 200);
