@@ -123,6 +123,7 @@ void DisplayKeyDown(uint16_t Key, TShiftState Shift) {
 }
 
 void DisplayWindowFocused(TWinControl* Window) {
+    if (!Window->Parent() && !dynamic_cast<TCustomForm*>(Window)) return;
     TWinControl* focused = FocusedControl();
     if (focused && Window->ContainsControl(focused)) return;
     if (auto* form = dynamic_cast<TCustomForm*>(Window)) {

@@ -27,7 +27,8 @@ void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, 
 // Escape while a pop-up window shows only closes the pop-ups (CM_CANCELMODE, LParam 0).
 void DisplayKeyDown(uint16_t Key, TShiftState Shift);
 // A window got the keyboard: the focus goes into it (its active control, else the first in tab order,
-// else the window itself) unless it is there already.
+// else the window itself) unless it is there already. A pop-up window (a drop-down list, a menu) takes
+// no focus: the control that popped it up keeps it, and its keys, and would close it on losing it.
 void DisplayWindowFocused(TWinControl* Window);
 // The cursor over a control: the screen's when set, else the first set on the control and its parents.
 TCursor EffectiveCursor(const TControl* Control);

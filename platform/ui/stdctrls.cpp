@@ -542,13 +542,6 @@ void TComboBox::SetStyle(TComboBoxStyle Value) {
     Invalidate();
 }
 
-void TComboBox::SetItemIndex(int Value) {
-    if (Value < 0 || Value >= FItems->Count()) Value = -1;
-    FItemIndex = Value;
-    TWinControl::SetText(Value >= 0 ? FItems->Strings(Value) : "");
-    Invalidate();
-}
-
 void TComboBox::SetText(const std::string& Value) {
     const int index = FItems->IndexOf(Value);
     if (FStyle == csDropDownList) {
@@ -615,7 +608,57 @@ void TComboBox::Paint() {
 
 namespace {
 constexpr int kListScrollBarWidth = 17;
-}
+}  // namespace
+
+// A scroll bar's parts in Area: an arrow box at each end, the track between and a thumb as long as an
+// arrow box at the position's place in the track. The scroll bar control and the drop-down list, which
+// draws one beside its items, share its look and what a press on it does.
+class TScrollBarParts {
+public:
+    TScrollBarParts(const TRect& Area, bool Horizontal, int64_t Position, int64_t Min, int64_t Max)
+        : FArea(Area), FHorizontal(Horizontal) {
+        FArrow = Horizontal ? Area.Height() : Area.Width();
+        FLength = Horizontal ? Area.Width() : Area.Height();
+        const int64_t track = std::max(FLength - 3 * FArrow, 0);
+        FThumb = FArrow + static_cast<int>((Position - Min) * track / std::max<int64_t>(Max - Min, 1));
+    }
+    void Paint(TCanvas* c, bool Enabled) const {
+        Fill(c, FArea, cl3DLight);
+        for (int i = 0; i < 2; ++i) {
+            const TRect box = Along(i == 0 ? 0 : FLength - FArrow, FArrow);
+            RaisedFace(c, box, false);
+            const int cx = (box.Left + box.Right) / 2;
+            const int cy = (box.Top + box.Bottom) / 2;
+            const int d = i == 0 ? -2 : 2;  // the tip points away from the track
+            const TPoint tri[3] = {FHorizontal ? TPoint{cx + d, cy} : TPoint{cx, cy + d},
+                                   FHorizontal ? TPoint{cx - d, cy - 4} : TPoint{cx - 4, cy - d},
+                                   FHorizontal ? TPoint{cx - d, cy + 4} : TPoint{cx + 4, cy - d}};
+            c->Brush()->SetColor(Enabled ? clBtnText : clGrayText);
+            c->Pen()->SetColor(Enabled ? clBtnText : clGrayText);
+            c->Polygon(tri, 3);
+        }
+        RaisedFace(c, Along(FThumb, FArrow), false);
+    }
+    // What a press at P asks for: a line at the arrows, a page on the track before or after the thumb.
+    TScrollCode PressAt(TPoint P) const {
+        const int along = FHorizontal ? P.X - FArea.Left : P.Y - FArea.Top;
+        if (along < FArrow) return scLineUp;
+        if (along >= FLength - FArrow) return scLineDown;
+        return along < FThumb ? scPageUp : scPageDown;
+    }
+
+private:
+    // The part of the bar from Start along it, Size long, across its whole width.
+    TRect Along(int Start, int Size) const {
+        return FHorizontal ? TRect{FArea.Left + Start, FArea.Top, FArea.Left + Start + Size, FArea.Bottom}
+                           : TRect{FArea.Left, FArea.Top + Start, FArea.Right, FArea.Top + Start + Size};
+    }
+    TRect FArea;
+    bool FHorizontal;
+    int FArrow = 0;
+    int FLength = 0;
+    int FThumb = 0;
+};
 
 class TComboListWindow : public TCustomControl {
     QV_CLASS(TComboListWindow, TCustomControl)
@@ -632,9 +675,25 @@ public:
         return r;
     }
     int ItemHeight() const { return std::max(ScreenTextExtent(FCombo->Font(), "Wg").cy, 1); }
+    // How many items it shows at once.
+    int Rows() const { return std::clamp(FCombo->Items()->Count(), 1, std::max(FCombo->DropDownCount, 1)); }
     int ItemAt(int Y) const {
-        const int i = (Y - 1) / ItemHeight();
+        const int i = FTop + (Y - 1) / ItemHeight();
         return Y >= 1 && i < FCombo->Items()->Count() ? i : -1;
+    }
+    int TopIndex() const { return FTop; }
+    // The first item shown, as far as the items reach.
+    void SetTopIndex(int Index) {
+        const int top = std::clamp(Index, 0, std::max(FCombo->Items()->Count() - Rows(), 0));
+        if (top == FTop) return;
+        FTop = top;
+        Invalidate();
+    }
+    // Scrolls as little as it takes to show the item.
+    void ShowItem(int Index) {
+        if (Index < 0) return;
+        if (Index < FTop) SetTopIndex(Index);
+        else if (Index >= FTop + Rows()) SetTopIndex(Index - Rows() + 1);
     }
 
 protected:
@@ -644,11 +703,11 @@ protected:
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(clWindowFrame);
         c->FrameRect(all);
-        if (ScrollBarShown()) RaisedFace(c, TRect{Width() - kListScrollBarWidth, 1, Width() - 1, Height() - 1}, false);
+        if (ScrollBarShown()) Bar().Paint(c, true);
         UseFont(c, FCombo->Font());
         const int h = ItemHeight();
         const int right = ClientRect().Right - 1;
-        for (int i = 0, y = 1; i < FCombo->Items()->Count() && y < Height() - 1; ++i, y += h) {
+        for (int i = FTop, y = 1; i < FCombo->Items()->Count() && y < Height() - 1; ++i, y += h) {
             const TRect item{1, y, right, std::min(y + h, Height() - 1)};
             const bool selected = i == FCombo->ItemIndex();
             Fill(c, item, selected ? clHighlight : clWindow);
@@ -665,18 +724,53 @@ protected:
         }
         TCustomControl::WndProc(Message);
     }
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+        TCustomControl::MouseDown(Button, Shift, X, Y);
+        if (Button != mbLeft || !OnScrollBar(X)) return;
+        switch (Bar().PressAt(TPoint{X, Y})) {
+            case scLineUp: SetTopIndex(FTop - 1); break;
+            case scLineDown: SetTopIndex(FTop + 1); break;
+            case scPageUp: SetTopIndex(FTop - Rows()); break;
+            default: SetTopIndex(FTop + Rows()); break;
+        }
+    }
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
         TCustomControl::MouseUp(Button, Shift, X, Y);
-        if (Button != mbLeft) return;
+        if (Button != mbLeft || OnScrollBar(X)) return;
         const int i = ItemAt(Y);
         TComboBox* combo = FCombo;
         combo->SetDroppedDown(false);
         if (i >= 0) combo->SelectByUser(i);
     }
+    // A notch of the wheel scrolls three items, as a list does on the desktop.
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override {
+        if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+        const int lines = WheelDelta * 3 / 120;
+        SetTopIndex(FTop - (lines != 0 ? lines : (WheelDelta > 0 ? 1 : WheelDelta < 0 ? -1 : 0)));
+        return true;
+    }
 
 private:
+    bool OnScrollBar(int X) const { return ScrollBarShown() && X >= ClientRect().Right; }
+    TScrollBarParts Bar() const {
+        return TScrollBarParts(TRect{Width() - kListScrollBarWidth, 1, Width() - 1, Height() - 1}, false, FTop, 0,
+                               std::max(FCombo->Items()->Count() - Rows(), 0));
+    }
     TComboBox* FCombo;
+    int FTop = 0;
 };
+
+void TComboBox::SetItemIndex(int Value) {
+    if (Value < 0 || Value >= FItems->Count()) Value = -1;
+    FItemIndex = Value;
+    TWinControl::SetText(Value >= 0 ? FItems->Strings(Value) : "");
+    Invalidate();
+    if (DroppedDown()) {
+        auto* list = static_cast<TComboListWindow*>(FList.get());
+        list->ShowItem(Value);
+        list->Invalidate();
+    }
+}
 
 bool TComboBox::DroppedDown() const { return FList && FList->Visible(); }
 
@@ -699,9 +793,10 @@ void TComboBox::SetDroppedDown(bool Value) {
         return;
     }
     DropDown();
-    const int rows = std::clamp(FItems->Count(), 1, std::max(DropDownCount, 1));
     const TPoint at = ClientToScreen(TPoint{0, Height()});
-    list->SetBounds(at.X, at.Y, std::max(Width(), FDroppedWidth), rows * list->ItemHeight() + 2);
+    list->SetBounds(at.X, at.Y, std::max(Width(), FDroppedWidth), list->Rows() * list->ItemHeight() + 2);
+    // The chosen item shows at the top, as far as the items reach.
+    list->SetTopIndex(FItemIndex);
     list->Show();
 }
 
@@ -909,10 +1004,6 @@ void TScrollBar::SetPosition(int Value) { SetParams(Value, FMin, FMax); }
 // The range and the position may lie anywhere in the Integer range: the arithmetic is 64-bit.
 int TScrollBar::Stepped(int64_t Change) const { return ClampToInt(int64_t{FPosition} + Change); }
 
-int TScrollBar::ThumbOffset(int Span) const {
-    return static_cast<int>((int64_t{FPosition} - FMin) * Span / std::max<int64_t>(int64_t{FMax} - FMin, 1));
-}
-
 void TScrollBar::Scroll(TScrollCode Code, int Pos) {
     int pos = std::clamp(Pos, FMin, FMax);
     if (OnScroll) OnScroll(this, Code, pos);
@@ -922,16 +1013,11 @@ void TScrollBar::Scroll(TScrollCode Code, int Pos) {
 void TScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TWinControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
-    const int along = FKind == sbHorizontal ? X : Y;
-    const int length = FKind == sbHorizontal ? ClientWidth() : ClientHeight();
-    const int arrow = FKind == sbHorizontal ? ClientHeight() : ClientWidth();
-    if (along < arrow) {
-        Scroll(scLineUp, Stepped(-int64_t{SmallChange}));
-    } else if (along >= length - arrow) {
-        Scroll(scLineDown, Stepped(SmallChange));
-    } else {
-        const int thumb = arrow + ThumbOffset(std::max(length - 2 * arrow, 1));
-        Scroll(along < thumb ? scPageUp : scPageDown, Stepped(along < thumb ? -int64_t{LargeChange} : LargeChange));
+    switch (Parts().PressAt(TPoint{X, Y})) {
+        case scLineUp: Scroll(scLineUp, Stepped(-int64_t{SmallChange})); break;
+        case scLineDown: Scroll(scLineDown, Stepped(SmallChange)); break;
+        case scPageUp: Scroll(scPageUp, Stepped(-int64_t{LargeChange})); break;
+        default: Scroll(scPageDown, Stepped(LargeChange)); break;
     }
 }
 
@@ -950,30 +1036,9 @@ void TScrollBar::KeyDown(uint16_t& Key, TShiftState Shift) {
     }
 }
 
-void TScrollBar::Paint() {
-    TCanvas* c = ControlCanvas();
-    const TRect r = ClientRect();
-    Fill(c, r, cl3DLight);
-    const bool h = FKind == sbHorizontal;
-    const int arrow = h ? r.Height() : r.Width();
-    const int length = h ? r.Width() : r.Height();
-    const TRect boxes[2] = {h ? TRect{0, 0, arrow, r.Bottom} : TRect{0, 0, r.Right, arrow},
-                            h ? TRect{length - arrow, 0, length, r.Bottom} : TRect{0, length - arrow, r.Right, length}};
-    for (int i = 0; i < 2; ++i) {
-        RaisedFace(c, boxes[i], false);
-        const int cx = (boxes[i].Left + boxes[i].Right) / 2;
-        const int cy = (boxes[i].Top + boxes[i].Bottom) / 2;
-        const int d = i == 0 ? -2 : 2;  // the tip points away from the track
-        const TPoint tri[3] = {h ? TPoint{cx + d, cy} : TPoint{cx, cy + d},
-                               h ? TPoint{cx - d, cy - 4} : TPoint{cx - 4, cy - d},
-                               h ? TPoint{cx - d, cy + 4} : TPoint{cx + 4, cy - d}};
-        c->Brush()->SetColor(Enabled() ? clBtnText : clGrayText);
-        c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
-        c->Polygon(tri, 3);
-    }
-    const int offset = arrow + ThumbOffset(std::max(length - 3 * arrow, 0));
-    RaisedFace(c, h ? TRect{offset, 0, offset + arrow, r.Bottom} : TRect{0, offset, r.Right, offset + arrow}, false);
-}
+void TScrollBar::Paint() { Parts().Paint(ControlCanvas(), Enabled()); }
+
+TScrollBarParts TScrollBar::Parts() const { return TScrollBarParts(ClientRect(), FKind == sbHorizontal, FPosition, FMin, FMax); }
 
 PUBLISHED(TLabel, TGraphicControl,
     PROPERTY("Caption", &TLabel::Caption, &TLabel::SetCaption),

@@ -329,6 +329,8 @@ QV_ENUM_IDENTS(TScrollBarKind, sbHorizontal, sbVertical)
 enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
 using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
+class TScrollBarParts;
+
 class TScrollBar : public TWinControl {
     QV_CLASS(TScrollBar, TWinControl)
 public:
@@ -358,7 +360,7 @@ protected:
 private:
     void Scroll(TScrollCode Code, int Pos);
     int Stepped(int64_t Change) const;  // the position moved by Change, limited to the Integer range
-    int ThumbOffset(int Span) const;    // where in a track of Span pixels the position lies
+    TScrollBarParts Parts() const;
     TScrollBarKind FKind = sbHorizontal;
     int FMin = 0;
     int FMax = 100;

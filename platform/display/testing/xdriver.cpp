@@ -295,6 +295,7 @@ TXClient::TXClient(const std::string& DisplayName) {
     FUtf8String = XInternAtom(FDisplay, "UTF8_STRING", False);
     FWmProtocols = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
     FWmDeleteWindow = XInternAtom(FDisplay, "WM_DELETE_WINDOW", False);
+    FNetWmPid = XInternAtom(FDisplay, "_NET_WM_PID", False);
 }
 
 TXClient::~TXClient() { XCloseDisplay(FDisplay); }
@@ -371,6 +372,39 @@ TXClient::TRect TXClient::Geometry(unsigned long Window) {
         !XTranslateCoordinates(FDisplay, Window, FRoot, 0, 0, &x, &y, &child))
         throw std::runtime_error("the X window " + std::to_string(Window) + " does not exist");
     return {x, y, attributes.width, attributes.height};
+}
+
+std::vector<TXClient::TShown> TXClient::WindowsOf(pid_t Pid) {
+    const auto pidOf = [&](Window W) -> long {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(FDisplay, W, FNetWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            pid = *reinterpret_cast<long*>(data);
+        if (data) XFree(data);
+        return pid;
+    };
+    std::vector<TShown> shown;
+    const std::function<void(Window, int)> search = [&](Window Parent, int Depth) {
+        for (Window w : Children(FDisplay, Parent)) {
+            if (!Viewable(w)) continue;
+            if (pidOf(w) == Pid) {
+                try {
+                    shown.push_back({w, Title(w), Geometry(w)});
+                } catch (const std::runtime_error&) {
+                    // gone meanwhile
+                }
+            } else if (Depth > 1) {
+                search(w, Depth - 1);
+            }
+        }
+    };
+    search(FRoot, 3);
+    return shown;
 }
 
 void TXClient::MoveTo(int X, int Y) {

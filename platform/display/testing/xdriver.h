@@ -62,6 +62,15 @@ public:
     // In root coordinates; throws when the window no longer exists.
     TRect Geometry(unsigned long Window);
 
+    struct TShown {
+        unsigned long Window;
+        std::string Title;
+        TRect Area;  // in root coordinates
+    };
+    // The mapped windows of the process Pid (by _NET_WM_PID), top-level ones and those inside a window
+    // manager's frame, from the bottom of the stack to its top.
+    std::vector<TShown> WindowsOf(pid_t Pid);
+
     // Real input through XTest, at root coordinates; each call returns once the server has it. Keys go
     // to the focused window: without a window manager, the one under the pointer unless a program
     // set the focus.
@@ -94,5 +103,5 @@ private:
 
     _XDisplay* FDisplay = nullptr;
     unsigned long FRoot = 0;
-    unsigned long FNetWmName = 0, FUtf8String = 0, FWmProtocols = 0, FWmDeleteWindow = 0;
+    unsigned long FNetWmName = 0, FUtf8String = 0, FWmProtocols = 0, FWmDeleteWindow = 0, FNetWmPid = 0;
 };

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
+#include "platform/core/classes.h"
 #include "platform/display/testing/xdriver.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
@@ -166,6 +169,46 @@ TEST_F(SdlDisplay, AClickOnAWindowThatADoubleClickShowedReachesThatWindow) {
     FX->DoubleClick(Middle(*panel).X, Middle(*panel).Y);
     EXPECT_TRUE(RunUntil([&] { return clicks == 1; })) << "the click on the shown window did not reach its button";
     EXPECT_EQ(presses, 2);
+}
+
+// A press on a combo box's arrow drops its list down in a window of its own, which stays while the
+// person looks (the window system's keyboard going to it leaves the focus with the combo box); the
+// wheel scrolls it and a click on a row picks the item shown there.
+TEST_F(SdlDisplay, AComboBoxListShowsScrollsWithTheWheelAndPicksWhatIsClicked) {
+    TForm form(nullptr);
+    form.SetCaption("Combo form");
+    form.SetBounds(60, 60, 300, 300);
+    auto* combo = Child<TComboBox>(&form, Rect(10, 10, 160, 31));
+    combo->SetStyle(csDropDownList);
+    for (int i = 0; i < 30; ++i) combo->Items()->Add("Item " + std::to_string(i));
+    combo->SetItemIndex(12);
+    ASSERT_NE(Show(form), 0u);
+    const TPoint arrow = combo->ClientToScreen(TPoint{combo->Width() - 8, combo->Height() / 2});
+    FX->Click(arrow.X, arrow.Y);
+    ASSERT_TRUE(RunUntil([&] { return combo->DroppedDown(); }));
+    TWinControl* list = combo->ListWindow();
+    // Shown on the X server at its bounds, and still there a while later.
+    const auto listShown = [&] {
+        for (const TXClient::TShown& w : FX->WindowsOf(getpid()))
+            if (w.Area == XBounds(*list)) return true;
+        return false;
+    };
+    EXPECT_TRUE(RunUntil(listShown));
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    EXPECT_TRUE(RunUntil([&] { return std::chrono::steady_clock::now() > later; }));
+    ASSERT_TRUE(combo->DroppedDown()) << "the list closed by itself";
+    EXPECT_TRUE(listShown());
+    EXPECT_TRUE(combo->Focused());
+
+    // The list shows item 12 first; two notches up show item 6 first; its third row is item 8.
+    const int rowHeight = (list->Height() - 2) / combo->DropDownCount;
+    FX->Wheel(Middle(*list).X, Middle(*list).Y, 2);
+    const TPoint row = list->ClientToScreen(TPoint{20, 1 + 2 * rowHeight + rowHeight / 2});
+    // The wheel is handled before the click that follows it: both go through one queue.
+    FX->Click(row.X, row.Y);
+    EXPECT_TRUE(RunUntil([&] { return !combo->DroppedDown(); }));
+    EXPECT_EQ(combo->ItemIndex(), 8);
+    EXPECT_TRUE(RunUntil([&] { return !listShown(); }));
 }
 
 TEST_F(SdlDisplay, APostFromAnotherThreadWakesTheIdleLoopAtOnce) {

@@ -180,6 +180,21 @@ TEST_F(DisplaySeam, APressOutsideADropDownListOrEscapeClosesItAndAPressOnTheComb
     EXPECT_EQ(cancelled, 1);
 }
 
+// The window system may give a drop-down list the keyboard when it shows: the combo box keeps the
+// focus, so its list stays open.
+TEST_F(DisplaySeam, ADropDownListThatGetsTheKeyboardLeavesTheFocusWithItsComboBox) {
+    TForm form(nullptr);
+    auto* combo = Child<TComboBox>(&form, "C", Rect(10, 10, 110, 31));
+    combo->SetStyle(csDropDownList);
+    combo->Items()->Add("one");
+    form.Show();
+    combo->SetFocus();
+    combo->SetDroppedDown(true);
+    DisplayWindowFocused(combo->ListWindow());
+    EXPECT_TRUE(combo->Focused());
+    EXPECT_TRUE(combo->DroppedDown());
+}
+
 TEST_F(DisplaySeam, AWindowThatGetsTheKeyboardFocusesItsActiveControlOrItsFirstOrItself) {
     TForm first(nullptr);
     auto* edit = Child<TEdit>(&first, "E", Rect(0, 0, 50, 21));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,51 @@ TEST(StdCtrls, ComboBoxDropsItsListBelowItself) {
     SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
     SimulateClick(c, mbLeft, {}, c->Width() - 5, 5);
     EXPECT_EQ(log, (std::vector<std::string>{"closed", "Item 1", "closed"}));
+}
+
+// A list longer than DropDownCount shows the chosen item at its top (as far as the items reach),
+// scrolls by the wheel, by its scroll bar's arrows and track, and by Up and Down; a press on its scroll
+// bar picks nothing and leaves it open; a click on a row picks the item shown there.
+TEST(StdCtrls, ALongDropDownListScrollsAndPicksTheItemShownWhereItIsClicked) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 300, 400);
+    auto* c = Put<TComboBox>(&form);
+    c->SetStyle(csDropDownList);
+    c->SetBounds(10, 10, 150, 21);
+    for (int i = 0; i < 20; ++i) c->Items()->Add("Item " + std::to_string(i));
+    form.Show();
+    TWinControl* list = c->ListWindow();
+    const auto pickRow = [&](int Row) {
+        const int itemHeight = (list->Height() - 2) / c->DropDownCount;
+        SimulateClick(list, mbLeft, {}, 20, 1 + Row * itemHeight + itemHeight / 2);
+        return c->ItemIndex();
+    };
+    const int bar = list->Width() - 9;
+    const struct {
+        const char* What;
+        int Chosen;
+        std::function<void()> Scroll;
+        int Row, Picked;
+    } cases[] = {
+        {"chosen item on top", 5, [] {}, 0, 5},
+        {"near the end: the last page", 15, [] {}, 7, 19},
+        {"a notch of the wheel down", 0, [&] { SimulateMouseWheel(list, {}, -120, 20, 20); }, 0, 3},
+        {"a notch up at the top", 0, [&] { SimulateMouseWheel(list, {}, 120, 20, 20); }, 0, 0},
+        {"the lower arrow", 0, [&] { SimulateClick(list, mbLeft, {}, bar, list->Height() - 5); }, 0, 1},
+        {"the upper arrow", 4, [&] { SimulateClick(list, mbLeft, {}, bar, 5); }, 0, 3},
+        {"the track below the thumb", 0, [&] { SimulateClick(list, mbLeft, {}, bar, list->Height() - 25); }, 0, 8},
+        {"Up above the first row", 5, [&] { SimulateKeyDown(c, VK_UP, {}); }, 0, 4},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        c->SetItemIndex(k.Chosen);
+        c->SetDroppedDown(true);
+        k.Scroll();
+        ASSERT_TRUE(c->DroppedDown());
+        EXPECT_EQ(pickRow(k.Row), k.Picked);
+        EXPECT_FALSE(c->DroppedDown());
+    }
 }
 
 TEST(StdCtrls, AWordWrappedRadioCaptionTakesSeveralLines) {
