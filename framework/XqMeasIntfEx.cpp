@@ -84,7 +84,7 @@ PUBLISHED(TQvMSSink, TXqControlSource,
           PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable),
           // A panel starts with the hand cursor, not crDefault, so no value is a default to leave out:
           // a stored crDefault must come back as crDefault.
-          PROPERTY("Cursor", &TQvMSSink::Cursor, &TQvMSSink::SetCursor));
+          PROPERTY("Cursor", &TQvMSSink::StoredCursor, &TQvMSSink::SetCursor));
 
 TResourceModule FramekitResources() {
     static const TResourceModule module = ResourceModule("framekit");
@@ -755,9 +755,14 @@ void TQvMSSink::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
     SetColor(clBtnShadow);
 }
 
+void TQvMSSink::SetCursor(TCursor Value) {
+    FStoredCursor = Value;
+    TControl::SetCursor(Value);
+}
+
 void TQvMSSink::MouseMove(TShiftState Shift, int X, int Y) {
     if (!FDesignMode) {
-        if (Cursor() != crDefault) SetCursor(crDefault);
+        if (Cursor() != crDefault) ShowCursorShape(crDefault);
         TXqControlSource::MouseMove(Shift, X, Y);
         return;
     }
@@ -769,9 +774,9 @@ void TQvMSSink::MouseMove(TShiftState Shift, int X, int Y) {
     } else if (Resizable) {
         DoResizeCursor(X, Y);
     } else {
-        SetCursor(crHandPoint);
+        ShowCursorShape(crHandPoint);
     }
-    if (IsInPopup(TPoint{X, Y}) && Cursor() != crHelp) SetCursor(crHelp);
+    if (IsInPopup(TPoint{X, Y}) && Cursor() != crHelp) ShowCursorShape(crHelp);
     if (!FMoving || FResizeZone != resiNone) return;
     const TPoint screen = ClientToScreen(TPoint{X, Y});
     if (screen == FMouseDownScreen) return;
@@ -824,15 +829,15 @@ THVKResizingMethod TQvMSSink::CheckResizeArea(int X, int Y) const {
 
 void TQvMSSink::DoResizeCursor(int X, int Y) {
     switch (CheckResizeArea(X, Y)) {
-        case resiNone: SetCursor(crHandPoint); break;
+        case resiNone: ShowCursorShape(crHandPoint); break;
         case resiUpperLeft:
-        case resiLowerRight: SetCursor(crSizeNWSE); break;
+        case resiLowerRight: ShowCursorShape(crSizeNWSE); break;
         case resiUpper:
-        case resiLower: SetCursor(crSizeNS); break;
+        case resiLower: ShowCursorShape(crSizeNS); break;
         case resiLowerLeft:
-        case resiUpperRight: SetCursor(crSizeNESW); break;
+        case resiUpperRight: ShowCursorShape(crSizeNESW); break;
         case resiRight:
-        case resiLeft: SetCursor(crSizeWE); break;
+        case resiLeft: ShowCursorShape(crSizeWE); break;
     }
 }
 

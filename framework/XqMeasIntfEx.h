@@ -116,6 +116,14 @@ public:
     THVKResizingMethod CheckResizeArea(int X, int Y) const;
     void DoResize(int X, int Y);
     void DoResizeCursor(int X, int Y);
+    // The panel's cursor is a setting of its own, which a project stores; the shapes that the mouse
+    // handling shows over it (a resize zone's arrows, the hand, the default in run mode) are feedback
+    // and change only what shows, never what is stored.
+    TCursor StoredCursor() const { return FStoredCursor; }
+    // Sets the panel's own cursor and shows it.
+    void SetCursor(TCursor Value);
+    // Shows Shape over the panel without changing its own cursor.
+    void ShowCursorShape(TCursor Shape) { TControl::SetCursor(Shape); }
     // Resize zones of the side edges are this wide plus one (0 unless a panel changes it; at most
     // MaxControlCoord).
     int BorderWidth() const { return FBorderWidth; }
@@ -206,6 +214,7 @@ private:
     int FDownWidth = 0;
     int FDownHeight = 0;
     THVKResizingMethod FResizeZone = resiNone;
+    TCursor FStoredCursor = crDefault;
     TShiftState FLastShift;
     bool FIsPinned = false;
     int FGridSpacingY = 8;

@@ -706,6 +706,22 @@ TEST(PanelBase, PopupAndPageActivatorAreas) {
     EXPECT_FALSE(p.IsInPageActivator(TPoint{74, 9}));
 }
 
+// The shapes the mouse shows over a panel in design mode are not the panel's cursor: a project saved
+// after them stores the cursor the panel had.
+TEST(PanelBase, TheCursorShapesOfTheMouseAreNotStored) {
+    for (const TCursor own : {crHandPoint, crCross}) {
+        TDesignSheet s;  // panel at (16, 29), 100 x 61
+        TTestSink* p = s.Panel;
+        p->SetCursor(own);
+        p->SetDesignMode(true);
+        const TPoint corner = s.At(95, 50);
+        s.Move(corner.X, corner.Y);
+        EXPECT_EQ(p->Cursor(), crSizeNWSE);
+        EXPECT_EQ(p->StoredCursor(), own);
+        EXPECT_NE(ComponentToText(p).find("Cursor = " + std::to_string(own) + "\r\n"), std::string::npos);
+    }
+}
+
 TEST(PanelBase, DragMovesWithGridSnappingAndTheHostSeesIt) {
     TDesignSheet s;  // panel at (16, 29), 100 x 61
     TTestSink* p = s.Panel;

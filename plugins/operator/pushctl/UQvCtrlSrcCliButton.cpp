@@ -260,7 +260,7 @@ void TQvCtrlSrcCliButton::MouseDown(TMouseButton Button, TShiftState Shift, int 
 
 void TQvCtrlSrcCliButton::MouseMove(TShiftState Shift, int X, int Y) {
     TQvSourceControlClient::MouseMove(Shift, X, Y);
-    if (!DesignMode() && PanelEnabled()) SetCursor(crHandPoint);
+    if (!DesignMode() && PanelEnabled()) ShowCursorShape(crHandPoint);
 }
 
 void TQvCtrlSrcCliButton::DoPanelShow(TObject*) {
