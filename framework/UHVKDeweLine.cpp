@@ -40,22 +40,32 @@ bool HexDigits(const std::string& Text, size_t From, size_t Count) {
     return true;
 }
 
-// The address whose configuration a whole reply gives ("!", the address, six hexadecimal digits and
-// the carriage return); -1 for any other reply.
-int ConfigurationOf(const std::string& Reply) {
-    if (Reply.size() != 10 || Reply[0] != '!' || Reply.back() != '\r' || !HexDigits(Reply, 1, 8)) return -1;
-    return StrToInt("$" + Reply.substr(1, 2));
+// The two queries whose replies name their module: its configuration ("$AA2") and its name ("$AAM").
+constexpr char ConfigurationKind = '2';
+constexpr char NameKind = 'M';
+
+// The module and kind of query a whole reply answers: "!", the address, six hexadecimal digits and
+// the carriage return for the configuration; "!", the address, the start of a PAD module's name and a
+// carriage return for the name. Address -1 for any other reply.
+std::pair<int, char> QueryAnsweredBy(const std::string& Reply) {
+    if (Reply.size() < 8 || Reply.size() > 16 || Reply[0] != '!' || Reply.back() != '\r' || !HexDigits(Reply, 1, 2))
+        return {-1, 0};
+    const int address = StrToInt("$" + Reply.substr(1, 2));
+    if (Reply.size() == 10 && HexDigits(Reply, 3, 6)) return {address, ConfigurationKind};
+    if (Reply.compare(3, 4, "PAD-") == 0 || Reply.compare(3, 4, "6013") == 0) return {address, NameKind};
+    return {-1, 0};
 }
 
-// The address a configuration query ("$", the address, "2", the carriage return) asks; -1 for any
-// other command.
-int QueriedBy(const std::string& Command) {
-    if (Command.size() != 5 || Command[0] != '$' || Command[3] != '2' || Command[4] != '\r' || !HexDigits(Command, 1, 2))
-        return -1;
-    return StrToInt("$" + Command.substr(1, 2));
+// The module and kind a query command ("$", the address, "2" or "M", the carriage return) asks;
+// address -1 for any other command.
+std::pair<int, char> QueryOf(const std::string& Command) {
+    if (Command.size() != 5 || Command[0] != '$' || (Command[3] != ConfigurationKind && Command[3] != NameKind) ||
+        Command[4] != '\r' || !HexDigits(Command, 1, 2))
+        return {-1, 0};
+    return {StrToInt("$" + Command.substr(1, 2)), Command[3]};
 }
 
-std::string ConfigurationQuery(int Address) { return "$" + IntToHex(Address, 2) + "2\r"; }
+std::string Query(int Address, char Kind) { return "$" + IntToHex(Address, 2) + Kind + "\r"; }
 
 class TSerialWire final : public THVKDeweWire {
 public:
@@ -190,8 +200,8 @@ bool THVKDeweLine::SendReading(const std::string& Command, int Module) {
 }
 
 // Waits a read for the owed readings; where they did not all come whole, asks the module that owes
-// them its configuration and reads, a byte at a time, until that ends the fence (the model at the top
-// of the header). False when the line failed.
+// them its configuration (and its name, where that reply went wrong) and reads, a byte at a time, until
+// that ends the fence (the model at the top of the header). False when the line failed.
 bool THVKDeweLine::Fence() {
     const int module = FOwed.Module;
     const TClock::time_point giveUp = FOwed.LastSent + FLateBound;
@@ -206,9 +216,24 @@ bool THVKDeweLine::Fence() {
     }
     FFencing = true;
     FFenceAnswered = false;
-    bool working = Write(ConfigurationQuery(module));
+    FFenceKinds.clear();
+    // A query whose earlier reply may still come cannot tell which of them came.
+    char kind = QueryOwed({module, ConfigurationKind}) && !QueryOwed({module, NameKind}) ? NameKind : ConfigurationKind;
+    bool working = Write(Query(module, kind));
+    FFenceKinds += kind;
+    FFenceJunk = false;
     // Its reply is waited for even once every owed reading came: it would spoil the next exchange.
-    while (working && !FFenceAnswered && FWire->Now() < giveUp) working = Read(1, byte);
+    while (working && !FFenceAnswered && FWire->Now() < giveUp) {
+        working = Read(1, byte);
+        // A reply that went wrong, then quiet: it may have been the query's. The other kind of query,
+        // none of whose replies may still come, tells what the first cannot.
+        const char other = kind == ConfigurationKind ? NameKind : ConfigurationKind;
+        if (working && byte.empty() && FFenceJunk && FFenceKinds.size() == 1 && !QueryOwed({module, other})) {
+            kind = other;
+            working = Write(Query(module, kind));
+            FFenceKinds += kind;
+        }
+    }
     FFencing = false;
     if (!working) return false;
     if (FFenceAnswered) {
@@ -223,10 +248,9 @@ bool THVKDeweLine::Fence() {
 }
 
 bool THVKDeweLine::Write(const std::string& Command) {
-    if (const int asked = QueriedBy(Command); asked >= 0) {
+    if (const TQueryKey asked = QueryOf(Command); asked.first >= 0) {
         TQueries& queries = FQueries[asked];
-        if (FWire->Now() - queries.LastSent >= FLateBound) queries.Owed = 0;
-        ++queries.Owed;
+        queries.Owed = QueryOwed(asked) ? queries.Owed + 1 : 1;
         queries.LastSent = FWire->Now();
     }
     return FWire->Write(Command);
@@ -261,19 +285,26 @@ void THVKDeweLine::EndReply(bool Whole) {
             --FOwed.Readings;
             FTaken = value;
         }
-    } else if (!(whole && AnswersQuery(ConfigurationOf(FReply))) && Owes()) {
-        FOwed.Unknown = true;
+    } else if (!(whole && AnswersQuery(QueryAnsweredBy(FReply)))) {
+        FOwed.Unknown = FOwed.Unknown || Owes();
+        FFenceJunk = FFencing;
     }
     FReply.clear();
     FReplyTooLong = false;
 }
 
-// Whether a configuration reply of the module at Address was owed; it ends the fence when it is the
-// reply to the last query of the owing module.
-bool THVKDeweLine::AnswersQuery(int Address) {
-    const auto it = FQueries.find(Address);
-    if (it == FQueries.end() || it->second.Owed == 0 || FWire->Now() - it->second.LastSent >= FLateBound) return false;
-    if (--it->second.Owed == 0 && FFencing && Address == FOwed.Module) FFenceAnswered = true;
+bool THVKDeweLine::QueryOwed(const TQueryKey& Key) const {
+    const auto it = FQueries.find(Key);
+    return it != FQueries.end() && it->second.Owed > 0 && FWire->Now() - it->second.LastSent < FLateBound;
+}
+
+// Whether the reply to a query of Key was owed; it ends the fence when it is the reply to the last
+// query of that kind, of a kind the fence asked.
+bool THVKDeweLine::AnswersQuery(const TQueryKey& Key) {
+    if (Key.first < 0 || !QueryOwed(Key)) return false;
+    if (--FQueries[Key].Owed == 0 && FFencing && Key.first == FOwed.Module &&
+        FFenceKinds.find(Key.second) != std::string::npos)
+        FFenceAnswered = true;
     return true;
 }
 

@@ -17,9 +17,11 @@
 // - Before another channel is asked while readings are owed or unknown, the fence. Where only
 //   readings are owed, the line waits a read for them; where they did not all come whole, the module
 //   that owes them is asked its configuration ("$AA2"), whose reply names it. Once the reply to its
-//   last such query came, none of that module's readings is on its way any more. The fence ends
-//   there, or DeweLateReadingReads T after the owing command last went out, when nothing more of it
-//   can come.
+//   last such query came, none of that module's readings is on its way any more. Where a reply that
+//   went wrong came instead and the line went quiet, the module is asked its name ("$AAM") as well,
+//   whose reply tells the two queries apart; the queries of each kind whose replies may still come are
+//   counted per module. The fence ends with the reply to the last query of a kind it asked, or
+//   DeweLateReadingReads T after the owing command last went out, when nothing more of it can come.
 // - A module that sent not a byte from its owed command to the fence's end answers nothing: it is
 //   asked again once per back-off (DeweLateReadingReads T, doubling up to DeweQuietReads T), by one
 //   of its channels: the one read longest ago of those refused meanwhile (any, where that one is not
@@ -40,8 +42,9 @@
 // | dfLostReading: a reading that never comes  |  2   |   2    | the retry; the fence answers at once   |
 // | dfGarbledReply: a garbled, cut, error or   |  6   |   1    | the rest is read and dropped, the line |
 // |   stray reply, '>' and CR among the bytes  |      |        | waits for a quiet read; the fence      |
-// | dfLostFence: the fence's reply lost or     |  0   |   20   | the fence ends when nothing more of    |
-// |   garbled as well                          |      |        | the readings can come                  |
+// | dfLostFence: the fence's reply lost or     |  0   |   20   | garbled: the name query, once; else    |
+// |   garbled as well                          |      |        | the fence ends when nothing more of    |
+// |                                            |      |        | the readings can come                  |
 // | dfSilentChannel: a channel that never      |  6   |   2    | its own back-off; the fence answers    |
 // |   answers, or with an error                |      |        |                                        |
 // | dfSilentModule: a module that answers      |  2   |   20   | once per back-off, by one channel;     |
@@ -147,7 +150,8 @@ private:
         TClock::time_point AskAgain;
         std::set<int> Refused;
     };
-    // The configuration queries of a module whose replies may still come.
+    // The queries of one kind to a module whose replies may still come.
+    using TQueryKey = std::pair<int, char>;  // address, kind
     struct TQueries {
         int Owed = 0;
         TClock::time_point LastSent;
@@ -173,7 +177,8 @@ private:
     void Expire();
     void Received(const std::string& Data);
     void EndReply(bool Whole);
-    bool AnswersQuery(int Address);
+    bool QueryOwed(const TQueryKey& Key) const;
+    bool AnswersQuery(const TQueryKey& Key);
     void Silent(int Address);
     bool AsksForSilentModule(int Address, int Channel, TSilence& Silence);
     TClock::duration ChannelQuietTime(int Unanswered) const;
@@ -187,13 +192,16 @@ private:
     TOwed FOwed;
     std::map<TChannelKey, TChannelState> FChannels;
     std::map<int, TSilence> FSilences;
-    std::map<int, TQueries> FQueries;
+    std::map<TQueryKey, TQueries> FQueries;
     // The reply being received, and whether it grew longer than any reply.
     std::string FReply;
     bool FReplyTooLong = false;
     // The reading that the last byte received completed, when it did.
     std::optional<double> FTaken;
-    // While the fence waits: whether the reply to the last configuration query of the owing module came.
+    // While the fence waits: the kinds of query it asked, whether the reply to the last query of one of
+    // them came, and whether a reply that went wrong came since.
     bool FFencing = false;
+    std::string FFenceKinds;
     bool FFenceAnswered = false;
+    bool FFenceJunk = false;
 };
