@@ -53,8 +53,8 @@
 // So while one module answers nothing, every other channel is read again within
 // DeweLongestGapReads T and the reads of a round; a module that answers again is read again within
 // DeweRevivedReads T and a round. Outside the model: a reading later than DeweLateReadingReads T may
-// be taken for the channel asked next, and a digit garbled into another digit is a wrong value of the
-// right channel (a reply carries no check).
+// be taken for the channel asked next, and a character of a value garbled into one that still reads
+// as a number is a wrong value of the right channel (a reply carries no check).
 #include <array>
 #include <chrono>
 #include <map>
