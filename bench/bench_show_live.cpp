@@ -139,7 +139,7 @@ int Main() {
     const TXServer server;
     THostChild shown({"show", dir.File("live.qvx")}, server.DisplayName(), dir.File("shown.txt"), dir.File("shown-errors.txt"));
     TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle, Patience);
+    const unsigned long window = client.WaitForWindow(MainTitle("live.qvx"), Patience);
     if (!window) throw std::runtime_error("no window shown: " + shown.Errors());
     const TXClient::TRect frame = client.Geometry(window);
     const TXClient::TRect scope = AreaOnScreen(frame, twin.Panel("Scope"), 16);

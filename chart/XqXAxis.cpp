@@ -190,7 +190,10 @@ void THVKXAxis::DrawLinearLabels(TCanvas* Canvas, bool DateTime, Text&& text) {
     for (int labels = 0; v <= Max && labels < CMaxAxisLabels; ++labels) {
         const std::string s = text(v);
         const int x = HVKPixel(v * k + o);
-        Canvas->TextOut(x - Canvas->TextWidth(s) / 2, top, s);
+        // Centred on its tick, but never past the axis's right end, where the chart's frame would cut
+        // it; at the left the y-axes leave room.
+        const int width = Canvas->TextWidth(s);
+        Canvas->TextOut(std::min(x - width / 2, R.Right + 1 - width), top, s);
         ticks.Add(TPoint{x, tickFrom}, TPoint{x, tickTo});
         const double next = v + labelStep;
         if (next == v) break;

@@ -288,6 +288,11 @@ bool TXqControlSource::SetPropertyValue(TXqControlSource* Sender, TXqPropertyHan
     Variant copy = Value;
     bool taken = false;
     try {
+        struct TWriteScope {
+            int& Writes;
+            explicit TWriteScope(int& W) : Writes(W) { ++Writes; }
+            ~TWriteScope() { --Writes; }
+        } writing(FWrites);
         taken = item->GetSet(item, false, false, copy) == 0;
     } catch (const Exception& e) {
         EventFire(0, xqecDebugMessage, line + ": " + e.Message());

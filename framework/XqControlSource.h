@@ -124,6 +124,8 @@ public:
     // the handler took the value: false for a handle without (write) handler, a handler's failure
     // code or its exception (the updated event goes out all the same).
     virtual bool SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value);
+    // While a write through SetPropertyValue runs: what the panel tells meanwhile is the writer's doing.
+    bool BeingWritten() const { return FWrites > 0; }
     // The registered item of a handle, or nullptr for 0 and unknown handles.
     TXqPropertyItem* FindProperty(TXqPropertyHandle Handle) const;
     int PropertyCount() const { return static_cast<int>(FPropertyList.size()); }
@@ -191,6 +193,7 @@ private:
     std::string FObjectDescription;
     std::string FVersion;
     size_t FSetUpEvents = 0;  // the system events registered by the constructor
+    int FWrites = 0;          // SetPropertyValue calls under way (a write may write this panel again)
 };
 
 PUBLISHED(TXqControlSource, TCustomControl,

@@ -42,7 +42,7 @@ TQvPanelMessageKeeper::TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messa
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {
     SetWindowClassName("TFormMain");
-    SetCaption("Worksheet host");
+    SetCaption(HostCaption);
     SetBounds(0, 0, 1024, 768);
     InstallConnectionHandlers();
 }

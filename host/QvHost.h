@@ -43,6 +43,9 @@ private:
     TModalResponderScope FScope;
 };
 
+// The main form's caption, which names the host program.
+inline const char* const HostCaption = "Worksheet host";
+
 class TFormMain : public TForm {
     QV_CLASS(TFormMain, TForm)
 public:

@@ -43,6 +43,9 @@ const char* const CantWriteEventName = "CantWrite";
 // names its own text.
 const std::pair<const char*, const char*> StopEvents[] = {{"ADBufferOverrun", "buffer overrun"},
                                                           {"ADQueueDone", "queue done"}};
+// An initialize panel fires this event after its action, which the write of this property and value does.
+const char* const InitialEventName = "InitialAction";
+const char* const InitialAction = ".Actions=DoInitialize";
 
 TQvMSSink* FindPanel(TFormMain* Host, const std::string& Name) {
     for (TQvMSSink* panel : PanelsOf(Host->Worksheet())) {
@@ -280,7 +283,7 @@ public:
             if (Source->EventNameToHandle(name, handle, eventClass) && eventClass == xqecUserEvent)
                 stopEvents.emplace_back(handle, reason);
         }
-        FEvents.OnEvent = [this, stopEvents, &Stops, &Warnings, &Time, &Acting](
+        FEvents.OnEvent = [this, Source, stopEvents, &Stops, &Warnings, &Time, &Acting](
                               TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
             // A warning tells of something the source did not take (a refused setting, which the
             // assignment that asked for it tells) or did not deliver (blocks skipped after a stall),
@@ -298,8 +301,10 @@ public:
                 if (eventClass == xqecUserEvent && handle == h) reason = r;
             if (reason.empty()) return;
             FStopped = true;
-            // A stop the run asked for is none, and what follows belongs to it; an error is never asked for.
-            if (Acting && !error) return;
+            // A stop the run asked for is none, and what follows belongs to it; so is one that a write of
+            // the source's properties did (a person's button or menu item, another panel's action). An
+            // error is never asked for.
+            if ((Acting || Source->BeingWritten()) && !error) return;
             Stops.push_back({FCount.Panel, Time.Seconds(), reason});
         };
         FEvents.SetEventSource(Source);
@@ -388,6 +393,13 @@ private:
         if (!FHost->Worksheet()) throw EQvHostError("no project is open");
         if (!(FOptions.Seconds >= 0.0) || !std::isfinite(FOptions.Seconds))
             throw EQvHostError("the run time must be a number of seconds, at least 0");
+        // What the project does at its start comes first: the action of each enabled initialize panel,
+        // whose page promises it "whenever a project is started in runtime"; then the run's own settings.
+        for (TQvMSSink* panel : PanelsOf(FHost->Worksheet())) {
+            uint32_t event = 0;
+            if (panel->PanelEnabled() && UserEvent(panel, InitialEventName, event))
+                FSets.push_back(Resolve(FHost, panel->Name() + InitialAction));
+        }
         for (const std::string& s : FOptions.Sets) FSets.push_back(Resolve(FHost, s));
         for (const std::string& s : FOptions.Finally) FFinals.push_back(Resolve(FHost, s));
         FDuring = FOptions.During;
@@ -430,13 +442,14 @@ private:
         FHost->SetDesignMode(FOptions.Design);
         // A quit from here on, even before the loop (an assignment, what the first messages do), ends the run.
         Application->ResetTerminated();
-        FHost->Show();
-        Application->ProcessMessages();
         // The panels' dialogs get the run's answers; their message boxes, and what nobody answered, are
         // kept for the summary. Shown, they are the person's to answer.
         if (!FOptions.Shown) FAnswers.emplace(FOptions.Answers, FSummary.Messages, FAnswered);
         FTime.Restart();
+        // Before the form shows, so that a person sees the project as set from its first picture on.
         for (const TAssignment& a : FSets) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+        FHost->Show();
+        Application->ProcessMessages();
     }
 
     // The message loop for the run's time (shown, until the application ends), with the During

@@ -1,8 +1,11 @@
 #include "host/QvShow.h"
 
+#include <algorithm>
+
 #include "framework/XqHostConnection.h"
 #include "host/QvHost.h"
 #include "host/QvMenuBar.h"
+#include "host/QvSheetArea.h"
 #include "platform/core/fileutils.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -34,23 +37,36 @@ TQvShow::TQvShow(TFormMain* Host, const std::string& FileName) : FHost(Host), FF
     FDesignItem = add(view, "&Design mode", [this] { SetDesignMode(!FHost->DesignMode()); });
     Host->SetMenu(menu);
 
+    NameProject();
+
     FBar = New<TQvMenuBar>(Host, Host);
     FBar->SetParent(Host);
     Host->OnMenuBranchesChanged = [this](TObject*) { FBar->Invalidate(); };
-    // The worksheet keeps its stored place, now below the bar.
-    FSheetArea = New<TPanel>(Host);
-    FSheetArea->SetBevelOuter(bvNone);
+    // The worksheet below the bar, as its alignment says or at its stored place; the window takes the
+    // worksheet's size where the screen has room for it.
+    FSheetArea = New<TQvSheetArea>(Host);
     FSheetArea->SetAlign(alClient);
     FSheetArea->SetParent(Host);
-    if (Host->Worksheet()) Host->Worksheet()->SetParent(FSheetArea);
+    if (TControl* sheet = Host->Worksheet()) {
+        FSheetArea->SetSheet(sheet);
+        if (sheet->Align() == alNone) {
+            const TRect work = Screen->WorkAreaRect();
+            const TPoint frame{Host->Width() - Host->ClientWidth(), Host->Height() - Host->ClientHeight()};
+            Host->SetBounds(Host->Left(), Host->Top(),
+                            std::min(AddCoord(sheet->Left(), sheet->Width()) + frame.X, work.Width()),
+                            std::min(AddCoord(AddCoord(sheet->Top(), sheet->Height()), TQvMenuBar::BarHeight) + frame.Y,
+                                     work.Height()));
+        }
+    }
 }
 
 TQvShow::~TQvShow() { FHost->OnMenuBranchesChanged = nullptr; }
 
-TQvRunSummary TQvShow::Run(bool Design) {
+TQvRunSummary TQvShow::Run(bool Design, const std::vector<std::string>& Sets) {
     TQvRunOptions options;
     options.Shown = true;
     options.Design = Design;
+    options.Sets = Sets;
     FDesignItem->SetChecked(Design);
     // Closing the main form ends the application, and so the run.
     struct TMainFormScope {
@@ -84,6 +100,13 @@ void TQvShow::SaveAs() {
     // From now on the project is that file, and its panels find their files beside it.
     FFileName = chosen;
     FCurrentProjectPath = ExpandFileName(chosen);
+    NameProject();
+}
+
+void TQvShow::NameProject() { FHost->SetCaption(MainTitle(FFileName)); }
+
+std::string TQvShow::MainTitle(const std::string& FileName) {
+    return ExtractFileName(FileName) + " - " + HostCaption;
 }
 
 void TQvShow::Quit() { FHost->Close(); }

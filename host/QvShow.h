@@ -3,13 +3,14 @@
 // holds the host's own menu (File: Save, Save as, Quit; View: Design mode) before the branches of the
 // user-menu panels. The project runs as a headless run does, until the form is closed.
 #include <string>
+#include <vector>
 
 #include "host/QvRun.h"  // TQvRunSummary
 
 class TFormMain;
 class TMenuItem;
-class TPanel;
 class TQvMenuBar;
+class TQvSheetArea;
 
 class TQvShow {
 public:
@@ -19,13 +20,17 @@ public:
     TQvShow(const TQvShow&) = delete;
     TQvShow& operator=(const TQvShow&) = delete;
 
-    // Shows the form (in design mode with Design) and runs the project until the form closes, the Quit
-    // item or the quit panel ends the application; what the run counted.
-    TQvRunSummary Run(bool Design);
+    // Writes the Sets ("PANEL.PROPERTY=VALUE", checked and written as a run does) after the project's
+    // own start, shows the form (in design mode with Design) and runs the project until the form
+    // closes, the Quit item or the quit panel ends the application; what the run counted.
+    TQvRunSummary Run(bool Design, const std::vector<std::string>& Sets = {});
 
     // The project's file, where Save writes and which Save as changes.
     const std::string& FileName() const { return FFileName; }
     TQvMenuBar* MenuBar() const { return FBar; }
+
+    // The main form's caption while it shows the project of FileName: the file's name, then the host's.
+    static std::string MainTitle(const std::string& FileName);
 
     // The menu's actions. A save that fails tells why in a message box and keeps the earlier file.
     void Save();
@@ -34,12 +39,13 @@ public:
     void SetDesignMode(bool Design);
 
 private:
+    void NameProject();
     // Saves to FileName; false, told in a message box, when it failed.
     bool SaveTo(const std::string& FileName);
 
     TFormMain* FHost;
     std::string FFileName;
     TQvMenuBar* FBar = nullptr;
-    TPanel* FSheetArea = nullptr;
+    TQvSheetArea* FSheetArea = nullptr;
     TMenuItem* FDesignItem = nullptr;
 };

@@ -51,8 +51,24 @@ void THVKDialogBackGroundPanel::SetBorderIcons(THVKBorderIcons Value) {
 void THVKDialogBackGroundPanel::SetHasCaption(bool Value) {
     if (Value == FHasCaption) return;
     FHasCaption = Value;
+    GiveFormCaption();
     Realign();
     Invalidate();
+}
+
+void THVKDialogBackGroundPanel::SetParent(TWinControl* AParent) {
+    TCustomControl::SetParent(AParent);
+    GiveFormCaption();
+}
+
+void THVKDialogBackGroundPanel::TextChanged() {
+    TCustomControl::TextChanged();
+    GiveFormCaption();
+}
+
+void THVKDialogBackGroundPanel::GiveFormCaption() {
+    auto* form = dynamic_cast<TCustomForm*>(Parent());
+    if (FHasCaption && form && !Caption().empty()) form->SetCaption(Caption());
 }
 
 void THVKDialogBackGroundPanel::SetBorderWidth(int Value) {

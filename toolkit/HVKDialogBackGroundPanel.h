@@ -73,13 +73,19 @@ public:
     bool Dragging() const { return FDragging; }
     THVKResizingMethod ResizeZone() const { return FZone; }
 
+    // The form the panel frames shows the panel's caption as its own, so that the window system
+    // names the window as the person reads it.
+    void SetParent(TWinControl* AParent) override;
+
 protected:
+    void TextChanged() override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+    void GiveFormCaption();
     bool ActiveLook() const;
     bool InAnyIcon(const TPoint& P) const;
     void PaintIcons(int BarBottom);

@@ -54,6 +54,19 @@ TEST(XAxis, LinearLabelsAndTicksAtTheirColumns) {
     }
 }
 
+// A label centred on a tick at the axis's right end would reach past it, where the chart's frame cuts
+// it: it ends at that tick instead; the others stay centred on theirs.
+TEST(XAxis, TheLastLabelEndsAtTheAxissRightEnd) {
+    XAxisFixture f(Rect(10, 100, 309, 140), 0, 10);
+    f.axis.SetGap(1);
+    f.Draw();
+    const auto texts = f.rc.Texts();
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts.back().X, 310 - 4 * 7);  // "10.0" ends at the tick at 310
+    EXPECT_EQ(texts[4].X, 250 - 3 * 7 / 2);  // "8.0" centred on its tick
+    EXPECT_EQ(texts.front().X, 10 - 3 * 7 / 2);
+}
+
 TEST(XAxis, CloseTicksWidenTheGapWithoutAChangeEvent) {
     const struct {
         int width;  // W + 1

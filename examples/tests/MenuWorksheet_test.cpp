@@ -2,8 +2,12 @@
 // channels, shown by an oscilloscope, whose acquisition is started and stopped from a user menu
 // ("Measurement", item "Acquisition", values "Start" and "Stop"), and an initialize panel that sets
 // the clock. The test builds it the way the host does and holds examples/menu.qvx to that text,
-// then runs it with the initialize action and two clicks on the menu at their times.
+// then runs it, whose start does the initialize action, with two clicks on the menu at their times.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "examples/tests/ExampleWorksheet.h"
 #include "framework/UZmBaseTools.h"
@@ -100,9 +104,9 @@ TEST(MenuWorksheet, TheMenuStartsAndStopsTheAcquisitionAtTheClockTheInitializePa
     LoadProject(&host, MenuExample);
     ASSERT_EQ(host.MenuBranches().size(), 1u);
     EXPECT_EQ(PropertyLine(host, "AnalogIn", "ClockFrequencyReal"), "ClockFrequencyReal\tdouble\t\t500");
+    // The initialize panel acts at the run's start, unasked.
     TQvRunOptions run;
     run.Seconds = 1.4;
-    run.Sets = {"Init.Actions=DoInitialize"};
     run.During = {{0.3, TQvRunAction::Click, "Measurement|Acquisition|Start"},
                   {1.1, TQvRunAction::Click, "Measurement|Acquisition|Stop"}};
     run.Snapshot = TempFile("menu_run.png");
@@ -125,6 +129,44 @@ TEST(MenuWorksheet, TheMenuStartsAndStopsTheAcquisitionAtTheClockTheInitializePa
     ASSERT_NE(acquisition, nullptr);
     EXPECT_TRUE(acquisition->Find("Stop")->Checked());
     EXPECT_FALSE(acquisition->Find("Start")->Checked());
+}
+
+// What a project does at its start comes before the run's settings: the initialize panel's clock is in
+// force unless a setting of the run's writes another; a disabled initialize panel does nothing.
+TEST(MenuWorksheet, TheInitializePanelActsAtTheStartBeforeTheRunsSettings) {
+    const struct {
+        std::vector<std::string> Sets;
+        const char* Clock;
+    } cases[] = {
+        {{}, "2000"},
+        {{"AnalogIn.ClockFrequencyReal=1000"}, "1000"},
+        {{"Init.Actions=DoInitialize"}, "2000"},
+    };
+    for (const auto& c : cases) {
+        TFormMain host(nullptr);
+        LoadProject(&host, MenuExample);
+        TQvRunOptions run;
+        run.Seconds = 0;
+        run.Sets = c.Sets;
+        RunProject(&host, run, nullptr);
+        EXPECT_EQ(PropertyLine(host, "AnalogIn", "ClockFrequencyReal"),
+                  std::string("ClockFrequencyReal\tdouble\t\t") + c.Clock);
+    }
+    std::string text = ReadFile(MenuExample);
+    const std::string enabled = "'PanelEnabled=1'";
+    const size_t init = text.find("object Init:");
+    ASSERT_NE(init, std::string::npos);
+    const size_t at = text.find(enabled, init);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, enabled.size(), "'PanelEnabled=0'");
+    const std::string disabled = ScratchFile("menu_init_disabled.qvx");
+    std::ofstream(disabled, std::ios::binary) << text;
+    TFormMain host(nullptr);
+    LoadProject(&host, disabled);
+    TQvRunOptions run;
+    run.Seconds = 0;
+    RunProject(&host, run, nullptr);
+    EXPECT_EQ(PropertyLine(host, "AnalogIn", "ClockFrequencyReal"), "ClockFrequencyReal\tdouble\t\t500");
 }
 
 TEST(MenuWorksheet, AHiddenOrDisabledMenuCannotBeClicked) {

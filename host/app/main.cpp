@@ -80,12 +80,12 @@ const TOption Options[] = {
     {"--seconds", "N", Run, false,
      [](TCommandLine& l, const std::string& v) { l.Run.Seconds = ReadSeconds("--seconds", v); },
      "how long the run lasts (1)"},
-    {"--set", "PANEL.PROPERTY=VALUE", Run, true,
+    {"--set", "PANEL.PROPERTY=VALUE", Run | Show, true,
      [](TCommandLine& l, const std::string& v) {
          if (l.Timed) TakeStep(l, TQvRunAction::Set, v);
          else l.Run.Sets.push_back(v);
      },
-     "write a property before the run, or after an --at that far into it"},
+     "write a property before the run (shown: before the window shows), or after an --at that far into it"},
     {"--at", "SECONDS", Run, false,
      [](TCommandLine& l, const std::string& v) {
          if (!l.OpenAt.empty()) throw TUsageError{l.OpenAt + ": no --set, --click or --press follows it"};
@@ -271,7 +271,8 @@ int RunHeadless(const TCommandLine& Line) {
 int ShowOnDisplay(const TCommandLine& Line) {
     std::string why;
     if (!OpenDisplay(&why)) {
-        std::fprintf(stderr, "qvhost: cannot show %s: no display: %s\n", Line.Operands[0].c_str(), why.c_str());
+        std::fprintf(stderr, "qvhost: cannot show %s: the display could not be opened: %s\n", Line.Operands[0].c_str(),
+                     why.c_str());
         return 1;
     }
     // The display closes after every window has gone.
@@ -281,7 +282,7 @@ int ShowOnDisplay(const TCommandLine& Line) {
     TFormMain host(nullptr);
     LoadProjectTelling(&host, Line.Operands[0]);
     TQvShow show(&host, Line.Operands[0]);
-    PrintSummary(show.Run(Line.Design));
+    PrintSummary(show.Run(Line.Design, Line.Run.Sets));
     return 0;
 }
 

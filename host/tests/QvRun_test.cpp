@@ -336,7 +336,7 @@ TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
     EXPECT_EQ(Shell("'" + std::string(QV_HOST_PROGRAM) + "' --help 2>/dev/null", out), 0);
     EXPECT_EQ(out.rfind("usage: qvhost classes [--plugins DIR]\n", 0), 0u) << out;
     EXPECT_TRUE(Has(out, "[--file PATH]... [--print FILE.pdf]...\n")) << out;
-    EXPECT_TRUE(Has(out, "qvhost show PROJECT [--plugins DIR] [--design]\n")) << out;
+    EXPECT_TRUE(Has(out, "qvhost show PROJECT [--plugins DIR] [--set PANEL.PROPERTY=VALUE]... [--design]\n")) << out;
     EXPECT_TRUE(Has(out, "\n  --at SECONDS ")) << out;
     const std::pair<const char*, const char*> wrong[] = {
         {"", "no command"},
@@ -351,6 +351,8 @@ TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
         {" show", "show: PROJECT missing"},
         {" run x.qvx --design", "--design: no option of run"},
         {" show x.qvx --seconds 1", "--seconds: no option of show"},
+        {" show x.qvx --at 1 --set A.B=1", "--at: no option of show"},
+        {" classes --set A.B=1", "--set: no option of classes"},
         {" props x.qvx P extra", "extra: one word too many for props"},
         {" list", "list: no such command"},
     };

@@ -3,16 +3,21 @@
 // headless, with the same layout; the windows themselves are found on the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/QvAnswers.h"
+#include "host/QvMenuBar.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
 
 namespace {
@@ -31,6 +36,45 @@ struct TShown : THostChild {
         : THostChild(Arguments, Display, Dir.File("out.txt"), Dir.File("errors.txt")) {}
 };
 
+// A point of a control, from the left top of the window it is on.
+TPoint InWindow(TControl* Control, TPoint At) {
+    const TPoint middle = MiddleInWindow(Control);
+    return TPoint{middle.X - Control->Width() / 2 + At.X, middle.Y - Control->Height() / 2 + At.Y};
+}
+
+// Waits until two reads of Area 0.3 s apart differ: a picture that lives; false when none did.
+bool Lives(TXClient& Client, const TXClient::TRect& Area) {
+    std::vector<uint32_t> first = Client.ReadPixels(Area);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<uint32_t> second = Client.ReadPixels(Area);
+        if (Differing(first, second) > 100) return true;
+        first = std::move(second);
+    }
+    return false;
+}
+
+// The first control of a kind among Parent's controls and theirs.
+template <class T>
+T* FindControl(TWinControl* Parent) {
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        if (auto* c = dynamic_cast<T*>(Parent->Controls(i))) return c;
+        if (auto* w = dynamic_cast<TWinControl*>(Parent->Controls(i)))
+            if (T* c = FindControl<T>(w)) return c;
+    }
+    return nullptr;
+}
+
+// Where the item at Row (from 0; a separator counts) of the drop-down of the bar's entry Entry stands,
+// from the left top of the main window: the drop-down opens below its entry, a row of text high each.
+TPoint DropDownItem(TTwin& Twin, int Entry, int Row) {
+    TQvMenuBar* bar = Twin.Show->MenuBar();
+    const TRect entry = bar->EntryRects()[static_cast<size_t>(Entry)];
+    const int row = ScreenTextExtent(bar->Font(), "Save").cy + TPopupMenu::MenuMargin / 2;
+    return InWindow(bar, TPoint{entry.Left + TPopupMenu::MenuMargin + 4, entry.Bottom + row * Row + row / 2});
+}
+
 }  // namespace
 
 // A click on the switch button starts the acquisition, and the oscilloscope draws it live; a close of
@@ -41,7 +85,7 @@ TEST_F(ShowDisplay, TheSwitchButtonStartsTheOscilloscopeLiveAndClosingTheWindowE
     const TXServer server;
     TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
     TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle, Patience);
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
     ASSERT_NE(window, 0u) << host.Errors();
     const TXClient::TRect frame = client.Geometry(window);
     const TXClient::TRect scope = AreaOnScreen(frame, twin.Panel("Scope"), 2);
@@ -65,8 +109,73 @@ TEST_F(ShowDisplay, TheSwitchButtonStartsTheOscilloscopeLiveAndClosingTheWindowE
     EXPECT_TRUE(curves(second));
     EXPECT_GT(Differing(first, second), 0u);
 
+    // The person's own stop, by the same button, is no trouble; nothing asked for debug lines.
+    client.Click(frame.X + button.X, frame.Y + button.Y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     client.Close(window);
     EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+    const std::string errors = host.Errors();
+    EXPECT_EQ(errors.find("stopped unasked"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("EventLink"), std::string::npos) << errors;
+    EXPECT_EQ(ReadText(dir.File("out.txt")).find("stopped unasked"), std::string::npos);
+}
+
+// show takes run's settings, checked as run checks them: a wrong one ends the program before any window
+// shows; the main example, which has no start control, acquires from its first picture on when
+// "--set AnalogIn.Actions=Start" starts it.
+TEST_F(ShowDisplay, ShowSetStartsTheMainExampleWhoseOscilloscopeDrawsCurves) {
+    TRunFolder dir(QV_MAIN_PROJECT, "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    const TXServer server;
+    {
+        TShown wrong(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--set", "AnalogIn.Nothing=1"});
+        EXPECT_EQ(wrong.Wait(Patience), 1);
+        EXPECT_NE(wrong.Errors().find("qvhost: panel \"AnalogIn\" has no property \"Nothing\""), std::string::npos)
+            << wrong.Errors();
+    }
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--set", "AnalogIn.Actions=Start"});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect scope = AreaOnScreen(client.Geometry(window), twin.Panel("Scope"), 16);
+    ASSERT_TRUE(Painted(ReadUntil(client, scope, Patience, Painted))) << host.Errors();
+    EXPECT_TRUE(Lives(client, scope)) << "the oscilloscope of the started main example draws nothing new";
+    client.Close(window);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+    EXPECT_NE(ReadText(dir.File("out.txt")).find("AnalogIn: "), std::string::npos);
+}
+
+// The menu example's initialize panel sets the clock of 2000 Hz at the start, as its page promises for
+// every start of the project: File > Save, picked with the mouse, writes the clock in force. File >
+// "Save as..." opens the framed dialog, whose window the X server names by its caption.
+TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindowsAreNamedByTheirCaptions) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "menu.qvx");
+    ASSERT_NE(ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=500'"), std::string::npos);
+    TTwin twin(dir.File("menu.qvx"), false);
+    const TXServer server;
+    TShown host(dir, server.DisplayName(), {"show", dir.File("menu.qvx")});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow("menu.qvx - Worksheet host", Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    TXClient::TRect frame = client.Geometry(window);
+    ReadUntil(client, frame, Patience, Painted);
+    const auto pick = [&](int Row) {
+        const TRect entry = twin.Show->MenuBar()->EntryRects()[0];
+        const TPoint at = InWindow(twin.Show->MenuBar(), TPoint{(entry.Left + entry.Right) / 2, entry.Top + entry.Height() / 2});
+        client.Click(frame.X + at.X, frame.Y + at.Y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const TPoint item = DropDownItem(twin, 0, Row);
+        client.Click(frame.X + item.X, frame.Y + item.Y);
+    };
+    pick(0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    while (ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=2000'") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=2000'"), std::string::npos) << host.Errors();
+
+    pick(1);
+    EXPECT_NE(client.WaitForWindow("Save project as", Patience), 0u) << host.Errors();
 }
 
 // In design mode a double-click on the oscilloscope opens its wizard page in a window of its own; its
@@ -84,7 +193,7 @@ TEST_F(ShowDisplay, InDesignModeADoubleClickOpensTheWizardPageWhoseCancelChanges
     const TXServer server;
     TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--design"});
     TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle, Patience);
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
     ASSERT_NE(window, 0u) << host.Errors();
     const TXClient::TRect frame = client.Geometry(window);
     const TPoint middle = MiddleInWindow(scopePanel);
@@ -165,7 +274,7 @@ TEST_F(ShowDisplay, AMessageBoxWaitsForAClick) {
     const TXServer server;
     TShown host(dir, server.DisplayName(), {"show", dir.File("quit.qvx")});
     TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle, Patience);
+    const unsigned long window = client.WaitForWindow(MainTitle("quit.qvx"), Patience);
     ASSERT_NE(window, 0u) << host.Errors();
     const TXClient::TRect frame = client.Geometry(window);
     const TPoint button = MiddleInWindow(quitButton);
@@ -199,5 +308,174 @@ TEST_F(ShowDisplay, WithoutADisplayShowSaysWhyAndEndsWithExitCode1) {
     TShown host(dir, "", {"show", dir.File("project.qvx")});
     EXPECT_EQ(host.Wait(Patience), 1);
     const std::string errors = host.Errors();
-    EXPECT_NE(errors.find("qvhost: cannot show " + dir.File("project.qvx") + ": no display: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("qvhost: cannot show " + dir.File("project.qvx") + ": the display could not be opened: "), std::string::npos) << errors;
+}
+
+// Tab moves the focus from control to control of the operator example, and the focused one shows the
+// platform's focus mark: a click on the switch button focuses it (and starts the board), Tab takes the
+// mark from it to the next control, the next Tab on again, which leaves that control as it was.
+TEST_F(ShowDisplay, TabMovesAVisibleFocusMark) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    auto* first = FindControl<TButton>(dynamic_cast<TWinControl*>(twin.Panel("Acquisition")));
+    ASSERT_NE(first, nullptr);
+    // The control after it in the tab order, as the twin's form has it.
+    first->SetFocus();
+    twin.Host.SelectNext(first, true, true);
+    TWinControl* second = Screen->ActiveControl();
+    ASSERT_TRUE(second && second != first);
+
+    const TXServer server;
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect frame = client.Geometry(window);
+    const TXClient::TRect one = AreaOnScreen(frame, first, 0);
+    const TXClient::TRect two = AreaOnScreen(frame, second, 0);
+    ReadUntil(client, frame, Patience, Painted);
+    const TPoint button = MiddleInWindow(first);
+    client.Click(frame.X + button.X, frame.Y + button.Y);
+    // Still once the press is drawn and released.
+    const auto still = [&](const TXClient::TRect& Area) {
+        std::vector<uint32_t> before = client.ReadPixels(Area);
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::vector<uint32_t> again = client.ReadPixels(Area);
+            if (again == before) break;
+            before = std::move(again);
+        }
+        return before;
+    };
+    const std::vector<uint32_t> oneFocused = still(one);
+    const std::vector<uint32_t> twoBefore = still(two);
+    client.Key("Tab");
+    EXPECT_GT(Differing(ReadUntil(client, two, Patience, [&](const auto& p) { return p != twoBefore; }), twoBefore), 0u)
+        << "no focus mark on " << second->ClassName() << " after Tab";
+    EXPECT_GT(Differing(ReadUntil(client, one, Patience, [&](const auto& p) { return p != oneFocused; }), oneFocused), 0u)
+        << "the focus mark stayed on the button after Tab";
+    client.Key("Tab");
+    EXPECT_EQ(Differing(ReadUntil(client, two, Patience, [&](const auto& p) { return p == twoBefore; }), twoBefore), 0u)
+        << "the focus mark stayed on " << second->ClassName() << " after the second Tab";
+    client.Close(window);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+}
+
+namespace {
+
+// Waits until Ready says yes of the window's geometry; the last one read.
+TXClient::TRect GeometryUntil(TXClient& Client, unsigned long Window,
+                              const std::function<bool(const TXClient::TRect&)>& Ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    TXClient::TRect g = Client.Geometry(Window);
+    while (!Ready(g) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g = Client.Geometry(Window);
+    }
+    return g;
+}
+
+TPoint Middle(const TXClient::TRect& R) { return TPoint{R.X + R.Width / 2, R.Y + R.Height / 2}; }
+
+}  // namespace
+
+// Under a window manager the main window has the window system's frame: a drag of its title moves it, a
+// drag of its lower edge makes it taller (and the program paints the new part), its maximise icon fills
+// the screen and gives the size back, its minimise icon takes the window off the screen, and its close
+// icon ends the program through the close query, with exit code 0.
+TEST_F(ShowDisplay, UnderAWindowManagerTheMainWindowsFrameMovesSizesMaximisesMinimisesAndCloses) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TXServer server;
+    server.StartWindowManager();
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect start = client.Geometry(window);
+    ReadUntil(client, start, Patience, Painted);
+    std::vector<TXClient::TRect> buttons = client.TitleButtons(window);
+    ASSERT_EQ(buttons.size(), 3u) << "the frame shows no minimise, maximise and close icons";
+    const int titleY = Middle(buttons[0]).Y;
+
+    client.Drag(start.X + 40, titleY, start.X + 90, titleY + 30);
+    const TXClient::TRect moved =
+        GeometryUntil(client, window, [&](const auto& g) { return g.X == start.X + 50 && g.Y == start.Y + 30; });
+    EXPECT_EQ(moved.X, start.X + 50);
+    EXPECT_EQ(moved.Y, start.Y + 30);
+
+    client.Drag(moved.X + moved.Width / 2, moved.Y + moved.Height + 2, moved.X + moved.Width / 2,
+                moved.Y + moved.Height + 42);
+    const TXClient::TRect taller = GeometryUntil(client, window, [&](const auto& g) { return g.Height > moved.Height; });
+    EXPECT_GT(taller.Height, moved.Height + 20);
+    EXPECT_EQ(taller.Width, moved.Width);
+    // A part no paint reached stays black.
+    const auto paintedThrough = [](const std::vector<uint32_t>& p) {
+        return !p.empty() && std::none_of(p.begin(), p.end(), [](uint32_t c) { return c == 0; });
+    };
+    EXPECT_TRUE(paintedThrough(ReadUntil(client, {taller.X, taller.Y + taller.Height - 20, taller.Width, 20},
+                                         Patience, paintedThrough)))
+        << "the new part of the window stays unpainted";
+
+    buttons = client.TitleButtons(window);
+    ASSERT_EQ(buttons.size(), 3u);
+    client.Click(Middle(buttons[1]).X, Middle(buttons[1]).Y);
+    const TXClient::TRect full = GeometryUntil(client, window, [](const auto& g) { return g.Width > 1200; });
+    EXPECT_GT(full.Width, 1200) << "the maximise icon did not fill the screen";
+    buttons = client.TitleButtons(window);
+    ASSERT_EQ(buttons.size(), 3u);
+    client.Click(Middle(buttons[1]).X, Middle(buttons[1]).Y);
+    EXPECT_EQ(GeometryUntil(client, window, [&](const auto& g) { return g.Width == taller.Width; }).Width, taller.Width);
+
+    buttons = client.TitleButtons(window);
+    ASSERT_EQ(buttons.size(), 3u);
+    client.Click(Middle(buttons[0]).X, Middle(buttons[0]).Y);
+    EXPECT_TRUE(client.WaitForWindowGone(window, Patience)) << "the minimise icon left the window on the screen";
+    EXPECT_EQ(host.Wait(0), -1) << host.Errors();
+
+    // Mapped again, as a task bar would, it comes back; its close icon ends the program.
+    client.Map(window);
+    ASSERT_NE(client.WaitForWindow(MainTitle("project.qvx"), Patience), 0u);
+    buttons = client.TitleButtons(window);
+    ASSERT_EQ(buttons.size(), 3u);
+    client.Click(Middle(buttons[2]).X, Middle(buttons[2]).Y);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+}
+
+// The system's borderless dialogs keep the frame they paint, with or without a window manager: a drag of
+// the oscilloscope's "Axis setup" caption moves its window, which the X server names by that caption,
+// and its painted close icon closes it.
+TEST_F(ShowDisplay, ADialogsPaintedCaptionMovesItWithOrWithoutAWindowManager) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    auto* scope = dynamic_cast<TQvMSSink*>(twin.Panel("Scope"));
+    TControl* axisSetup = FindPanelButton(scope, "Axis setup");
+    ASSERT_NE(axisSetup, nullptr);
+    for (const bool manager : {false, true}) {
+        SCOPED_TRACE(manager ? "with a window manager" : "without a window manager");
+        TXServer server;
+        if (manager) server.StartWindowManager();
+        TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+        TXClient client(server.DisplayName());
+        const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+        ASSERT_NE(window, 0u) << host.Errors();
+        const TXClient::TRect frame = client.Geometry(window);
+        ReadUntil(client, frame, Patience, Painted);
+        const TPoint button = MiddleInWindow(axisSetup);
+        client.Click(frame.X + button.X, frame.Y + button.Y);
+        const unsigned long dialog = client.WaitForWindow("Axis setup", Patience);
+        ASSERT_NE(dialog, 0u) << "no window named \"Axis setup\"\n" << host.Errors();
+        const TXClient::TRect before = client.Geometry(dialog);
+        ReadUntil(client, before, Patience, Painted);
+        client.Drag(before.X + 40, before.Y + 12, before.X + 100, before.Y + 52);
+        const TXClient::TRect after =
+            GeometryUntil(client, dialog, [&](const auto& g) { return g.X == before.X + 60 && g.Y == before.Y + 40; });
+        EXPECT_EQ(after.X, before.X + 60);
+        EXPECT_EQ(after.Y, before.Y + 40);
+        // The close icon: the right of the caption bar, 34 pixels from the panel's right edge onwards.
+        ReadUntil(client, after, Patience, Painted);
+        client.Click(after.X + after.Width - 24, after.Y + 14);
+        EXPECT_TRUE(client.WaitForWindowGone(dialog, Patience)) << "the painted close icon left the dialog open";
+        client.Close(window);
+        EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+    }
 }

@@ -19,6 +19,7 @@
 #include "host/QvHost.h"
 #include "host/QvMenuBar.h"
 #include "host/QvPageWindow.h"
+#include "host/QvSheetArea.h"
 #include "host/tests/MainRun.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -292,4 +293,52 @@ TEST_F(ShowFixture, AQuitAskedForBeforeTheLoopEndsTheRun) {
     const TQvRunSummary summary = RunProject(&host, options, nullptr);
     EXPECT_TRUE(host.QuitRequested());
     EXPECT_LT(summary.Seconds, options.Seconds);
+}
+
+// The main form is named by its project's file; the worksheet keeps its stored place and size and the
+// form takes that size, and where the form is smaller, scroll bars move the worksheet without changing
+// its stored place. A worksheet aligned to the client fills the area below the bar.
+TEST_F(ShowFixture, TheFormNamesItsProjectAndTheWorksheetFillsOrScrolls) {
+    TShowFolder dir("operator.qvx");
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("project.qvx"));
+    TQvShow show(&host, dir.File("project.qvx"));
+    EXPECT_EQ(host.Caption(), "project.qvx - Worksheet host");
+    EXPECT_EQ(TQvShow::MainTitle("/a/b/menu.qvx"), "menu.qvx - Worksheet host");
+    TControl* sheet = host.Worksheet();
+    ASSERT_EQ(sheet->Align(), alNone);
+    EXPECT_EQ(host.ClientWidth(), sheet->Left() + sheet->Width());
+    EXPECT_EQ(host.ClientHeight(), sheet->Top() + sheet->Height() + TQvMenuBar::BarHeight);
+    host.Show();
+    Application->ProcessMessages();
+    const TPoint atFirst = sheet->ClientToScreen(TPoint{0, 0});
+
+    host.SetBounds(host.Left(), host.Top(), host.Width() - 200, host.Height() - 100);
+    Application->ProcessMessages();
+    auto* area = dynamic_cast<TQvSheetArea*>(sheet->Parent()->Parent());
+    ASSERT_NE(area, nullptr);
+    TScrollBar* horz = area->HorzScrollBar();
+    TScrollBar* vert = area->VertScrollBar();
+    ASSERT_TRUE(horz->Visible() && vert->Visible());
+    // The last of the worksheet comes into view at the ends of the bars.
+    EXPECT_EQ(horz->Max(), sheet->Left() + sheet->Width() - (area->ClientWidth() - vert->Width()));
+    EXPECT_EQ(vert->Max(), sheet->Top() + sheet->Height() - (area->ClientHeight() - horz->Height()));
+    horz->SetPosition(horz->Max());
+    vert->SetPosition(30);
+    Application->ProcessMessages();
+    EXPECT_EQ(sheet->ClientToScreen(TPoint{0, 0}), (TPoint{atFirst.X - horz->Max(), atFirst.Y - 30}));
+    EXPECT_EQ(sheet->Left(), 0);
+    EXPECT_EQ(sheet->Top(), 0);
+
+    // Large enough again, the bars go and the worksheet is back at its place.
+    host.SetBounds(host.Left(), host.Top(), host.Width() + 400, host.Height() + 300);
+    Application->ProcessMessages();
+    EXPECT_FALSE(horz->Visible() || vert->Visible());
+    EXPECT_EQ(sheet->ClientToScreen(TPoint{0, 0}), atFirst);
+
+    sheet->SetAlign(alClient);
+    area->Arrange();
+    Application->ProcessMessages();
+    EXPECT_EQ(sheet->Width(), area->ClientWidth());
+    EXPECT_EQ(sheet->Height(), area->ClientHeight());
 }

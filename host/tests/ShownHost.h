@@ -25,6 +25,7 @@
 #include "host/tests/MainRun.h"
 #include "platform/display/testing/xdriver.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display.h"
 #include "toolkit/UQvPageControl.h"
 
 extern char** environ;
@@ -95,8 +96,13 @@ private:
     rusage FUsage{};
 };
 
-// The project loaded here, headless and laid out as the shown host lays it out.
+// The project loaded here, headless and laid out as the shown host lays it out: the window system frames
+// the forms that have a border, there and here, while the twin lives.
 struct TTwin {
+    struct TFramesScope {
+        TFramesScope() { SetWindowSystemFrames(true); }
+        ~TFramesScope() { SetWindowSystemFrames(false); }
+    } Frames;
     TFormMain Host{nullptr};
     std::unique_ptr<TQvShow> Show;
     TTwin(const std::string& Project, bool Design) {
@@ -151,5 +157,5 @@ inline std::vector<uint32_t> ReadUntil(TXClient& Client, const TXClient::TRect& 
     return pixels;
 }
 
-// The title of the host's main window.
-inline const char* const MainTitle = "Worksheet host";
+// The title of the host's main window while it shows the project of that file.
+inline std::string MainTitle(const std::string& Project) { return TQvShow::MainTitle(Project); }

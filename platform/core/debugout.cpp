@@ -1,6 +1,5 @@
 #include "platform/core/debugout.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -20,12 +19,7 @@ TDebugSink& Sink() {
 void OutputDebugString(const std::string& text) {
     TDebugSink& sink = Sink();
     std::lock_guard lock(sink.Mutex);
-    if (sink.Listener) {
-        sink.Listener(text);
-        return;
-    }
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    if (sink.Listener) sink.Listener(text);
 }
 
 void SetDebugOutputListener(TDebugOutputListener listener) {

@@ -1,5 +1,7 @@
 #pragma once
-// The debugger output sink: debug text goes to standard error, or to the listener the host set.
+// The debugger output sink: debug text goes to the listener a program set, and nowhere without one, as
+// it does where no debugger listens. A program that wants it on standard error sets a listener that
+// writes it there.
 #include <functional>
 #include <string>
 
@@ -8,5 +10,5 @@ using TDebugOutputListener = std::function<void(const std::string& text)>;
 // Hands text on unchanged (no line end is added). Safe from any thread; calls are serialised, so a
 // listener sees one text at a time and may itself call OutputDebugString.
 void OutputDebugString(const std::string& text);
-// An empty listener sends the text to standard error again.
+// An empty listener drops the text again.
 void SetDebugOutputListener(TDebugOutputListener listener);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/core/debugout.h"
 #include "platform/gfx/rasterdevice.h"
@@ -75,28 +76,6 @@ SDL_SystemCursor SystemCursor(TCursor cursor) {
 
 bool Sizeable(const TCustomForm& form) {
     return form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
-}
-
-// A form's painted frame does what a native frame would: its caption moves the window, its edges
-// resize a sizeable one.
-SDL_HitTestResult FrameHitTest(SDL_Window*, const SDL_Point* p, void* data) {
-    const auto* form = static_cast<const TCustomForm*>(data);
-    const int f = form->FrameWidth();
-    const int w = form->Width();
-    const int h = form->Height();
-    if (Sizeable(*form)) {
-        const bool left = p->x < f, right = p->x >= w - f, top = p->y < f, bottom = p->y >= h - f;
-        if (top && left) return SDL_HITTEST_RESIZE_TOPLEFT;
-        if (top && right) return SDL_HITTEST_RESIZE_TOPRIGHT;
-        if (bottom && left) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-        if (bottom && right) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-        if (top) return SDL_HITTEST_RESIZE_TOP;
-        if (bottom) return SDL_HITTEST_RESIZE_BOTTOM;
-        if (left) return SDL_HITTEST_RESIZE_LEFT;
-        if (right) return SDL_HITTEST_RESIZE_RIGHT;
-    }
-    if (p->y >= f && p->y < f + form->CaptionHeight() && p->x >= f && p->x < w - f) return SDL_HITTEST_DRAGGABLE;
-    return SDL_HITTEST_NORMAL;
 }
 
 class TSdlDisplay : public TDisplay {
@@ -230,10 +209,13 @@ private:
 
     TNative* Create(TWinControl& Window) {
         auto* form = dynamic_cast<TCustomForm*>(&Window);
-        // The platform paints every frame itself, so no native window has one of its own.
-        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+        // A form with a border gets the window system's frame (its title bar with the close, minimise
+        // and maximise icons, a sizeable border where the form is sizeable); a borderless form, such as
+        // a dialog that paints its own frame, and a pop-up get none.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (!form || !WindowSystemFramed(*form)) flags |= SDL_WINDOW_BORDERLESS;
         if (!form) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
-        else if (Sizeable(*form)) flags |= SDL_WINDOW_RESIZABLE;
+        else if (WindowSystemFramed(*form) && Sizeable(*form)) flags |= SDL_WINDOW_RESIZABLE;
         if (form && form->FormStyle() == fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         SDL_Window* w = SDL_CreateWindow(Window.Caption().c_str(), Window.Left(), Window.Top(),
                                          std::max(Window.Width(), 1), std::max(Window.Height(), 1), flags);
@@ -241,7 +223,6 @@ private:
             OutputDebugString("No native window for " + Window.Name() + ": " + SDL_GetError() + "\n");
             return nullptr;
         }
-        if (form) SDL_SetWindowHitTest(w, FrameHitTest, form);
         TNative native;
         native.Window = w;
         native.Id = SDL_GetWindowID(w);
@@ -438,7 +419,7 @@ bool OpenDisplay(std::string* Reason) {
     TOpenDisplay& current = Current();
     if (current.Display) return true;
     if (Empty(std::getenv("DISPLAY")) && Empty(std::getenv("WAYLAND_DISPLAY")))
-        return Refuse(Reason, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        return Refuse(Reason, "neither DISPLAY nor WAYLAND_DISPLAY is set");
     // A program's own signals stay its own; a measurement display lets the screen saver be.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -448,15 +429,27 @@ bool OpenDisplay(std::string* Reason) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Window images go to the window system as they are (shared memory on X11), not through OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Left to itself SDL tries every driver it has (the other window system's library telling of
+    // itself on the error output) and falls back on one that shows nothing, which would hide why the
+    // window system did not answer: only the drivers of the servers named are asked. A driver the
+    // person named (SDL_VIDEODRIVER) is taken as named.
+    std::string servers, drivers;
+    for (const auto& [name, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* value = std::getenv(name);
+        if (Empty(value)) continue;
+        servers += (servers.empty() ? "" : " nor at ") + std::string(name) + "=" + value;
+        drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    }
+    if (Empty(std::getenv("SDL_VIDEODRIVER"))) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string why = SDL_GetError();
         SDL_Quit();
-        return Refuse(Reason, "the display cannot be opened: " + why);
+        return Refuse(Reason, "no display server answers at " + servers + " (" + why + ")");
     }
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver != "x11" && driver != "wayland") {
         SDL_Quit();
-        return Refuse(Reason, "no display: the video driver would be \"" + driver + "\", which shows no window");
+        return Refuse(Reason, "the only video driver SDL offers here is \"" + driver + "\", which shows no window");
     }
     const Uint32 wake = SDL_RegisterEvents(1);
     SDL_Window* wakeWindow =
@@ -465,7 +458,7 @@ bool OpenDisplay(std::string* Reason) {
         const std::string why = SDL_GetError();
         if (wakeWindow) SDL_DestroyWindow(wakeWindow);
         SDL_Quit();
-        return Refuse(Reason, "the display cannot be opened: " + why);
+        return Refuse(Reason, why);
     }
     current.Display = std::make_unique<TSdlDisplay>(wake, wakeWindow);
     current.DesktopWidth = Screen->Width();
@@ -473,6 +466,7 @@ bool OpenDisplay(std::string* Reason) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) Screen->SetDesktopSize(usable.x + usable.w, usable.y + usable.h);
     SDL_StartTextInput();
+    SetWindowSystemFrames(true);
     SetDisplay(current.Display.get());
     current.Display->ShowAll();
     return true;
@@ -483,6 +477,7 @@ void CloseDisplay() {
     if (!current.Display) return;
     SetDisplay(nullptr);  // from here no thread wakes it
     current.Display.reset();
+    SetWindowSystemFrames(false);
     Screen->SetDesktopSize(current.DesktopWidth, current.DesktopHeight);
     SDL_Quit();
 }

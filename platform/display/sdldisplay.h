@@ -4,7 +4,8 @@
 #include <string>
 
 // Opens the display (SDL video only) and makes every top-level window of the platform a native window
-// from now on, those already showing included. False, with the reason, when no display can be opened:
+// from now on, those already showing included. False, with the reason alone (the caller says that the
+// display could not be opened), when no display can be opened:
 // neither DISPLAY nor WAYLAND_DISPLAY is set, SDL cannot start, or it would choose a driver that shows
 // nothing (offscreen, dummy). Call on the UI thread.
 bool OpenDisplay(std::string* Reason = nullptr);

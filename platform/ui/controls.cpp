@@ -901,10 +901,13 @@ void TWinControl::WndProc(TMessage& Message) {
         case WM_PAINT:
             PaintWindow();
             return;
+        // A control that shows the focus (its focus mark, a caret) paints the change.
         case WM_SETFOCUS:
+            Invalidate();
             DoEnter();
             return;
         case WM_KILLFOCUS:
+            Invalidate();
             DoExit();
             return;
         case WM_KEYDOWN:

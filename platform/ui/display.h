@@ -38,6 +38,17 @@ public:
     virtual void Wake() = 0;
 };
 
+class TCustomForm;
+
+// Whether the window system frames every form that is not borderless (BorderStyle other than bsNone):
+// a display whose windows have frames of their own turns it on, and those forms then paint no frame
+// or caption of their own; their bounds are their client area on the screen. Off (headless, the
+// default) every form paints its frame. A change lays out every form anew.
+void SetWindowSystemFrames(bool On);
+bool WindowSystemFrames();
+// Whether the window system frames this form now.
+bool WindowSystemFramed(const TCustomForm& Form);
+
 // Kept with the message queue (application.cpp), so that the wake of a posted message and the change
 // of display never cross. nullptr makes the platform headless again.
 void SetDisplay(TDisplay* Display);

@@ -91,9 +91,28 @@ void TCustomForm::SetBorderStyle(TBorderStyle Value) {
     Invalidate();
 }
 
-int TCustomForm::FrameWidth() const { return FBorderStyle == bsNone ? 0 : 3; }
+namespace {
+bool WindowSystemFramesOn = false;
+}  // namespace
+
+void SetWindowSystemFrames(bool On) {
+    if (On == WindowSystemFramesOn) return;
+    WindowSystemFramesOn = On;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TCustomForm* form = Screen->Forms(i);
+        form->Realign();
+        form->Invalidate();
+    }
+}
+
+bool WindowSystemFrames() { return WindowSystemFramesOn; }
+
+bool WindowSystemFramed(const TCustomForm& Form) { return WindowSystemFramesOn && Form.BorderStyle() != bsNone; }
+
+int TCustomForm::FrameWidth() const { return FBorderStyle == bsNone || WindowSystemFramed(*this) ? 0 : 3; }
 
 int TCustomForm::CaptionHeight() const {
+    if (WindowSystemFramed(*this)) return 0;
     switch (FBorderStyle) {
         case bsNone: return 0;
         case bsToolWindow:
@@ -206,7 +225,12 @@ void TCustomForm::ApplyPosition() {
             break;
         default: return;
     }
-    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+    // Centred, but kept on the desktop where it fits: a form larger than the one it centres on
+    // would reach past the screen's top or left edge, out of reach.
+    const TRect desktop = Screen->DesktopRect();
+    const int left = std::max(std::min(area.Left + (area.Width() - Width()) / 2, desktop.Right - Width()), desktop.Left);
+    const int top = std::max(std::min(area.Top + (area.Height() - Height()) / 2, desktop.Bottom - Height()), desktop.Top);
+    SetBounds(left, top, Width(), Height());
 }
 
 void TCustomForm::Show() {

@@ -65,21 +65,65 @@ constexpr int kCheckSize = 13;
 
 }  // namespace
 
-void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
-                     TTextLayout Layout, bool WordWrap, bool Enabled) {
-    unsigned format = DT_NOPREFIX | DT_EXPANDTABS;
-    format |= Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
-    if (WordWrap) format |= DT_WORDBREAK;
+namespace {
+
+// Draws Text as DrawControlText does, in Format besides the alignment, layout and word wrap.
+void DrawTextAs(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment, TTextLayout Layout,
+                bool WordWrap, bool Enabled, unsigned Format) {
+    Format |= DT_EXPANDTABS;
+    Format |= Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+    if (WordWrap) Format |= DT_WORDBREAK;
     if (Layout != tlTop) {
         TRect calc = Rect;
-        const int h = Canvas->DrawText(Text, calc, format | DT_CALCRECT);
+        const int h = Canvas->DrawText(Text, calc, Format | DT_CALCRECT);
         Rect.Top += Layout == tlCenter ? (Rect.Height() - h) / 2 : Rect.Height() - h;
     }
     Canvas->SetBkMode(bkTransparent);
     const TColor color = Canvas->Font()->Color();
     if (!Enabled) Canvas->Font()->SetColor(clGrayText);
-    Canvas->DrawText(Text, Rect, format);
+    Canvas->DrawText(Text, Rect, Format);
     Canvas->Font()->SetColor(color);
+}
+
+// A button's, check box's or radio button's caption: the letter after "&" is its accelerator, drawn
+// underlined, and the "&" is not drawn ("&&" is one "&").
+void DrawCaptionText(TCanvas* Canvas, const std::string& Caption, TRect Rect, TAlignment Alignment,
+                     TTextLayout Layout, bool WordWrap, bool Enabled) {
+    DrawTextAs(Canvas, Caption, Rect, Alignment, Layout, WordWrap, Enabled, 0);
+}
+
+// The platform's focus mark: a dotted frame just inside Rect, its dots on the even squares of a
+// checkerboard from the top left corner, each inverting what is beneath it.
+void DrawFocusMark(TCanvas* Canvas, const TRect& Rect) {
+    if (Rect.IsEmpty()) return;
+    const auto dot = [Canvas, &Rect](int x, int y) {
+        if ((x - Rect.Left + y - Rect.Top) % 2 != 0) return;
+        const TColor beneath = Canvas->Pixels(x, y);
+        Canvas->SetPixels(x, y, beneath == clNone ? clBlack : static_cast<TColor>(ColorToRGB(beneath) ^ 0xFFFFFF));
+    };
+    for (int x = Rect.Left; x < Rect.Right; ++x) {
+        dot(x, Rect.Top);
+        if (Rect.Height() > 1) dot(x, Rect.Bottom - 1);
+    }
+    for (int y = Rect.Top + 1; y < Rect.Bottom - 1; ++y) {
+        dot(Rect.Left, y);
+        if (Rect.Width() > 1) dot(Rect.Right - 1, y);
+    }
+}
+
+// The focus mark of a check box or radio button: around its caption, left aligned and centred in Rect.
+void FocusMarkAroundCaption(TCanvas* Canvas, const std::string& Caption, const TRect& Rect) {
+    TRect text = Rect;
+    const int h = Canvas->DrawText(Caption, text, DT_CALCRECT);
+    const int top = Rect.Top + (Rect.Height() - h) / 2;
+    DrawFocusMark(Canvas, TRect{Rect.Left - 1, top - 1, std::min(text.Right + 1, Rect.Right), top + h + 1});
+}
+
+}  // namespace
+
+void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
+                     TTextLayout Layout, bool WordWrap, bool Enabled) {
+    DrawTextAs(Canvas, Text, Rect, Alignment, Layout, WordWrap, Enabled, DT_NOPREFIX);
 }
 
 // TLabel
@@ -219,7 +263,9 @@ void TButton::Paint() {
     RaisedFace(c, r, down);
     UseFont(c, Font());
     if (down) r = TRect{r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1};
-    DrawControlText(c, Caption(), r, taCenter, tlCenter, false, Enabled());
+    DrawCaptionText(c, Caption(), r, taCenter, tlCenter, false, Enabled());
+    const TRect all = ClientRect();
+    if (Focused()) DrawFocusMark(c, TRect{all.Left + 4, all.Top + 4, all.Right - 4, all.Bottom - 4});
 }
 
 // TCustomEdit
@@ -428,7 +474,8 @@ void TCheckBox::Paint() {
     UseFont(c, Font());
     TRect text = boxLeft ? TRect{box.Right + 4, 0, ClientWidth(), ClientHeight()}
                          : TRect{0, 0, box.Left - 4, ClientHeight()};
-    DrawControlText(c, Caption(), text, taLeftJustify, tlCenter, false, Enabled());
+    DrawCaptionText(c, Caption(), text, taLeftJustify, tlCenter, false, Enabled());
+    if (Focused()) FocusMarkAroundCaption(c, Caption(), text);
 }
 
 // TRadioButton
@@ -476,8 +523,9 @@ void TRadioButton::Paint() {
         c->Ellipse(box.Left + 4, box.Top + 4, box.Right - 4, box.Bottom - 4);
     }
     UseFont(c, Font());
-    DrawControlText(c, Caption(), TRect{box.Right + 4, 0, ClientWidth(), ClientHeight()}, taLeftJustify, tlCenter,
-                    FWordWrap, Enabled());
+    const TRect text{box.Right + 4, 0, ClientWidth(), ClientHeight()};
+    DrawCaptionText(c, Caption(), text, taLeftJustify, tlCenter, FWordWrap, Enabled());
+    if (Focused()) FocusMarkAroundCaption(c, Caption(), text);
 }
 
 // TGroupBox
@@ -509,7 +557,7 @@ void TGroupBox::Paint() {
         const TRect text = Bounds(8, 0, c->TextWidth(Caption()) + 4, h);
         Fill(c, text, Color());
         UseFont(c, Font());
-        DrawControlText(c, Caption(), text, taCenter, tlTop, false, Enabled());
+        DrawCaptionText(c, Caption(), text, taCenter, tlTop, false, Enabled());
     }
 }
 
@@ -600,8 +648,15 @@ void TComboBox::Paint() {
     const TPoint arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
     c->Polygon(arrow, 3);
     UseFont(c, Font());
-    DrawControlText(c, Text(), TRect{r.Left + 2, r.Top, button.Left - 1, r.Bottom}, taLeftJustify, tlCenter, false,
-                    Enabled());
+    const TRect text{r.Left + 2, r.Top, button.Left - 1, r.Bottom};
+    // Focused, the text stands highlighted inside the focus mark, as the platform shows a chosen item.
+    if (Focused()) {
+        const TRect mark{r.Left + 1, r.Top + 1, button.Left - 1, r.Bottom - 1};
+        Fill(c, mark, clHighlight);
+        c->Font()->SetColor(clHighlightText);
+        DrawFocusMark(c, mark);
+    }
+    DrawControlText(c, Text(), text, taLeftJustify, tlCenter, false, Enabled());
 }
 
 // The combo box's drop-down list

@@ -1233,6 +1233,9 @@ void TQvOscilloscope::InitializeGrafyxgraph() {
     FChart->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
         HVKGrafyxMouseUp(Sender, Button, Shift, X, Y);
     };
+    // The chart takes the keyboard at a click, as the cursors' arrow keys need.
+    FChart->SetTabStop(true);
+    FChart->OnKeyDown = [this](TObject* Sender, uint16_t& Key, TShiftState Shift) { HVKGrafyxKeyDown(Sender, Key, Shift); };
     FChart->SetLegendColor(FChart->Color());
     FChart->SetXAxisUseEngineeringUnits(FUseEngUnits);
     FChart->SetYAxisUseEngineeringUnits(FUseEngUnits);

@@ -195,6 +195,8 @@ public:
     void HVKGrafyxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void HVKGrafyxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void HVKGrafyxMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Left and Right move the active cursor while the cursors show, by its plain or its Ctrl step.
+    void HVKGrafyxKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
     void HVKGrafyxDblClick(TObject* Sender);
     void DoOnAutoscaleClick(TObject* Sender);
     void DoOnDefaultClick(TObject* Sender);

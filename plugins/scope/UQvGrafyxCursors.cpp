@@ -219,6 +219,12 @@ void TQvOscilloscope::HVKGrafyxMouseMove(TObject*, TShiftState, int X, int Y) {
     }
 }
 
+void TQvOscilloscope::HVKGrafyxKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
+    if (!FShowCursor || (Key != VK_LEFT && Key != VK_RIGHT)) return;
+    FChart->CursorKeyPressed(Key, Shift);
+    Key = 0;
+}
+
 void TQvOscilloscope::HVKGrafyxMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     FCursorDrag = false;
     FPanning = false;

@@ -7,10 +7,10 @@
 
 namespace {
 
-TEST(DebugOutput, GoesToStandardErrorWithoutListener) {
+TEST(DebugOutput, GoesNowhereWithoutListener) {
     testing::internal::CaptureStderr();
     OutputDebugString("trace line\r\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "trace line\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(DebugOutput, ListenerGetsEveryTextFromEveryThread) {
@@ -30,7 +30,8 @@ TEST(DebugOutput, ListenerGetsEveryTextFromEveryThread) {
     EXPECT_EQ(seen.back(), "last");
     testing::internal::CaptureStderr();
     OutputDebugString("again");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "again");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(seen.size(), 401u);
 }
 
 TEST(DebugOutput, ListenerMayWriteDebugOutputItself) {

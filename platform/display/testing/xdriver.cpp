@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -115,13 +116,13 @@ constexpr char WindowManagerConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
-  <theme><name>Clearlooks</name><titleLayout>NLC</titleLayout></theme>
+  <theme><name>Clearlooks</name><titleLayout>NLIMC</titleLayout><animateIconify>no</animateIconify></theme>
   <desktops><number>1</number></desktops>
   <keyboard></keyboard>
   <mouse>
     <dragThreshold>1</dragThreshold>
     <doubleClickTime>500</doubleClickTime>
-    <context name="Client Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner Icon Close">
+    <context name="Client Titlebar Top Right Bottom Left TLCorner TRCorner BRCorner BLCorner Icon Iconify Maximize Close">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
@@ -136,6 +137,8 @@ constexpr char WindowManagerConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <context name="BLCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
     <context name="BRCorner"><mousebind button="Left" action="Drag"><action name="Resize"/></mousebind></context>
     <context name="Close"><mousebind button="Left" action="Click"><action name="Close"/></mousebind></context>
+    <context name="Iconify"><mousebind button="Left" action="Click"><action name="Iconify"/></mousebind></context>
+    <context name="Maximize"><mousebind button="Left" action="Click"><action name="ToggleMaximize"/></mousebind></context>
   </mouse>
 </openbox_config>
 )";
@@ -517,5 +520,39 @@ void TXClient::Close(unsigned long Window) {
     event.xclient.data.l[0] = static_cast<long>(FWmDeleteWindow);
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(FDisplay, Window, False, NoEventMask, &event);
+    Sync();
+}
+
+std::vector<TXClient::TRect> TXClient::TitleButtons(unsigned long Window) {
+    ::Window frame = Window;
+    for (;;) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(FDisplay, frame, &root, &parent, &children, &count)) return {};
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        frame = parent;
+    }
+    if (frame == Window) return {};
+    const TRect client = Geometry(Window);
+    const TRect outer = Geometry(frame);
+    std::vector<TRect> buttons;
+    const std::function<void(::Window)> walk = [&](::Window Parent) {
+        for (::Window w : Children(FDisplay, Parent)) {
+            if (!Viewable(w)) continue;
+            const TRect at = Geometry(w);
+            if (at.Width == at.Height && at.Width >= 6 && at.Width <= 40 && at.Y + at.Height <= client.Y &&
+                at.X > outer.X + outer.Width / 2)
+                buttons.push_back(at);
+            walk(w);
+        }
+    };
+    walk(frame);
+    std::sort(buttons.begin(), buttons.end(), [](const TRect& a, const TRect& b) { return a.X < b.X; });
+    return buttons;
+}
+
+void TXClient::Map(unsigned long Window) {
+    XMapRaised(FDisplay, Window);
     Sync();
 }

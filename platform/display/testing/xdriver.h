@@ -26,7 +26,8 @@ public:
     // Starts a real window manager (openbox) on the server and returns once it manages the screen: it
     // frames, places, focuses and raises windows as on a desktop and closes them from their frame. Its
     // configuration is the driver's own: a click focuses and raises the window under it, a drag of a
-    // frame's title moves it and of its edges resizes it, its close button closes; no key and no click on
+    // frame's title moves it and of its edges resizes it, its minimise, maximise (again: back) and
+    // close buttons at the right of the title do what they say, at once (no animation); no key and no click on
     // the bare screen does anything, so no input of a test starts a program or switches desktops. Throws
     // when openbox is missing, ends, or does not announce itself within a bounded time; at most once.
     void StartWindowManager();
@@ -93,6 +94,12 @@ public:
 
     // What a window manager sends when the user closes the window (WM_DELETE_WINDOW).
     void Close(unsigned long Window);
+    // The buttons a window manager put in the title of Window's frame right of its middle (minimise,
+    // maximise, close), left to right: the small square windows of the frame above Window. None
+    // without a frame.
+    std::vector<TRect> TitleButtons(unsigned long Window);
+    // Maps Window again, as a task bar does to bring back a minimised one.
+    void Map(unsigned long Window);
 
 private:
     void Button(int Button);

@@ -160,6 +160,25 @@ TEST(Forms, PositionScreenAndHandles) {
     Screen->SetDesktopSize(1920, 1080);
 }
 
+// A form centred on a smaller form near the screen's edge stays on the desktop: it would reach past the
+// top and the left edge; one that fits is centred as it is.
+TEST(Forms, ACentredFormStaysOnTheDesktop) {
+    Screen->SetDesktopSize(1000, 800);
+    TForm main(nullptr);
+    main.SetBounds(0, 0, 300, 200);
+    TForm page(&main);
+    page.SetBounds(0, 0, 400, 500);
+    page.SetPosition(poOwnerFormCenter);
+    page.Show();
+    EXPECT_EQ(page.BoundsRect(), Bounds(0, 0, 400, 500));
+    TForm small(&main);
+    small.SetBounds(0, 0, 100, 50);
+    small.SetPosition(poOwnerFormCenter);
+    small.Show();
+    EXPECT_EQ(small.BoundsRect(), Bounds(100, 75, 100, 50));
+    Screen->SetDesktopSize(1920, 1080);
+}
+
 // A form shown inside another (a page in its window) keeps its bounds there whatever its Position; on
 // its own again it is placed as its Position says.
 TEST(Forms, AFormShownInsideAnotherKeepsItsBoundsThere) {

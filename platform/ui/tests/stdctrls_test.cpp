@@ -347,3 +347,91 @@ TEST(StdCtrls, PasswordEditShowsOneMarkPerCharacter) {
         for (int x = 0; x < 100; ++x) ASSERT_EQ(image->GetPixel(x, y), image->GetPixel(x, y + 30)) << x << "," << y;
     EXPECT_EQ(secret->Text(), "a\xC3\xA9");
 }
+
+// The focused control shows the platform's focus mark: a button a dotted frame 4 pixels inside its edge,
+// whose dots invert the face and stand on every other pixel; a check box, a radio button and a combo
+// box one around their text. Leaving the focus takes the mark away again.
+TEST(StdCtrls, TheFocusedControlShowsTheFocusMark) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 300, 200);
+    auto* button = Put<TButton>(&form);
+    button->SetBounds(10, 10, 80, 25);
+    button->SetCaption("OK");
+    auto* check = Put<TCheckBox>(&form);
+    check->SetBounds(10, 50, 120, 17);
+    check->SetCaption("Check");
+    check->SetTabStop(true);
+    auto* radio = Put<TRadioButton>(&form);
+    radio->SetBounds(10, 80, 120, 17);
+    radio->SetCaption("Radio");
+    radio->SetTabStop(true);
+    auto* combo = Put<TComboBox>(&form);
+    combo->SetBounds(10, 110, 120, 21);
+    combo->Items()->Add("Item");
+    combo->SetItemIndex(0);
+    auto* other = Put<TEdit>(&form);
+    other->SetBounds(150, 10, 100, 21);
+    form.Show();
+    other->SetFocus();
+    Application->ProcessMessages();
+    const auto pixels = [&](TControl* c) {
+        std::vector<TColor> p;
+        for (int y = c->Top(); y < c->Top() + c->Height(); ++y)
+            for (int x = c->Left(); x < c->Left() + c->Width(); ++x) p.push_back(form.WindowImage()->GetPixel(x, y));
+        return p;
+    };
+    const TColor face = form.WindowImage()->GetPixel(button->Left() + 4, button->Top() + 4);
+    for (TWinControl* c : std::vector<TWinControl*>{button, check, radio, combo}) {
+        const std::vector<TColor> unfocused = pixels(c);
+        c->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_NE(pixels(c), unfocused) << c->ClassName() << " shows no focus mark";
+        other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(pixels(c), unfocused) << c->ClassName() << " keeps its focus mark";
+    }
+    button->SetFocus();
+    Application->ProcessMessages();
+    TRasterDevice* image = form.WindowImage();
+    const int left = button->Left() + 4, top = button->Top() + 4;
+    EXPECT_EQ(ColorToRGB(image->GetPixel(left, top)), ColorToRGB(face) ^ 0xFFFFFF);
+    EXPECT_EQ(ColorToRGB(image->GetPixel(left + 1, top)), ColorToRGB(face));
+    EXPECT_EQ(ColorToRGB(image->GetPixel(left + 2, top)), ColorToRGB(face) ^ 0xFFFFFF);
+    EXPECT_EQ(ColorToRGB(image->GetPixel(left, top + 2)), ColorToRGB(face) ^ 0xFFFFFF);
+}
+
+// A button's caption shows its accelerator underlined and no "&": "&Yes" draws as "Yes" with the Y
+// underlined, which a caption without the accelerator does not have; "A&&B" draws one "&".
+TEST(StdCtrls, AButtonDrawsItsAcceleratorUnderlinedWithoutTheAmpersand) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 300, 120);
+    const char* const captions[] = {"&Yes", "Yes", "A&&B", "A&B"};
+    std::vector<TButton*> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = Put<TButton>(&form);
+        b->SetBounds(10 + (i % 2) * 140, 10 + (i / 2) * 50, 120, 30);
+        b->SetCaption(captions[i]);
+        buttons.push_back(b);
+    }
+    form.Show();
+    Application->ProcessMessages();
+    const auto pixels = [&](TControl* c) {
+        std::vector<TColor> p;
+        for (int y = c->Top(); y < c->Top() + c->Height(); ++y)
+            for (int x = c->Left(); x < c->Left() + c->Width(); ++x) p.push_back(form.WindowImage()->GetPixel(x, y));
+        return p;
+    };
+    // The dark pixels of a button's face, counted.
+    const auto dark = [&](TControl* c) {
+        int n = 0;
+        for (TColor p : pixels(c)) n += ColorToRGB(p) == clBlack;
+        return n;
+    };
+    // "&Yes" is "Yes" and its underline: more dark pixels than "Yes", but far fewer than with an "&".
+    EXPECT_GT(dark(buttons[0]), dark(buttons[1]));
+    EXPECT_LT(dark(buttons[0]) - dark(buttons[1]), 20);
+    // "A&&B" shows "A&B" as it stands, not underlined.
+    EXPECT_NE(pixels(buttons[2]), pixels(buttons[3]));
+}
