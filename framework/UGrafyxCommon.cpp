@@ -601,8 +601,11 @@ void TQvGrafyxCursorPanel::Resize() {
     for (const auto& [edit, upDown] : pairs) upDown->SetBounds(upDown->Left(), edit->Top(), upDown->Width(), edit->Height());
     stretch();
     const bool noEdits = ECurve1->Width() == 0 && ECurve2->Width() == 0;
+    // Never left of where its edit begins: in a row layout the values stand there, which an up-down at
+    // the right edge of a narrow panel would cover; it goes past the edge instead.
     for (const auto& [edit, upDown] : pairs)
-        upDown->SetLeft(noEdits ? Width() - upDown->Width() - 6 : edit->Left() + edit->Width() + 2);
+        upDown->SetLeft(noEdits ? std::max(Width() - upDown->Width() - 6, edit->Left())
+                                : edit->Left() + edit->Width() + 2);
     stretch();
 }
 

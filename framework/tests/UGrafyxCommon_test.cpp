@@ -282,6 +282,17 @@ TEST_F(CursorPanelFixture, NothingIsDrawnOverAnythingElseAtAnyPosition) {
                 EXPECT_TRUE(IntersectRect(a->BoundsRect(), b->BoundsRect()).IsEmpty()) << aName << " and " << bName;
             }
         }
+        // A narrower chart panel: what does not fit goes past the edge, but covers no value.
+        if (position == hvklalTop || position == hvklalBottom) {
+            Form.SetBounds(0, 0, 400, 300);
+            Application->ProcessMessages();
+            for (TControl* value : {Panel->LX1, Panel->LY1, Panel->LDX, Panel->LX2, Panel->LY2, Panel->LDY})
+                for (TControl* over : {static_cast<TControl*>(Panel->UDCurve1), static_cast<TControl*>(Panel->UDCurve2)})
+                    EXPECT_TRUE(IntersectRect(value->BoundsRect(), over->BoundsRect()).IsEmpty() || !over->Visible())
+                        << ": an up-down covers a value at width 400";
+            Form.SetBounds(0, 0, 700, 300);
+            Application->ProcessMessages();
+        }
         std::filesystem::create_directories(QV_TEST_PICTURES);
         EXPECT_TRUE(
             TakeScreenshot(&Form, std::string(QV_TEST_PICTURES) + "/UGrafyxCommon_cursorpanel_at_" + name + ".png"));
