@@ -16,12 +16,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct stat;
 
@@ -74,6 +71,13 @@ public:
 
 private:
     enum class TKind { None, Unnamed, Named, InPlace };
+    // Where the save is. Its only order is Closed -> Open -> Prepared -> Installed -> Committed; a failed
+    // write, Prepare or Install goes from Open or Prepared to Failed, which ends it (a failure of Open
+    // stays Closed). In place, the save holds room in the target while Prepared, and only then.
+    enum class TPhase { Closed, Open, Prepared, Installed, Committed, Failed };
+    bool OpenTarget();
+    bool HoldsRoom() const;
+    bool PutInPlace();
     bool Fail(int errorNumber);
     bool CreateTemporary(bool existing);
     bool OpenInPlace();
@@ -93,14 +97,11 @@ private:
     int FFd = -1;           // the temporary (in place: the staged content)
     int FTargetFd = -1;     // in place: the target, locked from Prepare until its copy-in is flushed
     bool FStagedInMemory = false;
-    off_t FStagedSize = 0;  // in place, from Prepare: the content's size
-    off_t FCopyEnd = 0;     // how much of it Install copies (the rest was written to make its room)
-    off_t FHeldFrom = -1;   // the target's earlier size while the save may hold room beyond it, else -1
+    off_t FStagedSize = 0;   // in place, from Prepare: the content's size
+    off_t FCopyEnd = 0;      // how much of it Install copies (the rest was written to make its room)
+    off_t FEarlierSize = 0;  // in place, from Prepare: the target's size before the save
     TKind FKind = TKind::None;
-    bool FWriteFailed = false;
-    bool FPrepared = false;
-    bool FInstalled = false;
-    bool FCommitted = false;
+    TPhase FPhase = TPhase::Closed;
 };
 
 // While it lives, every file that a writer of this process (TFileAside, TFileSetAside) puts in place is
@@ -123,96 +124,3 @@ private:
 // write passes on, with the temporary removed.
 bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAside&)>& write,
                     std::string* error = nullptr);
-
-// Several files saved into one folder together, such as the files of a package: each is written in
-// full into a private hidden folder beside them, and only once all are written and on the disk are
-// they put in place, one after the other; should one fail, those already in place are put back, so the
-// folder ends with all of the new files or with what it held before. A kill while they are put in place
-// leaves the private folder with the list of them: the first save into the folder in a later process
-// puts the rest in place, or, where one of them can no longer take its name, puts back what the others
-// replaced. Whatever stands at a name (a file, a symbolic link) is itself replaced, never followed. A
-// folder that takes no new file, and a name that cannot be replaced there, are refused before anything
-// changes (in a sticky folder open to everyone, a name that neither the saver nor the folder's owner
-// owns, as TFileAside has it: "Permission denied", root too); a folder that takes files but may not be
-// listed takes them all the same. However many files it saves, it holds a few descriptors (three, and
-// one for each of the few files it flushes at once), and it flushes its own files, never the whole disk.
-class TFileSetAside {
-public:
-    explicit TFileSetAside(std::string_view dir);
-    ~TFileSetAside();  // what was not committed goes, with the private folder
-    TFileSetAside(const TFileSetAside&) = delete;
-    TFileSetAside& operator=(const TFileSetAside&) = delete;
-    bool Open();  // makes the private folder; false with Error()
-    // Starts the next file, name (without a folder) in the folder, after what stands there has been
-    // checked; the file before it is done. False with Error() and FailedName().
-    bool Add(std::string_view name);
-    int Handle() const;  // the file being written, -1 when there is none
-    bool Write(const void* data, size_t size);
-    // Puts every file in place, in the order added; false with Error() and FailedName(), every name then
-    // holding what it held before.
-    bool Commit();
-    const std::string& Error() const { return FError; }
-    // The file a failure is about, with the folder's name before it (the folder itself where it failed).
-    const std::string& FailedName() const { return FFailedName; }
-
-private:
-    struct TEntry {
-        std::string Name;       // in the folder
-        std::string Staged;     // in the private folder: the new file, after its install the earlier one
-        uint64_t Inode = 0;     // the new file's, by which a later process finds where it is
-        bool Existed = false;   // something stood at the name when it was added
-        bool Placed = false;    // the new file is under its name
-    };
-    std::string PathOf(const std::string& name) const;  // a file's name with the folder's before it
-    // Records the failure about path (a file of the set, or the folder).
-    bool Fail(const std::string& path, int errorNumber);
-    bool Fail(const std::string& path, const std::string& reason);
-    // Whether the entry's name may take its file; sets Existed, and earlier to what stands there.
-    bool CheckName(TEntry& entry, struct stat& earlier);
-    bool CloseCurrent();
-    bool FlushFiles();  // every file on the disk
-    // The list of the files, on the disk: it marks the placing as begun.
-    bool WriteList();
-    bool Place(const TEntry& entry, bool back);
-    // Puts every file not yet in place under its name, in order; should one fail, puts back those in
-    // place (PutBack) and answers false with Error().
-    bool PlaceAll();
-    void PutBack();
-    // Of a private folder a kill left: its list of files, false where the kill came before it was whole
-    // (EFOpenError where it cannot be read); then where each file is now (one gone since is left
-    // alone), false where one still to be placed can no longer take its name.
-    bool ReadList();
-    bool Locate();
-    friend void ResolveLeftoverSet(int dir, const char* name, int privateFd);
-
-    std::string FDirName;
-    std::string FError;
-    std::string FFailedName;
-    std::string FPrivateName;  // the private folder's name in the folder
-    std::vector<TEntry> FEntries;
-    std::set<std::string> FNames;
-    int FDir = -1;
-    int FPrivate = -1;  // the private folder, locked while this object lives
-    int FFd = -1;       // the file being written
-    bool FFailed = false;
-    bool FCommitted = false;
-};
-
-// For tests of a kill while a set puts its files in place: called before each file is put in place, with
-// its number from 0 (in a commit, how many are in place).
-extern std::function<void(size_t file)> FileSetPlacingHook;
-
-// A scratch file without a name in the folder dir, for content a writer reads back itself (the channel
-// files of a recording beside its data file baseName): a kill leaves nothing behind. Where the file
-// system has no unnamed files, it has a hidden name of the writer's own, marked and locked as a
-// temporary's is, until it is named or closed with CloseUnnamedFile; a kill leaves that name to the first
-// save into the folder (where no mark can be set, the name goes at once and the file cannot be named).
-// The descriptor (read and write), or -1 with errno set, as where the folder takes no new file.
-int OpenUnnamedFile(std::string_view dir, std::string_view baseName);
-
-// Gives a file of OpenUnnamedFile the name fileName, never in place of a file there (a hidden name it had
-// goes): false with errno set (EEXIST for a taken name).
-bool NameUnnamedFile(int fd, std::string_view fileName);
-
-// Closes a file of OpenUnnamedFile; a hidden name it still has goes with it.
-void CloseUnnamedFile(int fd);

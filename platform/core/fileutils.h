@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// The writer of a user's files lives beside the other file functions.
+// The writers of a user's files live beside the other file functions.
 #include "platform/core/fileaside.h"
+#include "platform/core/filesetaside.h"
+#include "platform/core/unnamedfile.h"
 
 constexpr char PathDelim = '/';
 

@@ -1,4 +1,6 @@
 #include "platform/core/fileaside.h"
+#include "platform/core/filesetaside.h"
+#include "platform/core/unnamedfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
