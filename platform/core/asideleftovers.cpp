@@ -6,13 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
 #include "platform/core/asidesteps.h"
+#include "platform/core/debugout.h"
 
 namespace aside_detail {
 namespace {
@@ -53,15 +58,147 @@ void RemovePrivateContent(int dir, const char* name, int privateFd) {
 }
 
 namespace {
-// Removes the private folder dir/name of a set that a kill left (of this user, marked, no longer
-// locked), once the placing that the kill cut short is resolved.
+constexpr std::string_view ListHead = "files saved together\n";
+// Where the list is written before it takes its name, so that a list under its name is always whole.
+constexpr const char* NewListName = "list.new";
+constexpr int MaxKeptNames = 1000;
+
+enum class TListState {
+    Missing,  // no list
+    Foreign,  // not a list of this writer's (nothing of the folder is proven its own)
+    Unbegun,  // the head alone: no file was put in place
+    Begun,    // the placing may have begun: the files are listed
+};
+
+TListState ReadSetList(int privateFd, std::vector<TSetListed>& files) {
+    const int fd = ::openat(privateFd, SetListName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? TListState::Missing : TListState::Foreign;
+    std::string list;
+    char block[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) list.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (n < 0 || !std::string_view(list).starts_with(ListHead)) return TListState::Foreign;
+    const char* at = list.data() + ListHead.size();
+    const char* const end = list.data() + list.size();
+    if (at == end) return TListState::Unbegun;
+    // A number at at, ended by the character after.
+    const auto number = [&](auto& value, char after) {
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next == end || *next != after) return false;
+        at = next + 1;
+        return true;
+    };
+    size_t count = 0;
+    if (!number(count, '\n')) return TListState::Foreign;
+    while (at != end) {
+        TSetListed file;
+        if (!number(file.Inode, ' ') || !number(file.ChangedSeconds, ' ') || !number(file.ChangedNanoseconds, ' '))
+            return TListState::Foreign;
+        const char* const nameEnd = std::find(at, end, '\0');
+        if (nameEnd == end) return TListState::Foreign;
+        file.Name.assign(at, nameEnd);
+        files.push_back(file);
+        at = nameEnd + 1;
+    }
+    return files.size() == count ? TListState::Begun : TListState::Foreign;
+}
+
+// Whether name in the private folder is still the staged file that the list names: the same inode, not
+// changed since (a file that took a freed inode number has a later change time).
+bool IsListedFile(int privateFd, const std::string& name, const TSetListed& file) {
+    struct stat st {};
+    return ::fstatat(privateFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_ino == file.Inode && st.st_ctim.tv_sec == file.ChangedSeconds &&
+           st.st_ctim.tv_nsec == file.ChangedNanoseconds;
+}
+
+std::string FolderName(int dir) {
+    char path[4096];
+    const ssize_t n = ::readlink(ProcName(dir).c_str(), path, sizeof path);
+    return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n)) + "/" : "";
+}
+
+// Gives what the killed set moved from name into its private folder (as from) a visible name of its own
+// beside name: NAME.earlier, or the first free NAME.earlier.n, never in place of anything; tells which
+// on the debug output. Where none can be had, it stays in the private folder.
+void KeepEarlier(int dir, int privateFd, const std::string& from, const std::string& name) {
+    const std::string base = name + ".earlier";
+    int error = EEXIST;
+    for (int n = 0; n < MaxKeptNames && error == EEXIST; ++n) {
+        const std::string kept = n == 0 ? base : base + "." + std::to_string(n);
+        if (RenameNew(privateFd, from.c_str(), dir, kept.c_str())) {
+            OutputDebugString(FolderName(dir) + name + ": a save of several files was cut short after it "
+                              "replaced this file; the earlier file is kept as " + kept + "\n");
+            return;
+        }
+        error = errno;
+    }
+    OutputDebugString(FolderName(dir) + name + ": a save of several files was cut short after it replaced "
+                      "this file; the earlier file could not be given a name (" + SystemReason(error) + ")\n");
+}
+
+// Resolves a set whose placing a kill cut short, acting on nothing but what the list proves: no file is
+// put in place and none at a name is removed or replaced. A file still staged as the list has it was
+// never seen under its name and goes. What the placing moved out of a name (the earlier file, or the
+// link that stood there) is kept under a name of its own beside it; only where the kill came inside a
+// swap of three renames, between the earlier file's leaving and the new file's coming, does the name,
+// which the save itself left empty, get its earlier file back (never in place of a file that came
+// since). So each name holds its earlier file or its new one, whole.
+void ResolveBegunSet(int dir, int privateFd, const std::vector<TSetListed>& files) {
+    for (size_t k = 0; k < files.size(); ++k) {
+        const TSetListed& file = files[k];
+        if (file.Name.empty() || file.Name.find('/') != std::string::npos || file.Name == "." || file.Name == "..")
+            continue;
+        const std::string staged = std::to_string(k);
+        const std::string aside = staged + "~";
+        const bool stillStaged = IsListedFile(privateFd, staged, file);
+        struct stat st {};
+        if (::fstatat(privateFd, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !(stillStaged && RenameNew(privateFd, aside.c_str(), dir, file.Name.c_str())))
+            KeepEarlier(dir, privateFd, aside, file.Name);
+        if (stillStaged) ::unlinkat(privateFd, staged.c_str(), 0);
+        else if (::fstatat(privateFd, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            KeepEarlier(dir, privateFd, staged, file.Name);
+    }
+}
+
+// Resolves the private folder dir/name of a set that a kill left (of this user, no longer locked, held
+// as privateFd), which is the writer's own where it carries the mark or holds a list of the writer's.
+void ResolveLeftoverSet(int dir, const char* name, int privateFd, bool marked) {
+    std::vector<TSetListed> files;
+    switch (ReadSetList(privateFd, files)) {
+    case TListState::Foreign:
+        return;
+    case TListState::Missing:
+        // Made before the list's head: nothing in it but files still staged, where it is proven the
+        // writer's at all.
+        if (marked) RemovePrivateContent(dir, name, privateFd);
+        return;
+    case TListState::Unbegun:
+        RemovePrivateContent(dir, name, privateFd);
+        return;
+    case TListState::Begun:
+        break;
+    }
+    ResolveBegunSet(dir, privateFd, files);
+    ::unlinkat(privateFd, NewListName, 0);
+    ::unlinkat(privateFd, SetListName, 0);
+    // Gone only once empty: what was not proven the writer's stays in it.
+    ::unlinkat(dir, name, AT_REMOVEDIR);
+    ::fsync(dir);
+}
+
+// Removes the private folder dir/name of a set that a kill left (of this user, no longer locked), once
+// the placing that the kill cut short is resolved.
 void RemoveLeftoverFolder(int dir, const char* name) {
     const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && CarriesMark(fd, PrivateMark) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ResolveLeftoverSet(dir, name, fd);
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ResolveLeftoverSet(dir, name, fd, CarriesMark(fd, PrivateMark));
     ::close(fd);
 }
 }  // namespace
@@ -95,5 +232,23 @@ void RemoveLeftoversOnce(int dir) {
             RemoveLeftoverFolder(dir, entry->d_name);
     }
     ::closedir(list);
+}
+
+int WriteSetList(int privateFd, const std::vector<TSetListed>* files) {
+    std::string list(ListHead);
+    if (files) {
+        list += std::to_string(files->size()) + "\n";
+        for (const TSetListed& file : *files)
+            list += std::to_string(file.Inode) + " " + std::to_string(file.ChangedSeconds) + " " +
+                    std::to_string(file.ChangedNanoseconds) + " " + file.Name + '\0';
+    }
+    ::unlinkat(privateFd, NewListName, 0);
+    const int fd = ::openat(privateFd, NewListName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : WriteAll(fd, list.data(), list.size());
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::renameat(privateFd, NewListName, privateFd, SetListName) != 0) error = errno;
+    if (error == 0 && ::fsync(privateFd) != 0) error = errno;
+    return error;
 }
 }  // namespace aside_detail

@@ -1,14 +1,29 @@
 #pragma once
 // The removal of what killed saves left in a folder: the temporaries of single files, the private
 // folders of sets of files and the scratch files of unnamedfile.h where they had to have a name. Only
-// what carries the writer's mark, is of this user and is locked by no writer any more is touched.
+// what is of this user, is locked by no writer any more and is proven the writer's own (its mark, or a
+// set's list) is touched, and of a set only the files that the list proves its own are removed.
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace aside_detail {
 // Removes what killed saves left in the folder dir, once per folder in a process.
 void RemoveLeftoversOnce(int dir);
 // Removes what the private folder dir/name of a set holds (only what is no folder) and the folder.
 void RemovePrivateContent(int dir, const char* name, int privateFd);
-// Resolves the placing a kill cut short in the private folder dir/name (locked, as privateFd): given by
-// the set writer, whose list of files it reads.
-void ResolveLeftoverSet(int dir, const char* name, int privateFd);
+
+// The list in a set's private folder: its head alone from the start (which proves the folder the
+// writer's own where no mark can be set), then, once every file is on the disk and about to be put in
+// place, each file's name with the inode and change time of its staged file.
+inline constexpr const char* SetListName = "list";
+struct TSetListed {
+    std::string Name;
+    uint64_t Inode = 0;
+    int64_t ChangedSeconds = 0;
+    int64_t ChangedNanoseconds = 0;
+};
+// Puts the list (nullptr: the head alone) under its name in the private folder, whole and on the disk;
+// an errno value, 0 when done.
+int WriteSetList(int privateFd, const std::vector<TSetListed>* files);
 }  // namespace aside_detail

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -15,8 +14,6 @@
 
 #include "platform/core/asideleftovers.h"
 #include "platform/core/asidesteps.h"
-#include "platform/core/exception.h"
-#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 
 using namespace aside_detail;
@@ -24,9 +21,6 @@ using namespace aside_detail;
 std::function<void(size_t file)> FileSetPlacingHook;
 
 namespace {
-// In a set's private folder beside its files (named by their numbers): the list of them, there once
-// they are all on the disk and about to be put in place.
-constexpr const char* ListName = "list";
 // How many of a set's files are flushed at once, each on a thread of its own.
 constexpr size_t FlushersAtOnce = 8;
 
@@ -82,6 +76,8 @@ bool TFileSetAside::Open() {
     // Locked before it is marked, as a single file's temporary is.
     if (!LockHandle(FPrivate)) return Fail(FDirName, errno);
     Mark(FPrivate, PrivateMark);
+    const int error = WriteSetList(FPrivate, nullptr);
+    if (error != 0) return Fail(FDirName, error);
     FPhase = TPhase::Open;
     return true;
 }
@@ -118,18 +114,16 @@ bool TFileSetAside::Add(std::string_view name) {
     TEntry entry{fileName, std::to_string(FEntries.size())};
     struct stat earlier {};
     if (!CheckName(entry, earlier)) return false;
-    const bool keep = entry.Existed && !S_ISLNK(earlier.st_mode);
+    entry.KeepsAttributes = entry.Existed && !S_ISLNK(earlier.st_mode);
+    entry.Mode = earlier.st_mode;
+    entry.Owner = earlier.st_uid;
+    entry.Group = earlier.st_gid;
+    // Private until it is flushed, when it gets the earlier file's mode: one the saver may only write
+    // (0200) must not keep the flush from reading it.
     FFd = ::openat(FPrivate, entry.Staged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   static_cast<mode_t>(keep ? 0600 : 0666));
+                   static_cast<mode_t>(entry.KeepsAttributes ? 0600 : 0666));
     if (FFd < 0) return Fail(PathOf(fileName), errno);
     FEntries.push_back(entry);
-    struct stat staged {};
-    if (::fstat(FFd, &staged) != 0) return Fail(PathOf(fileName), errno);
-    FEntries.back().Inode = staged.st_ino;
-    if (keep) {
-        const int error = KeepAttributes(FFd, earlier);
-        if (error != 0) return Fail(PathOf(fileName), error);
-    }
     return true;
 }
 
@@ -178,25 +172,46 @@ void TFileSetAside::PutBack() {
     }
 }
 
+int TFileSetAside::FlushFile(const TEntry& entry) {
+    const int fd = ::openat(FPrivate, entry.Staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat earlier {};
+    earlier.st_mode = entry.Mode;
+    earlier.st_uid = entry.Owner;
+    earlier.st_gid = entry.Group;
+    int error = entry.KeepsAttributes ? KeepAttributes(fd, earlier) : 0;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    return error;
+}
+
 // Each file is flushed on its own (its write-back began when it was closed): a flush of the whole disk
 // would wait for every other program's unwritten data too. One flush after another would wait for the
-// disk each time, so a few go side by side, which the disk takes together.
+// disk each time, so a few go side by side, which the disk takes together. A flusher that may open no
+// more files stops and leaves its file to those after it, so that under a low limit of open files
+// fewer go at once, and at the end one after the other.
 bool TFileSetAside::FlushFiles() {
     std::atomic<size_t> next{0};
     std::mutex lock;
+    std::vector<size_t> deferred;
     size_t failed = FEntries.size();
     int failure = 0;
+    const auto record = [&](size_t i, int error) {
+        const std::lock_guard guard(lock);
+        if (i < failed) {
+            failed = i;
+            failure = error;
+        }
+    };
     const auto flush = [&] {
         for (size_t i; (i = next++) < FEntries.size();) {
-            const int fd = ::openat(FPrivate, FEntries[i].Staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            const int error = fd < 0 ? errno : ::fsync(fd) != 0 ? errno : 0;
-            if (fd >= 0) ::close(fd);
-            if (error == 0) continue;
-            const std::lock_guard guard(lock);
-            if (i < failed) {
-                failed = i;
-                failure = error;
+            const int error = FlushFile(FEntries[i]);
+            if (error == EMFILE || error == ENFILE) {
+                const std::lock_guard guard(lock);
+                deferred.push_back(i);
+                return;
             }
+            if (error != 0) record(i, error);
         }
     };
     std::vector<std::thread> flushers;
@@ -207,65 +222,23 @@ bool TFileSetAside::FlushFiles() {
     }
     flush();
     for (std::thread& flusher : flushers) flusher.join();
+    for (size_t i = next.load(); i < FEntries.size(); ++i) deferred.push_back(i);
+    for (const size_t i : deferred) {
+        const int error = FlushFile(FEntries[i]);
+        if (error != 0) record(i, error);
+    }
     return failed == FEntries.size() || Fail(PathOf(FEntries[failed].Name), failure);
 }
 
 bool TFileSetAside::WriteList() {
-    std::string list = std::to_string(FEntries.size()) + "\n";
-    for (const TEntry& entry : FEntries) list += std::to_string(entry.Inode) + " " + entry.Name + '\0';
-    const int fd = ::openat(FPrivate, ListName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    int error = fd < 0 ? errno : WriteAll(fd, list.data(), list.size());
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
-    return error == 0 || Fail(FDirName, error);
-}
-
-bool TFileSetAside::ReadList() {
-    std::string list;
-    if (!ReadFileContent(ProcName(FPrivate) + "/" + ListName, list, MaxTextFileSize)) return false;
-    const char* at = list.data();
-    const char* const end = at + list.size();
-    // A number at at, ended by the character after.
-    const auto number = [&](auto& value, char after) {
-        const auto [next, error] = std::from_chars(at, end, value);
-        if (error != std::errc() || next == end || *next != after) return false;
-        at = next + 1;
-        return true;
-    };
-    size_t count = 0;
-    if (!number(count, '\n')) return false;
-    while (at != end) {
-        TEntry entry;
-        if (!number(entry.Inode, ' ')) return false;
-        const char* const nameEnd = std::find(at, end, '\0');
-        if (nameEnd == end) return false;
-        entry.Name.assign(at, nameEnd);
-        entry.Staged = std::to_string(FEntries.size());
-        if (!IsFileName(entry.Name)) return false;
-        FEntries.push_back(entry);
-        at = nameEnd + 1;
-    }
-    return FEntries.size() == count;
-}
-
-bool TFileSetAside::Locate() {
-    bool placeable = true;
-    std::vector<TEntry> found;
-    for (TEntry& entry : FEntries) {
+    std::vector<TSetListed> files;
+    for (const TEntry& entry : FEntries) {
         struct stat st {};
-        const bool staged = ::fstatat(FPrivate, entry.Staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (staged && st.st_ino == entry.Inode) {
-            placeable = CheckName(entry, st) && placeable;
-        } else if (::fstatat(FDir, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == entry.Inode) {
-            entry.Placed = true;
-            entry.Existed = staged;
-        } else {
-            continue;
-        }
-        found.push_back(entry);
+        if (::fstatat(FPrivate, entry.Staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(PathOf(entry.Name), errno);
+        files.push_back({entry.Name, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec});
     }
-    FEntries = std::move(found);
-    return placeable;
+    const int error = WriteSetList(FPrivate, &files);
+    return error == 0 || Fail(FDirName, error);
 }
 
 bool TFileSetAside::Commit() {
@@ -279,25 +252,4 @@ bool TFileSetAside::Commit() {
     RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
     CloseHandle(FPrivate);
     return true;
-}
-
-// The placing a kill cut short had every file read whole and on the disk: it is completed, or put back
-// where a file can no longer take its name. Then the private folder goes.
-void aside_detail::ResolveLeftoverSet(int dir, const char* name, int privateFd) {
-    TFileSetAside set("");
-    set.FDir = ::dup(dir);
-    set.FPrivate = set.FDir < 0 ? -1 : ::dup(privateFd);
-    set.FPrivateName = name;
-    if (set.FPrivate < 0) return;
-    try {
-        // Without a whole list the kill came before the placing.
-        if (!set.ReadList()) return;
-    } catch (const Exception&) {
-        // A list that cannot be read now is kept for a later process.
-        CloseHandle(set.FPrivate);
-        return;
-    }
-    if (set.Locate()) set.PlaceAll();
-    else set.PutBack();
-    ::fsync(set.FDir);
 }

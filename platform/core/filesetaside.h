@@ -1,30 +1,30 @@
 #pragma once
 // The writer of several files that are saved together (fileaside.h says what every save does with what
 // stands at its name).
+#include <sys/types.h>
+
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace aside_detail {
-void ResolveLeftoverSet(int dir, const char* name, int privateFd);
-}
-
 // Several files saved into one folder together, such as the files of a package: each is written in
 // full into a private hidden folder beside them, and only once all are written and on the disk are
 // they put in place, one after the other; should one fail, those already in place are put back, so the
 // folder ends with all of the new files or with what it held before. A kill while they are put in place
-// leaves the private folder with the list of them: the first save into the folder in a later process
-// puts the rest in place, or, where one of them can no longer take its name, puts back what the others
-// replaced. Whatever stands at a name (a file, a symbolic link) is itself replaced, never followed. A
+// leaves each name with its earlier file or its new one, whole, and the private folder with the list of
+// them; the first save into the folder in a later process completes nothing and puts nothing back: it
+// removes only the files still staged as listed, and keeps each earlier file that a placed one replaced
+// under a name of its own beside it (asideleftovers.h). Whatever stands at a name (a file, a symbolic link) is itself replaced, never followed. A
 // folder that takes no new file, and a name that cannot be replaced there, are refused before anything
 // changes (in a sticky folder open to everyone, a name that neither the saver nor the folder's owner
 // owns, as TFileAside has it: "Permission denied", root too); a folder that takes files but may not be
 // listed takes them all the same. However many files it saves, it holds a few descriptors (three, and
-// one for each of the few files it flushes at once), and it flushes its own files, never the whole disk.
+// one for each of the few files it flushes at once, fewer where the process may open fewer), and it
+// flushes its own files, never the whole disk. A file the saver may only write (mode 0200) is replaced
+// as any other.
 class TFileSetAside {
 public:
     explicit TFileSetAside(std::string_view dir);
@@ -51,8 +51,12 @@ private:
     struct TEntry {
         std::string Name;       // in the folder
         std::string Staged;     // in the private folder: the new file, after its install the earlier one
-        uint64_t Inode = 0;     // the new file's, by which a later process finds where it is
         bool Existed = false;   // something stood at the name when it was added
+        // Where a file stood there: the new one gets its mode, owner and group once it is written.
+        bool KeepsAttributes = false;
+        mode_t Mode = 0;
+        uid_t Owner = 0;
+        gid_t Group = 0;
         bool Placed = false;    // the new file is under its name
     };
     std::string PathOf(const std::string& name) const;  // a file's name with the folder's before it
@@ -62,7 +66,10 @@ private:
     // Whether the entry's name may take its file; sets Existed, and earlier to what stands there.
     bool CheckName(TEntry& entry, struct stat& earlier);
     bool CloseCurrent();
-    bool FlushFiles();  // every file on the disk
+    // Gives each file what its earlier one had and puts it on the disk; a few at once, fewer where the
+    // process may not open as many files.
+    bool FlushFiles();
+    int FlushFile(const TEntry& entry);  // an errno value, 0 when done
     // The list of the files, on the disk: it marks the placing as begun.
     bool WriteList();
     bool Place(const TEntry& entry, bool back);
@@ -70,12 +77,6 @@ private:
     // place (PutBack) and answers false with Error().
     bool PlaceAll();
     void PutBack();
-    // Of a private folder a kill left: its list of files, false where the kill came before it was whole
-    // (EFOpenError where it cannot be read); then where each file is now (one gone since is left
-    // alone), false where one still to be placed can no longer take its name.
-    bool ReadList();
-    bool Locate();
-    friend void aside_detail::ResolveLeftoverSet(int dir, const char* name, int privateFd);
 
     std::string FDirName;
     std::string FError;

@@ -2,8 +2,11 @@
 // Disks that fail a writer, for checks in a forked child (what is set here lasts until the child ends):
 // - InjectDiskFaults: a file system without reservations (fallocate fails with EOPNOTSUPP), one whose
 //   room ends at an offset of the files written there by position (a pwrite that starts at or past it
-//   fails with ENOSPC), and one without unnamed files (an open with O_TMPFILE fails with EOPNOTSUPP). A
-//   seccomp filter of the process, so it needs no privilege and no disk of its own.
+//   fails with ENOSPC), one without unnamed files (an open with O_TMPFILE fails with EOPNOTSUPP), one
+//   without user extended attributes (fsetxattr fails with EOPNOTSUPP) and one that cannot swap two
+//   names (renameat2 with RENAME_EXCHANGE fails with EINVAL); and a kill at a rename out of a folder
+//   opened after the one it renames into (a set's private folder into its folder: the second rename of
+//   a swap in three). A seccomp filter of the process, so it needs no privilege and no disk of its own.
 // - MountOwn: a file system of the child's own over a folder (a tmpfs of a small size, a ramfs, which
 //   has no room figures at all); only root may mount one.
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +31,9 @@ struct TDiskFaults {
     bool NoReservations = false;
     off_t RoomEnd = -1;  // where the room for writes by position ends, -1 for no end
     bool NoUnnamedFiles = false;
+    bool NoExtendedAttributes = false;
+    bool NoRenameExchange = false;
+    bool KillAtRenameOutOfLaterFolder = false;
 };
 
 #if defined(__x86_64__)
@@ -63,6 +70,39 @@ inline bool InjectDiskFaults(const TDiskFaults& Faults) {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         };
         program.insert(program.end(), unnamed.begin(), unnamed.end());
+    }
+    if (Faults.NoExtendedAttributes) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    }
+    if (Faults.NoRenameExchange) {
+        constexpr uint32_t Flags = offsetof(seccomp_data, args) + 4 * sizeof(uint64_t);
+        const std::vector<sock_filter> exchange = {
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 4),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags),
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, RENAME_EXCHANGE),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RENAME_EXCHANGE, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        program.insert(program.end(), exchange.begin(), exchange.end());
+    }
+    if (Faults.KillAtRenameOutOfLaterFolder) {
+        // A renameat whose first folder (its first argument) is a higher descriptor than its second (the
+        // third argument) kills the process.
+        constexpr uint32_t From = offsetof(seccomp_data, args);
+        constexpr uint32_t To = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);
+        const std::vector<sock_filter> kill = {
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 0, 6),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, To),
+            BPF_STMT(BPF_ST, 0),
+            BPF_STMT(BPF_LDX | BPF_W | BPF_MEM, 0),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, From),
+            BPF_JUMP(BPF_JMP | BPF_JGT | BPF_X, 0, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        program.insert(program.end(), kill.begin(), kill.end());
     }
     if (Faults.RoomEnd >= 0) {
         // A pwrite whose offset (little-endian: its low word first) is at or past RoomEnd fails.

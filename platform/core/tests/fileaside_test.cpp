@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/tests/children.h"
 #include "platform/core/tests/diskfaults.h"
@@ -826,26 +827,46 @@ TEST(Files, FileSetChangesNothingUnlessAllTakeTheirNames) {
     }
 }
 
-// However many files go together, the set holds a few descriptors: 3,000 files under a limit of 256 open
-// files (in a child, so the limit stays there).
+// However many files go together, the set holds a few descriptors, and flushes fewer files at once where
+// it may open fewer (in a child, so the limit stays there).
 TEST(Files, FileSetOfThousandsOfFilesUnderALowDescriptorLimit) {
+    // 3,000 files under 256, and 100 under a limit that leaves the set fewer files than it flushes at
+    // once beside its own three.
+    for (const auto& [open, CFiles] : {std::pair<rlim_t, int>{256, 3000}, {10, 100}}) {
+        SCOPED_TRACE(open);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        EXPECT_TRUE(InChild([&] {
+            const rlimit limit{open, open};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+            TFileSetAside set(tmp.Path());
+            bool done = set.Open();
+            for (int i = 0; i < CFiles && done; ++i) {
+                const std::string text = std::to_string(i);
+                done = set.Add("f" + text + ".txt") && set.Write(text.data(), text.size());
+            }
+            return done && set.Commit();
+        }));
+        const std::map<std::string, std::string> files = Contents(tmp.Path());
+        EXPECT_EQ(files.size(), static_cast<size_t>(CFiles));
+        const std::string last = std::to_string(CFiles - 1);
+        EXPECT_EQ(files.count("f" + last + ".txt") ? files.at("f" + last + ".txt") : "", last);
+    }
+}
+
+// An earlier file that its owner may write but not read (mode 0200) is replaced as any other, and the
+// new file keeps that mode (an ordinary user's case).
+TEST(Files, FileSetReplacesAFileItsOwnerMayOnlyWrite) {
     TempFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
-    constexpr int CFiles = 3000;
-    EXPECT_TRUE(InChild([&] {
-        const rlimit limit{256, 256};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-        TFileSetAside set(tmp.Path());
-        bool done = set.Open();
-        for (int i = 0; i < CFiles && done; ++i) {
-            const std::string text = std::to_string(i);
-            done = set.Add("f" + text + ".txt") && set.Write(text.data(), text.size());
-        }
-        return done && set.Commit();
-    }));
-    const std::map<std::string, std::string> files = Contents(tmp.Path());
-    EXPECT_EQ(files.size(), static_cast<size_t>(CFiles));
-    EXPECT_EQ(files.at("f2999.txt"), "2999");
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
+    const std::string name = tmp.Path() + "w.dat";
+    MakeFile(name, "earlier");
+    ASSERT_EQ(::chmod(name.c_str(), 0200), 0);
+    ASSERT_EQ(::chown(name.c_str(), CUnprivilegedId, CUnprivilegedId) == 0, ::geteuid() == 0);
+    EXPECT_TRUE(AsUnprivilegedUser([&] { return SaveSet(tmp.Path(), {{"w.dat", "later"}, {"n.dat", "new"}}).empty(); }));
+    EXPECT_EQ(ReadFile(name), "later");
+    EXPECT_EQ(ModeOf(name) & 07777, 0200u);
 }
 
 // Where the process may start no thread (its user's limit of processes reached), the files are flushed
@@ -1004,39 +1025,61 @@ TEST(Files, EveryFilePutInPlaceIsTold) {
     EXPECT_EQ(inner, (std::vector<std::string>{folder + "b.qvx", folder + "d.txt", folder + "e.txt"}));
 }
 
-// A set killed while it puts its files in place (40 files, every fourth over an earlier one) leaves a
-// mix; the next writer into the folder (in another process) puts the rest in place, the earlier files'
-// modes kept, or, where a file still to be placed can no longer take its name, puts back every earlier
-// file. Nothing of the writer's own is left either way.
-TEST(Files, FileSetKilledWhilePlacingIsResolvedByTheNextWriter) {
+// A set killed while it puts its files in place (40 files, every fourth over an earlier one) leaves each
+// name with its earlier file or its new one, whole. The next writer into the folder (in another process)
+// acts only on what the killed set provably left: it removes the files still staged and keeps each
+// earlier file that a placed one replaced beside it, as NAME.earlier (or the first free NAME.earlier.n),
+// with its mode, telling so on the debug output; it completes nothing and puts nothing back, so whatever
+// the user did to a name since (wrote a file anew in place, deleted it, wrote a new one of that name)
+// stays as the user left it. Nothing of the writer's own is left.
+TEST(Files, FileSetKilledWhilePlacingLeavesEachFileEarlierOrNewAndKeepsTheEarlier) {
     constexpr size_t CFiles = 40;
     const auto nameOf = [](size_t i) { return "f" + std::to_string(i) + ".txt"; };
     const struct {
         const char* what;
         size_t killedAt;  // the number of the file about to be put in place
-        bool nameTaken;   // meanwhile a folder takes the name of the last file, which had no earlier one
-    } cases[] = {{"before the first", 0, false},
-                 {"halfway", 21, false},
-                 {"before the last", CFiles - 1, false},
-                 {"halfway, a name taken meanwhile", 21, true}};
+        std::function<void(const std::string& dir)> meanwhile;
+        std::map<std::string, std::string> changed;  // what the user's doings left
+    } cases[] = {
+        {"before the first", 0, nullptr, {}},
+        {"halfway", 21, nullptr, {}},
+        {"before the last", CFiles - 1, nullptr, {}},
+        {"halfway, a file still to be placed written anew in place", 21,
+         [&](const std::string& d) { std::ofstream(d + nameOf(24)) << "the user's own 24"; },
+         {{nameOf(24), "the user's own 24"}}},
+        {"halfway, a placed file deleted", 21, [&](const std::string& d) { std::filesystem::remove(d + nameOf(4)); },
+         {{nameOf(4), ""}}},
+        {"halfway, a placed file replaced by a new one of the name", 21,
+         [&](const std::string& d) {
+             std::filesystem::remove(d + nameOf(8));
+             std::ofstream(d + nameOf(8)) << "the user's new 8";
+         },
+         {{nameOf(8), "the user's new 8"}}},
+        {"halfway, a name still to be placed, new to the set, taken", 21,
+         [&](const std::string& d) { std::ofstream(d + nameOf(25)) << "the user's 25"; },
+         {{nameOf(25), "the user's 25"}}},
+        {"halfway, the kept name taken", 21, [&](const std::string& d) { std::ofstream(d + nameOf(0) + ".earlier") << "mine"; },
+         {{nameOf(0) + ".earlier", "mine"}}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder tmp;
+        TempFolder tmp, told;
         ASSERT_FALSE(tmp.Path().empty());
+        ASSERT_FALSE(told.Path().empty());
         const std::string& d = tmp.Path();
         std::vector<std::pair<std::string, std::string>> files;
-        std::map<std::string, std::string> earlier, later, mix;
+        std::map<std::string, std::string> mix, kept;
         for (size_t i = 0; i < CFiles; ++i) {
             const std::string name = nameOf(i);
             files.emplace_back(name, "new " + std::to_string(i));
-            later[name] = files.back().second;
+            const std::string earlier = "old " + std::to_string(i);
             if (i % 4 == 0) {
-                earlier[name] = "old " + std::to_string(i);
-                MakeFile(d + name, earlier[name]);
+                MakeFile(d + name, earlier);
                 ASSERT_EQ(::chmod((d + name).c_str(), 0640), 0);
             }
-            if (i < c.killedAt) mix[name] = later[name];
-            else if (earlier.count(name)) mix[name] = earlier[name];
+            if (i < c.killedAt) mix[name] = files.back().second;
+            else if (i % 4 == 0) mix[name] = earlier;
+            if (i < c.killedAt && i % 4 == 0) kept[name + ".earlier"] = earlier;
         }
         EXPECT_TRUE(KilledIn([&] {
             FileSetPlacingHook = [&](size_t file) {
@@ -1050,14 +1093,87 @@ TEST(Files, FileSetKilledWhilePlacingIsResolvedByTheNextWriter) {
         left.erase(left.begin());
         EXPECT_EQ(left, mix);
 
-        if (c.nameTaken) {
-            ASSERT_TRUE(CreateDir(d + nameOf(CFiles - 1)));
+        if (c.meanwhile) c.meanwhile(d);
+        EXPECT_TRUE(InChild([&] {
+            std::string seen;
+            SetDebugOutputListener([&](const std::string& text) { seen += text; });
+            const bool saved = SaveSet(d, {{"x.txt", "x"}}).empty();
+            SetDebugOutputListener(nullptr);
+            WriteFile(told.Path() + "told", seen);
+            return saved;
+        }));
+        std::map<std::string, std::string> expected = mix;
+        for (const auto& [name, text] : kept) expected[name] = text;
+        if (kept.count(nameOf(0) + ".earlier") && c.changed.count(nameOf(0) + ".earlier"))
+            expected[nameOf(0) + ".earlier.1"] = kept[nameOf(0) + ".earlier"];
+        for (const auto& [name, text] : c.changed) {
+            if (text.empty()) expected.erase(name);
+            else expected[name] = text;
         }
-        EXPECT_TRUE(InChild([&] { return SaveSet(d, {{"x.txt", "x"}}).empty(); }));
-        std::map<std::string, std::string> expected = c.nameTaken ? earlier : later;
-        if (c.nameTaken) expected[nameOf(CFiles - 1)] = "<folder>";
         expected["x.txt"] = "x";
         EXPECT_EQ(Contents(d), expected);
-        EXPECT_EQ(ModeOf(d + nameOf(0)) & 07777, 0640u);
+        if (c.killedAt > 0) {
+            const std::string keptName = nameOf(0) + (c.changed.count(nameOf(0) + ".earlier") ? ".earlier.1" : ".earlier");
+            EXPECT_EQ(ModeOf(d + keptName) & 07777, 0640u);
+        }
+        const std::string seen = ReadFile(told.Path() + "told");
+        for (const auto& [name, text] : expected) {
+            if (name.find(".earlier") == std::string::npos || c.changed.count(name)) continue;
+            EXPECT_NE(seen.find(": a save of several files was cut short after it replaced this file; the earlier "
+                                "file is kept as " + name + "\n"), std::string::npos) << seen;
+        }
+    }
+}
+
+// Where the file system cannot swap two names, a set swaps in three renames; killed between the earlier
+// file's leaving its name and the new file's coming, the name is left empty by the save itself, and the
+// next writer gives it its earlier file back, or keeps that beside it where a file took the name since.
+// Where no file can be marked (no user extended attributes), the set's list proves its private folder
+// the writer's own: a set killed before its placing is removed whole, and one killed while placing is
+// resolved as on any file system. Nothing of the writer's own is left.
+TEST(Files, FileSetKilledWithoutSwapsOrMarksIsResolvedByTheNextWriter) {
+    const struct {
+        const char* what;
+        TDiskFaults faults;
+        size_t killedAt;  // the number of the file about to be put in place, past the last: none
+        bool nameTaken;   // meanwhile a file takes the name of the first file
+        std::map<std::string, std::string> after;  // beside the other earlier files and x.txt
+    } cases[] = {
+        {"no swaps, killed inside the first", {.NoRenameExchange = true, .KillAtRenameOutOfLaterFolder = true}, 9,
+         false, {{"f0", "old 0"}}},
+        {"no swaps, killed inside the first, the name taken since",
+         {.NoRenameExchange = true, .KillAtRenameOutOfLaterFolder = true}, 9, true,
+         {{"f0", "the user's"}, {"f0.earlier", "old 0"}}},
+        {"no marks, killed before the placing", {.NoExtendedAttributes = true}, 0, false, {{"f0", "old 0"}}},
+        {"no marks, killed halfway", {.NoExtendedAttributes = true}, 2, false,
+         {{"f0", "new 0"}, {"f0.earlier", "old 0"}, {"f1", "new 1"}, {"f1.earlier", "old 1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        const std::string& d = tmp.Path();
+        std::vector<std::pair<std::string, std::string>> files;
+        std::map<std::string, std::string> expected;
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            MakeFile(d + name, "old " + std::to_string(i));
+            files.emplace_back(name, "new " + std::to_string(i));
+            expected[name] = "old " + std::to_string(i);
+        }
+        const int status = StatusOfChild([&] {
+            if (!InjectDiskFaults(c.faults)) return 3;
+            FileSetPlacingHook = [&](size_t file) {
+                if (file == c.killedAt) ::raise(SIGKILL);
+            };
+            SaveSet(d, files);
+            return 4;
+        });
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        if (c.nameTaken) WriteFile(d + "f0", "the user's");
+        EXPECT_TRUE(InChild([&] { return InjectDiskFaults(c.faults) && SaveSet(d, {{"x.txt", "x"}}).empty(); }));
+        for (const auto& [name, text] : c.after) expected[name] = text;
+        expected["x.txt"] = "x";
+        EXPECT_EQ(Contents(d), expected);
     }
 }
