@@ -85,14 +85,21 @@ std::string MarkOf(int fd) {
     return n > 0 ? std::string(value, static_cast<size_t>(n)) : std::string();
 }
 
-// The kernel's guards of sticky, world-writable folders (such as /tmp), kept whatever the system's
-// settings: a link there is followed, and a file there written or replaced, only where the saver or the
-// folder's owner owns it. So another user's link cannot turn a save into a write of the saver's own
-// files, and a file that another user put there ahead of time never receives the saver's content.
 bool StickyGuardAllows(const struct stat& entry, const struct stat& folder) {
-    constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & StickyAndOpen) != StickyAndOpen || entry.st_uid == ::geteuid() ||
+    // Links are guarded in folders open to everyone only; regular files and FIFOs also in those open to
+    // their group where the system guards those (level 2 of fs.protected_regular), never in fewer than
+    // the kernel's default (level 1), which is also taken where the setting cannot be read.
+    const mode_t guarded = S_ISLNK(entry.st_mode) || ProtectedRegularLevel() < 2 ? S_IWOTH : S_IWOTH | S_IWGRP;
+    return (folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & guarded) == 0 || entry.st_uid == ::geteuid() ||
            entry.st_uid == folder.st_uid;
+}
+
+int ProtectedRegularLevel() {
+    const int fd = ::open("/proc/sys/fs/protected_regular", O_RDONLY | O_CLOEXEC);
+    char text[16] = {};
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+    if (fd >= 0) ::close(fd);
+    return n > 0 && text[0] >= '0' && text[0] <= '9' && (n == 1 || text[1] == '\n') ? text[0] - '0' : 1;
 }
 
 // Whether the process may put another file under target's name in folder: a sticky folder keeps

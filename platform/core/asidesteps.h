@@ -40,10 +40,13 @@ void Mark(int fd, std::string_view target);
 bool CarriesMark(int fd, std::string_view target);  // whether fd carries the mark for target
 std::string MarkOf(int fd);                         // the target a mark names, "" without a mark
 
-// The kernel's guards of sticky, world-writable folders (such as /tmp), kept whatever the system's
-// settings: a link there is followed, and a file there written or replaced, only where the saver or the
-// folder's owner owns it.
+// The kernel's guards of sticky folders that others may write (such as /tmp), kept at least at the
+// kernel's default whatever the system's settings: a link in such a folder open to everyone is followed,
+// and a file there written or replaced, only where the saver or the folder's owner owns it; at level 2
+// of fs.protected_regular a file in such a folder open to its group is guarded too.
 bool StickyGuardAllows(const struct stat& entry, const struct stat& folder);
+// The system's level of fs.protected_regular, 1 where it cannot be read.
+int ProtectedRegularLevel();
 // Whether the process may put another file under target's name in folder (a sticky folder keeps
 // everyone but the file's and the folder's owner, and the privileged, from doing so).
 bool MayReplace(const struct stat& target, const struct stat& folder);

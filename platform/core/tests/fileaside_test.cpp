@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -683,6 +685,52 @@ TEST(Files, AsideWritesAnotherUsersFileInAStickyFolderOnlyAsTheKernelWould) {
         EXPECT_EQ(OwnerOf(name), c.owner);
         EXPECT_EQ(ModeOf(name) & 07777, 0666u);
         EXPECT_EQ(Contents(tmp.Path()), (std::map<std::string, std::string>{{"shared.qvx", ReadFile(name)}}));
+        DeleteFile(name);
+    }
+}
+
+// A sticky folder that only its group may write is guarded as the system has it: at level 2 of
+// fs.protected_regular another user's file there is refused ("Permission denied", by root too), at level
+// 1, and where the level cannot be read, it is written in place as the kernel would let it be. The level
+// is bound over the system's in a mount namespace of a child's own, so the machine's setting stays; the
+// saver is of the folder's group. Needs root to hand the files to their owners and to mount.
+TEST(Files, AsideGuardsAStickyFolderOfAGroupByTheSystemsLevel) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user and a mount need root";
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string folder = tmp.Path() + "group/";
+    ASSERT_TRUE(CreateDir(folder));
+    ASSERT_EQ(::chown(folder.c_str(), 0, CUnprivilegedId), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 01770), 0);
+    const std::string level = tmp.Path() + "level";
+    const std::string name = folder + "planted.qvx";
+    const struct {
+        const char* level;  // nullptr: one that cannot be read
+        bool byRoot;
+        const char* result;
+    } cases[] = {
+        {"2\n", false, "Permission denied"},
+        {"2\n", true, "Permission denied"},
+        {"1\n", false, "saved"},
+        {nullptr, false, "saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.level ? c.level : "unreadable or empty") + (c.byRoot ? ", by root" : ", by a user"));
+        MakeFile(name, "planted");
+        ASSERT_EQ(::chown(name.c_str(), COtherUser, CUnprivilegedId), 0);
+        ASSERT_EQ(::chmod(name.c_str(), 0664), 0);
+        WriteFile(level, c.level ? c.level : "");
+        ASSERT_EQ(::chmod(level.c_str(), c.level ? 0644 : 0), 0);
+        EXPECT_TRUE(InChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(level.c_str(), "/proc/sys/fs/protected_regular", nullptr, MS_BIND, nullptr) != 0)
+                return false;
+            const auto save = [&] { return SaveText(name, "the saver's") == c.result; };
+            return c.byRoot ? save() : AsUnprivilegedUser(save);
+        }));
+        EXPECT_EQ(ReadFile(name), std::string(c.result) == "saved" ? "the saver's" : "planted");
+        EXPECT_EQ(OwnerOf(name), COtherUser);
         DeleteFile(name);
     }
 }
