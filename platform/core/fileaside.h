@@ -124,3 +124,8 @@ private:
 // write passes on, with the temporary removed.
 bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAside&)>& write,
                     std::string* error = nullptr);
+
+// The writers of several files saved together and of scratch files without a name are reached through
+// this header too.
+#include "platform/core/filesetaside.h"
+#include "platform/core/unnamedfile.h"

@@ -8,8 +8,6 @@
 
 // The writers of a user's files live beside the other file functions.
 #include "platform/core/fileaside.h"
-#include "platform/core/filesetaside.h"
-#include "platform/core/unnamedfile.h"
 
 constexpr char PathDelim = '/';
 
