@@ -234,15 +234,19 @@ TControl* PanelButton(TFormMain* Host, const std::string& Text) {
 
 TQvMSSink* PanelOfPress(TFormMain* Host, const std::string& Text) { return FindPanel(Host, Text.substr(0, Text.find('|'))); }
 
-// A file the host itself writes for the run: its folder must be there and take a new file, and the
-// name must be free for a file, before anything runs; else raises with What and the reason.
+// A file the host itself writes for the run: its folder must be there and take a new file (or hold the
+// file already, writable, which the writer then saves in place), and the name must be free for a file,
+// before anything runs; else raises with What and the reason.
 void CheckWritable(const std::string& FileName, const std::string& What) {
     const std::string path = ExpandFileName(FileName);
     const std::string folder = ExtractFilePath(path);
     std::string reason;
     if (!DirectoryExists(folder)) reason = "its folder " + folder + " does not exist";
-    else if (::access(folder.c_str(), W_OK | X_OK) != 0) reason = "its folder " + folder + " takes no new file: " + std::strerror(errno);
-    else if (DirectoryExists(path)) reason = "it is a folder";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        if (!FileExists(path) || ::access(path.c_str(), W_OK) != 0)
+            reason = "its folder " + folder + " takes no new file: " + std::strerror(error);
+    } else if (DirectoryExists(path)) reason = "it is a folder";
     if (!reason.empty()) throw EQvHostError(What + FileName + ": " + reason);
 }
 

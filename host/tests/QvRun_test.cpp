@@ -420,6 +420,18 @@ TEST(HostRun, TheFoldersOfTheHostsOwnFilesAreCheckedBeforeTheRun) {
                                               ": its folder " + dir.File("locked/") +
                                               " takes no new file: Permission denied\n";
     }));
+    // A file there that the user may write is saved in place, as the one writer saves it.
+    {
+        std::ofstream(dir.File("locked/out.qvx")) << "earlier";
+    }
+    std::filesystem::permissions(dir.File("locked/out.qvx"), std::filesystem::perms(0666));
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        std::string out;
+        return Host("run " + dir.File("road.qvx") + " --seconds 0 --save " + dir.File("locked/out.qvx"), out) == 0;
+    }));
+    std::ifstream saved(dir.File("locked/out.qvx"));
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(text.starts_with("object")) << text.substr(0, 40);
 }
 
 // The oscilloscope's cursor positions follow its cursors: an assignment of one is refused before the
