@@ -4,11 +4,13 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -16,6 +18,7 @@
 
 #include "platform/core/asideleftovers.h"
 #include "platform/core/asidesteps.h"
+#include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
 
 namespace fs = std::filesystem;
@@ -165,18 +168,49 @@ bool TFileAside::CreateTemporary(bool existing) {
 // The content is staged where it can wait and the target only opened; nothing of it changes before
 // Install.
 bool TFileAside::OpenInPlace() {
-    FTargetFd = ::openat(FDir, FBaseName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (FTargetFd < 0) return Fail(errno);
-    struct stat st {};
-    if (::fstat(FTargetFd, &st) != 0) return Fail(errno);
-    if (!S_ISREG(st.st_mode)) {
-        FError = NotRegular;
-        return false;
-    }
+    if (!OpenTargetInPlace()) return false;
     FFd = OpenStaging(FDir, FStagedInMemory);
     if (FFd < 0) return Fail(errno);
     FKind = TKind::InPlace;
     return true;
+}
+
+// Opens what stands at the target's name to be written in place, where it is a regular file that the
+// sticky folder's guard lets the saver write.
+bool TFileAside::OpenTargetInPlace() {
+    FTargetFd = ::openat(FDir, FBaseName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FTargetFd < 0) return Fail(errno);
+    struct stat st {}, folder {};
+    if (::fstat(FTargetFd, &st) != 0 || ::fstat(FDir, &folder) != 0) return Fail(errno);
+    if (!S_ISREG(st.st_mode)) {
+        FError = NotRegular;
+        return false;
+    }
+    return StickyGuardAllows(st, folder) || Fail(EACCES);
+}
+
+// Takes the target's lock, telling once on the debug output where the save has to wait for it (another
+// save in place, or a reader, holds it). Then makes sure that the name still holds the file opened: one
+// that was replaced meanwhile is given up for what stands at the name now, whose lock is taken in turn,
+// so that the content never goes into a file that no name holds any more.
+bool TFileAside::LockTarget() {
+    bool told = false;
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        if (::flock(FTargetFd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return Fail(errno);
+            if (!told) OutputDebugString(FFileName + ": the save waits for the file, which another save or a reader holds\n");
+            told = true;
+            if (!LockHandle(FTargetFd)) return Fail(errno);
+        }
+        struct stat opened {}, named {};
+        if (::fstat(FTargetFd, &opened) != 0) return Fail(errno);
+        if (::fstatat(FDir, FBaseName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            return true;
+        CloseHandle(FTargetFd);
+        if (!OpenTargetInPlace()) return false;
+    }
+    return Fail(EBUSY);
 }
 
 bool TFileAside::Write(const void* data, size_t size) {
@@ -192,50 +226,147 @@ bool TFileAside::Write(const void* data, size_t size) {
     return error == 0;
 }
 
-// Moves what is staged so far into memory, under the same descriptor (a caller may hold it), its position
-// at at; false when it stays where it was.
-bool TFileAside::StageInMemory(off_t at) {
+// Moves what is staged so far to the file to, under the same descriptor (a caller may hold it); false
+// when it stays where it was. to is closed either way.
+bool TFileAside::MoveStaging(int to) {
     struct stat staged {};
-    const int memory = OpenMemoryStaging();
-    const bool copied =
-        memory >= 0 && ::fstat(FFd, &staged) == 0 && CopyRange(FFd, memory, 0, staged.st_size) == 0;
-    FStagedInMemory = copied && ::dup3(memory, FFd, O_CLOEXEC) == FFd;
-    if (memory >= 0) ::close(memory);
+    const bool moved = to >= 0 && ::fstat(FFd, &staged) == 0 && CopyRange(FFd, to, 0, staged.st_size) == 0 &&
+                       ::dup3(to, FFd, O_CLOEXEC) == FFd;
+    if (to >= 0) ::close(to);
+    return moved;
+}
+
+// Moves what is staged so far into memory, its position at at.
+bool TFileAside::StageInMemory(off_t at) {
+    FStagedInMemory = MoveStaging(OpenMemoryStaging());
     return FStagedInMemory && ::lseek(FFd, at, SEEK_SET) == at;
+}
+
+// Where the content is staged on the target's disk (its folder took the unnamed file), the staging takes
+// room that the content needs there: it moves to the temporary folder where that is on another disk,
+// else into memory. False when it was not on the target's disk or could not move.
+bool TFileAside::StageAwayFromTarget() {
+    struct stat staged {}, target {}, other {};
+    if (FStagedInMemory || ::fstat(FFd, &staged) != 0 || ::fstat(FTargetFd, &target) != 0 ||
+        staged.st_dev != target.st_dev)
+        return false;
+    int to = ::open(GetTempDir().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (to >= 0 && (::fstat(to, &other) != 0 || other.st_dev == target.st_dev)) CloseHandle(to);
+    const bool inMemory = to < 0;
+    if (!MoveStaging(inMemory ? OpenMemoryStaging() : to)) return false;
+    FStagedInMemory = inMemory;
+    return true;
 }
 
 bool TFileAside::Write(std::string_view text) { return Write(text.data(), text.size()); }
 
+namespace {
+// The holes of fd between 0 and end, as ranges from their start to their end.
+std::vector<std::pair<off_t, off_t>> HolesOf(int fd, off_t end) {
+    std::vector<std::pair<off_t, off_t>> holes;
+    for (off_t at = 0; at < end;) {
+        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        if (hole < 0 || hole >= end) break;
+        const off_t data = ::lseek(fd, hole, SEEK_DATA);
+        at = data < 0 || data > end ? end : data;
+        holes.emplace_back(hole, at);
+    }
+    return holes;
+}
+
+// The mark on a file written in place of its size before the save, while the save may hold room past
+// it or have written its tail there: a save killed then leaves it, and the next save in place of the
+// file cuts the file back to that size before anything else.
+constexpr const char* EarlierSizeMark = "user.fileaside.earlier-size";
+
+// Where nothing reserves, whether the disk plainly lacks the room of size bytes: what a save wrote to
+// make its room cannot always be given back there (ext2 cannot punch holes), so it writes nothing then.
+bool LacksRoom(int fd, off_t size) {
+    struct statvfs disk {};
+    return ::fstatvfs(fd, &disk) == 0 &&
+           static_cast<unsigned long long>(size) > static_cast<unsigned long long>(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
+}
+}  // namespace
+
 // Takes the target over, so that a second save in place of it waits here until this one has flushed
-// its copy-in or given its room back. Then makes the room for the content real before anything of the
-// earlier content changes: reserved beyond the end where the file system reserves, else the part of
-// the content past the earlier end written and flushed, so that a full disk fails here. (The staged
-// content has been written whole, so a file-size limit would already have stopped it.)
+// its copy-in or given its room back, and cuts back what a killed save left. Then makes the room for
+// the content real before anything of the earlier content changes: reserved where the file system
+// reserves (the holes within the earlier content too), else the holes within what the content
+// overwrites filled with zeros and the part of the content past the earlier end written, all flushed,
+// so that a full disk fails here. The staging, where it took room on the target's disk, goes elsewhere
+// and the room is tried once more. (The staged content has been written whole, so a file-size limit
+// would already have stopped it.)
 bool TFileAside::MakeRoomInPlace() {
+    if (!LockTarget()) return false;
+    CutBackAKilledSave();
+    int error = MakeRoom();
+    if (IsRoomError(error) && StageAwayFromTarget()) error = MakeRoom();
+    return error == 0 || Fail(error);
+}
+
+int TFileAside::MakeRoom() {
     struct stat staged {}, target {};
-    if (!LockHandle(FTargetFd) || ::fstat(FFd, &staged) != 0 || ::fstat(FTargetFd, &target) != 0)
-        return Fail(errno);
+    if (::fstat(FFd, &staged) != 0 || ::fstat(FTargetFd, &target) != 0) return errno;
     FStagedSize = staged.st_size;
     FCopyEnd = staged.st_size;
     FEarlierSize = target.st_size;
-    if (FStagedSize == 0) return true;
+    if (FStagedSize == 0) return 0;
+    FHoles = HolesOf(FTargetFd, std::min(FStagedSize, FEarlierSize));
+    const std::string size = std::to_string(FEarlierSize);
+    ::fsetxattr(FTargetFd, EarlierSizeMark, size.data(), size.size(), 0);
     int error = Reserve(FTargetFd, FStagedSize);
     if (error == EOPNOTSUPP) {
-        FCopyEnd = std::min(FStagedSize, target.st_size);
-        error = CopyRange(FFd, FTargetFd, FCopyEnd, FStagedSize);
-        if (error == 0 && FCopyEnd < FStagedSize && ::fsync(FTargetFd) != 0) error = errno;
+        FCopyEnd = std::min(FStagedSize, FEarlierSize);
+        off_t needed = FStagedSize - FCopyEnd;
+        for (const auto& [begin, end] : FHoles) needed += end - begin;
+        error = LacksRoom(FTargetFd, needed) ? ENOSPC : FillHoles();
+        if (error == 0) error = CopyRange(FFd, FTargetFd, FCopyEnd, FStagedSize);
+        if (error == 0 && (FCopyEnd < FStagedSize || !FHoles.empty()) && ::fsync(FTargetFd) != 0) error = errno;
     }
-    if (error == 0) return true;
-    GiveBackRoom();
-    return Fail(error);
+    if (error != 0) GiveBackRoom();
+    return error;
+}
+
+// Writes zeros into the target's holes (which read as zeros already), so that the copy-in needs no room
+// the disk may not have; an errno value, 0 when done.
+int TFileAside::FillHoles() {
+    const std::vector<char> zeros(std::min<off_t>(1 << 20, FEarlierSize), '\0');
+    for (const auto& [begin, end] : FHoles) {
+        for (off_t at = begin; at < end;) {
+            const ssize_t n = ::pwrite(FTargetFd, zeros.data(), static_cast<size_t>(std::min<off_t>(end - at, zeros.size())), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n < 0 ? errno : ENOSPC;
+            at += n;
+        }
+    }
+    return 0;
+}
+
+// A save in place killed while it held room or had written its tail leaves the file's earlier size
+// marked on it: the file is cut back to it (where it is not shorter), which gives the room back and,
+// where only the tail was written, the earlier content whole.
+void TFileAside::CutBackAKilledSave() {
+    char value[32];
+    const ssize_t n = ::fgetxattr(FTargetFd, EarlierSizeMark, value, sizeof value);
+    if (n <= 0) return;
+    off_t size = -1;
+    const auto [end, error] = std::from_chars(value, value + n, size);
+    struct stat st {};
+    if (error == std::errc() && end == value + n && size >= 0 && ::fstat(FTargetFd, &st) == 0 && st.st_size >= size)
+        ::ftruncate(FTargetFd, size);
+    ::fremovexattr(FTargetFd, EarlierSizeMark);
 }
 
 // Cuts the target back to its size before this save, which gives back the room the save holds beyond
-// it: what it wrote there, or a reservation (also one that failed halfway, which keeps what it got).
-// A file that another writer made shorter meanwhile is left as it is.
+// it: what it wrote there, or a reservation (also one that failed halfway, which keeps what it got);
+// the holes it filled or reserved within the earlier content become holes again where the file system
+// can make them. A file that another writer made shorter meanwhile is left as it is.
 void TFileAside::GiveBackRoom() {
+    for (const auto& [begin, end] : FHoles)
+        ::fallocate(FTargetFd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, begin, end - begin);
     struct stat st {};
     if (::fstat(FTargetFd, &st) == 0 && st.st_size >= FEarlierSize) ::ftruncate(FTargetFd, FEarlierSize);
+    ::fremovexattr(FTargetFd, EarlierSizeMark);
 }
 
 bool TFileAside::Prepare() {
@@ -264,6 +395,10 @@ bool TFileAside::LinkUnnamed() {
 // it, cuts the target to its length and flushes it. A failure before the file holds the new content
 // whole gives the room back.
 bool TFileAside::CopyInPlace() {
+    // From here the earlier content changes: cut back, the file would be neither the earlier nor the new,
+    // and its holes may hold the new content.
+    ::fremovexattr(FTargetFd, EarlierSizeMark);
+    FHoles.clear();
     int error = CopyRange(FFd, FTargetFd, 0, FCopyEnd);
     if (error == 0 && ::ftruncate(FTargetFd, FStagedSize) != 0) error = errno;
     if (error != 0) {

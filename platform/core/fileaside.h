@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct stat;
 
@@ -81,8 +83,15 @@ private:
     bool Fail(int errorNumber);
     bool CreateTemporary(bool existing);
     bool OpenInPlace();
+    bool OpenTargetInPlace();
+    bool LockTarget();
+    bool MoveStaging(int to);
     bool StageInMemory(off_t at);
+    bool StageAwayFromTarget();
+    void CutBackAKilledSave();
     bool MakeRoomInPlace();
+    int MakeRoom();
+    int FillHoles();
     void GiveBackRoom();
     bool CopyInPlace();
     bool LinkUnnamed();
@@ -100,6 +109,9 @@ private:
     off_t FStagedSize = 0;   // in place, from Prepare: the content's size
     off_t FCopyEnd = 0;      // how much of it Install copies (the rest was written to make its room)
     off_t FEarlierSize = 0;  // in place, from Prepare: the target's size before the save
+    // In place, from Prepare: the holes of the target within what the content overwrites, which the
+    // room is made in too.
+    std::vector<std::pair<off_t, off_t>> FHoles;
     TKind FKind = TKind::None;
     TPhase FPhase = TPhase::Closed;
 };

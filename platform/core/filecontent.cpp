@@ -1,6 +1,7 @@
 #include "platform/core/filecontent.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,10 @@ std::string TRegularFile::ReadToEnd() const {
 bool ReadFileContent(std::string_view fileName, std::string& content, size_t maxSize) {
     const TRegularFile file(fileName, maxSize);
     if (!file.Opened()) return false;
+    // Shared with other readers, the lock waits for a save in place of the file, which holds it until
+    // the new content is whole; a file system without locks is read as it is.
+    while (::flock(file.Handle(), LOCK_SH) != 0 && errno == EINTR) {
+    }
     content = file.ReadToEnd();
     return true;
 }

@@ -9,12 +9,14 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "platform/core/debugout.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/tests/children.h"
 #include "platform/core/tests/diskfaults.h"
@@ -472,6 +475,81 @@ TEST(Files, AsideInPlaceSavesOneAfterTheOther) {
     }
 }
 
+// A save in place that has to wait for the file's lock (another save in place holds it, or one stopped
+// while it did) tells once on the debug output that it waits and for which file, and saves once it
+// has the lock.
+TEST(Files, AsideInPlaceTellsOnceThatItWaits) {
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        const int holder = ::open(f.File.c_str(), O_RDONLY | O_CLOEXEC);
+        if (holder < 0 || ::flock(holder, LOCK_EX) != 0) return false;
+        std::vector<std::string> told;
+        // The holder lets go once it is told of, so the save waits no longer than that.
+        SetDebugOutputListener([&](const std::string& text) {
+            told.push_back(text);
+            ::flock(holder, LOCK_UN);
+        });
+        const std::string result = SaveText(f.File, "later");
+        SetDebugOutputListener(nullptr);
+        ::close(holder);
+        return result == "saved" &&
+               told == std::vector<std::string>{f.File + ": the save waits for the file, which another save or a reader holds\n"};
+    }));
+    EXPECT_EQ(ReadFile(f.File), "later");
+}
+
+// A reader of a file being saved in place waits for the save to end and reads its content whole, not
+// the new content over the earlier.
+TEST(Files, ReaderOfAFileSavedInPlaceWaitsForTheSave) {
+    const std::string earlier(3000, 'e'), later(300000, 'l');
+    TReadOnlyFolder f(earlier);
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    const ino_t file = InodeOf(f.File);
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        TFileAside save(f.File);
+        if (!save.Open() || !save.Write(later) || !save.Prepare()) return false;
+        std::atomic<bool> done = false;
+        std::string read;
+        std::thread reader([&] {
+            ReadFileContent(f.File, read, MaxTextFileSize);
+            done = true;
+        });
+        while (!done && !SomeoneWaitsForTheLockOf(file)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool waited = !done;
+        const bool saved = save.Commit();
+        reader.join();
+        return waited && saved && read == later;
+    }));
+}
+
+// A save in place whose file was replaced whole (by a save that could replace it) while it waited for
+// the lock saves into what stands at the name now, never into the file that no name holds any more.
+TEST(Files, AsideInPlaceSavesIntoTheFileTheNameHoldsOnceLocked) {
+    if (::geteuid() != 0) GTEST_SKIP() << "replacing a file in a folder that takes no new file needs root";
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    const ino_t earlier = InodeOf(f.File);
+    const int holder = ::open(f.File.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> done = false, saved = false;
+    std::thread saver([&] {
+        saved = AsUnprivilegedUser([&] { return SaveText(f.File, "the saver's") == "saved"; });
+        done = true;
+    });
+    while (!done && !SomeoneWaitsForTheLockOf(earlier)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(done);
+    const std::string replacement = f.Tmp.Path() + "replacement";
+    WriteFile(replacement, "replaced meanwhile");
+    ASSERT_EQ(::chmod(replacement.c_str(), 0666), 0);
+    ASSERT_EQ(::rename(replacement.c_str(), f.File.c_str()), 0);
+    ::close(holder);
+    saver.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFile(f.File), "the saver's");
+}
+
 // Without reservations (no fallocate, as on ext2, many FUSE and network file systems) a save in place
 // makes the room for a content that grows the file by writing the part past the earlier end first.
 // Where the disk has no room for it, the save fails there with the system's reason, the earlier content
@@ -566,6 +644,134 @@ TEST(Files, AsideInPlaceOnFileSystemsOfLittleRoom) {
                 return written && file.Commit() && ReadFile(name) == content && FindFiles(folder, "*").size() == 1;
             });
         }));
+    }
+}
+
+namespace {
+// Whether this machine can make a file system of type on a loop device (root, mkfs, a loop device).
+bool CanMakeLoopFileSystems(const char* type) {
+    const std::string mkfs = std::string("command -v mkfs.") + type + " >/dev/null 2>&1";
+    return ::geteuid() == 0 && std::system(mkfs.c_str()) == 0 && ::access("/dev/loop-control", F_OK) == 0;
+}
+
+// In a child: a fresh 8 MB file system of type on a loop device over folder, from the image file image,
+// seen by this process and its children only (it goes with the child, and the loop device with it).
+bool MountLoopFileSystem(const std::string& image, const std::string& folder, const char* type) {
+    const std::string make = "truncate -s 8M " + image + " && mkfs." + type + " -q -F " + image +
+                             " >/dev/null 2>&1 && mount -o loop " + image + " " + folder + " 2>/dev/null";
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           std::system(make.c_str()) == 0;
+}
+
+// The bytes of the disk of folder that an unprivileged user may still take, once all is written back.
+long long FreeBytes(const std::string& folder) {
+    ::sync();
+    struct statvfs disk {};
+    return ::statvfs(folder.c_str(), &disk) == 0 ? static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) : -1;
+}
+
+// Fills the disk of folder until an unprivileged user has no more than free bytes of it.
+void FillDisk(const std::string& folder, long long free) {
+    const long long start = FreeBytes(folder);
+    if (start > free + 65536) WriteFile(folder + "filler", std::string(static_cast<size_t>(start - free - 65536), 'f'));
+    for (int i = 0; FreeBytes(folder) > free && i < 10000; ++i) WriteFile(folder + "fill" + std::to_string(i), std::string(1024, 'f'));
+}
+}  // namespace
+
+// A save in place over an earlier file with holes, near a full disk, on real file systems: where the
+// room for the holes within what the content overwrites is not there, the save fails with the system's
+// reason before the earlier content changes, and gives back what it reserved or filled (the disk's free
+// room as before). ext2 reserves nothing (the holes are filled with zeros before the content goes in,
+// where the disk has the room); ext4 reserves. The saver may write the file but not its folder.
+TEST(Files, AsideInPlaceOverAFileWithHolesNearAFullDisk) {
+    for (const char* type : {"ext2", "ext4"}) {
+        if (!CanMakeLoopFileSystems(type)) GTEST_SKIP() << "no " << type << " on a loop device here (needs root, mkfs." << type << " and /dev/loop-control)";
+    }
+    const struct {
+        const char* type;
+        size_t head, hole, tail;  // the earlier file: data, a hole, data
+        size_t size;              // of the new content
+        long long free;           // bytes left on the disk
+    } cases[] = {
+        {"ext2", 100000, 300000, 40000, 300000, 100 * 1024},
+        {"ext4", 0, 160000, 40000, 150000, 40 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        TempFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+        const std::string mounted = tmp.Path() + "fs/";
+        ASSERT_TRUE(CreateDir(mounted));
+        std::string earlier(c.head, 'h');
+        earlier += std::string(c.hole, '\0') + std::string(c.tail, 't');
+        EXPECT_TRUE(InChild([&] {
+            if (!MountLoopFileSystem(tmp.Path() + "image", mounted, c.type)) return false;
+            const std::string name = mounted + "p.dat";
+            {
+                std::ofstream out(name);
+                out << std::string(c.head, 'h');
+                out.seekp(static_cast<std::streamoff>(c.head + c.hole));
+                out << std::string(c.tail, 't');
+            }
+            if (::chown(name.c_str(), CUnprivilegedId, CUnprivilegedId) != 0 || ::chmod(mounted.c_str(), 0755) != 0)
+                return false;
+            FillDisk(mounted, c.free);
+            const long long before = FreeBytes(mounted);
+            const bool refused = AsUnprivilegedUser([&] { return SaveText(name, std::string(c.size, 'n')) == "No space left on device"; });
+            const long long after = FreeBytes(mounted);
+            return refused && ReadFile(name) == earlier && after >= before - 8192;
+        }));
+    }
+}
+
+// A save in place whose staging in the target's own folder takes the room that the content's growth
+// needs stages elsewhere (the temporary folder, on another disk) and tries once more: a save whose growth
+// fits is saved. A sticky folder open to everyone on a small tmpfs: the file is root's, so the saver may
+// write it but not replace it. Needs root to mount.
+TEST(Files, AsideInPlaceStagesElsewhereWhereTheStagingTakesTheRoom) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    TempFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string mounted = tmp.Path() + "fs/";
+    ASSERT_TRUE(CreateDir(mounted));
+    const std::string later(300000, 'l');
+    EXPECT_TRUE(InChild([&] {
+        if (!MountOwn(mounted, "tmpfs", "size=1m,mode=1777")) return false;
+        const std::string name = mounted + "p.qvx";
+        WriteFile(name, std::string(100000, 'e'));
+        if (::chmod(name.c_str(), 0666) != 0) return false;
+        // The growth (200,000 bytes) fits, the staging beside it does not.
+        FillDisk(mounted, 450 * 1024);
+        return AsUnprivilegedUser([&] { return SaveText(name, later) == "saved"; }) && ReadFile(name) == later;
+    }));
+}
+
+// A save in place killed once it made its room (reserved, or its tail written past the earlier end)
+// leaves the file's earlier size marked on it: the next save in place of it cuts the file back first,
+// so one that then fails for want of room leaves the earlier content whole, not the killed save's tail
+// behind it.
+TEST(Files, AsideInPlaceKilledOnceItMadeItsRoomIsCutBackByTheNextSave) {
+    const std::string earlier(3000, 'e');
+    for (const bool reserves : {true, false}) {
+        SCOPED_TRACE(reserves ? "reserved" : "the tail written");
+        TReadOnlyFolder f(earlier);
+        ASSERT_FALSE(f.Tmp.Path().empty());
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            const bool killed = KilledIn([&] {
+                TFileAside file(f.File);
+                if ((reserves || InjectDiskFaults({.NoReservations = true})) && file.Open() &&
+                    file.Write(std::string(100000, 'k')) && file.Prepare())
+                    ::raise(SIGKILL);
+            });
+            if (!killed || (!reserves && ReadFile(f.File).size() != 100000)) return false;
+            return InChild([&] {
+                return InjectDiskFaults({.NoReservations = true, .RoomEnd = 3000}) &&
+                       SaveText(f.File, std::string(200000, 'n')) == "No space left on device";
+            });
+        }));
+        EXPECT_TRUE(ReadFile(f.File) == earlier) << ReadFile(f.File).size() << " bytes";
     }
 }
 
