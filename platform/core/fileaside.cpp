@@ -281,9 +281,10 @@ constexpr const char* EarlierSizeMark = "user.fileaside.earlier-size";
 
 // Where nothing reserves, whether the disk plainly lacks the room of size bytes: what a save wrote to
 // make its room cannot always be given back there (ext2 cannot punch holes), so it writes nothing then.
+// A file system without room figures (a ramfs) says nothing.
 bool LacksRoom(int fd, off_t size) {
     struct statvfs disk {};
-    return ::fstatvfs(fd, &disk) == 0 &&
+    return ::fstatvfs(fd, &disk) == 0 && disk.f_blocks > 0 &&
            static_cast<unsigned long long>(size) > static_cast<unsigned long long>(::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) * disk.f_frsize;
 }
 }  // namespace

@@ -535,7 +535,8 @@ TEST(Files, AsideInPlaceSavesIntoTheFileTheNameHoldsOnceLocked) {
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     std::atomic<bool> done = false, saved = false;
     std::thread saver([&] {
-        saved = AsUnprivilegedUser([&] { return SaveText(f.File, "the saver's") == "saved"; });
+        // The child's copy of the holder's descriptor would hold the lock on with the parent's.
+        saved = AsUnprivilegedUser([&] { return ::close(holder) == 0 && SaveText(f.File, "the saver's") == "saved"; });
         done = true;
     });
     while (!done && !SomeoneWaitsForTheLockOf(earlier)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
