@@ -1,4 +1,5 @@
 #include "platform/display/sdldisplay.h"
+#include "platform/display/xerrors.h"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -451,6 +452,7 @@ bool OpenDisplay(std::string* Reason) {
         SDL_Quit();
         return Refuse(Reason, "the only video driver SDL offers here is \"" + driver + "\", which shows no window");
     }
+    if (driver == "x11") TellXErrorsInsteadOfEnding();
     const Uint32 wake = SDL_RegisterEvents(1);
     SDL_Window* wakeWindow =
         SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
