@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/core/debugout.h"
+#include "platform/display/windowsystem.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display.h"
@@ -105,8 +106,7 @@ public:
             // The pointer grab of a press that showed this window would send its clicks to the owner.
             SetCaptureControl(nullptr);
             // A window manager gives a new window the keyboard; without one nobody would.
-            SDL_RaiseWindow(native->Window);
-            SDL_SetWindowInputFocus(native->Window);
+            Activate(*native);
         }
         Copy(Window, *native, Bounds(0, 0, Window.Width(), Window.Height()));
     }
@@ -131,6 +131,9 @@ public:
     void WindowDestroyed(TWinControl& Window) override {
         auto it = FWindows.find(&Window);
         if (it == FWindows.end()) return;
+        for (auto& [control, native] : FWindows) {
+            if (native.Owner == &Window) native.Owner = nullptr;
+        }
         const bool hadKeyboard = it->second.Shown && SDL_GetKeyboardFocus() == it->second.Window;
         FById.erase(it->second.Id);
         SDL_DestroyWindow(it->second.Window);
@@ -171,7 +174,14 @@ public:
                 if (TimeoutMs != 0) return false;  // the queue has something: the loop looks
                 continue;
             }
-            if (Handle(e)) return true;
+            // What a person does reaches handlers that may raise: as with every message the loop
+            // handles, the exception is told and the program goes on.
+            try {
+                if (Handle(e)) return true;
+            } catch (...) {
+                Application->HandleException(nullptr);
+                return true;
+            }
         }
     }
 
@@ -196,6 +206,9 @@ private:
         bool Popup = false;
         bool Shown = false;
         uint64_t Stamp = 0;  // when it last showed or got the keyboard
+        // The window this one belongs to: it stays above that one (a window manager keeps it there as
+        // its transient, and without one Activate does).
+        TWinControl* Owner = nullptr;
     };
 
     TNative* Find(TWinControl& Window) {
@@ -228,6 +241,12 @@ private:
         native.Window = w;
         native.Id = SDL_GetWindowID(w);
         native.Popup = !form;
+        // As on the desktop the system was written for, every other form belongs to the main form.
+        TCustomForm* main = Application->MainForm();
+        if (TNative* owner = form && main != form && main ? Find(*main) : nullptr) {
+            SDL_SetWindowModalFor(w, owner->Window);
+            native.Owner = main;
+        }
         FById[native.Id] = &Window;
         return &FWindows.emplace(&Window, native).first->second;
     }
@@ -266,6 +285,44 @@ private:
         SDL_BlitSurface(source, &from, target, &to);
         SDL_FreeSurface(source);
         SDL_UpdateWindowSurfaceRects(native.Window, &from, 1);
+    }
+
+    // Raises the window with what belongs to it above it, and gives it the keyboard.
+    void Activate(TNative& native) {
+        SDL_RaiseWindow(native.Window);
+        SDL_SetWindowInputFocus(native.Window);
+        RaiseOwned(native);
+    }
+
+    // Without a window manager nothing keeps a window's transients above it: they are raised again,
+    // in the order they last showed or got the keyboard, without taking the keyboard from it (where a
+    // window manager keeps them there, that changes nothing).
+    void RaiseOwned(const TNative& native) {
+        const TWinControl* control = nullptr;
+        for (const auto& [c, n] : FWindows) {
+            if (&n == &native) control = c;
+        }
+        std::vector<TNative*> owned;
+        for (auto& [c, n] : FWindows) {
+            if (n.Owner && n.Owner == control && n.Shown) owned.push_back(&n);
+        }
+        std::sort(owned.begin(), owned.end(), [](const TNative* a, const TNative* b) { return a->Stamp < b->Stamp; });
+        for (TNative* n : owned) {
+            RaiseWithoutFocus(n->Window);
+            RaiseOwned(*n);
+        }
+    }
+
+    // A press on a window that a modal loop disabled brings the modal form to the front, as on the
+    // desktop the system was written for: the person sees what waits for an answer.
+    bool ShowModalInFront() {
+        TCustomForm* modal = InnermostModalForm();
+        TControl* root = modal;
+        while (root && root->Parent()) root = root->Parent();
+        TNative* native = root ? Find(static_cast<TWinControl&>(*root)) : nullptr;
+        if (!native || !native->Shown) return false;
+        Activate(*native);
+        return true;
     }
 
     // Gives the keyboard to the window that had it or showed last, as a window manager would.
@@ -308,19 +365,26 @@ private:
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                TWinControl* w = InputWindow(e.button.windowID);
                 TMouseButton button;
-                if (!w || !Button(e.button.button, button)) return false;
+                if (!Button(e.button.button, button)) return false;
+                const bool up = e.type == SDL_MOUSEBUTTONUP;
+                Uint32& pressedIn = FPressedIn[button];
+                TWinControl* w = InputWindow(e.button.windowID);
+                // The release of a press the window took ends that press, also where a modal loop that
+                // the press started disabled the window meanwhile.
+                if (!w && up && pressedIn == e.button.windowID) w = ById(e.button.windowID);
+                if (up) pressedIn = 0;
+                if (!w && ById(e.button.windowID) && !up) return ShowModalInFront();
+                if (!w) return false;
                 const TShiftState shift = ShiftOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr));
                 const TPoint at = ScreenPoint(*w, e.button.x, e.button.y);
-                if (e.type == SDL_MOUSEBUTTONUP) {
+                if (up) {
                     DispatchMouseUp(w, button, shift, at);
                     return true;
                 }
-                if (TNative* native = Find(*w); native && !native->Popup && SDL_GetKeyboardFocus() != native->Window) {
-                    SDL_RaiseWindow(native->Window);
-                    SDL_SetWindowInputFocus(native->Window);
-                }
+                pressedIn = e.button.windowID;
+                if (TNative* native = Find(*w); native && !native->Popup && SDL_GetKeyboardFocus() != native->Window)
+                    Activate(*native);
                 // The system's second press of a double click (its fourth, ...) is the double click.
                 DisplayMouseDown(w, button, shift, at, e.button.clicks % 2 == 0);
                 return true;
@@ -392,6 +456,7 @@ private:
     std::map<TWinControl*, TNative> FWindows;
     std::map<Uint32, TWinControl*> FById;
     uint64_t FStamp = 0;
+    Uint32 FPressedIn[mbMiddle + 1] = {};  // per button, the window that took its press until its release
     TCursor FCursor = crDefault;
     SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};
 };

@@ -1,13 +1,19 @@
 #include "platform/gfx/pdfdevice.h"
 
 #include <cairo-pdf.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/exception.h"
 #include "platform/gfx/fontmap.h"
 
 namespace {
-cairo_surface_t* CreatePdf(TFileAside& file, int width, int height, int ppi) {
+cairo_surface_t* CreatePdf(TFileAside& file, int width, int height, int ppi, bool isPrivate) {
     if (!file.Open()) throw EFCreateError("Cannot create file \"" + file.FileName() + "\". " + file.Error());
+    if (isPrivate && ::fchmod(file.Handle(), 0600) != 0)
+        throw EFCreateError("Cannot create file \"" + file.FileName() + "\". " + std::strerror(errno));
     const double scale = 72.0 / ppi;
     cairo_surface_t* s = cairo_pdf_surface_create_for_stream(WriteToFileAside, &file, width * scale, height * scale);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -18,9 +24,10 @@ cairo_surface_t* CreatePdf(TFileAside& file, int width, int height, int ppi) {
 }
 }  // namespace
 
-TPdfDevice::TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title)
+TPdfDevice::TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title,
+                       bool isPrivate)
     : TPdfFile(fileName),
-      TCairoDevice(CreatePdf(File, width, height, pixelsPerInch > 0 ? pixelsPerInch : 300)),
+      TCairoDevice(CreatePdf(File, width, height, pixelsPerInch > 0 ? pixelsPerInch : 300, isPrivate)),
       FWidth(width),
       FHeight(height),
       FPixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 300) {

@@ -15,8 +15,10 @@ struct TPdfFile {
 // of that name as it was.
 class TPdfDevice : private TPdfFile, public TCairoDevice {
 public:
-    // Raises EFCreateError when the file cannot be created.
-    TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title);
+    // Raises EFCreateError when the file cannot be created. A private file (a new one) is readable and
+    // writable by its owner only.
+    TPdfDevice(const std::string& fileName, int width, int height, int pixelsPerInch, const std::string& title,
+               bool isPrivate = false);
     ~TPdfDevice() override;
 
     int Width() const override { return FWidth; }

@@ -14,12 +14,12 @@ namespace {
 constexpr double kA4Width = 210 / 25.4, kA4Height = 297 / 25.4;
 
 // A file name made of the title's letters, digits, "-" and "_" only, so a title can never lead
-// the document outside its folder.
+// the document outside its folder; it never begins with "-", which a command would take for an option.
 std::string DocumentName(const std::string& title) {
     static std::atomic<int> counter{0};
     std::string name;
     for (unsigned char c : title) {
-        if (std::isalnum(c) || c == '-' || c == '_') name += static_cast<char>(c);
+        if (std::isalnum(c) || c == '_' || (c == '-' && !name.empty())) name += static_cast<char>(c);
         else if (c == ' ' && !name.empty() && name.back() != '_') name += '_';
         if (name.size() >= 64) break;
     }
@@ -65,7 +65,9 @@ void TPrinter::BeginDoc() {
         const std::filesystem::path folder = dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
         FDocumentFile = (folder / DocumentName(FTitle)).string();
     }
-    FDevice = std::make_unique<TPdfDevice>(FDocumentFile, PageWidth(), PageHeight(), FResolution, FTitle);
+    // A document in the shared folder is the user's own: nobody else reads it there.
+    FDevice = std::make_unique<TPdfDevice>(FDocumentFile, PageWidth(), PageHeight(), FResolution, FTitle,
+                                           FOutputFile.empty());
     FCanvas->SetDevice(FDevice.get());
     FAborted = false;
     FPageNumber = 1;

@@ -1,7 +1,8 @@
 #pragma once
 // TPrinter: each document becomes a PDF file. The file is OutputFile when set, otherwise a file
-// named after the title in the folder of the environment variable QV_PRINTER_DIR (the system's
-// temporary folder when unset).
+// named after the title (its letters, digits, "_" and "-", never "-" first, then a number) in the folder
+// of the environment variable QV_PRINTER_DIR (the system's temporary folder when unset), readable by its
+// owner only.
 #include <memory>
 #include <string>
 

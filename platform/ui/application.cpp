@@ -13,6 +13,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/threads.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/display.h"
 
 namespace {
@@ -283,6 +284,9 @@ void TApplication::HandleException(TObject* Sender) {
             } catch (...) {
                 // an exception handler that fails falls back to the debugger output
             }
+        } else if (Display()) {
+            ShowException(e);
+            return;
         }
         OutputDebugString(e.Message());
     };
@@ -296,6 +300,27 @@ void TApplication::HandleException(TObject* Sender) {
     } catch (...) {
         report(Exception("Unknown exception"));
     }
+}
+
+void TApplication::ShowException(const Exception& E) {
+    // A box whose own painting or answer raises again would otherwise open boxes without end.
+    static bool showing = false;
+    std::string text = E.Message();
+    if (showing) {
+        OutputDebugString(text);
+        return;
+    }
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    showing = true;
+    try {
+        TMessageForm box(text, mtError, TMsgDlgButtons{mbOK});
+        if (!Title.empty()) box.SetCaption(Title);
+        box.SetPosition(poScreenCenter);
+        box.ShowModal();
+    } catch (...) {
+        OutputDebugString(text);
+    }
+    showing = false;
 }
 
 uint64_t TApplication::TickCount() const {

@@ -44,10 +44,16 @@ public:
     // Clears the terminated state so a loop can run again (hosts and tests run several loops).
     void ResetTerminated();
 
-    // Called inside a catch block: reports the exception in flight through OnException, else as a
-    // debugger output line. Never throws.
+    // Called inside a catch block: reports the exception in flight (a silent EAbort aside) through
+    // OnException; without one, while a display shows the windows, in ShowException's message box, and
+    // headless, where nobody would read a box, as a debugger output line. Never throws.
     void HandleException(TObject* Sender);
     TExceptionEvent OnException;
+    // A message box titled with Title (else "Error") that tells the exception's message, with a full
+    // stop added where the message ends in a letter, a digit or a sign that sorts after the full stop;
+    // an OK closes it. An exception raised
+    // while that box shows goes to the debugger output instead of a box of its own.
+    void ShowException(const Exception& E);
 
     TCustomForm* MainForm() const { return FMainForm; }
     void SetMainForm(TCustomForm* form) { FMainForm = form; }

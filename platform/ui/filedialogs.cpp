@@ -548,7 +548,14 @@ TPrintDialogWindow::TPrintDialogWindow(const std::string& FileName) : TForm(null
 bool TPrintDialog::Execute() {
     auto* window = New<TPrintDialogWindow>(Printer()->OutputFile());
     std::string chosen;
-    window->OkButton->OnClick = [&chosen, window](TObject*) { chosen = window->FileEdit->Text(); };
+    window->OkButton->OnClick = [&chosen, window](TObject*) {
+        chosen = window->FileEdit->Text();
+        if (!Trim(chosen).empty()) return;
+        // The document needs a file: the dialog stays and says so.
+        window->SetModalResult(mrNone);
+        MessageDlg("Enter the name of the PDF file to print to.", mtWarning, TMsgDlgButtons{mbOK}, 0);
+        window->FileEdit->SetFocus();
+    };
     if (Run(std::unique_ptr<TCustomForm>(window)) != mrOk) return false;
     Printer()->SetOutputFile(chosen);
     return true;

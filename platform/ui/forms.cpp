@@ -20,6 +20,12 @@ TModalResponder& Responder() {
     return responder;
 }
 
+// The forms whose modal loops run on the display, the innermost last.
+std::vector<TCustomForm*>& ModalForms() {
+    static std::vector<TCustomForm*> forms;
+    return forms;
+}
+
 // Rounds a responder may take to get a modal form past a refusing close query.
 constexpr int kModalRounds = 10;
 
@@ -52,6 +58,8 @@ TCustomForm* TScreen::ActiveForm() const {
     }
     return FLastShown;
 }
+
+TCustomForm* InnermostModalForm() { return ModalForms().empty() ? nullptr : ModalForms().back(); }
 
 void SetModalResponder(TModalResponder Responder_) { Responder() = std::move(Responder_); }
 
@@ -287,12 +295,15 @@ TModalResult TCustomForm::ShowModal() {
 void TCustomForm::RunModalLoop() {
     std::vector<HWND> disabled;
     for (HWND wnd : TopLevelWindows()) {
-        if (wnd != Handle() && FindControl(wnd) && IsWindowEnabled(wnd)) {
+        TWinControl* window = FindControl(wnd);
+        if (window && !TakesInputDuringLoopOf(window) && IsWindowEnabled(wnd)) {
             EnableWindow(wnd, false);
             disabled.push_back(wnd);
         }
     }
-    auto enable = [&disabled] {
+    ModalForms().push_back(this);
+    auto enable = [this, &disabled] {
+        std::erase(ModalForms(), this);
         for (HWND wnd : disabled) EnableWindow(wnd, true);
     };
     try {
@@ -310,6 +321,17 @@ void TCustomForm::RunModalLoop() {
         throw;
     }
     enable();
+}
+
+bool TCustomForm::TakesInputDuringLoopOf(TWinControl* Window) const {
+    // The window this form sits in (itself, or the frame that holds it).
+    if (Window->ContainsControl(this)) return true;
+    // What this form, or a control on it, owns: the forms it made, its pop-ups.
+    for (TComponent* c = Window; c; c = c->Owner()) {
+        auto* control = dynamic_cast<TControl*>(c);
+        if (c == this || (control && ContainsControl(control))) return true;
+    }
+    return false;
 }
 
 bool TCustomForm::CloseModal() {

@@ -122,8 +122,12 @@ protected:
 
 private:
     bool CloseModal();
-    // The modal loop on a display: the other windows take no input until the person answers.
+    // The modal loop on a display: until the person answers, the top-level windows take no input
+    // (they are disabled) but those that take it during this form's loop.
     void RunModalLoop();
+    // The window holds this form (it is the form, or the frame the form sits in), or it is owned by
+    // this form or by a control on it.
+    bool TakesInputDuringLoopOf(TWinControl* Window) const;
     void ApplyPosition();
     void UpdateLayered();
 
@@ -178,6 +182,10 @@ private:
 };
 
 extern TScreen* Screen;
+
+// The form whose modal loop runs innermost on the display (see ShowModal), nullptr when none runs: what a
+// press on a window that the loop disabled brings to the front.
+TCustomForm* InnermostModalForm();
 
 using TModalResponder = std::function<void(TCustomForm& Form)>;
 // Sets the responder of every modal run (forms and standard dialogs); an empty one removes it.

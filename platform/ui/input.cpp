@@ -62,6 +62,16 @@ bool CancelPopups(const TControl* inside, TControl* pressed) {
 
 LPARAM ShiftBits(TShiftState s) { return static_cast<LPARAM>(s.Bits()); }
 
+// Offers a key to each showing pop-up window; true when one used it.
+bool OfferToPopups(uint16_t key, TShiftState shift) {
+    for (HWND wnd : TopLevelWindows()) {
+        TWinControl* popup = FindControl(wnd);
+        if (!popup || popup->Parent() || dynamic_cast<TCustomForm*>(popup) || !popup->Showing()) continue;
+        if (popup->Perform(CM_POPUPKEYDOWN, key, ShiftBits(shift)) != 0) return true;
+    }
+    return false;
+}
+
 TPoint ScreenPoint(TControl* control, int x, int y) { return control->ClientToScreen(TPoint{x, y}); }
 
 }  // namespace
@@ -112,6 +122,7 @@ void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, 
 }
 
 void DisplayKeyDown(uint16_t Key, TShiftState Shift) {
+    if (OfferToPopups(Key, Shift)) return;  // a menu walks with the keys while it shows
     if (Key == VK_ESCAPE && CancelPopups(nullptr, nullptr)) return;  // Escape closes what pops up, nothing else
     DispatchKeyDown(nullptr, Key, Shift);
     switch (Key) {

@@ -24,7 +24,8 @@ void DispatchKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift);
 // or 0), and a focusable control with TabStop that is pressed takes the focus.
 void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double);
 // A key down, then the character it types where text input gives none (Backspace, Enter, Escape).
-// Escape while a pop-up window shows only closes the pop-ups (CM_CANCELMODE, LParam 0).
+// Each showing pop-up window is offered the key first (CM_POPUPKEYDOWN): one that uses it (a menu)
+// takes it. Escape while a pop-up window shows only closes the pop-ups (CM_CANCELMODE, LParam 0).
 void DisplayKeyDown(uint16_t Key, TShiftState Shift);
 // A window got the keyboard: the focus goes into it (its active control, else the first in tab order,
 // else the window itself) unless it is there already. A pop-up window (a drop-down list, a menu) takes

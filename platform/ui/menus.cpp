@@ -1,11 +1,13 @@
 #include "platform/ui/menus.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display.h"
+#include "platform/ui/forms.h"
 
 namespace {
 
@@ -206,19 +208,88 @@ std::vector<TMenuRow> MenuRows(const TMenuItem* items, int& textWidth) {
     return rows;
 }
 
-// The pop-up menu on a display: its visible items in a window of their own. The item under the mouse
-// is highlighted; a release on an enabled item picks it, a press outside the window closes the menu.
+bool HasSubItems(const TMenuItem* item) {
+    for (int i = 0; i < item->Count(); ++i) {
+        if (item->Items(i)->Visible()) return true;
+    }
+    return false;
+}
+
+class TPopupMenuWindow;
+
+}  // namespace
+
+// A pop-up menu on a display: the menu in a window of its own, and each sub-menu opened from it in a
+// window beside its item. The loop runs until the person picks an item or closes the menu.
+class TMenuLoop {
+public:
+    TMenuLoop(const TPopupMenu& Menu, bool ArrowsLeave) : FMenu(Menu), FArrowsLeave(ArrowsLeave) {}
+    // Shows the menu at Bounds and runs the message loop until it closes; the item picked, or nullptr.
+    TMenuItem* Run(const TRect& Bounds);
+    uint16_t EndKey() const { return FEndKey; }
+    void Close() { FClosed = true; }
+
+    // What the person does in the window of a level (0: the menu, 1: its sub-menu, ...).
+    void Hover(int Level, int Row);
+    void Release(int Level, int Row);
+    bool Key(uint16_t Key);
+    bool Holds(const TControl* Control) const;
+
+private:
+    void Open(TMenuItem* Items, const TRect& Bounds);
+    // Opens the sub-menu of the level's hot item beside it, unless it is open already.
+    void OpenSub(int Level);
+    void CloseFrom(int Level);
+    void Pick(TMenuItem* Item);
+
+    const TPopupMenu& FMenu;
+    const bool FArrowsLeave;
+    std::vector<std::unique_ptr<TPopupMenuWindow>> FLevels;
+    // Closed sub-menus, freed once the message that closed them is handled: that may be one of theirs.
+    std::vector<std::unique_ptr<TPopupMenuWindow>> FClosedLevels;
+    bool FClosed = false;
+    TMenuItem* FPicked = nullptr;
+    uint16_t FEndKey = 0;
+};
+
+namespace {
+
+// One level of a menu on the display: its visible items, the hot one highlighted, an arrow beside each
+// item that has a sub-menu.
 class TPopupMenuWindow : public TCustomControl {
     QV_CLASS(TPopupMenuWindow, TCustomControl)
 public:
-    explicit TPopupMenuWindow(const TPopupMenu& Menu) : TCustomControl(nullptr) {
+    TPopupMenuWindow(TMenuLoop& Loop, TMenuItem* Items, int Level)
+        : TCustomControl(nullptr), FLoop(Loop), FItems(Items), FLevel(Level) {
         int textWidth;
-        FRows = MenuRows(Menu.Items(), textWidth);
+        FRows = MenuRows(Items, textWidth);
         SetVisible(false);
         SetColor(clMenu);
     }
-    bool Closed() const { return FClosed; }
-    TMenuItem* Picked() const { return FPicked; }
+    TMenuItem* Items() const { return FItems; }
+    int RowCount() const { return static_cast<int>(FRows.size()); }
+    TMenuItem* ItemAt(int Row) const { return Row >= 0 && Row < RowCount() ? FRows[static_cast<size_t>(Row)].Item : nullptr; }
+    // The row's place on the screen.
+    TRect RowBounds(int Row) const {
+        const TMenuRow& row = FRows[static_cast<size_t>(Row)];
+        return Bounds(Left(), Top() + row.Top, Width(), row.Height);
+    }
+    int Hot() const { return FHot; }
+    void SetHot(int Row) {
+        if (Row == FHot) return;
+        FHot = Row;
+        Invalidate();
+    }
+    // The next row from the hot one that is no separator, Step rows on (1 down, -1 up), round the end.
+    int NextRow(int Step) const {
+        const int n = RowCount();
+        int row = FHot;
+        for (int i = 0; i < n; ++i) {
+            row = row < 0 ? (Step > 0 ? 0 : n - 1) : ((row + Step) % n + n) % n;
+            if (!FRows[static_cast<size_t>(row)].Item->IsLine()) return row;
+        }
+        return -1;
+    }
 
 protected:
     void Paint() override {
@@ -241,32 +312,38 @@ protected:
                 c->Brush()->SetColor(clHighlight);
                 c->FillRect(TRect{1, row.Top, Width() - 1, row.Top + row.Height});
             }
-            c->Font()->SetColor(!row.Item->Enabled() ? clGrayText : hot ? clHighlightText : clMenuText);
-            TRect text{m, row.Top, Width() - m, row.Top + row.Height};
-            c->DrawText(StripAmpersand(row.Item->Caption()), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            const TColor text = !row.Item->Enabled() ? clGrayText : hot ? clHighlightText : clMenuText;
+            c->Font()->SetColor(text);
+            TRect area{m, row.Top, Width() - m, row.Top + row.Height};
+            c->DrawText(StripAmpersand(row.Item->Caption()), area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             if (row.Item->ShortCut() != 0)
-                c->DrawText(ShortCutToText(row.Item->ShortCut()), text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+                c->DrawText(ShortCutToText(row.Item->ShortCut()), area, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+            if (HasSubItems(row.Item)) {
+                // A small triangle pointing right, in the right margin: the item opens a sub-menu.
+                const int x = Width() - m / 2 - 2, y = row.Top + row.Height / 2;
+                const TPoint arrow[] = {{x - 3, y - 4}, {x + 1, y}, {x - 3, y + 4}};
+                c->Pen()->SetColor(text);
+                c->Brush()->SetColor(text);
+                c->Polygon(arrow, 3);
+            }
         }
     }
     void MouseMove(TShiftState Shift, int X, int Y) override {
         TCustomControl::MouseMove(Shift, X, Y);
-        const int hot = RowAt(X, Y);
-        if (hot == FHot) return;
-        FHot = hot;
-        Invalidate();
+        FLoop.Hover(FLevel, RowAt(X, Y));
     }
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
         TCustomControl::MouseUp(Button, Shift, X, Y);
-        const int i = RowAt(X, Y);
-        if (i < 0) return;
-        TMenuItem* item = FRows[static_cast<size_t>(i)].Item;
-        if (item->IsLine() || !item->Enabled()) return;
-        FPicked = item;
-        FClosed = true;
+        FLoop.Release(FLevel, RowAt(X, Y));
     }
     void WndProc(TMessage& Message) override {
         if (Message.Msg == CM_CANCELMODE) {
-            FClosed = true;
+            // A press in another level of the same menu leaves it open.
+            if (!FLoop.Holds(reinterpret_cast<TControl*>(Message.LParam))) FLoop.Close();
+            return;
+        }
+        if (Message.Msg == CM_POPUPKEYDOWN) {
+            Message.Result = FLoop.Key(static_cast<uint16_t>(Message.WParam)) ? 1 : 0;
             return;
         }
         TCustomControl::WndProc(Message);
@@ -281,22 +358,136 @@ private:
         return -1;
     }
 
+    TMenuLoop& FLoop;
+    TMenuItem* FItems;
+    const int FLevel;
     std::vector<TMenuRow> FRows;
     int FHot = -1;
-    bool FClosed = false;
-    TMenuItem* FPicked = nullptr;
 };
 
-// Shows the menu at Bounds and runs the message loop until the person picks an item or closes it.
-TMenuItem* RunMenuWindow(const TPopupMenu& menu, const TRect& bounds) {
-    TPopupMenuWindow window(menu);
-    window.SetBoundsRect(bounds);
-    window.Show();
-    while (!window.Closed() && !Application->Terminated()) Application->HandleMessage();
-    return window.Picked();
+}  // namespace
+
+TMenuItem* TMenuLoop::Run(const TRect& Bounds) {
+    Open(FMenu.Items(), Bounds);
+    while (!FClosed && !Application->Terminated()) {
+        Application->HandleMessage();
+        FClosedLevels.clear();
+    }
+    // Every window of the menu goes before the caller acts on the pick.
+    FLevels.clear();
+    FClosedLevels.clear();
+    return FPicked;
 }
 
-}  // namespace
+void TMenuLoop::Open(TMenuItem* Items, const TRect& Bounds) {
+    auto window = std::make_unique<TPopupMenuWindow>(*this, Items, static_cast<int>(FLevels.size()));
+    window->SetBoundsRect(Bounds);
+    window->Show();
+    FLevels.push_back(std::move(window));
+}
+
+void TMenuLoop::OpenSub(int Level) {
+    const TPopupMenuWindow& parent = *FLevels[static_cast<size_t>(Level)];
+    TMenuItem* item = parent.ItemAt(parent.Hot());
+    if (!item || !item->Enabled() || !HasSubItems(item)) return;
+    if (static_cast<int>(FLevels.size()) > Level + 1) {
+        if (FLevels[static_cast<size_t>(Level) + 1]->Items() == item) return;
+        CloseFrom(Level + 1);
+    }
+    int textWidth;
+    const std::vector<TMenuRow> rows = MenuRows(item, textWidth);
+    const TSize size{textWidth + 2 * TPopupMenu::MenuMargin, rows.back().Top + rows.back().Height};
+    // Beside the item, on the right unless the screen ends there, and within the screen's height.
+    const TRect row = parent.RowBounds(parent.Hot());
+    const TRect screen = Screen->DesktopRect();
+    int left = parent.Left() + parent.Width();
+    if (AddCoord(left, size.cx) > screen.Right && parent.Left() - size.cx >= screen.Left) left = parent.Left() - size.cx;
+    int top = row.Top;
+    if (AddCoord(top, size.cy) > screen.Bottom) top = std::max(screen.Bottom - size.cy, screen.Top);
+    Open(item, Bounds(left, top, size.cx, size.cy));
+}
+
+void TMenuLoop::CloseFrom(int Level) {
+    while (static_cast<int>(FLevels.size()) > std::max(Level, 1)) {
+        FLevels.back()->Hide();
+        FClosedLevels.push_back(std::move(FLevels.back()));
+        FLevels.pop_back();
+    }
+}
+
+void TMenuLoop::Pick(TMenuItem* Item) {
+    FPicked = Item;
+    FClosed = true;
+}
+
+void TMenuLoop::Hover(int Level, int Row) {
+    TPopupMenuWindow& window = *FLevels[static_cast<size_t>(Level)];
+    TMenuItem* item = window.ItemAt(Row);
+    // Away from the items the sub-menu open stays open, and so does its item's highlight.
+    if (!item) return;
+    window.SetHot(Row);
+    if (static_cast<int>(FLevels.size()) > Level + 1 && FLevels[static_cast<size_t>(Level) + 1]->Items() != item)
+        CloseFrom(Level + 1);
+    OpenSub(Level);
+}
+
+void TMenuLoop::Release(int Level, int Row) {
+    TMenuItem* item = FLevels[static_cast<size_t>(Level)]->ItemAt(Row);
+    if (!item || item->IsLine() || !item->Enabled()) return;
+    if (HasSubItems(item)) {
+        FLevels[static_cast<size_t>(Level)]->SetHot(Row);
+        OpenSub(Level);
+        return;
+    }
+    Pick(item);
+}
+
+bool TMenuLoop::Key(uint16_t Key) {
+    const int level = static_cast<int>(FLevels.size()) - 1;
+    TPopupMenuWindow& window = *FLevels.back();
+    TMenuItem* hot = window.ItemAt(window.Hot());
+    const auto enter = [&] {
+        // Into the sub-menu of the hot item, on its first row.
+        OpenSub(level);
+        if (static_cast<int>(FLevels.size()) > level + 1) FLevels.back()->SetHot(FLevels.back()->NextRow(1));
+    };
+    switch (Key) {
+        case VK_DOWN: window.SetHot(window.NextRow(1)); return true;
+        case VK_UP: window.SetHot(window.NextRow(-1)); return true;
+        case VK_RIGHT:
+            if (hot && hot->Enabled() && HasSubItems(hot)) enter();
+            else if (FArrowsLeave) {
+                FEndKey = VK_RIGHT;
+                Close();
+            }
+            return true;
+        case VK_LEFT:
+            if (level > 0) CloseFrom(level);
+            else if (FArrowsLeave) {
+                FEndKey = VK_LEFT;
+                Close();
+            }
+            return true;
+        case VK_ESCAPE:
+            if (level > 0) CloseFrom(level);
+            else Close();
+            return true;
+        case VK_RETURN:
+            if (hot && hot->Enabled() && !hot->IsLine()) {
+                if (HasSubItems(hot)) enter();
+                else Pick(hot);
+            }
+            return true;
+        default: return false;
+    }
+}
+
+bool TMenuLoop::Holds(const TControl* Control) const {
+    for (const auto& window : FLevels) {
+        if (Control && window->ContainsControl(Control)) return true;
+    }
+    return false;
+}
 
 TSize TPopupMenu::MenuSize() const {
     int textWidth;
@@ -312,9 +503,26 @@ void TPopupMenu::Popup(int X, int Y) {
     FPopupBounds = Bounds(left, Y, size.cx, size.cy);
     const TMenuResponder& responder = MenuResponder();
     TMenuItem* pick = nullptr;
-    if (responder) pick = responder(*this, X, Y);
-    else if (Display()) pick = RunMenuWindow(*this, FPopupBounds);
+    FEndKey = 0;
+    if (responder) {
+        pick = responder(*this, X, Y);
+    } else if (Display()) {
+        TMenuLoop loop(*this, FArrowsLeave);
+        FLoop = &loop;
+        try {
+            pick = loop.Run(FPopupBounds);
+        } catch (...) {
+            FLoop = nullptr;
+            throw;
+        }
+        FLoop = nullptr;
+        FEndKey = loop.EndKey();
+    }
     if (pick && pick->Enabled() && pick->Visible()) pick->Click();
+}
+
+void TPopupMenu::CloseMenu() {
+    if (FLoop) FLoop->Close();
 }
 
 void TPopupMenu::SetPopupComponent(TComponent* Value) {

@@ -1,8 +1,13 @@
 #pragma once
 // Menus: items in a tree (TMenuItem), the main menu and the pop-up menu. Popup asks the menu responder
-// which item the user picks (none: the menu closes without a click); without a responder, on a display
-// (display.h) the menu shows as a window of its own until the person picks an item or presses outside it,
-// and headless it closes at once.
+// which item the user picks (none: the menu closes without a click); headless without a responder it
+// closes at once. Without a responder, on a display (display.h) the menu shows as a window of its own
+// until the person picks an item, presses outside the menu or leaves it with Escape:
+// - an item with sub-items shows an arrow; hovering it, clicking it, Right or Enter on it opens its
+//   sub-menu beside it, and Left or Escape closes that again;
+// - Up and Down move the highlight, Enter or a click picks the item highlighted;
+// - while it shows, every key goes to the menu first; the keys it does not walk with go on as before.
+// The pick is clicked once every window of the menu has gone.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -98,6 +103,8 @@ public:
     explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
 };
 
+class TMenuLoop;
+
 // Where a pop-up menu stands at its point: its left edge there, its right edge, or its middle.
 enum TPopupAlignment { paLeft, paRight, paCenter };
 QV_ENUM_IDENTS(TPopupAlignment, paLeft, paRight, paCenter)
@@ -106,9 +113,16 @@ class TPopupMenu : public TMenu {
     QV_CLASS(TPopupMenu, TMenu)
 public:
     explicit TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
-    // OnPopup, then the menu is placed at the point as Alignment says, then the responder's pick is
-    // clicked (when enabled and visible).
+    // OnPopup, then the menu is placed at the point as Alignment says, then the responder's pick (or the
+    // person's) is clicked (when enabled and visible). The menu must not be freed while this runs.
     virtual void Popup(int X, int Y);
+    // Ends a Popup that waits for the person on the display, without a pick.
+    void CloseMenu();
+    // Whether Left on the menu itself and Right on an item without sub-items end the Popup on the display
+    // (a menu bar then opens its neighbour): EndKey tells that key (VK_LEFT, VK_RIGHT), else 0.
+    bool ArrowsLeave() const { return FArrowsLeave; }
+    void SetArrowsLeave(bool Value) { FArrowsLeave = Value; }
+    uint16_t EndKey() const { return FEndKey; }
     TPoint PopupPoint() const { return FPopupPoint; }
     TPopupAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
@@ -131,6 +145,9 @@ private:
     TComponent* FPopupComponent = nullptr;
     TPopupAlignment FAlignment = paLeft;
     TRect FPopupBounds;
+    bool FArrowsLeave = false;
+    uint16_t FEndKey = 0;
+    TMenuLoop* FLoop = nullptr;  // while Popup waits for the person
 };
 
 QV_EXCEPTION(EMenuError, Exception)

@@ -78,6 +78,9 @@ constexpr UINT CM_ACTIVATE = CM_BASE + 0;
 constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
 // To a pop-up window: the mouse went down outside it; LParam is the control pressed (a TControl*), or 0.
 constexpr UINT CM_CANCELMODE = CM_BASE + 4;
+// To a pop-up window while it shows, before the focused control: a key went down (WParam the key,
+// LParam the shift state's bits); a pop-up that walks with the keys (a menu) answers 1 when it used it.
+constexpr UINT CM_POPUPKEYDOWN = CM_BASE + 60;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;

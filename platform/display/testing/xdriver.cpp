@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -283,9 +282,10 @@ bool TXServer::WindowManagerRunning() {
 }
 
 TXClient::TXClient(const std::string& DisplayName) {
-    // Process-wide: Xlib's default handler ends the process on the first error.
-    static std::once_flag handler;
-    std::call_once(handler, [] { XSetErrorHandler(IgnoreXError); });
+    // Process-wide: Xlib's default handler ends the process on the first error. Set anew by every
+    // client, since the program's own display (SDL) puts back the handler it found when it opens and
+    // closes.
+    XSetErrorHandler(IgnoreXError);
     FDisplay = XOpenDisplay(DisplayName.c_str());
     if (!FDisplay) throw std::runtime_error("cannot connect to the X display " + DisplayName);
     int event, error, major, minor;
@@ -361,6 +361,44 @@ unsigned long TXClient::WaitForWindow(const std::string& Title, int TimeoutMs) {
     };
     PollUntil(TimeoutMs, [&] { return search(FRoot, 3); });
     return found;
+}
+
+bool TXClient::IsAbove(unsigned long Upper, unsigned long Lower) {
+    // The child of the root that holds the window: itself, or the frame a window manager put it in.
+    const auto topLevel = [&](::Window window) {
+        for (;;) {
+            ::Window root, parent;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(FDisplay, window, &root, &parent, &children, &count))
+                throw std::runtime_error("the X window " + std::to_string(window) + " does not exist");
+            if (children) XFree(children);
+            if (parent == FRoot) return window;
+            window = parent;
+        }
+    };
+    const ::Window upper = topLevel(Upper), lower = topLevel(Lower);
+    const std::vector<::Window> order = Children(FDisplay, FRoot);  // bottom to top
+    const auto upperAt = std::find(order.begin(), order.end(), upper);
+    const auto lowerAt = std::find(order.begin(), order.end(), lower);
+    return upperAt != order.end() && lowerAt != order.end() && upperAt > lowerAt;
+}
+
+unsigned long TXClient::WindowAt(int X, int Y) {
+    int x, y;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(FDisplay, FRoot, FRoot, X, Y, &x, &y, &child)) return 0;
+    return child;
+}
+
+void TXClient::Raise(unsigned long Window) {
+    XRaiseWindow(FDisplay, Window);
+    Sync();
+}
+
+unsigned long TXClient::TransientFor(unsigned long Window) {
+    ::Window owner = 0;
+    return XGetTransientForHint(FDisplay, Window, &owner) ? owner : 0;
 }
 
 bool TXClient::WaitForWindowGone(unsigned long Window, int TimeoutMs) {

@@ -55,6 +55,16 @@ public:
     unsigned long WaitForWindow(const std::string& Title, int TimeoutMs);
     // Whether Window was destroyed or unmapped within TimeoutMs.
     bool WaitForWindowGone(unsigned long Window, int TimeoutMs);
+    // Whether Upper stands above Lower on the screen (each, or the frame it sits in, among the root
+    // window's children); throws when either no longer exists.
+    bool IsAbove(unsigned long Upper, unsigned long Lower);
+    // The child of the root window that shows at the point (a top-level window, or the frame a window
+    // manager put one in), 0 for the bare screen.
+    unsigned long WindowAt(int X, int Y);
+    // Raises the window above its siblings, as a person does through a window manager or a task bar.
+    void Raise(unsigned long Window);
+    // The window that Window is transient for (WM_TRANSIENT_FOR), 0 for none.
+    unsigned long TransientFor(unsigned long Window);
 
     struct TRect {
         int X, Y, Width, Height;

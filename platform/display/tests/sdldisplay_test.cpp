@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -12,13 +13,17 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/classes.h"
+#include "platform/core/exception.h"
 #include "platform/display/testing/xdriver.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/timer.h"
 
@@ -314,4 +319,217 @@ TEST(SdlDisplayRefusal, WithoutADisplayOrWithADriverThatShowsNothingItSaysWhy) {
         EXPECT_FALSE(DisplayOpen());
         unsetenv("SDL_VIDEODRIVER");
     }
+}
+
+namespace {
+
+// What the X server shows for a colour of the platform: 0x00RRGGBB.
+uint32_t XColour(TColor Color) {
+    const auto rgb = static_cast<uint32_t>(ColorToRGB(Color));
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+// Waits up to TimeoutMs until every pixel of Area is Colour.
+bool WaitForColour(TXClient& x, const TXClient::TRect& Area, uint32_t Colour, int TimeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        const std::vector<uint32_t> pixels = x.ReadPixels(Area);
+        if (std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == Colour; })) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+// A framed dialog: the frame is shown with Show and takes the modal form in as it shows. The frame takes
+// real clicks, keys and typed text during the modal loop; a press on the disabled main form does nothing
+// there and brings the frame back above it.
+TEST_F(SdlDisplay, AFramedModalFormTakesRealInputAndAPressOnADisabledWindowBringsItBack) {
+    TForm main(nullptr);
+    main.SetCaption("Main form");
+    main.SetBounds(20, 20, 500, 400);
+    auto* mainButton = Child<TButton>(&main, Rect(10, 10, 90, 35));
+    int mainClicks = 0;
+    mainButton->OnClick = [&](TObject*) { ++mainClicks; };
+    const unsigned long mainWindow = Show(main);
+    ASSERT_NE(mainWindow, 0u);
+    TForm frame(nullptr);
+    frame.SetCaption("Frame form");
+    frame.SetBounds(150, 150, 300, 200);
+    TForm dialog(nullptr);
+    dialog.SetBorderStyle(bsNone);
+    auto* edit = Child<TEdit>(&dialog, Rect(10, 10, 150, 31));
+    auto* ok = Child<TButton>(&dialog, Rect(10, 50, 90, 75));
+    ok->SetModalResult(mrOk);
+    dialog.OnShow = [&](TObject*) {
+        dialog.SetParent(&frame);
+        dialog.SetBounds(0, 0, 280, 150);
+    };
+    const unsigned long frameWindow = Show(frame);
+    ASSERT_NE(frameWindow, 0u);
+    TTimer bound(nullptr);  // ends the run should the person's input never come
+    bound.SetInterval(30000);
+    bound.OnTimer = [&](TObject*) { dialog.SetModalResult(mrAbort); };
+    const TPoint onMain = Middle(*mainButton);
+    const std::string display = Server().DisplayName();
+    bool broughtBack = false;
+    std::thread person([&] {
+        TXClient x(display);
+        // In the frame once the dialog's edit shows there.
+        const TPoint onEdit{frame.Left() + frame.ClientOffset().X + 20, frame.Top() + frame.ClientOffset().Y + 20};
+        const TPoint onOk{frame.Left() + frame.ClientOffset().X + 50, frame.Top() + frame.ClientOffset().Y + 62};
+        if (!WaitForColour(x, TXClient::TRect{onEdit.X, onEdit.Y, 4, 4}, XColour(clWindow), 20000)) return;
+        x.Raise(mainWindow);  // the person brings the main form forward
+        x.Click(onMain.X, onMain.Y);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(broughtBack = x.IsAbove(frameWindow, mainWindow)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        x.Click(onEdit.X, onEdit.Y);
+        x.Type("ab");
+        x.Key("BackSpace");
+        x.Type("c");
+        x.Click(onOk.X, onOk.Y);
+    });
+    const TModalResult result = dialog.ShowModal();
+    person.join();
+    dialog.SetParent(nullptr);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(edit->Text(), "ac");
+    EXPECT_TRUE(broughtBack) << "the press on the disabled main form left it above the frame";
+    EXPECT_EQ(mainClicks, 0);
+}
+
+// An exception raised by what a person does is shown in a message box with its text; the program goes on.
+TEST_F(SdlDisplay, AnExceptionFromARealClickShowsInAMessageBoxAndTheProgramGoesOn) {
+    TForm form(nullptr);
+    form.SetCaption("Raising form");
+    form.SetBounds(40, 40, 200, 120);
+    auto* raising = Child<TButton>(&form, Rect(10, 10, 90, 35));
+    auto* other = Child<TButton>(&form, Rect(100, 10, 180, 35));
+    int clicks = 0;
+    raising->OnClick = [&](TObject*) { throw EConvertError("A component named PageDial already exists"); };
+    other->OnClick = [&](TObject*) { ++clicks; };
+    ASSERT_NE(Show(form), 0u);
+    const TPoint onRaising = Middle(*raising), onOther = Middle(*other);
+    const std::string display = Server().DisplayName();
+    // The box's text, read while its loop runs; the person answers once it was read.
+    std::string text;
+    std::atomic<bool> read{false};
+    TTimer watch(nullptr);
+    watch.SetInterval(20);
+    watch.OnTimer = [&](TObject*) {
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            if (auto* b = dynamic_cast<TMessageForm*>(Screen->Forms(i)); b && b->Visible()) {
+                text = b->Caption() + ": " + b->Message()->Caption();
+                read = true;
+            }
+        }
+    };
+    std::thread person([&] {
+        TXClient x(display);
+        x.Click(onRaising.X, onRaising.Y);
+        const unsigned long box = x.WaitForWindow("Error", 20000);
+        for (int i = 0; i < 1000 && !read; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!box) return;
+        x.Key("Return");  // its OK
+        if (x.WaitForWindowGone(box, 20000)) x.Click(onOther.X, onOther.Y);
+    });
+    EXPECT_TRUE(RunUntil([&] { return clicks == 1; }));
+    person.join();
+    EXPECT_EQ(text, "Error: A component named PageDial already exists.");
+}
+
+// A pop-up menu with real input: hovering an item with sub-items opens its sub-menu beside it, a click
+// there picks; the keys walk it the same way.
+TEST_F(SdlDisplay, ASubMenuOpensOnHoverAndTheKeysWalkTheMenu) {
+    TForm form(nullptr);
+    form.SetCaption("Menu form");
+    form.SetBounds(30, 30, 400, 300);
+    ASSERT_NE(Show(form), 0u);
+    TPopupMenu menu(nullptr);
+    std::vector<std::string> clicked;
+    const auto add = [&](TMenuItem* parent, const char* caption) {
+        auto* item = New<TMenuItem>(&menu);
+        item->SetCaption(caption);
+        item->OnClick = [&clicked, item](TObject*) { clicked.push_back(item->Caption()); };
+        parent->Add(item);
+        return item;
+    };
+    add(menu.Items(), "Open");
+    TMenuItem* more = add(menu.Items(), "Acquisition");
+    add(more, "Start");
+    add(more, "Stop");
+    const TFont font;
+    const int row = ScreenTextExtent(&font, "Wg").cy + TPopupMenu::MenuMargin / 2;
+    const TPoint at{100, 100};
+    // A menu's frame is a line of the shadow colour round its items, which the form below has nowhere.
+    const std::string display = Server().DisplayName();
+    TTimer bound(nullptr);  // ends the run should the person's input never come
+    bound.SetInterval(30000);
+    bound.OnTimer = [&](TObject*) { menu.CloseMenu(); };
+    const struct {
+        const char* Name;
+        std::function<void(TXClient&, const TPoint& SubMenu)> Person;
+        std::vector<std::string> Clicked;
+    } cases[] = {
+        {"hover and click",
+         [&](TXClient& x, const TPoint& sub) {
+             x.MoveTo(at.X + 20, at.Y + row + row / 2);  // on "Acquisition"
+             if (!WaitForColour(x, TXClient::TRect{sub.X, sub.Y + 2, 1, 4}, XColour(clBtnShadow), 20000)) return;
+             x.Click(sub.X + 20, sub.Y + row + row / 2);  // "Stop"
+         },
+         {"Stop"}},
+        {"keys",
+         [&](TXClient& x, const TPoint&) {
+             x.MoveTo(at.X - 50, at.Y - 50);
+             for (const char* key : {"Down", "Down", "Right", "Return"}) x.Key(key);
+         },
+         {"Start"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        clicked.clear();
+        // The menu's width is its widest caption's with a margin on either side; the sub-menu stands right
+        // of it at its item's row.
+        const int width = ScreenTextExtent(&font, "Acquisition").cx + 2 * TPopupMenu::MenuMargin;
+        const TPoint sub{at.X + width, at.Y + row};
+        std::thread person([&] {
+            TXClient x(display);
+            // Once the menu's left edge shows.
+            if (!WaitForColour(x, TXClient::TRect{at.X, at.Y + 2, 1, 4}, XColour(clBtnShadow), 20000)) return;
+            c.Person(x, sub);
+        });
+        menu.Popup(at.X, at.Y);
+        person.join();
+        EXPECT_EQ(clicked, c.Clicked);
+    }
+}
+
+// Every other form belongs to the main form: it is its transient, and a click on the main form leaves
+// it above, also where no window manager keeps it there.
+TEST_F(SdlDisplay, AFormBelongsToTheMainFormAndStaysAboveItWhenTheMainFormIsClicked) {
+    TForm main(nullptr);
+    main.SetCaption("Owning form");
+    main.SetBounds(20, 20, 500, 400);
+    auto* button = Child<TButton>(&main, Rect(10, 10, 90, 35));
+    Application->SetMainForm(&main);
+    const unsigned long mainWindow = Show(main);
+    TForm page(nullptr);
+    page.SetCaption("Page form");
+    page.SetBounds(200, 150, 200, 150);
+    const unsigned long pageWindow = Show(page);
+    Application->SetMainForm(nullptr);
+    ASSERT_NE(mainWindow, 0u);
+    ASSERT_NE(pageWindow, 0u);
+    EXPECT_EQ(FX->TransientFor(pageWindow), mainWindow);
+    FX->Click(Middle(*button).X, Middle(*button).Y);
+    EXPECT_TRUE(RunUntil([&] { return button->Focused(); }));
+    EXPECT_TRUE(FX->IsAbove(pageWindow, mainWindow));
+    // The page gets the keyboard, then the main form again: the page stays above.
+    FX->Click(page.Left() + 20, page.Top() + 60);
+    EXPECT_TRUE(RunUntil([&] { return page.Focused(); }));
+    FX->Click(Middle(*button).X, Middle(*button).Y);
+    EXPECT_TRUE(RunUntil([&] { return button->Focused(); }));
+    EXPECT_TRUE(FX->IsAbove(pageWindow, mainWindow));
 }

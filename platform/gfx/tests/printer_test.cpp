@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,4 +87,26 @@ TEST(Printer, FileFromTheFolderSettingAndAbort) {
     unsetenv("QV_PRINTER_DIR");
     EXPECT_NE(Printer(), nullptr);
     EXPECT_EQ(Printer(), Printer());
+}
+
+// A document without a file of its own goes into the shared folder: under a name that no command takes
+// for an option, and readable by its owner only whatever the process's mask.
+TEST(Printer, ADocumentInTheFolderIsPrivateAndItsNameNeverBeginsWithADash) {
+    TempDir dir;
+    setenv("QV_PRINTER_DIR", dir.Path.c_str(), 1);
+    const mode_t mask = umask(022);
+    for (const char* title : {" - 2026_12_17_08_36_42", "--rf", "-"}) {
+        TPrinter printer;
+        printer.SetTitle(title);
+        printer.BeginDoc();
+        printer.EndDoc();
+        const std::filesystem::path file = printer.DocumentFile();
+        EXPECT_NE(file.filename().string()[0], '-') << file;
+        EXPECT_EQ(file.parent_path(), std::filesystem::path(dir.Path));
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
+    }
+    umask(mask);
+    unsetenv("QV_PRINTER_DIR");
 }

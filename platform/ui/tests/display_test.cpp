@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "platform/core/classes.h"
+#include "platform/core/debugout.h"
+#include "platform/core/exception.h"
 #include "platform/gfx/canvas.h"
+#include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
@@ -281,4 +285,250 @@ TEST_F(DisplaySeam, APopupMenuWithoutResponderShowsUntilThePersonPicksAnItemOrPr
     menu.Popup(100, 120);
     EXPECT_EQ(clicked, std::vector<std::string>{"Second"});
     EXPECT_EQ(FindWindow("TPopupMenuWindow", ""), nullptr);
+}
+
+// A framed dialog: a frame shown with Show takes the modal form in as it shows. The frame, and the windows
+// the modal form or a control on it owns, take input during its loop; every other window is disabled.
+TEST_F(DisplaySeam, AModalLoopLeavesEnabledTheFrameThatHoldsTheFormAndWhatTheFormOwns) {
+    TForm main(nullptr);
+    main.Show();
+    TForm frame(nullptr);
+    frame.Show();
+    TForm dialog(nullptr);
+    auto* ok = Child<TButton>(&dialog, "OK", Rect(10, 10, 80, 35));
+    ok->SetModalResult(mrOk);
+    auto* panel = Child<TPanel>(&dialog, "P", Rect(10, 50, 80, 80));
+    auto* owned = New<TForm>(&dialog);
+    owned->Show();
+    auto* ownedByControl = New<TForm>(panel);
+    ownedByControl->Show();
+    dialog.OnShow = [&](TObject*) { dialog.SetParent(&frame); };
+    const struct {
+        const char* Window;
+        TWinControl* Control;
+        bool TakesInput;
+    } cases[] = {{"main", &main, false}, {"frame", &frame, true}, {"owned", owned, true},
+                 {"owned by a control on it", ownedByControl, true}};
+    std::vector<bool> enabled;
+    TCustomForm* innermost = nullptr;
+    FDisplay.Person = [&] {
+        for (const auto& c : cases) enabled.push_back(IsWindowEnabled(c.Control->Handle()));
+        innermost = InnermostModalForm();
+        SimulateClick(ok, mbLeft, TShiftState{}, 5, 5);  // through the frame, the window it is on
+    };
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    dialog.SetParent(nullptr);
+    ASSERT_EQ(enabled.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(enabled[i], cases[i].TakesInput) << cases[i].Window;
+        EXPECT_TRUE(IsWindowEnabled(cases[i].Control->Handle())) << cases[i].Window << " after the loop";
+    }
+    EXPECT_EQ(innermost, &dialog);
+    EXPECT_EQ(InnermostModalForm(), nullptr);
+}
+
+// With a display and no OnException, an exception from a handler shows in a message box titled with the
+// application's title, with a full stop added as the platform adds it, and the loop goes on. One raised
+// while that box shows goes to the debugger output.
+TEST_F(DisplaySeam, AnExceptionFromAHandlerShowsInAMessageBoxAndTheLoopGoesOn) {
+    const struct {
+        const char* Raised;
+        const char* Shown;
+    } cases[] = {{"A component named PageDial already exists", "A component named PageDial already exists."},
+                 {"Cannot open a.rvx", "Cannot open a.rvx."},
+                 {"Cannot open 'a.rvx'", "Cannot open 'a.rvx'"},
+                 {"Done.", "Done."},
+                 {"Stop!", "Stop!"}};
+    const std::string title = Application->Title;
+    Application->Title = "Host";
+    std::vector<std::string> debug;
+    SetDebugOutputListener([&](const std::string& text) { debug.push_back(text); });
+    std::string raise;
+    int after = 0;
+    HWND wnd = AllocateHWnd([&](TMessage& m) {
+        if (m.Msg == WM_USER) throw EConvertError(raise);
+        if (m.Msg == WM_USER + 1) ++after;
+    });
+    for (const auto& c : cases) {
+        raise = c.Raised;
+        std::vector<std::string> boxes;
+        int waits = 0;
+        FDisplay.Person = [&] {
+            TMessageForm* box = nullptr;
+            for (int i = 0; i < Screen->FormCount(); ++i) {
+                if (auto* b = dynamic_cast<TMessageForm*>(Screen->Forms(i)); b && b->Visible()) box = b;
+            }
+            if (!box) return;
+            if (++waits == 1) {
+                boxes.push_back(box->Caption() + ": " + box->Message()->Caption());
+                raise = "again";
+                PostMessage(wnd, WM_USER, 0, 0);  // while the box shows
+                return;
+            }
+            SimulateClick(box->ButtonOf(mbOK), mbLeft, TShiftState{}, 5, 5);
+        };
+        debug.clear();
+        PostMessage(wnd, WM_USER, 0, 0);
+        PostMessage(wnd, WM_USER + 1, 0, 0);
+        Application->ProcessMessage();  // the first: the box's own loop handles the rest
+        EXPECT_EQ(boxes, std::vector<std::string>{std::string("Host: ") + c.Shown});
+        EXPECT_EQ(debug, std::vector<std::string>{"again"});
+    }
+    EXPECT_EQ(after, static_cast<int>(std::size(cases)));
+    SetDebugOutputListener(nullptr);
+    Application->Title = title;
+    DeallocateHWnd(wnd);
+}
+
+namespace {
+
+// The windows of the menu that shows, the menu first, then each sub-menu open.
+std::vector<TWinControl*> MenuWindows() {
+    std::vector<TWinControl*> windows;
+    for (HWND wnd : TopLevelWindows()) {
+        TWinControl* w = FindControl(wnd);
+        if (w && w->ClassName() == "TPopupMenuWindow" && w->Showing()) windows.push_back(w);
+    }
+    return windows;
+}
+
+// The screen point inside a row of the level's window; rows are a line of text plus 8 pixels, a
+// separator 8 pixels (the menu's margin of 16, halved).
+TPoint RowPoint(size_t Level, int Row) {
+    const std::vector<TWinControl*> windows = MenuWindows();
+    if (Level >= windows.size()) return TPoint{-100, -100};
+    const TFont font;
+    const int text = ScreenTextExtent(&font, "Wg").cy + TPopupMenu::MenuMargin / 2;
+    int top = 0;
+    // The rows of each level of the test's menu.
+    static const std::vector<std::vector<const char*>> rows = {{"File", "More", "Last"}, {"Alpha", "-", "Beta"}, {"Deep"}};
+    for (int i = 0; i < Row; ++i) top += std::string(rows[Level][static_cast<size_t>(i)]) == "-" ? TPopupMenu::MenuMargin / 2 : text;
+    return windows[Level]->ClientToScreen(TPoint{20, top + 3});
+}
+
+void Press(size_t Level, int Row) {
+    const TPoint at = RowPoint(Level, Row);
+    TWinControl* window = MenuWindows()[Level];
+    DisplayMouseDown(window, mbLeft, TShiftState{}, at, false);
+    DispatchMouseUp(window, mbLeft, TShiftState{}, at);
+}
+
+void Hover(size_t Level, int Row) { DispatchMouseMove(MenuWindows()[Level], TShiftState{}, RowPoint(Level, Row)); }
+
+// A pixel of the window's image in the colour the menu paints its background in.
+bool MenuColoured(TWinControl* Window, int X, int Y) {
+    Window->Update();
+    return ColorToRGB(Window->WindowImage()->GetPixel(X, Y)) == ColorToRGB(clMenu);
+}
+
+}  // namespace
+
+// Sub-menus open on hover, on a click and on Right or Enter; the keys walk the menus; the pick is clicked
+// once every window of the menu has gone.
+TEST_F(DisplaySeam, APopupMenuOpensItsSubMenusAndWalksWithTheKeys) {
+    TForm form(nullptr);
+    form.Show();
+    TPopupMenu menu(nullptr);
+    std::vector<std::string> clicked;
+    bool windowsGone = true;
+    const auto add = [&](TMenuItem* parent, const char* caption) {
+        auto* item = New<TMenuItem>(&menu);
+        item->SetCaption(caption);
+        item->OnClick = [&, item](TObject*) {
+            clicked.push_back(item->Caption());
+            windowsGone = windowsGone && MenuWindows().empty();
+        };
+        parent->Add(item);
+        return item;
+    };
+    add(menu.Items(), "File");
+    TMenuItem* more = add(menu.Items(), "More");
+    add(menu.Items(), "Last");
+    add(more, "Alpha");
+    add(more, "-");
+    add(add(more, "Beta"), "Deep");
+    const auto key = [](uint16_t k) { return [k] { DisplayKeyDown(k, TShiftState{}); }; };
+    const auto levels = [](size_t n) { return [n] { EXPECT_EQ(MenuWindows().size(), n); }; };
+    using TSteps = std::vector<std::function<void()>>;
+    const struct {
+        const char* Name;
+        bool ArrowsLeave;
+        TSteps Steps;  // one each time the loop waits, the last of which ends the menu
+        std::vector<std::string> Clicked;
+        uint16_t EndKey;
+    } cases[] = {
+        {"hover", false, {[] { Hover(0, 1); }, levels(2), [] { Hover(1, 2); }, levels(3), [] { Press(2, 0); }}, {"Deep"}, 0},
+        {"hover away", false, {[] { Hover(0, 1); }, levels(2), [] { Hover(0, 2); }, levels(1), [] { Press(0, 0); }}, {"File"}, 0},
+        {"click", false, {[] { Press(0, 1); }, levels(2), [] { Press(1, 0); }}, {"Alpha"}, 0},
+        {"keys", false,
+         {key(VK_DOWN), key(VK_DOWN), key(VK_RIGHT), levels(2), key(VK_DOWN), key(VK_RIGHT), levels(3), key(VK_LEFT),
+          levels(2), key(VK_RETURN), levels(3), key(VK_RETURN)},
+         {"Deep"}, 0},
+        {"up round the end", false, {key(VK_UP), key(VK_RETURN)}, {"Last"}, 0},
+        {"escape", false, {[] { Press(0, 1); }, key(VK_ESCAPE), levels(1), key(VK_ESCAPE)}, {}, 0},
+        {"a press outside", false,
+         {[] { Hover(0, 1); }, [&form] {
+              const TPoint outside = form.ClientToScreen(TPoint{5, 5});
+              DisplayMouseDown(&form, mbLeft, TShiftState{}, outside, false);
+              DispatchMouseUp(&form, mbLeft, TShiftState{}, outside);
+          }},
+         {}, 0},
+        {"close", false, {[] { Hover(0, 1); }, [&menu] { menu.CloseMenu(); }}, {}, 0},
+        {"left at the top", true, {[] { Hover(0, 1); }, key(VK_LEFT), levels(1), key(VK_LEFT)}, {}, VK_LEFT},
+        {"right without sub-items", true, {key(VK_DOWN), key(VK_RIGHT)}, {}, VK_RIGHT},
+        {"right without leaving", false, {key(VK_DOWN), key(VK_RIGHT), key(VK_ESCAPE)}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        clicked.clear();
+        size_t step = 0;
+        int overrun = 0;
+        FDisplay.Person = [&] {
+            if (step < c.Steps.size()) {
+                c.Steps[step++]();
+                return;
+            }
+            ++overrun;  // the steps did not end the menu: the test ends it
+            menu.CloseMenu();
+        };
+        menu.SetArrowsLeave(c.ArrowsLeave);
+        menu.Popup(100, 120);
+        EXPECT_EQ(step, c.Steps.size());
+        EXPECT_EQ(overrun, 0);
+        EXPECT_EQ(clicked, c.Clicked);
+        EXPECT_EQ(menu.EndKey(), c.EndKey);
+        EXPECT_TRUE(windowsGone);
+        EXPECT_TRUE(MenuWindows().empty());
+    }
+    FDisplay.Person = nullptr;
+}
+
+// An item with sub-items shows an arrow in the menu's right margin; the others show none.
+TEST_F(DisplaySeam, AnItemWithSubItemsShowsAnArrow) {
+    TForm form(nullptr);
+    form.Show();
+    TPopupMenu menu(nullptr);
+    for (const char* caption : {"File", "More", "Last"}) {
+        auto* item = New<TMenuItem>(&menu);
+        item->SetCaption(caption);
+        menu.Items()->Add(item);
+    }
+    auto* sub = New<TMenuItem>(&menu);
+    sub->SetCaption("Alpha");
+    menu.Items()->Items(1)->Add(sub);
+    std::vector<bool> blank;
+    FDisplay.Person = [&] {
+        TWinControl* window = MenuWindows()[0];
+        for (int row = 0; row < 3; ++row) {
+            const TPoint at = window->ScreenToClient(RowPoint(0, row));
+            bool plain = true;
+            for (int x = window->Width() - TPopupMenu::MenuMargin; x < window->Width() - 1; ++x) {
+                for (int y = at.Y - 2; y < at.Y + 8; ++y) plain = plain && MenuColoured(window, x, y);
+            }
+            blank.push_back(plain);
+        }
+        menu.CloseMenu();
+    };
+    menu.Popup(100, 120);
+    EXPECT_EQ(blank, (std::vector<bool>{true, false, true}));
 }

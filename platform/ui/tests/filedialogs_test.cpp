@@ -332,3 +332,29 @@ TEST(PrintDialog, OkSendsThePrintoutToTheChosenFileAndCancelLeavesIt) {
     EXPECT_EQ(Printer()->OutputFile(), "chosen.pdf");
     Printer()->SetOutputFile("");
 }
+
+// A printout needs a file: OK with no name (or only blanks) says so and the dialog stays, here until the
+// responder gives up and the dialog ends with Cancel.
+TEST(PrintDialog, OkWithoutAFileNameAsksForOneAndPrintsNothing) {
+    Printer()->SetOutputFile("");
+    TPrintDialog dialog(nullptr);
+    for (const char* name : {"", "   "}) {
+        std::vector<std::string> warnings;
+        int rounds = 0;
+        TModalResponderScope ok([&](TCustomForm& form) {
+            if (auto* box = dynamic_cast<TMessageForm*>(&form)) {
+                warnings.push_back(box->Message()->Caption());
+                return;
+            }
+            auto& w = dynamic_cast<TPrintDialogWindow&>(form);
+            ++rounds;
+            w.FileEdit->SetText(name);
+            w.OkButton->Click();
+            EXPECT_EQ(w.ModalResult(), mrNone);
+        });
+        EXPECT_FALSE(dialog.Execute());
+        EXPECT_EQ(rounds, 1);
+        EXPECT_EQ(warnings, std::vector<std::string>{"Enter the name of the PDF file to print to."});
+        EXPECT_EQ(Printer()->OutputFile(), "");
+    }
+}
