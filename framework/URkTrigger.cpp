@@ -8,7 +8,7 @@
 struct TRkTrigger::TBlock {
     const TRkDataDoubleArray& Data;
     const TRkDataDoubleArray& Time;
-    int N;  // length of the watched channel
+    int N;  // length of the watched channel (see TriggerOnData for one without samples)
     int Pos = 1;
     bool More = true;
 };
@@ -177,7 +177,12 @@ void TRkTrigger::RedimensionStore(const TRkDataDoubleArray& data, const TRkDataD
 
 void TRkTrigger::TriggerOnData(const TRkDataDoubleArray& data, const TRkDataDoubleArray& timechannel) {
     if (FSingleShot && FSingleShotDone) return;
-    TBlock b{data, timechannel, data[static_cast<size_t>(FTriggerChannel)].Count};
+    // A type that watches no samples never fails to trigger: where the watched channel came without
+    // samples of its own (a collector's missing source) it runs free over the longest channel.
+    int n = data[static_cast<size_t>(FTriggerChannel)].Count;
+    if (n == 0 && FTriggerType != trtPos && FTriggerType != trtNeg)
+        for (const TRkDataDouble& d : data) n = std::max(n, d.Count);
+    TBlock b{data, timechannel, n};
     while (b.More) {
         if (FTriggered) {
             if (FTriggerMode == tmNormal) {
@@ -215,7 +220,8 @@ void TRkTrigger::FillPreTrigger(TBlock& b) {
     }
 }
 
-bool TRkTrigger::ScanForTrigger(const TRkDataDouble& x, int& s, TRkTriggerType type, float limit, int& arm) const {
+bool TRkTrigger::ScanForTrigger(const TRkDataDouble& x, int& s, TRkTriggerType type, float limit, int& arm,
+                                int BlockLength) const {
     const int n = x.Data ? x.Count : 0;
     const double lim = limit;
     if (type == trtPos || type == trtNeg) {
@@ -231,14 +237,14 @@ bool TRkTrigger::ScanForTrigger(const TRkDataDouble& x, int& s, TRkTriggerType t
         }
         return false;
     }
-    return s <= n;
+    return s <= BlockLength;
 }
 
 void TRkTrigger::WaitForTrigger(TBlock& b) {
     const int P = FPreTrigger;
     int s = b.Pos;
     const bool found =
-        ScanForTrigger(b.Data[static_cast<size_t>(FTriggerChannel)], s, FTriggerType, FTriggerLimit, FArmState);
+        ScanForTrigger(b.Data[static_cast<size_t>(FTriggerChannel)], s, FTriggerType, FTriggerLimit, FArmState, b.N);
     if (P == 0) {
         if (found) {
             b.Pos = s;
@@ -319,7 +325,7 @@ void TRkTrigger::FillTriggerChartRecorder(TBlock& b) {
     } else if (FStopTriggerType == trtPos || FStopTriggerType == trtNeg) {
         const bool inBlock = FStopTriggerChannel >= 0 && FStopTriggerChannel < static_cast<int>(b.Data.size());
         const bool stop = inBlock && ScanForTrigger(b.Data[static_cast<size_t>(FStopTriggerChannel)], s,
-                                                    FStopTriggerType, FStopTriggerLimit, FRecorderState);
+                                                    FStopTriggerType, FStopTriggerLimit, FRecorderState, b.N);
         if (!stop) {
             deliver(b.Pos, b.N);
             FCaptureDone = true;

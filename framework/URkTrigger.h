@@ -84,7 +84,10 @@ private:
     void RedimensionStore(const TRkDataDoubleArray& data, const TRkDataDoubleArray& timechannel);
     void TriggerOnData(const TRkDataDoubleArray& data, const TRkDataDoubleArray& timechannel);
     void FillPreTrigger(TBlock& b);
-    bool ScanForTrigger(const TRkDataDouble& x, int& s, TRkTriggerType type, float limit, int& arm) const;
+    // The next trigger on x from s; a type that watches no samples triggers at s while s is within
+    // BlockLength.
+    bool ScanForTrigger(const TRkDataDouble& x, int& s, TRkTriggerType type, float limit, int& arm,
+                        int BlockLength) const;
     void WaitForTrigger(TBlock& b);
     void FillTrigger(TBlock& b);
     void FillTriggerChartRecorder(TBlock& b);

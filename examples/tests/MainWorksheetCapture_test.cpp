@@ -180,32 +180,35 @@ TEST(MainWorksheet, SavesCapturesThatReadBackReplayPrintAndMatchTheCursors) {
     EXPECT_EQ(differing, 0u);
 }
 
-// The same through the host program: a run that saves, and rvx2txt listing the four channels.
+// The same through the host program: a run that saves, and rvx2txt listing the four channels. A band
+// in dB still saves the channels' volts, under their own unit.
 TEST(MainWorksheet, TheHostProgramSavesACaptureThatRvx2txtLists) {
-    const std::string project = ProjectCopy("program");
-    const std::string folder = ExtractFilePath(project);
-    std::string out;
-    ASSERT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
-                        "' --seconds 1 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
-                        " --set Scope.FileName=capture --finally AnalogIn.Actions=Stop"
-                        " --finally 'Scope.Actions=Save buffer' --snapshot '" +
-                        folder + "run.png'",
-                    out),
-              0)
-        << out;
-    ASSERT_EQ(Shell(std::string("'") + RVX2TXT_PATH + "' '" + folder + "capture.rvx'", out), 0) << out;
-    const auto rows = Rows(out);
-    ASSERT_EQ(rows.size(), 5u) << out;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"chunk", "name", "unit", "type", "xchannel", "xindex", "samples",
-                                                 "xstart", "xstep", "scale", "offset", "ymin", "ymax"}));
-    for (size_t k = 0; k < 4; ++k) {
-        const std::vector<std::string>& row = rows[k + 1];
-        ASSERT_GE(row.size(), 9u) << out;
-        EXPECT_EQ(row[1], "Channel " + std::to_string(k));
-        EXPECT_EQ(row[2], "V");
-        EXPECT_EQ(row[4], "0");   // no x channel
-        EXPECT_EQ(row[6], "512");  // samples
-        EXPECT_EQ(row[8], "0.001");
+    for (const std::string scale : {"", " --set Scope.YAxisScale=dB"}) {
+        const std::string project = ProjectCopy("program");
+        const std::string folder = ExtractFilePath(project);
+        std::string out;
+        ASSERT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
+                            "' --seconds 1 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
+                            " --set Scope.FileName=capture" + scale + " --finally AnalogIn.Actions=Stop"
+                            " --finally 'Scope.Actions=Save buffer' --snapshot '" +
+                            folder + "run.png'",
+                        out),
+                  0)
+            << out;
+        ASSERT_EQ(Shell(std::string("'") + RVX2TXT_PATH + "' '" + folder + "capture.rvx'", out), 0) << out;
+        const auto rows = Rows(out);
+        ASSERT_EQ(rows.size(), 5u) << out;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"chunk", "name", "unit", "type", "xchannel", "xindex", "samples",
+                                                     "xstart", "xstep", "scale", "offset", "ymin", "ymax"}));
+        for (size_t k = 0; k < 4; ++k) {
+            const std::vector<std::string>& row = rows[k + 1];
+            ASSERT_GE(row.size(), 9u) << out;
+            EXPECT_EQ(row[1], "Channel " + std::to_string(k));
+            EXPECT_EQ(row[2], "V") << scale;
+            EXPECT_EQ(row[4], "0");   // no x channel
+            EXPECT_EQ(row[6], "512");  // samples
+            EXPECT_EQ(row[8], "0.001");
+        }
     }
 }
 
@@ -228,4 +231,80 @@ TEST(MainWorksheet, TheHostProgramTellsOfAFailedSave) {
     EXPECT_NE(out.find("qvhost: Scope : Cannot create file: " + folder + "capture.rvx: "), std::string::npos) << out;
     EXPECT_NE(out.find("Scope: "), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "capture.rvx"));
+}
+
+// A FileName that cannot name a data file of the project (empty, or leading out of the project's
+// folder) is refused with the reason before anything is written; one whose ".." parts stay inside is
+// taken.
+TEST(MainWorksheet, TheHostProgramRefusesAFileNameThatIsEmptyOrLeadsOutOfTheProjectsFolder) {
+    const struct {
+        const char* FileName;
+        const char* Reason;
+    } refused[] = {
+        {"", "the FileName is empty; a data file needs a name"},
+        {"../outside", "the FileName \"../outside\" leads out of the project's folder, which holds the data files"},
+        {"..\\outside", "the FileName \"..\\outside\" leads out of the project's folder, which holds the data files"},
+        {"\\outside", "the FileName \"\\outside\" leads out of the project's folder, which holds the data files"},
+        {"data/../../outside",
+         "the FileName \"data/../../outside\" leads out of the project's folder, which holds the data files"},
+    };
+    for (const auto& c : refused) {
+        const std::string project = ProjectCopy("names/project");
+        const std::string folder = ExtractFilePath(project);
+        std::string out;
+        EXPECT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
+                            "' --seconds 0.5 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
+                            " --set 'Scope.FileName=" + c.FileName + "' --finally 'Scope.Actions=Save buffer'",
+                        out),
+                  4)
+            << out;
+        EXPECT_NE(out.find(std::string(": ") + c.Reason + "\n"), std::string::npos) << out;
+        // Nothing beside the project's folder, and in it nothing but the project.
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(ScratchFile("names")))
+            written.push_back(e.path().lexically_relative(ScratchFile("names")).string());
+        EXPECT_EQ(written, (std::vector<std::string>{"project", "project/main.qvx"})) << c.FileName;
+    }
+    const std::string project = ProjectCopy("names/project");
+    const std::string folder = ExtractFilePath(project);
+    std::string out;
+    EXPECT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
+                        "' --seconds 1 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
+                        " --set 'Scope.FileName=data/../inside' --finally AnalogIn.Actions=Stop"
+                        " --finally 'Scope.Actions=Save buffer'",
+                    out),
+              0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(folder + "inside.rvx")) << out;
+}
+
+// The save dialog's answer is the data file's name as it stands: the dialog adds ".rvx" only to a name
+// without an extension. A ".txt" answer holds the data file, so its text copy, which would replace it,
+// is refused.
+TEST(MainWorksheet, TheSaveDialogsAnswerNamesTheDataFileAndNoTextCopyReplacesIt) {
+    const struct {
+        const char* Answer;
+        const char* Ascii;
+        const char* DataFile;
+        int Exit;
+    } cases[] = {{"cap", "False", "cap.rvx", 0}, {"cap.txt", "False", "cap.txt", 0}, {"cap.txt", "True", "cap.txt", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Answer) + " " + c.Ascii);
+        const std::string project = ProjectCopy("dialog");
+        const std::string folder = ExtractFilePath(project);
+        std::string out;
+        EXPECT_EQ(Shell("cd '" + folder + "' && '" + QV_HOST_PROGRAM + "' run main.qvx --plugins '" + QV_PLUGIN_DIR +
+                            "' --seconds 1 --set AnalogIn.Actions=Start --set Scope.SaveAsAscii=" + c.Ascii +
+                            " --finally AnalogIn.Actions=Stop --finally 'Scope.Actions=Save buffer' --file " + c.Answer,
+                        out),
+                  c.Exit)
+            << out;
+        if (c.Exit != 0) {
+            EXPECT_NE(out.find("qvhost: Scope : Cannot create file: " + folder + "cap.txt: the text copy would "
+                               "replace the data file of that name\n"),
+                      std::string::npos)
+                << out;
+        }
+        EXPECT_EQ(Shell(std::string("'") + RVX2TXT_PATH + "' '" + folder + c.DataFile + "'", out), 0) << out;
+    }
 }

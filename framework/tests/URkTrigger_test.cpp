@@ -115,6 +115,27 @@ TEST(Trigger, FreeRunFillsBuffersFromBlockStartsAndDropsTheRest) {
     EXPECT_EQ(c.first[1], (std::vector<double>{7, 8, 9, 10}));
 }
 
+// A watched channel without samples (a collector's missing source): a type that watches none runs free
+// over the other channels, which are captured, the empty one with nothing of its own; a crossing on it
+// is never found.
+TEST(Trigger, AWatchedChannelWithoutSamplesRunsFreeUnlessItIsWatchedForACrossing) {
+    for (const TRkTriggerType type : {trtOff, trtPos}) {
+        TRkTrigger t;
+        t.SetTriggerType(type);
+        t.SetBufferSize(4);
+        Captures c;
+        c.Attach(t);
+        Block b({{}, Range(1, 6)});
+        t.ProcessData(b.headers, b.data, b.time);
+        if (type == trtPos) {
+            EXPECT_TRUE(c.all.empty());
+            continue;
+        }
+        ASSERT_EQ(c.all.size(), 1u);
+        EXPECT_EQ(c.all[0][1], (std::vector<double>{1, 2, 3, 4}));
+    }
+}
+
 TEST(Trigger, PositiveCrossingWaitsToArmAcrossBlocks) {
     TRkTrigger t;
     t.SetTriggerType(trtPos);

@@ -1050,6 +1050,7 @@ void TQvOscilloscope::ClearChart() {
     FTimeDataObject = nullptr;
     FChannelObjects.clear();
     FObjectPositions.clear();
+    FSampleUnits.clear();
     FPlayedReader.reset();
     FPlayedFile = false;
 }
@@ -1253,6 +1254,7 @@ void TQvOscilloscope::InitializeGrafyxgraph() {
         FChart->ClearAll();
         FChannelObjects.clear();
         FObjectPositions.clear();
+        FSampleUnits.clear();
         FTimeDataObject = New<THVKDataObjectMemoryArray>(axis->Min, 0.01, axis->Max, 1.0, 0.0, 0.0, 1.0, "s",
                                                          "Time channel", true, -1);
         FTimeDataObject->OwnedByChart = true;
@@ -1278,6 +1280,7 @@ void TQvOscilloscope::InitializeGrafyxgraph() {
             FChart->DataObjectAdd(object);
             FChannelObjects.push_back(object);
             FObjectPositions.push_back(static_cast<int>(j));
+            FSampleUnits.push_back(info->Unit);
         }
 
         FdBReference.resize(FChannelObjects.size(), 0.0);
@@ -1333,8 +1336,15 @@ void TQvOscilloscope::DoNewData(TObject*, const TRkShortdefs& shortdefs, const T
     if (FToolbar->Visible() && FToolbar->BHold->Down()) return;
     FStartTime = starttime;
     if (data.empty()) return;
-    for (const TRkDataDouble& d : data) {
-        if (d.Count != data.front().Count) {
+    // A channel without samples (a collector's source that is missing) has no length to compare: it
+    // stays empty, and the others are shown.
+    const auto filled = std::find_if(data.begin(), data.end(), [](const TRkDataDouble& d) { return d.Count != 0; });
+    const int32_t count = filled == data.end() ? 0 : filled->Count;
+    FChannelsWithoutData.assign(data.size(), false);
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (data[i].Count == 0) {
+            FChannelsWithoutData[i] = true;
+        } else if (data[i].Count != count) {
             EventFire(EventChannelDataInconsistent, xqecUserEvent, "");
             return;
         }
@@ -1376,19 +1386,32 @@ void TQvOscilloscope::DoOnTriggerData(const TRkShortdefs& shortdefs, const TRkDa
         if (p >= data.size() || p >= shortdefs.size()) continue;
         THVKDataObjectMemoryArray* object = FChannelObjects[k];
         const TRkDataDouble& d = data[p];
-        const auto n = static_cast<uint32_t>(d.Data ? std::max(d.Count, 0) : 0);
-        object->XStart = shortdefs[p].XStart;
-        object->XEnd = shortdefs[p].XEnd;
+        // The trigger's buffer of a channel that came without samples holds none of its own.
+        const bool withoutData = p < FChannelsWithoutData.size() && FChannelsWithoutData[p];
+        const auto n = static_cast<uint32_t>(d.Data && !withoutData ? std::max(d.Count, 0) : 0);
         if (n != object->SampleCount) lengthChanged = true;
-        // No samples give no step; the object keeps the one it had.
-        if (n > 0) object->XStep = (object->XEnd - object->XStart) / n;
-        object->SetDataArrayDouble(d.Data, n);
-        FDataCopies[k].assign(d.Data, d.Data + n);
+        // No samples give no range and no step; the object keeps those it had.
+        if (n > 0) {
+            object->XStart = shortdefs[p].XStart;
+            object->XEnd = shortdefs[p].XEnd;
+            object->XStep = (object->XEnd - object->XStart) / n;
+        }
+        object->SetDataArrayDouble(n > 0 ? d.Data : nullptr, n);
+        if (n > 0) {
+            FDataCopies[k].assign(d.Data, d.Data + n);
+        } else {
+            FDataCopies[k].clear();
+        }
         shown = true;
     }
 
     THVKXAxis* axis = FChart->XAxis();
-    const THVKDataObjectMemoryArray* first = FChannelObjects.empty() ? nullptr : FChannelObjects.front();
+    // The x range comes from the first curve that has samples.
+    const auto firstFilled = std::find_if(FChannelObjects.begin(), FChannelObjects.end(),
+                                          [](const THVKDataObjectMemoryArray* o) { return o->SampleCount > 0; });
+    const THVKDataObjectMemoryArray* first = firstFilled != FChannelObjects.end() ? *firstFilled
+                                             : FChannelObjects.empty()           ? nullptr
+                                                                                 : FChannelObjects.front();
     const bool moved = first && !FZoomed && !FFixedXRange && (first->XStart != axis->Min || first->XEnd != axis->Max);
     if (shown && (FRelayout || FUseTimeChannel || lengthChanged || moved)) {
         if (static_cast<int>(FDisplayStyle) != FLastDisplayStyle) {

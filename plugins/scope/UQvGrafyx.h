@@ -314,9 +314,14 @@ private:
     std::vector<THVKDataObjectMemoryArray*> FChannelObjects;
     // The selected-channel position each channel data object shows.
     std::vector<int> FObjectPositions;
+    // The unit of each channel data object's samples: the channel's own, also where the object's
+    // unit names the axis it is shown on (dB).
+    std::vector<std::string> FSampleUnits;
     std::vector<std::unique_ptr<TZmYBandScaling>> FBandScalings;
     bool FHasBandList = false;
     std::vector<std::vector<double>> FDataCopies;
+    // The positions of the last block that came without samples.
+    std::vector<bool> FChannelsWithoutData;
     std::vector<double> FTimeCopy;
 
     bool FDisplayTriggerState = false;

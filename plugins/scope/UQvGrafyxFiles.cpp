@@ -2,6 +2,8 @@
 // side-car and an optional text copy, and replaying a saved file on the chart.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +101,30 @@ bool ReplaceDataFile(const std::string& Name, const TWriteData& WriteData, const
     return true;
 }
 
+// Why FileName cannot name a data file of the project, empty when it can. A relative name stays in
+// the project's folder: one that begins at the root or a drive, or whose ".." parts lead above the
+// folder, would put the file wherever the user may write.
+std::string FileNameFault(const std::string& FileName) {
+    const std::string name = NormalizePathDelimiters(FileName);
+    if (ExtractFileName(name).empty()) return "the FileName is empty; a data file needs a name";
+    const std::string outside = "the FileName \"" + FileName + "\" leads out of the project's folder, which " +
+                                "holds the data files";
+    const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    if (name.front() == '/' || drive) return outside;
+    int depth = 0;
+    for (size_t from = 0; from <= name.size();) {
+        const size_t slash = std::min(name.find('/', from), name.size());
+        const std::string part = name.substr(from, slash - from);
+        if (part == "..") {
+            if (--depth < 0) return outside;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        from = slash + 1;
+    }
+    return "";
+}
+
 // Copies the file open as From into To whole; false with the reason.
 bool CopyInto(int From, TFileAside& To, std::string& Reason) {
     std::vector<char> block(1 << 20);
@@ -136,6 +162,10 @@ bool TQvOscilloscope::SaveFolderReady(std::string& Name) {
 
 void TQvOscilloscope::DoSaveBuffer() {
     if (FSaveMethod != hvkSaveShowDialog) {
+        if (const std::string fault = FileNameFault(FFileName); !fault.empty()) {
+            ShowCannotCreateFile(ChangeFileExt(ResolvedFileName(), ".rvx"), fault);
+            return;
+        }
         const std::string folder = ExtractFilePath(ResolvedFileName());
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     }
@@ -199,12 +229,14 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
     }
     const auto writeData = [&](TFileAside& Data, std::string& Reason) {
         const std::unique_ptr<THVKFileWriter> writer(New<THVKFileWriter>());
-        auto add = [&](const THVKDataObject* o, bool isX, int xRef) {
-            writer->AddChannel(5, isX, xRef, o->Scale, o->Offset, o->YMin, o->YMax, o->Unit, o->Name, o->XStart,
+        // A chunk holds the samples as they came, so it carries their unit, not the axis's dB.
+        auto add = [&](const THVKDataObject* o, const std::string& Unit, bool isX, int xRef) {
+            writer->AddChannel(5, isX, xRef, o->Scale, o->Offset, o->YMin, o->YMax, Unit, o->Name, o->XStart,
                                o->XStep);
         };
-        if (FUseTimeChannel) add(FTimeDataObject, true, -1);
-        for (const THVKDataObjectMemoryArray* o : FChannelObjects) add(o, false, FUseTimeChannel ? 0 : -1);
+        if (FUseTimeChannel) add(FTimeDataObject, FTimeDataObject->Unit, true, -1);
+        for (size_t k = 0; k < FChannelObjects.size(); ++k)
+            add(FChannelObjects[k], FSampleUnits[k], false, FUseTimeChannel ? 0 : -1);
         if (!writer->OpenToWrite(ChangeFileExt(Name, ""))) {
             Reason = writer->Error();
             return false;
@@ -229,6 +261,11 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
     FLastFile = Name;
     if (!FSaveAsAscii) return;
     const std::string text = ChangeFileExt(Name, ".txt");
+    // A data file saved under a ".txt" name (as a dialog may answer) keeps its name for itself.
+    if (text == Name) {
+        ShowCannotCreateFile(text, "the text copy would replace the data file of that name");
+        return;
+    }
     try {
         const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(Name));
         const TFormatSettingsGuard dot('.');
@@ -401,7 +438,7 @@ std::string TQvOscilloscope::GetDefaultDataDir() {
 }
 
 void TQvOscilloscope::CheckDataFolder() {
-    if (FSaveMethod != hvkSaveShowDialog) {
+    if (FSaveMethod != hvkSaveShowDialog && FileNameFault(FFileName).empty()) {
         const std::string folder = ExtractFilePath(ResolvedFileName());
         if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
     }

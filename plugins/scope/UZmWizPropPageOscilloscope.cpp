@@ -387,7 +387,9 @@ void TFormZmWizPropPageOscilloscope::FormShow(TObject*) {
     PGCMain->SetActivePage(TSGeneral);
     WizardSwitcher->Update();
 
-    EDTPanelDescriptionText->SetText(scope->ObjectDescription());
+    // A panel without a description is named by its caption.
+    FShownName = scope->ObjectDescription().empty() ? scope->Caption() : scope->ObjectDescription();
+    EDTPanelDescriptionText->SetText(FShownName);
     switch (scope->TriggerType()) {
         case trtPos: RBTriggerPositive->SetChecked(true); break;
         case trtNeg: RBTriggerNegative->SetChecked(true); break;
@@ -446,7 +448,10 @@ bool TFormZmWizPropPageOscilloscope::WritePanel() {
         ExceptValueInput(Edit, Current, rsInvalidArgument, WizardSwitcher);
         return false;
     };
-    scope->SetObjectDescription(EDTPanelDescriptionText->Text());
+    if (EDTPanelDescriptionText->Text() != FShownName) {
+        FShownName = EDTPanelDescriptionText->Text();
+        scope->SetObjectDescription(FShownName);
+    }
     scope->SetTimeSkewEnabled(CHBChannelTimeSkewCorrection->Checked());
     scope->SetUseTimeChannel(CHBUseTimeChannel->Checked());
     scope->SetShowToolbar(CHBShowToolbar->Checked());

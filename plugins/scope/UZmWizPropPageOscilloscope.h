@@ -144,4 +144,7 @@ private:
 
     std::unique_ptr<TQvPropertyPageHandler> FHandler;
     bool FShown = false;
+    // The name the page opened with: written back only when the person changed it, since the
+    // description also sets the panel's caption and hint.
+    std::string FShownName;
 };

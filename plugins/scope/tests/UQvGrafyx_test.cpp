@@ -210,6 +210,31 @@ TEST(QvOscilloscope, BypassedBlocksAreShownAsTheyComeAndUnequalOnesAreDropped) {
     EXPECT_EQ(s.Object(0)->SampleCount, 0u);
 }
 
+// A channel that comes without samples (a collector's source that is missing) stays empty, through the
+// trigger too, while the others are shown and captured; the x range comes from a curve with samples.
+TEST(QvOscilloscope, AChannelWithoutSamplesStaysEmptyAndTheOthersAreShown) {
+    for (const bool bypass : {true, false}) {
+        SCOPED_TRACE(bypass ? "direct" : "through the trigger");
+        TScope s({0, 1, 2});
+        s.Scope->SetBypassTrigger(bypass);
+        s.Scope->SetTriggerType(trtOff);
+        s.Scope->SetTriggerBufferSize(100);
+        // Two blocks: the trigger's buffer may take a sample of the first before it fills.
+        for (int block = 0; block < 2; ++block)
+            s.Source->Send({0, 100, 100}, 0, 0.1, [](int c, int i) { return c * 1000.0 + i; });
+        EXPECT_EQ(s.Count("ChannelDataInconsistent"), 0);
+        EXPECT_GE(s.Count("BufferDisplayed"), 1);
+        EXPECT_EQ(s.Object(0)->SampleCount, 0u);
+        ASSERT_EQ(s.Object(1)->SampleCount, 100u);
+        ASSERT_EQ(s.Object(2)->SampleCount, 100u);
+        if (bypass) {
+            EXPECT_EQ(s.Sample(1, 99), 1099.0);
+            EXPECT_EQ(s.Sample(2, 0), 2000.0);
+        }
+        EXPECT_GT(s.Scope->Chart()->XAxis()->Max, 0.0);
+    }
+}
+
 TEST(QvOscilloscope, HoldDropsBlocksOnlyWhileTheToolbarIsShown) {
     TScope s;
     s.Scope->SetBypassTrigger(true);

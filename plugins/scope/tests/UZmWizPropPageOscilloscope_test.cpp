@@ -228,6 +228,34 @@ TEST(OscilloscopePage, CancelChangesNothingApplyAndOkWriteEverySheet) {
     Application->ProcessMessages();
 }
 
+// A panel named by its caption alone (no description, as a loaded project has it): the name field shows
+// the caption, and OK or Apply on an unchanged name keeps the caption and hint; a changed name sets them.
+TEST(OscilloscopePage, AnUnchangedNameKeepsThePanelsCaptionAndHint) {
+    TPageHost w;
+    w.S.Scope->SetObjectDescription("");
+    w.S.Scope->SetCaption("SampleSource");
+    ASSERT_EQ(w.S.Scope->Hint(), "SampleSource");
+    TFormZmWizPropPageOscilloscope* p = w.Open();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->EDTPanelDescriptionText->Text(), "SampleSource");
+    AspectFactoryConnection->Apply();
+    AspectFactoryConnection->OK();
+    EXPECT_EQ(w.Page(), nullptr);
+    EXPECT_EQ(w.S.Scope->Caption(), "SampleSource");
+    EXPECT_EQ(w.S.Scope->Hint(), "SampleSource");
+    EXPECT_EQ(w.S.Scope->ObjectDescription(), "");
+    Application->ProcessMessages();
+
+    p = w.Open();
+    ASSERT_NE(p, nullptr);
+    p->EDTPanelDescriptionText->SetText("Outlet");
+    AspectFactoryConnection->OK();
+    EXPECT_EQ(w.S.Scope->ObjectDescription(), "Outlet");
+    EXPECT_EQ(w.S.Scope->Caption(), "Outlet");
+    EXPECT_EQ(w.S.Scope->Hint(), "Outlet");
+    Application->ProcessMessages();
+}
+
 TEST(OscilloscopePage, TheColourDialogSetsTheBackgroundColour) {
     TPageHost w;
     TFormZmWizPropPageOscilloscope* p = w.Open();
