@@ -131,6 +131,12 @@ int TXqMeasureLinkEx::OrigNameToChannel(const std::string& Name) const {
     return -1;
 }
 
+bool TXqMeasureLinkEx::IsKeptPlace(int Index) const {
+    if (!FSource || Index < 0 || Index >= FSource->GetChannelListCount()) return false;
+    const TXqMSExChannelInformation* info = FSource->GetChannelList(Index);
+    return info && info->OrigName.empty();
+}
+
 // ---------------------------------------------------------------------------------------------
 // TXqMeasureLinkSelectEx
 
@@ -182,6 +188,12 @@ void TXqMeasureLinkSelectEx::UpdateSettingsEx() {
         int index = -1;
         if (!FChannelNames[i].empty()) {
             index = OrigNameToChannel(FChannelNames[i]);
+            // A source that keeps the place of a channel it lacks, without a description (a selector
+            // whose own source lost the channel), keeps it chosen there, as a choice made while it
+            // lacked it is kept; the name finds it again once it is back.
+            int place = -1;
+            if (index == -1 && i < elements.size() && ElementAsIndex(elements[i], place) && IsKeptPlace(place))
+                index = place;
         } else if (i >= elements.size() || !ElementAsIndex(elements[i], index)) {
             continue;
         }

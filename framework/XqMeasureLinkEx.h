@@ -41,6 +41,8 @@ public:
     virtual int GetChannelListCount() const;
     // Index of the first source channel of that origin name; -1 when none.
     int OrigNameToChannel(const std::string& Name) const;
+    // Whether the source's channel Index is a place it keeps without a description.
+    bool IsKeptPlace(int Index) const;
 
     TNotifyEvent OnUpdateSettings;
     TNotifyEvent OnDataSourceDestroyed;

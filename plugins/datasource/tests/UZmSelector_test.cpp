@@ -157,6 +157,33 @@ TEST(Selector, FollowsItsSourceAndForgetsTheChoiceWhenTheSourceIsFreed) {
     EXPECT_EQ(told, 1);
 }
 
+// A chosen channel that its source loses after linking keeps its place in the selector, and what reads
+// the selector by place (as the oscilloscope does) keeps it chosen there, as it does when the channel is
+// lacking from the start; once the channel is back it shows again.
+TEST(Selector, WhatReadsTheSelectorKeepsAPlaceWhoseChannelTheSourceLostAndGotBack) {
+    TSelectorSheet s({3, 0});
+    TXqMeasureLinkSelectEx sinkLink(nullptr);
+    sinkLink.OnUpdateSettings = [&](TObject*) { sinkLink.SetChannels(sinkLink.SelectedChannels()); };
+    sinkLink.SetXqMeasureSourceEx(s.Selector);
+    Variant both = VarArrayCreate({0, 1}, varInteger);
+    VarArrayPut(both, 0, {0});
+    VarArrayPut(both, 1, {1});
+    sinkLink.SetChannels(both);
+    const auto shown = [&] {
+        std::vector<std::string> o;
+        for (int i = 0; i < sinkLink.GetChannelListCount(); ++i) o.push_back(sinkLink.GetChannelList(i)->OrigName);
+        return o;
+    };
+    ASSERT_EQ(shown(), (std::vector<std::string>{"Dev.A/D0.Ch 3", "Dev.A/D0.Ch 0"}));
+
+    s.Source->ClearChannels();
+    s.Source->AddChannels(3);  // channel 3 is gone
+    EXPECT_EQ(Origins(*s.Selector), (std::vector<std::string>{"", "Dev.A/D0.Ch 0"}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"", "Dev.A/D0.Ch 0"}));
+    s.Source->AddChannels(1);  // and back
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Dev.A/D0.Ch 3", "Dev.A/D0.Ch 0"}));
+}
+
 TEST(Selector, SourceAndChoiceSurviveStreamingAndAnIndexIsChosenOnce) {
     std::string text;
     {
