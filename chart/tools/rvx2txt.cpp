@@ -4,13 +4,14 @@
 // rvx2txt --help                    this usage
 // Exit codes: 0 done, 1 a file that cannot be read or written, is cut, or an output that is the input,
 // 2 a wrong usage.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "chart/UHVKDataObjects.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/program.h"
 #include "platform/core/sysutils.h"
 
@@ -65,9 +66,8 @@ std::string CutText(const TRVXCut& cut) {
 // Whether output ("-": the standard output) is the open data file: the same name, or a link of either
 // kind to it.
 bool IsInput(const THVKDataObjectsRVX& file, const std::string& output) {
-    struct stat in, out;
-    const int found = output == "-" ? fstat(STDOUT_FILENO, &out) : stat(output.c_str(), &out);
-    return found == 0 && fstat(file.FileHandle(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    const std::optional<TFileIdentity> in = FileIdentity(file.FileHandle());
+    return in && in == (output == "-" ? FileIdentity(STDOUT_FILENO) : FileIdentity(output));
 }
 
 int Main(int argc, char** argv) {
