@@ -991,14 +991,22 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
             int32_t Inhibit;
             double Gain;
         };
-        // Every text is read before the list changes: a channel the module cannot hold refuses the list.
+        // Every text is read before the list changes: a channel the list or the board cannot hold
+        // refuses the list (the driver would leave such an entry at the channel it had). The entry the
+        // digital input adds is the driver's to judge.
+        const size_t given = std::min(VarArrayTexts(value).size(), size);
+        const uint32_t boardChannels = FCaps[QZSSC_NUMCHANNELS];
         std::vector<TEntry> entries(size);
         for (size_t i = 0; i < size; ++i) {
             ConvStrToCgl(texts[i], entries[i].Channel, entries[i].Inhibit, entries[i].Gain);
+            if (i >= given) continue;
             // Named as the text has it: "-1" reads as the largest channel number.
+            const std::string channel = "channel " + IntToStr(static_cast<int32_t>(entries[i].Channel));
             if (entries[i].Channel > MaxListChannel)
-                return Refused("channel " + IntToStr(static_cast<int32_t>(entries[i].Channel)) +
-                               " is none of the module's channels 0 to " + IntToStr(MaxListChannel));
+                return Refused(channel + " is above the channel-gain list's channels 0 to " + IntToStr(MaxListChannel));
+            if (entries[i].Channel >= boardChannels)
+                return Refused(channel + " is none of the board's " + IntToStr(int64_t{boardChannels}) + " channels" +
+                               (boardChannels > 0 ? " 0 to " + IntToStr(int64_t{boardChannels} - 1) : std::string()));
         }
         qzDaSetChannelListSize(SubsystemHandle, static_cast<uint32_t>(size));
         for (size_t i = 0; i < size; ++i) {

@@ -442,12 +442,15 @@ TEST_F(SubsysAD, ChannelGainListWriteAndRead) {
     m.CSRChannelGain(nullptr, true, false, gains);
     EXPECT_EQ(Texts(gains), (std::vector<std::string>{"1", "2", "10"}));
 
-    // Channels the module cannot hold, a gain the board refuses, a text that is no number, no array.
-    // Those it cannot hold are named with the channels it can, though a board may have more.
+    // Channels the list or the board cannot hold, a gain the board refuses, a text that is no number,
+    // no array. Those beyond the list are named with the list's limit, though a board may have more
+    // channels; those the board lacks with the board's channels.
     const std::pair<const char*, const char*> beyond[] = {
-        {"129 1 false", "channel 129 is none of the module's channels 0 to 128"},
-        {"1000 1 false", "channel 1000 is none of the module's channels 0 to 128"},
-        {"-1 1 false", "channel -1 is none of the module's channels 0 to 128"}};
+        {"129 1 false", "channel 129 is above the channel-gain list's channels 0 to 128"},
+        {"1000 1 false", "channel 1000 is above the channel-gain list's channels 0 to 128"},
+        {"-1 1 false", "channel -1 is above the channel-gain list's channels 0 to 128"},
+        {"20 1 false", "channel 20 is none of the board's 20 channels 0 to 19"},
+        {"128 1 false", "channel 128 is none of the board's 20 channels 0 to 19"}};
     for (const auto& [bad, reason] : beyond) {
         EXPECT_EQ(WriteCGL(m, {"0 1 false", bad}), E_FAIL) << bad;
         EXPECT_EQ(m.TakeRefusal(), reason);

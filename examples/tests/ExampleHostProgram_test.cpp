@@ -2,6 +2,7 @@
 // board, with a stored clock the simulated board does not run, and with settings its module refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -131,15 +132,136 @@ TEST(ExampleHostProgram, AStoredClockOnANarrowBoardGivesWayToTheNearestClockItRu
     EXPECT_NE(ReadFile(saved).find("'ClockFrequencyReal=120000'"), std::string::npos);
 }
 
-// A board may have 1024 channels, the channel-gain list of its analog-input module names 0 to 128: a
-// project that stores another is refused with the channel and the limit.
-TEST(ExampleHostProgram, AStoredChannelBeyondTheModulesIsRefusedWithTheChannelAndTheLimit) {
-    const std::string project = OnABoard("QZSSC_MAXSECHANS=1024\nQZSSC_NUMCHANNELS=1024\n",
-                                         {{"'CGL.0=0 1 false '", "'CGL.0=200 1 false '"},
-                                          {"'ChannelPos=0'", "'ChannelPos=200'"}});
+// A board may have 1024 channels, the channel-gain list of its analog-input module names 0 to 128; a
+// board of 8 has channels 0 to 7: a project that stores another is refused with the channel and the
+// limit it is beyond, by resave and by run, and nothing is saved.
+TEST(ExampleHostProgram, AStoredChannelBeyondTheListOrTheBoardIsRefusedWithTheChannelAndTheLimit) {
+    const struct {
+        const char* Board;
+        const char* Channel;
+        const char* Reason;
+    } cases[] = {
+        {"QZSSC_MAXSECHANS=1024\nQZSSC_NUMCHANNELS=1024\n", "200",
+         "channel 200 is above the channel-gain list's channels 0 to 128"},
+        {"QZSSC_MAXSECHANS=8\n", "9", "channel 9 is none of the board's 8 channels 0 to 7"},
+        {"QZSSC_MAXSECHANS=8\n", "8", "channel 8 is none of the board's 8 channels 0 to 7"},
+    };
+    for (const auto& c : cases) {
+        const std::string channel = c.Channel;
+        const std::string project = OnABoard(c.Board, {{"'CGL.0=0 1 false '", "'CGL.0=" + channel + " 1 false '"},
+                                                       {"'ChannelPos=0'", "'ChannelPos=" + channel + "'"}});
+        const std::string refused = "\"CGL.0\" to \"CGL.0\": " + std::string(c.Reason);
+        const std::string saved = ScratchFile("refused.qvx");
+        std::filesystem::remove(saved);
+        std::string out;
+        EXPECT_EQ(Shell(OnTheBoard("resave '" + project + "' '" + saved + "'"), out), 1) << out;
+        EXPECT_NE(out.find(refused), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(saved));
+        EXPECT_EQ(Shell(OnTheBoard("run '" + project + "' --seconds 0.2 --set AnalogIn.Actions=Start"), out), 1) << out;
+        EXPECT_NE(out.find(refused), std::string::npos) << out;
+    }
+}
+
+// The module scans its channels in ascending channel number: a stored list in another order is taken in
+// that order, which the load tells with the keys, the stored order and the order scanned, and saved so.
+TEST(ExampleHostProgram, AStoredScanOrderIsTakenAscendingAndToldSo) {
+    std::string text = ReadFile(MainExample);
+    for (const auto& [line, by] : std::vector<std::pair<std::string, std::string>>{
+             {"'CGL.0=0 1 false '", "'CGL.0=3 1 false '"}, {"'CGL.3=3 1 false '", "'CGL.3=0 1 false '"}}) {
+        ASSERT_NE(text.find(line), std::string::npos) << line;
+        text.replace(text.find(line), line.size(), by);
+    }
+    const std::string project = ScratchFile("scan_order.qvx");
+    const std::string saved = ScratchFile("scan_order_saved.qvx");
+    std::ofstream(project, std::ios::binary) << text;
     std::string out;
-    EXPECT_EQ(Shell(OnTheBoard("resave '" + project + "' '" + ScratchFile("refused.qvx") + "'"), out), 1) << out;
-    EXPECT_NE(out.find("\"CGL.0\" to \"CGL.0\": channel 200 is none of the module's channels 0 to 128"),
+    ASSERT_EQ(Shell(Host("", "resave '" + project + "' '" + saved + "'"), out), 0) << out;
+    EXPECT_NE(out.find("qvhost: AnalogIn : Scan order changed: \"CGL.0\" to \"CGL.3\": the module scans its channels "
+                       "in ascending order, not as stored (3, 1, 2, 0); it scans 0, 1, 2, 3\n"),
               std::string::npos)
         << out;
+    const std::string written = ReadFile(saved);
+    for (const char* entry : {"'CGL.0=0 1 false '", "'CGL.3=3 1 false '"})
+        EXPECT_NE(written.find(entry), std::string::npos) << entry;
+}
+
+// A channel range whose minimum would not be below its maximum is refused with the range; one that
+// stays a range is taken, in either order of its ends.
+TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
+    const std::pair<std::string, std::string> refused[] = {
+        {"--set AnalogIn.0.MinRange=10", "\"AnalogIn.0.MinRange=10\" was refused: \"0.MinRange\": the range 10 .. 4 "
+                                         "has its minimum not below its maximum"},
+        {"--set AnalogIn.0.MaxRange=-4", "\"AnalogIn.0.MaxRange=-4\" was refused: \"0.MaxRange\": the range -4 .. -4 "
+                                         "has its minimum not below its maximum"},
+        {"--set AnalogIn.0.MaxRange=1.25 --set AnalogIn.0.MinRange=1.25",
+         "\"AnalogIn.0.MinRange=1.25\" was refused: \"0.MinRange\": the range 1.25 .. 1.25 has its minimum not below "
+         "its maximum"},
+    };
+    for (const auto& [sets, reason] : refused) {
+        std::string out;
+        EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 " + sets), out), 1) << out;
+        EXPECT_NE(out.find("qvhost: " + reason + "\n"), std::string::npos) << out;
+    }
+    const std::string saved = ScratchFile("moved_range.qvx");
+    std::string out;
+    ASSERT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 --set AnalogIn.0.MaxRange=30 --set "
+                             "AnalogIn.0.MinRange=20 --save '" + saved + "'"),
+                    out),
+              0)
+        << out;
+    const std::string text = ReadFile(saved);
+    EXPECT_NE(text.find("'Min=20'"), std::string::npos);
+    EXPECT_NE(text.find("'Max=30'"), std::string::npos);
+}
+
+// A channel range whose minimum would not be below its maximum is refused with the range; one that
+// stays a range is taken, in either order of its ends.
+TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
+    const std::pair<std::string, std::string> refused[] = {
+        {"--set AnalogIn.0.MinRange=10", "\"AnalogIn.0.MinRange=10\" was refused: \"0.MinRange\": the range 10 .. 4 "
+                                         "has its minimum not below its maximum"},
+        {"--set AnalogIn.0.MaxRange=-4", "\"AnalogIn.0.MaxRange=-4\" was refused: \"0.MaxRange\": the range -4 .. -4 "
+                                         "has its minimum not below its maximum"},
+        {"--set AnalogIn.0.MaxRange=1.25 --set AnalogIn.0.MinRange=1.25",
+         "\"AnalogIn.0.MinRange=1.25\" was refused: \"0.MinRange\": the range 1.25 .. 1.25 has its minimum not below "
+         "its maximum"},
+    };
+    for (const auto& [sets, reason] : refused) {
+        std::string out;
+        EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 " + sets), out), 1) << out;
+        EXPECT_NE(out.find("qvhost: " + reason + "\n"), std::string::npos) << out;
+    }
+    const std::string saved = ScratchFile("moved_range.qvx");
+    std::string out;
+    ASSERT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 --set AnalogIn.0.MaxRange=30 --set "
+                             "AnalogIn.0.MinRange=20 --save '" + saved + "'"),
+                    out),
+              0)
+        << out;
+    const std::string text = ReadFile(saved);
+    EXPECT_NE(text.find("'Min=20'"), std::string::npos);
+    EXPECT_NE(text.find("'Max=30'"), std::string::npos);
+}
+
+// A project saved while it runs holds what it was given, not the run's state: run mode's hiding of the
+// panels invisible at run time, a switch pressed, and what the switch's connections wrote into the state
+// displays. Each example saved during a run is its resave, also after the operator's switch started it.
+TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
+    const std::pair<std::string, std::string> runs[] = {
+        {MainExample, "--set AnalogIn.Actions=Start"},
+        {MenuExample, ""},
+        {CollectorExample,
+         "--set Collector.Actions=Start --set AnalogIn1.Actions=Start --set AnalogIn2.Actions=Start"},
+        {OperatorExample, "--at 0.1 --press 'Acquisition|Start / stop'"},
+    };
+    for (const auto& [example, arguments] : runs) {
+        const std::string resaved = ScratchFile("resaved.qvx");
+        const std::string saved = ScratchFile("saved_while_running.qvx");
+        std::string out;
+        ASSERT_EQ(Shell(Host("", "resave '" + example + "' '" + resaved + "'"), out), 0) << out;
+        ASSERT_EQ(Shell(Host("", "run '" + example + "' --seconds 0.4 " + arguments + " --save '" + saved + "'"), out),
+                  0)
+            << out;
+        EXPECT_EQ(ReadFile(saved), ReadFile(resaved)) << example;
+    }
 }

@@ -51,6 +51,7 @@ const char* const rsQueueDone = "Queue Done";
 const char* const rsQueueStopped = "Queue Stopped";
 const char* const rsSubsystemInUse = "Analog input subsystem already in use for ";
 const char* const rsClockChanged = "Clock changed";
+const char* const rsScanOrderChanged = "Scan order changed";
 
 const char* const SectionDevice = "QVDEVICESECTION";
 const char* const SectionDigitalInputs = "DigtalInputChannels";
@@ -616,15 +617,29 @@ int32_t TQvRkADPanel::ChannelField(TXqPropertyItem* Item, bool get, Variant& val
 }
 
 int32_t TQvRkADPanel::OnMinRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    if (!get && !RangeTaken(Item, value.AsDouble(), true)) return E_FAIL;
     return ChannelField(
         Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Min); },
         [](TXqMSExChannelInformation& c, const Variant& v) { c.Min = v.AsDouble(); });
 }
 
 int32_t TQvRkADPanel::OnMaxRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    if (!get && !RangeTaken(Item, value.AsDouble(), false)) return E_FAIL;
     return ChannelField(
         Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Max); },
         [](TXqMSExChannelInformation& c, const Variant& v) { c.Max = v.AsDouble(); });
+}
+
+bool TQvRkADPanel::RangeTaken(TXqPropertyItem* Item, double Value, bool Minimum) {
+    const TXqMSExChannelInformation* c = HandlerChannel(Item);
+    if (!c) return true;
+    const double low = Minimum ? Value : c->Min, high = Minimum ? c->Max : Value;
+    // A range that is empty or upside down turns the chart's axis over and has no scale.
+    if (low < high) return true;
+    EventFire(0, xqecErrorWarningLevel,
+              Quoted(Item->Name) + ": the range " + FloatToStr(low) + " .. " + FloatToStr(high) +
+                  " has its minimum not below its maximum");
+    return false;
 }
 
 int32_t TQvRkADPanel::OnScale(TXqPropertyItem* Item, bool get, bool, Variant& value) {
@@ -824,7 +839,9 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
                 Variant off = 0;
                 digitalIn->GetSet(digitalIn, false, false, off);
             }
-            TakeStoredChannelGainList(InModuleOrder(stored.Entries));
+            const std::vector<std::string> ordered = InModuleOrder(stored.Entries);
+            TakeStoredChannelGainList(ordered);
+            if (ordered != stored.Entries) TellScanOrder(stored.Entries, ordered);
             if (digitalIn) digitalIn->GetSet(digitalIn, false, false, switched);
             FModule->CreateItemDefinitions(counter);
             SetChannelHandleCounter(static_cast<int32_t>(counter));
@@ -854,6 +871,21 @@ void TQvRkADPanel::TakeStoredChannelGainList(const std::vector<std::string>& Tex
     if (count != Texts.size())
         throw EReadError(keys + ": the module takes " + IntToStr(static_cast<int64_t>(count)) + " of these " +
                          IntToStr(static_cast<int64_t>(Texts.size())) + " entries");
+}
+
+void TQvRkADPanel::TellScanOrder(const std::vector<std::string>& Stored, const std::vector<std::string>& Taken) {
+    const auto channels = [](const std::vector<std::string>& Texts) {
+        std::string list;
+        for (const std::string& text : Texts) list += (list.empty() ? "" : ", ") + IntToStr(CglChannel(text));
+        return list;
+    };
+    const std::string keys =
+        Quoted("CGL.0") + " to " + Quoted("CGL." + IntToStr(static_cast<int64_t>(Stored.size()) - 1));
+    const std::string panel = ObjectDescription().empty() ? Name() : ObjectDescription();
+    TransparentMessageBox(this, panel + " : " + rsScanOrderChanged,
+                          keys + ": the module scans its channels in ascending order, not as stored (" +
+                              channels(Stored) + ")",
+                          "; it scans " + channels(Taken), "", rsMsgButtonOK, "", 2);
 }
 
 void TQvRkADPanel::BindModule() {

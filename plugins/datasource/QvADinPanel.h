@@ -207,6 +207,9 @@ private:
     // A per-channel property that reads and writes one field of the channel description.
     template <class Read, class Write>
     int32_t ChannelField(TXqPropertyItem* Item, bool get, Variant& value, Read ReadField, Write WriteField);
+    // Whether the channel of Item takes Value as its range's minimum (else maximum); tells a range
+    // whose minimum would not be below its maximum and answers false.
+    bool RangeTaken(TXqPropertyItem* Item, double Value, bool Minimum);
     // The stored channel-gain entries, in stored order, and the number of bit-channel sections.
     struct TStoredChannels {
         std::vector<std::string> Entries;
@@ -215,6 +218,8 @@ private:
     static TStoredChannels StoredChannels(const TQvPropIniFile& Ini);
     // The stored list as the module's channel-gain list; refused when the module does not take it whole.
     void TakeStoredChannelGainList(const std::vector<std::string>& Texts);
+    // Tells that a stored channel-gain list out of ascending channel order is scanned in ascending order.
+    void TellScanOrder(const std::vector<std::string>& Stored, const std::vector<std::string>& Taken);
     // The stored buffer count and size as a pair, whatever order the module lists them in; refused
     // with the keys and the reason when they are beyond the module's bounds.
     void RestoreBufferQueue(const TQvPropIniFile& Ini);

@@ -438,7 +438,9 @@ TEST_F(ADPanel, StoredChannelsThatDoNotAgreeAreRefusedWithTheKeyAndTheReason) {
         {twice, "section \"Channel.0\" comes twice"},
         {bits, "section \"BitChannel.0\" is missing before later ones"},
         {with("CGL.2=2 1 false", "CGL.2=200 1 false", "ChannelPos=2", "ChannelPos=200"),
-         "\"CGL.0\" to \"CGL.2\": channel 200 is none of the module's channels 0 to 128"},
+         "\"CGL.0\" to \"CGL.2\": channel 200 is above the channel-gain list's channels 0 to 128"},
+        {with("CGL.2=2 1 false", "CGL.2=21 1 false", "ChannelPos=2", "ChannelPos=21"),
+         "\"CGL.0\" to \"CGL.2\": channel 21 is none of the board's 21 channels 0 to 20"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
