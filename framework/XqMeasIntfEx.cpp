@@ -84,7 +84,8 @@ PUBLISHED(TQvMSSink, TXqControlSource,
           PROPERTY("PanelEnabled", &TQvMSSink::PanelEnabled, &TQvMSSink::SetPanelEnable),
           // A panel starts with the hand cursor, not crDefault, so no value is a default to leave out:
           // a stored crDefault must come back as crDefault.
-          PROPERTY("Cursor", &TQvMSSink::StoredCursor, &TQvMSSink::SetCursor));
+          PROPERTY("Cursor", &TQvMSSink::StoredCursor, &TQvMSSink::SetCursor),
+          PROPERTY("Visible", &TQvMSSink::StoredVisible, &TQvMSSink::SetVisible, Default(true)));
 
 TResourceModule FramekitResources() {
     static const TResourceModule module = ResourceModule("framekit");
@@ -314,6 +315,24 @@ void TQvMSSink::SetVisibleFlagged(bool Value) {
         throw;
     }
     FVisibilityChanging = false;
+}
+
+void TQvMSSink::VisibleChanged() {
+    if (!FVisibilityChanging) FStoredVisible = Visible();
+    TXqControlSource::VisibleChanged();
+}
+
+bool TQvMSSink::SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value) {
+    const bool outer = FConnectionWrite;
+    FConnectionWrite = !FDesignMode && Sender && Sender != this;
+    try {
+        const bool written = TXqControlSource::SetPropertyValue(Sender, Handle, Value);
+        FConnectionWrite = outer;
+        return written;
+    } catch (...) {
+        FConnectionWrite = outer;
+        throw;
+    }
 }
 
 void TQvMSSink::SetRectRegion(const TRect& Rect, bool Redraw) { SetWindowRegion(TRegion(Rect), Redraw); }

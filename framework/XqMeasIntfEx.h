@@ -97,6 +97,13 @@ public:
     // Host operations.
     bool DesignMode() const { return FDesignMode; }
     void SetDesignMode(bool Value);
+    // The visibility the panel is saved with: the one it was given, not a mode's (run mode hides the
+    // panels invisible at run time, design mode shows every panel).
+    bool StoredVisible() const { return FStoredVisible; }
+    // True while another panel writes one of this panel's properties through a connection at run
+    // time: what it writes is the run's state, which the panel shows but does not save.
+    bool WrittenByConnection() const { return FConnectionWrite; }
+    bool SetPropertyValue(TXqControlSource* Sender, TXqPropertyHandle Handle, const Variant& Value) override;
     bool IsSelected() const { return FSelected; }
     void SetIsSelected(bool Value);
     int GridSpacingX() const { return FGridSpacingX; }
@@ -188,6 +195,7 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void TextChanged() override;
+    void VisibleChanged() override;
     // A change of the showing state (the panel's own visibility, its form shown or hidden, its
     // page switched): DoShow first, then the platform's own handling, which runs even when DoShow fails.
     void ShowingChanged() override;
@@ -230,6 +238,8 @@ private:
     bool FCutOutDown = false;
     bool FPanelEnabled = true;
     bool FVisibilityChanging = false;
+    bool FStoredVisible = true;
+    bool FConnectionWrite = false;
     int FBorderWidth = 0;
     size_t FSetUpProperties = 0;  // the built-in properties registered by the constructor
     // The panel's own colour while a move shows clBtnShadow.
@@ -237,7 +247,7 @@ private:
 };
 
 // Published, in this order (the table is in the source file): Caption, ColorCaption, Color, IsPinned,
-// EnableRunTimePropPage, MeasureSource, PanelEnabled.
+// EnableRunTimePropPage, MeasureSource, PanelEnabled; Visible is saved as StoredVisible.
 
 // A panel class as the host holds it: the class with its class-level queries (what a class reference
 // of a panel type carries).

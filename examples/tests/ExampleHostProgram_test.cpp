@@ -214,35 +214,6 @@ TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
     EXPECT_NE(text.find("'Max=30'"), std::string::npos);
 }
 
-// A channel range whose minimum would not be below its maximum is refused with the range; one that
-// stays a range is taken, in either order of its ends.
-TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
-    const std::pair<std::string, std::string> refused[] = {
-        {"--set AnalogIn.0.MinRange=10", "\"AnalogIn.0.MinRange=10\" was refused: \"0.MinRange\": the range 10 .. 4 "
-                                         "has its minimum not below its maximum"},
-        {"--set AnalogIn.0.MaxRange=-4", "\"AnalogIn.0.MaxRange=-4\" was refused: \"0.MaxRange\": the range -4 .. -4 "
-                                         "has its minimum not below its maximum"},
-        {"--set AnalogIn.0.MaxRange=1.25 --set AnalogIn.0.MinRange=1.25",
-         "\"AnalogIn.0.MinRange=1.25\" was refused: \"0.MinRange\": the range 1.25 .. 1.25 has its minimum not below "
-         "its maximum"},
-    };
-    for (const auto& [sets, reason] : refused) {
-        std::string out;
-        EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 " + sets), out), 1) << out;
-        EXPECT_NE(out.find("qvhost: " + reason + "\n"), std::string::npos) << out;
-    }
-    const std::string saved = ScratchFile("moved_range.qvx");
-    std::string out;
-    ASSERT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 --set AnalogIn.0.MaxRange=30 --set "
-                             "AnalogIn.0.MinRange=20 --save '" + saved + "'"),
-                    out),
-              0)
-        << out;
-    const std::string text = ReadFile(saved);
-    EXPECT_NE(text.find("'Min=20'"), std::string::npos);
-    EXPECT_NE(text.find("'Max=30'"), std::string::npos);
-}
-
 // A project saved while it runs holds what it was given, not the run's state: run mode's hiding of the
 // panels invisible at run time, a switch pressed, and what the switch's connections wrote into the state
 // displays. Each example saved during a run is its resave, also after the operator's switch started it.

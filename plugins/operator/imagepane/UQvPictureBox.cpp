@@ -162,6 +162,11 @@ void TQvPictureBox::SetBkgColor(TColor Value) {
 }
 
 void TQvPictureBox::SetActivePicture(int Value) {
+    FStoredPicture = Value;
+    ShowPicture(Value);
+}
+
+void TQvPictureBox::ShowPicture(int Value) {
     FActivePicture = Value;
     if (Value != FLastShown) {
         Invalidate();
@@ -215,7 +220,12 @@ void TQvPictureBox::Paint() {
 
 int32_t TQvPictureBox::OnActivePicture(TXqPropertyItem*, bool get, bool, Variant& value) {
     if (!get && PanelEnabled()) {
-        SetActivePicture(std::clamp(value.AsInteger(), 0, FPictures->Count()));
+        const int picture = std::clamp(value.AsInteger(), 0, FPictures->Count());
+        if (WrittenByConnection()) {
+            ShowPicture(picture);
+        } else {
+            SetActivePicture(picture);
+        }
     }
     value = static_cast<int32_t>(FActivePicture);
     return 0;

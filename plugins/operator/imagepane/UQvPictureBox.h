@@ -67,6 +67,8 @@ public:
     TColor BkgColor() const { return FBkgColor; }
     void SetBkgColor(TColor Value);
     int ActivePicture() const { return FActivePicture; }
+    // The picture saved: the one given the box, not one a connection chose during the run.
+    int StoredPicture() const { return FStoredPicture; }
     // Repaints only when the index differs from the one shown last.
     void SetActivePicture(int Value);
     int Channel() const { return FLink.Channel(); }
@@ -85,6 +87,8 @@ protected:
     void Paint() override;
 
 private:
+    // Shows picture Value without making it the picture saved.
+    void ShowPicture(int Value);
     int32_t OnActivePicture(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     int32_t OnBkColor(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     // The picture of ActivePicture, or nullptr outside 1 .. the number of pictures.
@@ -98,6 +102,7 @@ private:
     bool FKeepAspectRation = true;
     TColor FBkgColor = clBtnFace;
     int FActivePicture = 0;
+    int FStoredPicture = 0;
     int32_t FLastShown = -1;
 };
 
@@ -112,6 +117,6 @@ PUBLISHED(TQvPictureBox, TQvMSSink,
           PROPERTY("KeepAspectRation", &TQvPictureBox::KeepAspectRation, &TQvPictureBox::SetKeepAspectRation,
                    Default(true)),
           PROPERTY("BkgColor", &TQvPictureBox::BkgColor, &TQvPictureBox::SetBkgColor, Idents("TColor")),
-          PROPERTY("ActivePicture", &TQvPictureBox::ActivePicture, &TQvPictureBox::SetActivePicture),
+          PROPERTY("ActivePicture", &TQvPictureBox::StoredPicture, &TQvPictureBox::SetActivePicture),
           PROPERTY("Channel", &TQvPictureBox::Channel, &TQvPictureBox::SetChannel),
           PROPERTY("DataReduction", &TQvPictureBox::DataReduction, &TQvPictureBox::SetDataReduction));

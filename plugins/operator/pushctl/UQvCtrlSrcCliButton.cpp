@@ -156,6 +156,11 @@ void TQvCtrlSrcCliButton::SetIsPressed(bool Value) {
     if (changed) RepaintButton();
 }
 
+void TQvCtrlSrcCliButton::SetStoredIsPressed(bool Value) {
+    FStoredIsPressed = Value;
+    SetIsPressed(Value);
+}
+
 void TQvCtrlSrcCliButton::SetColorSwitchPressed(TColor Value) {
     FColorSwitchPressed = Value;
     ShowMarkerColor();

@@ -48,6 +48,10 @@ public:
     void SetIsSwitchButton(bool Value);
     bool IsPressed() const { return FIsPressed; }
     void SetIsPressed(bool Value);
+    // The switch state saved: the one the button was given, not one its clicks, actions or target
+    // set during the run.
+    bool StoredIsPressed() const { return FStoredIsPressed; }
+    void SetStoredIsPressed(bool Value);
     TColor ColorSwitchPressed() const { return FColorSwitchPressed; }
     void SetColorSwitchPressed(TColor Value);
     TColor ColorSwitchUnPressed() const { return FColorSwitchUnPressed; }
@@ -80,6 +84,7 @@ private:
     int32_t FActionValue = 0;
     bool FIsSwitchButton = false;
     bool FIsPressed = false;
+    bool FStoredIsPressed = false;
     bool FIsClientVisible = true;
     TColor FColorSwitchPressed = clLime;
     TColor FColorSwitchUnPressed = clBtnShadow;
@@ -97,7 +102,7 @@ PUBLISHED(TQvCtrlSrcCliButton, TQvSourceControlClient,
           PROPERTY("ButtonCaption", &TQvCtrlSrcCliButton::ButtonCaption, &TQvCtrlSrcCliButton::SetButtonCaption),
           PROPERTY("IsSwitchButton", &TQvCtrlSrcCliButton::IsSwitchButton, &TQvCtrlSrcCliButton::SetIsSwitchButton,
                    Default(false)),
-          PROPERTY("IsPressed", &TQvCtrlSrcCliButton::IsPressed, &TQvCtrlSrcCliButton::SetIsPressed),
+          PROPERTY("IsPressed", &TQvCtrlSrcCliButton::StoredIsPressed, &TQvCtrlSrcCliButton::SetStoredIsPressed),
           PROPERTY("ColorSwitchPressed", &TQvCtrlSrcCliButton::ColorSwitchPressed,
                    &TQvCtrlSrcCliButton::SetColorSwitchPressed, Idents("TColor"), Default(clLime)),
           PROPERTY("ColorSwitchUnPressed", &TQvCtrlSrcCliButton::ColorSwitchUnPressed,

@@ -45,7 +45,7 @@ TQvPureLabel::TQvPureLabel(TComponent* AOwner) : TQvMSSink(AOwner), FDisplayFont
     FDisplayFont->SetName("Arial");
     FDisplayFont->SetSize(8);
     FDisplayFont->SetColor(clWindowText);
-    FText = GetDescription(ClassType());
+    FText = FStoredText = GetDescription(ClassType());
     SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
     RegisterProperty("Text", "Text",
                      [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnText(h, get, enumList, v); },
@@ -71,6 +71,11 @@ void TQvPureLabel::DefineProperties(TFiler* Filer) {
 }
 
 void TQvPureLabel::SetLabelText(const std::string& Value) {
+    FStoredText = Value;
+    ShowText(Value);
+}
+
+void TQvPureLabel::ShowText(const std::string& Value) {
     FText = Value;
     Invalidate();
 }
@@ -98,7 +103,12 @@ int32_t TQvPureLabel::OnText(TXqPropertyItem*, bool get, bool, Variant& value) {
         value = FText;
         return 0;
     }
-    if (PanelEnabled()) SetLabelText(value.AsString());
+    if (!PanelEnabled()) return 0;
+    if (WrittenByConnection()) {
+        ShowText(value.AsString());
+    } else {
+        SetLabelText(value.AsString());
+    }
     return 0;
 }
 

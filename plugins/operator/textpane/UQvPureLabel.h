@@ -30,6 +30,8 @@ public:
     const std::string& LabelText() const { return FText; }
     // Not TControl::SetText: the caption stays the panel's own.
     void SetLabelText(const std::string& Value);
+    // The text saved: the one given the label, not one a connection wrote during the run.
+    const std::string& StoredText() const { return FStoredText; }
     TColor BkgColor() const { return FBkgColor; }
     void SetBkgColor(TColor Value);
     TFont* DisplayFont() const { return FDisplayFont.get(); }
@@ -45,6 +47,8 @@ protected:
     void Paint() override;
 
 private:
+    // Shows Value without making it the text saved.
+    void ShowText(const std::string& Value);
     int32_t OnText(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     int32_t OnBkColor(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
 
@@ -52,10 +56,11 @@ private:
     std::unique_ptr<TFont> FDisplayFont;
     TColor FBkgColor = clBtnFace;
     std::string FText;
+    std::string FStoredText;
 };
 
 PUBLISHED(TQvPureLabel, TQvMSSink,
-          PROPERTY("Text", &TQvPureLabel::LabelText, &TQvPureLabel::SetLabelText),
+          PROPERTY("Text", &TQvPureLabel::StoredText, &TQvPureLabel::SetLabelText),
           PROPERTY("BkgColor", &TQvPureLabel::BkgColor, &TQvPureLabel::SetBkgColor, Idents("TColor")),
           PROPERTY("DisplayFont", &TQvPureLabel::DisplayFont, &TQvPureLabel::SetDisplayFont),
           PROPERTY("Channel", &TQvPureLabel::Channel, &TQvPureLabel::SetChannel),
