@@ -93,7 +93,12 @@ void TQvFileDialogs::SetTitle(const std::string& Value) {
 }
 std::string TQvFileDialogs::DefaultExt() const { return FileDialog() ? FileDialog()->DefaultExt : ""; }
 void TQvFileDialogs::SetDefaultExt(const std::string& Value) {
-    if (TOpenDialog* d = FileDialog()) d->DefaultExt = Value;
+    // Given as a filter's mask ("*.rvx") it is the extension after the mask's "*.", which the dialog
+    // adds to a name without one.
+    std::string ext = Value;
+    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
+    else if (ext.rfind('.', 0) == 0) ext.erase(0, 1);
+    if (TOpenDialog* d = FileDialog()) d->DefaultExt = ext;
 }
 std::string TQvFileDialogs::Filter() const { return FileDialog() ? FileDialog()->Filter : ""; }
 void TQvFileDialogs::SetFilter(const std::string& Value) {

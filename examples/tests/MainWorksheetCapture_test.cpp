@@ -233,24 +233,24 @@ TEST(MainWorksheet, TheHostProgramTellsOfAFailedSave) {
     EXPECT_TRUE(std::filesystem::is_directory(folder + "capture.rvx"));
 }
 
-// A FileName that cannot name a data file of the project (empty, or leading out of the project's
-// folder) is refused with the reason before anything is written; one whose ".." parts stay inside is
-// taken.
+// A FileName that cannot name a data file of the project (empty, dots alone before the extension, or
+// leading out of the project's folder) is refused with the reason before anything is written; one
+// whose ".." parts stay inside is taken.
 TEST(MainWorksheet, TheHostProgramRefusesAFileNameThatIsEmptyOrLeadsOutOfTheProjectsFolder) {
     const struct {
         const char* FileName;
         const char* Reason;
     } refused[] = {
         {"", "the FileName is empty; a data file needs a name"},
-        {"../outside", "the FileName \"../outside\" leads out of the project's folder, which holds the data files"},
+        {"../outside", "the FileName \"..-outside\" leaves no name before its extension"},  // "/" is kept as "-"
+        {".rvx", "the FileName \".rvx\" leaves no name before its extension"},
         {"..\\outside", "the FileName \"..\\outside\" leads out of the project's folder, which holds the data files"},
         {"\\outside", "the FileName \"\\outside\" leads out of the project's folder, which holds the data files"},
-        {"data/../../outside",
-         "the FileName \"data/../../outside\" leads out of the project's folder, which holds the data files"},
+        {"data\\..\\..\\outside",
+         "the FileName \"data\\..\\..\\outside\" leads out of the project's folder, which holds the data files"},
     };
     for (const auto& c : refused) {
         const std::string project = ProjectCopy("names/project");
-        const std::string folder = ExtractFilePath(project);
         std::string out;
         EXPECT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
                             "' --seconds 0.5 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
@@ -270,7 +270,7 @@ TEST(MainWorksheet, TheHostProgramRefusesAFileNameThatIsEmptyOrLeadsOutOfTheProj
     std::string out;
     EXPECT_EQ(Shell(std::string("'") + QV_HOST_PROGRAM + "' run '" + project + "' --plugins '" + QV_PLUGIN_DIR +
                         "' --seconds 1 --set AnalogIn.Actions=Start --set 'Scope.SaveMethod=Use name'"
-                        " --set 'Scope.FileName=data/../inside' --finally AnalogIn.Actions=Stop"
+                        " --set 'Scope.FileName=data\\..\\inside' --finally AnalogIn.Actions=Stop"
                         " --finally 'Scope.Actions=Save buffer'",
                     out),
               0)
@@ -284,22 +284,29 @@ TEST(MainWorksheet, TheHostProgramRefusesAFileNameThatIsEmptyOrLeadsOutOfTheProj
 TEST(MainWorksheet, TheSaveDialogsAnswerNamesTheDataFileAndNoTextCopyReplacesIt) {
     const struct {
         const char* Answer;
-        const char* Ascii;
+        bool Ascii;
         const char* DataFile;
         int Exit;
-    } cases[] = {{"cap", "False", "cap.rvx", 0}, {"cap.txt", "False", "cap.txt", 0}, {"cap.txt", "True", "cap.txt", 4}};
+    } cases[] = {{"cap", false, "cap.rvx", 0}, {"cap.txt", false, "cap.txt", 0}, {"cap.txt", true, "cap.txt", 4}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Answer) + " " + c.Ascii);
+        SCOPED_TRACE(std::string(c.Answer) + (c.Ascii ? " with a text copy" : ""));
         const std::string project = ProjectCopy("dialog");
         const std::string folder = ExtractFilePath(project);
+        if (c.Ascii) {
+            std::string text = ReadFile(project);
+            const std::string name = "      FileName = 'MainRoad'";
+            ASSERT_NE(text.find(name), std::string::npos);
+            text.insert(text.find(name), "      SaveAsAscii = True\n");
+            std::ofstream(project, std::ios::binary) << text;
+        }
         std::string out;
         EXPECT_EQ(Shell("cd '" + folder + "' && '" + QV_HOST_PROGRAM + "' run main.qvx --plugins '" + QV_PLUGIN_DIR +
-                            "' --seconds 1 --set AnalogIn.Actions=Start --set Scope.SaveAsAscii=" + c.Ascii +
-                            " --finally AnalogIn.Actions=Stop --finally 'Scope.Actions=Save buffer' --file " + c.Answer,
+                            "' --seconds 1 --set AnalogIn.Actions=Start --finally AnalogIn.Actions=Stop"
+                            " --finally 'Scope.Actions=Save buffer' --file " + c.Answer,
                         out),
                   c.Exit)
             << out;
-        if (c.Exit != 0) {
+        if (c.Ascii) {
             EXPECT_NE(out.find("qvhost: Scope : Cannot create file: " + folder + "cap.txt: the text copy would "
                                "replace the data file of that name\n"),
                       std::string::npos)

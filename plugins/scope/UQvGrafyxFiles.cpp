@@ -107,6 +107,10 @@ bool ReplaceDataFile(const std::string& Name, const TWriteData& WriteData, const
 std::string FileNameFault(const std::string& FileName) {
     const std::string name = NormalizePathDelimiters(FileName);
     if (ExtractFileName(name).empty()) return "the FileName is empty; a data file needs a name";
+    // Dots alone before the extension (".rvx", or "..-x" of a "../x" whose "/" became "-") would give a
+    // hidden file without the user's name.
+    if (ChangeFileExt(ExtractFileName(name), "").find_first_not_of('.') == std::string::npos)
+        return "the FileName \"" + FileName + "\" leaves no name before its extension";
     const std::string outside = "the FileName \"" + FileName + "\" leads out of the project's folder, which " +
                                 "holds the data files";
     const bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
