@@ -209,6 +209,15 @@ void TFormMain::SetDesignMode(bool Design) {
     }
 }
 
+namespace {
+std::vector<std::string>& PluginFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+}  // namespace
+
+const std::vector<std::string>& LoadedPluginFiles() { return PluginFiles(); }
+
 int LoadPlugins(const std::string& Folder) {
     if (!DirectoryExists(Folder))
         throw EQvHostError("no plug-in folder " + Folder + ": " +
@@ -219,6 +228,7 @@ int LoadPlugins(const std::string& Folder) {
         const std::string path = IncludeTrailingPathDelimiter(Folder) + name;
         if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
             ++loaded;
+            PluginFiles().push_back(path);
         } else {
             const char* error = dlerror();
             const std::string why = "plug-in " + path + " not loaded: " + (error ? error : "unknown error");

@@ -105,6 +105,8 @@ private:
 // load is reported on the debugger output and skipped; a Folder that is none, or of which no library
 // loads, raises EQvHostError with why. Plug-ins stay loaded for the whole run.
 int LoadPlugins(const std::string& Folder);
+// The library files of the plug-ins loaded so far, in the order they were loaded.
+const std::vector<std::string>& LoadedPluginFiles();
 
 // The registered panel classes with their descriptions and dependencies, one line each:
 // "TClass<TAB>description<TAB>dependencies".

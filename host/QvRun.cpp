@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,15 +17,18 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/acqdrv/acqsim.h"
 #include "framework/UQvMSSink.h"
 #include "framework/UZmBaseTools.h"
 #include "framework/XqControlSource.h"
+#include "framework/XqHostConnection.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "host/QvAnswers.h"
 #include "host/QvHost.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileaside.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/application.h"
@@ -39,6 +44,7 @@ namespace {
 // it tells that it could not make a data folder, with the folder.
 const char* const CaptureEventName = "BufferDisplayed";
 const char* const CantWriteEventName = "CantWrite";
+const char* const RefusedBlockEventName = "ChannelDataInconsistent";
 // The events by which a data source tells of a stop, with the reason named for each; an error event
 // names its own text.
 const std::pair<const char*, const char*> StopEvents[] = {{"ADBufferOverrun", "buffer overrun"},
@@ -108,11 +114,20 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
         s.DecimalSeparator = '.';
         return s;
     }();
+    // A number the type cannot hold is refused with the type's range, never stored as another.
+    const auto beyondType = [&](const std::string& Type, const std::string& Low, const std::string& High) {
+        return refuse("outside the " + Type + " range " + Low + " .. " + High);
+    };
     Variant value;
     switch (Item.VarType) {
         case xqvtInteger: {
             int n = 0;
-            if (!TryStrToInt(Text, n)) return refuse("not an integer");
+            int64_t wide = 0;
+            if (!TryStrToInt(Text, n)) {
+                if (!TryStrToInt64(Text, wide)) return refuse("not an integer");
+                return beyondType("integer", IntToStr(std::numeric_limits<int32_t>::min()),
+                                  IntToStr(std::numeric_limits<int32_t>::max()));
+            }
             value = n;
             break;
         }
@@ -120,6 +135,9 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
         case xqvtDouble: {
             double d = 0.0;
             if (!TryStrToFloat(Text, d, point) || !std::isfinite(d)) return refuse("not a number");
+            const double top = std::numeric_limits<float>::max();
+            if (Item.VarType == xqvtSingle && std::fabs(d) > top)
+                return beyondType("single-precision", FloatToStr(-top, point), FloatToStr(top, point));
             value = Item.VarType == xqvtSingle ? Variant(static_cast<float>(d)) : Variant(d);
             break;
         }
@@ -250,6 +268,32 @@ void CheckWritable(const std::string& FileName, const std::string& What) {
     if (!reason.empty()) throw EQvHostError(What + FileName + ": " + reason);
 }
 
+// A file the run names: what it is to the run ("the screenshot", "the project") and its name.
+struct TRunFile {
+    std::string What;
+    std::string Name;
+};
+
+// Raises when an output is one of Kept (the project, a plug-in, the board file) or an output before
+// it: the same file by device and inode, links followed, or the same name in the same folder for a
+// file not there yet.
+void CheckOutputsApart(const std::vector<TRunFile>& Outputs, const std::vector<TRunFile>& Kept) {
+    std::vector<std::pair<const TRunFile*, TFileIdentity>> taken;
+    for (const TRunFile& k : Kept) {
+        const std::optional<TFileIdentity> id = FileIdentity(k.Name);
+        if (id && id->Name.empty()) taken.emplace_back(&k, *id);
+    }
+    for (const TRunFile& o : Outputs) {
+        const std::optional<TFileIdentity> id = FileIdentity(o.Name);
+        if (!id) continue;
+        for (const auto& [file, other] : taken) {
+            if (other == *id)
+                throw EQvHostError(o.What + " " + o.Name + " would overwrite " + file->What + " " + file->Name);
+        }
+        taken.emplace_back(&o, *id);
+    }
+}
+
 // The moment the run's time began, and the seconds since.
 class TRunClock {
 public:
@@ -330,13 +374,21 @@ private:
     std::vector<std::string> FPending;
 };
 
-// Counts the shown buffers of one oscilloscope through an event link: its row of the summary.
+// Counts the shown buffers of one oscilloscope, and the blocks it refused for channels of unequal
+// lengths, through an event link: its row of the summary.
 class TScopeWatch {
 public:
     TScopeWatch(TXqControlSource* Scope, uint32_t Event) : FLink(nullptr) {
         FCount.Panel = Scope->Name();
-        FLink.OnEvent = [this, Event](TObject*, uint32_t handle, TXqEventClass eventClass, const std::string&) {
-            if (eventClass == xqecUserEvent && handle == Event) ++FCount.Captures;
+        uint32_t refused = 0;
+        TXqEventClass refusedClass = xqecUserEvent;
+        const bool refuses = Scope->EventNameToHandle(RefusedBlockEventName, refused, refusedClass) &&
+                             refusedClass == xqecUserEvent;
+        FLink.OnEvent = [this, Event, refuses, refused](TObject*, uint32_t handle, TXqEventClass eventClass,
+                                                        const std::string&) {
+            if (eventClass != xqecUserEvent) return;
+            if (handle == Event) ++FCount.Captures;
+            else if (refuses && handle == refused) ++FCount.Refused;
         };
         FLink.SetEventSource(Scope);
     }
@@ -420,6 +472,14 @@ private:
         if (!FOptions.Snapshot.empty()) CheckWritable(FOptions.Snapshot, "cannot write the screenshot ");
         for (const std::string& pdf : FOptions.Answers.Prints) CheckWritable(pdf, "cannot print to ");
         if (!FOptions.SaveProject.empty()) CheckWritable(FOptions.SaveProject, "Cannot write project ");
+        // No output of the run replaces what it runs, nor another output.
+        std::vector<TRunFile> outputs, kept{{"the project", FCurrentProjectPath}};
+        if (!FOptions.Snapshot.empty()) outputs.push_back({"the screenshot", FOptions.Snapshot});
+        for (const std::string& pdf : FOptions.Answers.Prints) outputs.push_back({"the print", pdf});
+        if (!FOptions.SaveProject.empty()) outputs.push_back({"the saved project", FOptions.SaveProject});
+        for (const std::string& plugin : LoadedPluginFiles()) kept.push_back({"the plug-in", plugin});
+        if (const char* boards = std::getenv(BoardFileVariable)) kept.push_back({"the board file", boards});
+        CheckOutputsApart(outputs, kept);
     }
 
     // Every file the run writes, whoever writes it; a writer may be on another thread.
@@ -522,7 +582,73 @@ private:
             if (!TakeScreenshot(page ? page : static_cast<TControl*>(FHost), FOptions.Snapshot, &why))
                 throw EQvHostError("cannot write the screenshot " + FOptions.Snapshot + ": " + why);
         }
-        if (!FOptions.SaveProject.empty()) SaveProject(FHost, FOptions.SaveProject);
+        if (FOptions.SaveProject.empty()) return;
+        const std::vector<TAssigned> assigned = AssignedValues();
+        SaveProject(FHost, FOptions.SaveProject);
+        TellUnsaved(assigned);
+    }
+
+    // A property as the run's assignments left it: the last of them of each property.
+    struct TAssigned {
+        std::string Text;
+        std::string Panel;
+        std::string Property;
+        Variant Value;
+    };
+
+    // What the assignments done left in their properties, read as the run ends. An action is done, not
+    // kept ("Actions", and a write that only sets something off), so it is none of them.
+    std::vector<TAssigned> AssignedValues() const {
+        std::vector<const TAssignment*> done;
+        for (const TAssignment& a : FSets) done.push_back(&a);
+        for (size_t i = 0; i < FNextSet; ++i) done.push_back(&FDuringSets[i]);
+        for (const TAssignment& a : FFinals) done.push_back(&a);
+        std::vector<TAssigned> values;
+        for (const TAssignment* a : done) {
+            const TXqPropertyItem* item = CurrentProperty(a->Panel, a->Property);
+            if (!item || item->ActionOnly || a->Property == "Actions") continue;
+            Variant value;
+            try {
+                if (!a->Panel->GetPropertyValue(item->Handle, value)) continue;
+            } catch (const Exception&) {
+                continue;
+            }
+            const std::string panel = a->Panel->Name();
+            std::erase_if(values, [&](const TAssigned& v) { return v.Panel == panel && v.Property == a->Property; });
+            values.push_back({a->Text, panel, a->Property, value});
+        }
+        return values;
+    }
+
+    // The saved project read back in place of the run's (whose panels let go of their boards first):
+    // each assigned property that does not read there as it did in the run is a warning that names the
+    // assignment, as it is a kind the project does not store.
+    void TellUnsaved(const std::vector<TAssigned>& Assigned) {
+        if (Assigned.empty()) return;
+        const std::string& file = FOptions.SaveProject;
+        FHost->SetWorksheet(nullptr);
+        try {
+            LoadProject(FHost, file);
+        } catch (const Exception& e) {
+            FSummary.Warnings.push_back("the saved project " + file + " does not load again: " + e.Message());
+            return;
+        }
+        for (const TAssigned& a : Assigned) {
+            std::string there;
+            try {
+                TQvMSSink* panel = FindPanel(FHost, a.Panel);
+                const TXqPropertyItem* item = CurrentProperty(panel, a.Property);
+                Variant read;
+                if (!item) there = "it has no " + a.Property;
+                else if (!panel->GetPropertyValue(item->Handle, read)) there = a.Property + " cannot be read";
+                else if (!ReadsAsWritten(a.Value, read)) there = a.Property + " reads " + ValueText(*item, read);
+            } catch (const Exception& e) {
+                there = e.Message();
+            }
+            if (!there.empty())
+                FSummary.Warnings.push_back("\"" + a.Text + "\" is not held by the saved project " + file + ": " + there +
+                                            " there");
+        }
     }
 
     TQvRunSummary Report() {
@@ -590,7 +716,9 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
     }
     for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
     for (const TQvScopeCount& s : Summary.Scopes)
-        lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures");
+        lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures" +
+                        (s.Refused ? ", " + std::to_string(s.Refused) + " blocks refused for channels of unequal lengths"
+                                   : std::string()));
     for (const std::string& w : Summary.Warnings) lines.push_back("warning: " + w);
     for (const std::string& file : Summary.Written) lines.push_back("wrote " + file);
     return lines;

@@ -59,6 +59,7 @@ struct TQvRunDone {
 struct TQvScopeCount {
     std::string Panel;
     uint64_t Captures = 0;
+    uint64_t Refused = 0;  // blocks it did not show, their channels of unequal lengths
 };
 
 // A stop of a data source that none of the run's assignments or clicks asked for: when it came, in

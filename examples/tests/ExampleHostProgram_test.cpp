@@ -236,3 +236,25 @@ TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
         EXPECT_EQ(ReadFile(saved), ReadFile(resaved)) << example;
     }
 }
+
+// A collector whose second source is missing keeps that source's channels without samples: the
+// oscilloscope behind its selector still shows and captures the channel that has samples.
+TEST(ExampleHostProgram, AChannelWithoutSamplesLeavesTheOscilloscopeCapturingTheOthers) {
+    std::string text = ReadFile(CollectorExample);
+    const std::string source = "'PanelName1=AnalogIn2'";
+    ASSERT_NE(text.find(source), std::string::npos);
+    text.replace(text.find(source), source.size(), "'PanelName1=AnalogInX'");
+    const std::string project = ScratchFile("missing_source.qvx");
+    std::ofstream(project, std::ios::binary) << text;
+    std::string out;
+    ASSERT_EQ(Shell(Host("", "run '" + project + "' --seconds 1 --set Collector.Actions=Start --set "
+                             "AnalogIn1.Actions=Start --set AnalogIn2.Actions=Start"),
+                    out),
+              0)
+        << out;
+    EXPECT_NE(out.find("Source missing: AnalogInX is not in the project"), std::string::npos) << out;
+    const size_t line = out.find("\nScope: ");
+    ASSERT_NE(line, std::string::npos) << out;
+    EXPECT_NE(out.substr(line, 12), "\nScope: 0 ca") << out;
+    EXPECT_EQ(out.find("refused"), std::string::npos) << out;
+}

@@ -145,6 +145,8 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
         {"--set Source1.Actions=3", "not one of its items"},
         {"--set Source1.BlockSize=0", "\"0\" is no value of BlockSize: outside 1 .. 4096"},
         {"--set Source1.BlockSize=ten", "not an integer"},
+        {"--set Source1.BlockSize=3000000000",
+         "\"3000000000\" is no value of BlockSize: outside the integer range -2147483648 .. 2147483647"},
         {"--set Source1.Gain=1,5", "not a number"},
         // by the panel, when written, with the reason it told
         {"--set Source1.Gain=-2", "qvhost: \"Source1.Gain=-2\" was refused: a gain is 0 or above\n"},
@@ -160,6 +162,26 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
         EXPECT_NE(out.find(message), std::string::npos) << out;
         EXPECT_EQ(out.find("ran "), std::string::npos) << out;
     }
+}
+
+// A number beyond what a single-precision property holds is refused with the type's range, never
+// taken as infinity; the largest it holds is taken.
+TEST(HostRun, ANumberBeyondASinglePrecisionPropertyIsRefusedWithItsRange) {
+    TRunFolder dir;
+    std::string out, errors;
+    for (const char* level : {"1e39", "-3.5e38"}) {
+        EXPECT_EQ(RunMain(dir, std::string("--seconds 0 --set Scope.TriggerLevel=") + level + " --save saved.qvx", out,
+                          errors),
+                  1)
+            << errors;
+        EXPECT_TRUE(Has(errors, "qvhost: \"" + std::string(level) +
+                                    "\" is no value of TriggerLevel: outside the single-precision range "
+                                    "-3.40282346638529E38 .. 3.40282346638529E38\n"))
+            << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("saved.qvx")));
+    }
+    EXPECT_EQ(RunMain(dir, "--seconds 0 --set Scope.TriggerLevel=3.4e38 --save saved.qvx", out, errors), 0) << errors;
+    EXPECT_FALSE(Has(ReadText(dir.File("saved.qvx")), "INF"));
 }
 
 size_t Occurrences(const std::string& out, const std::string& text) {
@@ -526,4 +548,54 @@ TEST(HostRun, EveryFileTheRunWroteIsListed) {
         written += "wrote " + dir.File(file) + "\n";
     EXPECT_TRUE(Has(out, written)) << out;
     EXPECT_EQ(Occurrences(out, "wrote "), 6u) << out;
+}
+
+// An output of the run that is the project, a plug-in, the board file or another output (by another
+// name: a hard link, a symbolic link) is refused before anything runs, and the project stays.
+TEST(HostRun, AnOutputThatWouldOverwriteWhatTheRunUsesOrAnotherOutputIsRefusedBeforeTheRun) {
+    TRunFolder dir;
+    const std::string project = ReadText(dir.File("main.qvx"));
+    ASSERT_EQ(::link(dir.File("main.qvx").c_str(), dir.File("alias.png").c_str()), 0);
+    ASSERT_EQ(::symlink(QV_SCOPE_PLUGIN, dir.File("plugin.pdf").c_str()), 0);
+    std::ofstream(dir.File("boards.ini")) << "[Board:Other]\nDriver=OTH\nAD=1\n";
+    ::setenv("QV_BOARD_FILE", dir.File("boards.ini").c_str(), 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"--snapshot main.qvx", "the screenshot main.qvx would overwrite the project " + dir.File("main.qvx")},
+        {"--snapshot alias.png", "the screenshot alias.png would overwrite the project " + dir.File("main.qvx")},
+        {"--save ./main.qvx", "the saved project ./main.qvx would overwrite the project " + dir.File("main.qvx")},
+        {"--print plugin.pdf", "the print " + dir.File("plugin.pdf") + " would overwrite the plug-in "},
+        {"--save boards.ini", "the saved project boards.ini would overwrite the board file " + dir.File("boards.ini")},
+        {"--snapshot x.png --save x.png", "the saved project x.png would overwrite the screenshot x.png"},
+        {"--print a.pdf --print ./a.pdf", "the print " + dir.File("a.pdf") + " would overwrite the print " +
+                                              dir.File("a.pdf")},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::string out, errors;
+        EXPECT_EQ(RunMain(dir, "--seconds 0 " + arguments, out, errors), 1) << arguments;
+        EXPECT_TRUE(Has(errors, "qvhost: " + message)) << errors;
+        EXPECT_FALSE(Has(out, "ran ")) << out;
+        EXPECT_EQ(ReadText(dir.File("main.qvx")), project);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("x.png")));
+    }
+    ::unsetenv("QV_BOARD_FILE");
+}
+
+// The saved project is read back: an assignment that it does not hold (the oscilloscope's view
+// settings are not stored) is a warning that names it; one it holds, and an action, are not.
+TEST(HostRun, SaveWarnsOfEachAssignmentTheSavedProjectDoesNotHold) {
+    TRunFolder dir;
+    std::string out, errors;
+    ASSERT_EQ(RunMain(dir,
+                      "--seconds 0.3 --set AnalogIn.Actions=Start --set Scope.TriggerBufferSize=1024"
+                      " --set Scope.YAxisOffset1=0.5 --at 0.1 --set Scope.XAxisMax=0.25 --finally Scope.DisplayHold=True"
+                      " --save saved.qvx",
+                      out, errors),
+              0)
+        << errors;
+    for (const char* set : {"Scope.YAxisOffset1=0.5", "Scope.XAxisMax=0.25", "Scope.DisplayHold=True"})
+        EXPECT_TRUE(Has(errors, std::string("qvhost: warning: \"") + set + "\" is not held by the saved project saved.qvx: "))
+            << set << "\n" << errors;
+    EXPECT_FALSE(Has(errors, "TriggerBufferSize")) << errors;
+    EXPECT_FALSE(Has(errors, "Actions")) << errors;
+    EXPECT_TRUE(Has(ReadText(dir.File("saved.qvx")), "TriggerBufferSize = 1024"));
 }
