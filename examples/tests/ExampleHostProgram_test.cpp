@@ -233,7 +233,16 @@ TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
         ASSERT_EQ(Shell(Host("", "run '" + example + "' --seconds 0.4 " + arguments + " --save '" + saved + "'"), out),
                   0)
             << out;
-        EXPECT_EQ(ReadFile(saved), ReadFile(resaved)) << example;
+        std::string expected = ReadFile(resaved);
+        // The menu example's initialize panel sets the clock at the start of every run: that setting is
+        // the project's own and is saved.
+        if (example == MenuExample) {
+            const std::string stored = "'ClockFrequency=6'\r\n        'ClockFrequencyReal=500'";
+            const size_t at = expected.find(stored);
+            ASSERT_NE(at, std::string::npos);
+            expected.replace(at, stored.size(), "'ClockFrequency=4'\r\n        'ClockFrequencyReal=2000'");
+        }
+        EXPECT_EQ(ReadFile(saved), expected) << example;
     }
 }
 

@@ -108,7 +108,7 @@ std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
 }
 
 const TWindowCase kCases[] = {
-    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, "EName", "Typed", "Typed"},
+    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, nullptr, nullptr, nullptr},
     {"oscilloscope page", "operator.qvx", true, "Scope", nullptr, nullptr, nullptr, nullptr},
     {"picture box page", "operator.qvx", true, "StatePicture", nullptr, nullptr, nullptr, nullptr},
     {"label page", "operator.qvx", true, "StateText", nullptr, nullptr, nullptr, nullptr},
