@@ -81,7 +81,9 @@ void ExpectDrawnBesideTheBar(TXqBarGraph& b, const TRect& Bar) {
         }
     }
     EXPECT_EQ(labels > 0, b.LabelingStyle() != bg::lbsLines);
-    if (b.LabelingStyle() == bg::lbsLabels) EXPECT_EQ(lines, 0);
+    if (b.LabelingStyle() == bg::lbsLabels) {
+        EXPECT_EQ(lines, 0);
+    }
     const bool lowOrientation = b.LabelingOrientation() == bg::lboLeft || b.LabelingOrientation() == bg::lboAbove;
     if (b.LabelingStyle() == bg::lbsSymmetric) {
         EXPECT_GT(low, 0);
