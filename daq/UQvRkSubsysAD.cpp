@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "daq/UQvRkAnalogInProperties.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/inifiles.h"
@@ -284,47 +285,19 @@ TQvRkSubsysAD::TQvRkSubsysAD(const std::string& Name, uint32_t Driver, int32_t U
             if (!filters.empty()) FFilterList = VarArrayOfTexts(filters);
         }
 
-        auto reg = [this](const char* key, const char* description, uint16_t type,
-                          int32_t (TQvRkSubsysAD::*handler)(TXqPropertyItem*, bool, bool, Variant&)) {
-            RegisterModuleProperty(*this, key, description, type, std::bind(handler, this, _1, _2, _3, _4));
-        };
-        auto regCutOff = [this] {
-            if (FCaps[QZSSC_NUMFILTERS] != 0 && VarIsArray(FFilterList))
-                AddProperty("Cut off filter frequency", "CutOffInputFilter", xqvtEnumeration, FFilterList,
-                            std::bind(&TQvRkSubsysAD::CSRCutOffFilter, this, _1, _2, _3, _4));
-        };
-        reg("A/D Actions", "A/D Actions", xqvtEnumeration, &TQvRkSubsysAD::OnAction);
-        reg("ChannelType", "Channel type", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelType);
-        if (SingleValue) {
-            regCutOff();
-            reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelRange);
-            reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysAD::CSRResolution);
-            reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysAD::CSREncoding);
-            reg("SyncMode", "Synchronize mode", xqvtEnumeration, &TQvRkSubsysAD::CSRSyncMode);
-            reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysAD::CSRClockFrequencyReal);
-            return;
-        }
-        reg("BufferCount", "Buffer count", xqvtInteger, &TQvRkSubsysAD::CSRBufferCount);
-        reg("BufferSize", "Buffer size", xqvtInteger, &TQvRkSubsysAD::CSRBufferSize);
-        regCutOff();
-        reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysAD::CSRChannelRange);
-        reg("ClockFrequency", "Clock Frequency (sum)", xqvtEnumeration, &TQvRkSubsysAD::CSRClockFrequency);
-        reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysAD::CSRClockFrequencyReal);
-        reg("ExternalClockDivider", "External clock divider", xqvtInteger, &TQvRkSubsysAD::CSRExternalClockDivider);
-        reg("ClockSource", "Clock Source", xqvtEnumeration, &TQvRkSubsysAD::CSRClockSource);
-        reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysAD::CSRResolution);
-        reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysAD::CSREncoding);
-        reg("DMAUsage", "Use DMA", xqvtInteger, &TQvRkSubsysAD::CSRDMAUsage);
-        reg("ReadDigitalIn", "Read digital input", xqvtEnumeration, &TQvRkSubsysAD::CSRReadDigitalINwithCGL);
-        reg("NrOfDigitalInputAD", "Number of digital input bits (read only)", xqvtInteger,
-            &TQvRkSubsysAD::CSRNrOfDigitalInput);
-        reg("DIOPositionAD", "DIO byte position (read only)", xqvtEnumeration, &TQvRkSubsysAD::CSRDIOPosition);
-        reg("ADTriggerMode", "Trigger mode", xqvtEnumeration, &TQvRkSubsysAD::CSRTriggerMode);
-        reg("ADTriggeredScanMode", "Triggered scan mode", xqvtEnumeration, &TQvRkSubsysAD::CSRTriggeredScanMode);
-        reg("ADMultiscanCount", "Multiscan count", xqvtInteger, &TQvRkSubsysAD::CSRMultiscanCount);
-        reg("ADReTriggerMode", "Re-trigger mode", xqvtEnumeration, &TQvRkSubsysAD::CSRReTriggerMode);
-        reg("ADReTriggerFreq", "Re-trigger frequency", xqvtDouble, &TQvRkSubsysAD::CSRReTriggerFreq);
-        reg("NrOfCGLChannels", "Number of CGL entries (read only)", xqvtInteger, &TQvRkSubsysAD::CSRNrOfCGLChannels);
+        using T = TQvRkSubsysAD;
+        RegisterAnalogInProperties<T>(
+            *this, SingleValue,
+            {&T::OnAction, &T::CSRChannelType, &T::CSRBufferCount, &T::CSRBufferSize, &T::CSRChannelRange,
+             &T::CSRClockFrequency, &T::CSRClockFrequencyReal, &T::CSRExternalClockDivider, &T::CSRClockSource,
+             &T::CSRResolution, &T::CSREncoding, &T::CSRDMAUsage, &T::CSRReadDigitalINwithCGL, &T::CSRNrOfDigitalInput,
+             &T::CSRDIOPosition, &T::CSRTriggerMode, &T::CSRTriggeredScanMode, &T::CSRMultiscanCount,
+             &T::CSRReTriggerMode, &T::CSRReTriggerFreq, &T::CSRNrOfCGLChannels, &T::CSRSyncMode},
+            [this] {
+                if (FCaps[QZSSC_NUMFILTERS] != 0 && VarIsArray(FFilterList))
+                    AddProperty("Cut off filter frequency", "CutOffInputFilter", xqvtEnumeration, FFilterList,
+                                std::bind(&TQvRkSubsysAD::CSRCutOffFilter, this, _1, _2, _3, _4));
+            });
     } catch (...) {
         if (SubsystemHandle != 0) qzDaReleaseDASS(SubsystemHandle);
         throw;

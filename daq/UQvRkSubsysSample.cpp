@@ -7,11 +7,10 @@
 #include <numbers>
 #include <set>
 
+#include "daq/UQvRkAnalogInProperties.h"
 #include "daq/UQvRkSubsysAD.h"
 #include "platform/core/sysutils.h"
 #include "toolkit/UMMTimer.h"
-
-using namespace std::placeholders;
 
 // ---------------------------------------------------------------------------------------------
 // Function generator
@@ -403,40 +402,17 @@ TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t 
                               : VarArrayOfTexts({"None", "start A/D sampling", "start sine", "start sawtooth",
                                                  "start square", "stop A/D sampling", "abort A/D sampling"});
 
-    auto reg = [this](const char* key, const char* description, uint16_t type,
-                      int32_t (TQvRkSubsysSample::*handler)(TXqPropertyItem*, bool, bool, Variant&)) {
-        RegisterModuleProperty(*this, key, description, type, std::bind(handler, this, _1, _2, _3, _4));
-    };
-    reg("A/D Actions", "A/D Actions", xqvtEnumeration, &TQvRkSubsysSample::OnAction);
-    reg("ChannelType", "Channel type", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelType);
-    if (SingleValue) {
-        reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelRange);
-        reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysSample::CSRResolution);
-        reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysSample::CSREncoding);
-        reg("SyncMode", "Synchronize mode", xqvtEnumeration, &TQvRkSubsysSample::CSRSyncMode);
-        reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysSample::CSRClockFrequencyReal);
-        SetBufferSize(1);
-        return;
-    }
-    reg("BufferCount", "Buffer count", xqvtInteger, &TQvRkSubsysSample::CSRBufferCount);
-    reg("BufferSize", "Buffer size", xqvtInteger, &TQvRkSubsysSample::CSRBufferSize);
-    reg("ChannelRange", "Channel ranges", xqvtEnumeration, &TQvRkSubsysSample::CSRChannelRange);
-    reg("ClockFrequency", "Clock Frequency (sum)", xqvtEnumeration, &TQvRkSubsysSample::CSRClockFrequency);
-    reg("ClockFrequencyReal", "Clock Frequency real", xqvtDouble, &TQvRkSubsysSample::CSRClockFrequencyReal);
-    reg("ExternalClockDivider", "External clock divider", xqvtInteger, &TQvRkSubsysSample::CSRExternalClockDivider);
-    reg("ClockSource", "Clock Source", xqvtEnumeration, &TQvRkSubsysSample::CSRClockSource);
-    reg("Resolution", "Resolution", xqvtEnumeration, &TQvRkSubsysSample::CSRResolution);
-    reg("Encoding", "Encoding", xqvtEnumeration, &TQvRkSubsysSample::CSREncoding);
-    reg("DMAUsage", "Use DMA", xqvtInteger, &TQvRkSubsysSample::CSRDMAUsage);
-    reg("ReadDigitalIn", "Read digital input", xqvtEnumeration, &TQvRkSubsysSample::CSRReadDigitalIn);
-    reg("NrOfDigitalInputAD", "Number of digital input bits (read only)", xqvtInteger,
-        &TQvRkSubsysSample::CSRNrOfDigitalInput);
-    reg("DIOPositionAD", "DIO byte position (read only)", xqvtEnumeration, &TQvRkSubsysSample::CSRDIOPosition);
-    reg("ADTriggerMode", "Trigger mode", xqvtEnumeration, &TQvRkSubsysSample::CSRTriggerMode);
-    reg("ADTriggeredScanMode", "Triggered scan mode", xqvtEnumeration, &TQvRkSubsysSample::CSRTriggeredScanMode);
-    reg("ADReTriggerMode", "Re-trigger mode", xqvtEnumeration, &TQvRkSubsysSample::CSRReTriggerMode);
-    reg("ADReTriggerFreq", "Re-trigger frequency", xqvtDouble, &TQvRkSubsysSample::CSRReTriggerFreq);
-    reg("NrOfCGLChannels", "Number of CGL entries (read only)", xqvtInteger, &TQvRkSubsysSample::CSRNrOfCGLChannels);
+    using T = TQvRkSubsysSample;
+    // No input filter and no multiscan count.
+    RegisterAnalogInProperties<T>(
+        *this, SingleValue,
+        {&T::OnAction, &T::CSRChannelType, &T::CSRBufferCount, &T::CSRBufferSize, &T::CSRChannelRange,
+         &T::CSRClockFrequency, &T::CSRClockFrequencyReal, &T::CSRExternalClockDivider, &T::CSRClockSource,
+         &T::CSRResolution, &T::CSREncoding, &T::CSRDMAUsage, &T::CSRReadDigitalIn, &T::CSRNrOfDigitalInput,
+         &T::CSRDIOPosition, &T::CSRTriggerMode, &T::CSRTriggeredScanMode, nullptr, &T::CSRReTriggerMode,
+         &T::CSRReTriggerFreq, &T::CSRNrOfCGLChannels, &T::CSRSyncMode},
+        {});
+    if (SingleValue) SetBufferSize(1);
 }
 
 TQvRkSubsysSample::~TQvRkSubsysSample() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/UQvMSSink.h"
+#include "framework/XqNamedProperties.h"
 #include "framework/XqHostConnection.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "platform/core/classes.h"
@@ -147,8 +148,13 @@ void TZmCollector::DoRegisterUpdate() {
     EventClear();
     RegisterProperty(rsActions, "Actions", std::bind(&TZmCollector::OnAction, this, _1, _2, _3, _4), xqvtEnumeration,
                      FActionItems, 0);
-    RegisterProperty(rsSampleRate, "SampleRate", std::bind(&TZmCollector::OnSampleRate, this, _1, _2, _3, _4),
-                     xqvtDouble, "", false, 0.0, 0.0, 0);
+    RegisterNamedProperties(*this, {XqValue(
+                                       rsSampleRate, "SampleRate", xqvtDouble, [this] { return Variant(SampleRate); },
+                                       [this](const Variant& v) {
+                                           SampleRate = QvVarAsDouble(v);
+                                           OverrideSampleRate = true;
+                                       },
+                                       TXqWrite::Always)});
     EventAdd(evSyncStart, xqecUserEvent, "HardSyncStart", rsCollectorStarted);
     EventAdd(evSyncDone, xqecUserEvent, "HardSyncDone", rsCollectorDone);
     EventAdd(evSyncStop, xqecUserEvent, "HardSyncStop", rsCollectorStopped);
@@ -165,16 +171,6 @@ int32_t TZmCollector::OnAction(TXqPropertyItem*, bool get, bool enumList, Varian
     if (action == 1) DoOnStartSamplingAll();
     if (action == 2) DoStopSampling();
     FStoredAction = action;
-    return 0;
-}
-
-int32_t TZmCollector::OnSampleRate(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = SampleRate;
-        return 0;
-    }
-    SampleRate = QvVarAsDouble(value);
-    OverrideSampleRate = true;
     return 0;
 }
 

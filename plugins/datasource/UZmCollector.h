@@ -74,7 +74,6 @@ public:
     // Registers the properties and events anew.
     void DoRegisterUpdate();
     int32_t OnAction(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnSampleRate(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
     Variant GetActionEnumList() const { return FActionItems; }
 
     void DoOnStartSamplingAll();

@@ -126,15 +126,6 @@ void QvBindDesignDoubleClick(TQvMSSink* Panel, TControl* Control) {
     Control->OnDblClick = [Panel](TObject* Sender) { Panel->DoDdlClickOnDesigneTime(Sender); };
 }
 
-void QvColorProperty(const TQvMSSink* Panel, TColor Color, const std::function<void(TColor)>& Set, bool Get,
-                     Variant& Value) {
-    if (Get) {
-        Value = static_cast<int32_t>(Color);
-        return;
-    }
-    if (Panel->PanelEnabled()) Set(static_cast<TColor>(Value.AsInteger()));
-}
-
 bool QvEnumerationIndexOf(Variant& Value, const std::vector<std::string>& Items) {
     const TVarType type = Value.VarType();
     if (type != varString && type != varOleStr) return true;

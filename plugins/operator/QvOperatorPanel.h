@@ -78,7 +78,3 @@ void QvBindDesignDoubleClick(TQvMSSink* Panel, TControl* Control);
 // matched text and for any value that is not a text.
 bool QvEnumerationIndexOf(Variant& Value, const std::vector<std::string>& Items);
 
-// A colour control property of a display panel: a read gives Color as a 32-bit integer; a write goes
-// to Set only while the panel is enabled.
-void QvColorProperty(const TQvMSSink* Panel, TColor Color, const std::function<void(TColor)>& Set, bool Get,
-                     Variant& Value);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/UQvMSSink.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
@@ -126,11 +127,10 @@ TQvCtrlSrcCliSlider::TQvCtrlSrcCliSlider(TComponent* AOwner) : TQvSourceControlC
                          return OnTextStyle(h, get, enumList, v);
                      },
                      xqvtEnumeration, VarArrayOfTexts(TextStyleItems), 0);
-    RegisterProperty("Accuracy", "Accuracy",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) {
-                         return OnAccuracy(h, get, enumList, v);
-                     },
-                     xqvtInteger, "", false, 0, 0, 0);
+    RegisterNamedProperties(*this, {XqValue(
+                                       "Accuracy", "Accuracy", xqvtInteger,
+                                       [this] { return Variant(static_cast<int32_t>(ValueAccuracy())); },
+                                       [this](const Variant& v) { SetValueAccuracy(v.AsInteger()); }, TXqWrite::Always)});
     RegisterProperty("Label Orientation", "TextOrietation",
                      [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) {
                          return OnTextOrientation(h, get, enumList, v);
@@ -272,12 +272,6 @@ int32_t TQvCtrlSrcCliSlider::OnKind(TXqPropertyItem*, bool get, bool, Variant& v
 int32_t TQvCtrlSrcCliSlider::OnTextStyle(TXqPropertyItem*, bool get, bool, Variant& value) {
     return EnumerationProperty(TextStyle(), lbsAsymmetric, TextStyleItems, get, value,
                                [this](int v) { SetTextStyle(static_cast<TLabelingStyle>(v)); });
-}
-
-int32_t TQvCtrlSrcCliSlider::OnAccuracy(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) value = static_cast<int32_t>(ValueAccuracy());
-    else SetValueAccuracy(value.AsInteger());
-    return 0;
 }
 
 int32_t TQvCtrlSrcCliSlider::OnTextOrientation(TXqPropertyItem*, bool get, bool, Variant& value) {

@@ -91,7 +91,6 @@ private:
     void WriteSliderEx(TWriter& Writer);
     int32_t OnKind(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     int32_t OnTextStyle(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
-    int32_t OnAccuracy(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     int32_t OnTextOrientation(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
 
     TXqSlider* FSlider = nullptr;

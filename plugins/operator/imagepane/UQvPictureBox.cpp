@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/UQvMSSink.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/canvas.h"
@@ -131,12 +132,17 @@ TQvPictureBox::TQvPictureBox(TComponent* AOwner)
     SetColor(clBtnFace);
     FBkgColor = Color();
     SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
-    RegisterProperty("Active picture", "ActivePicture",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActivePicture(h, get, enumList, v); },
-                     xqvtInteger, "", false, 0, 0, 0);
-    RegisterProperty("Background color", "BkColor",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnBkColor(h, get, enumList, v); },
-                     xqvtInteger, "TColor", false, 0, 0, 0);
+    RegisterNamedProperties(
+        *this, {XqValue("Active picture", "ActivePicture", xqvtInteger,
+                        [this] { return Variant(static_cast<int32_t>(FActivePicture)); },
+                        [this](const Variant& v) {
+                            const int picture = std::clamp(v.AsInteger(), 0, FPictures->Count());
+                            if (WrittenByConnection())
+                                ShowPicture(picture);
+                            else
+                                SetActivePicture(picture);
+                        }),
+                XqColor("Background color", "BkColor", [this] { return FBkgColor; }, [this](TColor c) { SetBkgColor(c); })});
 }
 
 TQvPictureBox::~TQvPictureBox() = default;
@@ -216,22 +222,4 @@ void TQvPictureBox::Paint() {
     c->Brush()->SetStyle(bsSolid);
     c->FillRect(frame);
     c->StretchDraw(PictureRect(), picture->Graphic());
-}
-
-int32_t TQvPictureBox::OnActivePicture(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (!get && PanelEnabled()) {
-        const int picture = std::clamp(value.AsInteger(), 0, FPictures->Count());
-        if (WrittenByConnection()) {
-            ShowPicture(picture);
-        } else {
-            SetActivePicture(picture);
-        }
-    }
-    value = static_cast<int32_t>(FActivePicture);
-    return 0;
-}
-
-int32_t TQvPictureBox::OnBkColor(TXqPropertyItem*, bool get, bool, Variant& value) {
-    QvColorProperty(this, FBkgColor, [this](TColor c) { SetBkgColor(c); }, get, value);
-    return 0;
 }

@@ -89,8 +89,6 @@ protected:
 private:
     // Shows picture Value without making it the picture saved.
     void ShowPicture(int Value);
-    int32_t OnActivePicture(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
-    int32_t OnBkColor(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     // The picture of ActivePicture, or nullptr outside 1 .. the number of pictures.
     TPicture* ActiveGraphicPicture() const;
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/UQvMSSink.h"
+#include "framework/XqNamedProperties.h"
 #include "framework/XqMeasData.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
@@ -80,9 +81,13 @@ TQvCtrlSrcCliButton::TQvCtrlSrcCliButton(TComponent* AOwner) : TQvSourceControlC
     FMarker->SetVisible(false);
     FButton->OnClick = [this](TObject* Sender) { DoButtonClick(Sender); };
     FMarker->OnClick = [this](TObject* Sender) { DoButtonClick(Sender); };
-    RegisterProperty(rsCaption, "Caption",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnCaption(h, get, enumList, v); },
-                     xqvtString, "", false, 0, 0, 0);
+    RegisterNamedProperties(*this, {XqValue(
+                                       rsCaption, "Caption", xqvtString, [this] { return Variant(ButtonCaption()); },
+                                       [this](const Variant& v) {
+                                           SetButtonCaption(v.AsString());
+                                           RepaintButton();
+                                       },
+                                       TXqWrite::Always)});
     RegisterProperty(rsActions, ActionsName,
                      [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActions(h, get, enumList, v); },
                      xqvtEnumeration, VarArrayOfTexts(ActionItems()), 1);
@@ -226,16 +231,6 @@ void TQvCtrlSrcCliButton::DoOnEventlinkValueUpdated(TObject* Sender, uint32_t Ha
 
 // ---------------------------------------------------------------------------------------------
 // Control properties
-
-int32_t TQvCtrlSrcCliButton::OnCaption(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = ButtonCaption();
-        return 0;
-    }
-    SetButtonCaption(value.AsString());
-    RepaintButton();
-    return 0;
-}
 
 int32_t TQvCtrlSrcCliButton::OnActions(TXqPropertyItem*, bool get, bool, Variant& value) {
     if (get) {

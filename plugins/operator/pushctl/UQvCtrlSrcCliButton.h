@@ -72,7 +72,6 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
 
 private:
-    int32_t OnCaption(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     int32_t OnActions(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     void DoPanelShow(TObject* Sender);
     void ShowMarkerColor();

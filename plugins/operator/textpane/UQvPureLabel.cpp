@@ -1,6 +1,7 @@
 #include "plugins/operator/textpane/UQvPureLabel.h"
 
 #include "framework/UQvMSSink.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
@@ -47,12 +48,15 @@ TQvPureLabel::TQvPureLabel(TComponent* AOwner) : TQvMSSink(AOwner), FDisplayFont
     FDisplayFont->SetColor(clWindowText);
     FText = FStoredText = GetDescription(ClassType());
     SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
-    RegisterProperty("Text", "Text",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnText(h, get, enumList, v); },
-                     xqvtString, "", false, 0, 0, 0);
-    RegisterProperty("Background color", "BkColor",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnBkColor(h, get, enumList, v); },
-                     xqvtInteger, "TColor", false, 0, 0, 0);
+    RegisterNamedProperties(
+        *this, {XqValue("Text", "Text", xqvtString, [this] { return Variant(FText); },
+                        [this](const Variant& v) {
+                            if (WrittenByConnection())
+                                ShowText(v.AsString());
+                            else
+                                SetLabelText(v.AsString());
+                        }),
+                XqColor("Background color", "BkColor", [this] { return FBkgColor; }, [this](TColor c) { SetBkgColor(c); })});
 }
 
 TQvPureLabel::~TQvPureLabel() = default;
@@ -96,23 +100,4 @@ void TQvPureLabel::Paint() {
     c->Font()->Assign(FDisplayFont.get());
     c->Brush()->SetColor(FBkgColor);
     c->TextRect(TRect{1, 11, Width(), Height() - 10}, 3, 11, FText);
-}
-
-int32_t TQvPureLabel::OnText(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FText;
-        return 0;
-    }
-    if (!PanelEnabled()) return 0;
-    if (WrittenByConnection()) {
-        ShowText(value.AsString());
-    } else {
-        SetLabelText(value.AsString());
-    }
-    return 0;
-}
-
-int32_t TQvPureLabel::OnBkColor(TXqPropertyItem*, bool get, bool, Variant& value) {
-    QvColorProperty(this, FBkgColor, [this](TColor c) { SetBkgColor(c); }, get, value);
-    return 0;
 }

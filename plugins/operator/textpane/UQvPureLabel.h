@@ -49,8 +49,6 @@ protected:
 private:
     // Shows Value without making it the text saved.
     void ShowText(const std::string& Value);
-    int32_t OnText(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
-    int32_t OnBkColor(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
 
     TQvSinkChannelLink FLink{this};
     std::unique_ptr<TFont> FDisplayFont;
