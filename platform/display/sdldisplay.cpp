@@ -121,6 +121,7 @@ public:
     }
 
     void WindowMoved(TWinControl& Window) override {
+        if (&Window == FFollowing) return;
         if (TNative* native = Find(Window)) Place(Window, *native);
     }
 
@@ -260,6 +261,24 @@ private:
         const int width = std::max(Window.Width(), 1);
         const int height = std::max(Window.Height(), 1);
         if (w != width || h != height) SDL_SetWindowSize(native.Window, width, height);
+    }
+
+    // The window system moved or sized the window: the form takes the new bounds, and only what it
+    // refuses or limits is put back on the window. The window is not placed from the form's other half:
+    // SDL already holds the latest position and size of every event still queued, so a move handled
+    // before a queued resize would put the old size back (and a queued move the old place).
+    void Follow(TWinControl& Window, TNative& native, const TRect& Taken) {
+        {
+            struct TFollowing {
+                TWinControl*& Slot;
+                ~TFollowing() { Slot = nullptr; }
+            } following{FFollowing = &Window};
+            Window.SetBounds(Taken.Left, Taken.Top, Taken.Width(), Taken.Height());
+        }
+        if (Window.Left() != Taken.Left || Window.Top() != Taken.Top)
+            SDL_SetWindowPosition(native.Window, Window.Left(), Window.Top());
+        if (Window.Width() != Taken.Width() || Window.Height() != Taken.Height())
+            SDL_SetWindowSize(native.Window, std::max(Window.Width(), 1), std::max(Window.Height(), 1));
     }
 
     // Copies part of the window image onto the native window and shows it.
@@ -425,13 +444,10 @@ private:
                 if (native->Shown) Copy(*w, *native, Bounds(0, 0, w->Width(), w->Height()));
                 return true;
             case SDL_WINDOWEVENT_MOVED:
-                w->SetBounds(e.data1, e.data2, w->Width(), w->Height());
-                Place(*w, *native);
+                Follow(*w, *native, Bounds(e.data1, e.data2, w->Width(), w->Height()));
                 return true;
             case SDL_WINDOWEVENT_RESIZED:
-                // Through the form's own bounds: a size it refuses or limits is put back on the window.
-                w->SetBounds(w->Left(), w->Top(), e.data1, e.data2);
-                Place(*w, *native);
+                Follow(*w, *native, Bounds(w->Left(), w->Top(), e.data1, e.data2));
                 return true;
             case SDL_WINDOWEVENT_CLOSE:
                 if (!IsWindowEnabled(w->Handle())) return false;
@@ -458,6 +474,7 @@ private:
     uint64_t FStamp = 0;
     Uint32 FPressedIn[mbMiddle + 1] = {};  // per button, the window that took its press until its release
     TCursor FCursor = crDefault;
+    TWinControl* FFollowing = nullptr;  // the window whose bounds follow the window system's
     SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};
 };
 

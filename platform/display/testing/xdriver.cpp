@@ -594,3 +594,10 @@ void TXClient::Map(unsigned long Window) {
     XMapRaised(FDisplay, Window);
     Sync();
 }
+
+void TXClient::Configure(unsigned long Window, const TRect& Area) {
+    if (Area.Width <= 0 || Area.Height <= 0) throw std::runtime_error("a window has no empty size");
+    XMoveResizeWindow(FDisplay, Window, Area.X, Area.Y, static_cast<unsigned int>(Area.Width),
+                      static_cast<unsigned int>(Area.Height));
+    Sync();
+}

@@ -110,6 +110,9 @@ public:
     std::vector<TRect> TitleButtons(unsigned long Window);
     // Maps Window again, as a task bar does to bring back a minimised one.
     void Map(unsigned long Window);
+    // Moves and sizes Window in one request, as a window manager does (Area in root coordinates; for a
+    // top-level window without a frame).
+    void Configure(unsigned long Window, const TRect& Area);
 
 private:
     void Button(int Button);

@@ -297,6 +297,28 @@ TEST_F(SdlDisplay, TheWindowManagersCloseGoesThroughTheCloseQuery) {
     EXPECT_TRUE(FX->WaitForWindowGone(window, 10000));
 }
 
+// A window manager moves and sizes a window in steps (a drag, a maximise) that the program may find
+// waiting all at once: the form follows them to the last, and nothing of an earlier step is put back on
+// the window.
+TEST_F(SdlDisplay, AFormFollowsTheWindowSystemsMovesAndSizesToTheLastOfThem) {
+    TForm form(nullptr);
+    form.SetCaption("Followed form");
+    form.SetBounds(40, 40, 200, 120);
+    const unsigned long window = Show(form);
+    ASSERT_NE(window, 0u);
+    // Sent before the program looks again, each changing the place and the size together.
+    const std::vector<TXClient::TRect> steps{{60, 50, 220, 140}, {80, 60, 200, 100}, {100, 70, 260, 200}};
+    for (const TXClient::TRect& step : steps) FX->Configure(window, step);
+    EXPECT_TRUE(RunUntil([&] { return XBounds(form) == steps.back(); }));
+    // Whatever the program asked of the server while it followed has been answered by now.
+    for (int i = 0; i < 40; ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(XBounds(form), steps.back());
+    EXPECT_EQ(FX->Geometry(window), steps.back());
+}
+
 TEST(SdlDisplayRefusal, WithoutADisplayOrWithADriverThatShowsNothingItSaysWhy) {
     ASSERT_NO_THROW(Server());
     struct TCase {
