@@ -7,6 +7,7 @@
 
 #include "framework/XqHostConnection.h"
 #include "framework/XqMeasureSourceEx.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -29,8 +30,6 @@ const char* const DefaultImageName = "TSINKDEFAULTIMAGE";
 // Caption bar and bottom strip of the design-mode chrome.
 constexpr int CaptionBar = 11;
 constexpr int BottomStrip = 10;
-
-Variant TextArray(const char* first, const char* second) { return VarArrayOfTexts({first, second}); }
 
 // Snapping of a move: down to the grid (division truncating toward zero).
 int SnapDown(int value, int spacing) { return (value / spacing) * spacing; }
@@ -198,36 +197,23 @@ void TQvMSSink::BuildMenu() {
 
 void TQvMSSink::ClearProperties() {
     TXqControlSource::ClearProperties();
-    using namespace std::placeholders;
-    FindProperty(RegisterProperty(rsShowPropertyPage, "ShowPropertypage",
-                                  std::bind(&TQvMSSink::OnShowPropertypage, this, _1, _2, _3, _4), xqvtEnumeration,
-                                  TextArray("True", "Unknown"), 0))
-        ->ActionOnly = true;
-    RegisterProperty(rsPanelState, "PanelEnable", std::bind(&TQvMSSink::OnPanelEnable, this, _1, _2, _3, _4),
-                     xqvtEnumeration, TextArray(rsDisabled, rsEnabled), 0);
-}
-
-int32_t TQvMSSink::OnShowPropertypage(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = 1;
-        return 0;
-    }
-    const bool open = VarIsStr(value) ? value.AsString() == "True" : VarIsInteger(value) && value.AsInt64() == 0;
-    if (open) OpenSetup();
-    return 0;
-}
-
-int32_t TQvMSSink::OnPanelEnable(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FPanelEnabled ? 1 : 0;
-        return 0;
-    }
-    bool enable = true;
-    if (VarIsStr(value)) enable = value.AsString() != rsDisabled;
-    else enable = VarCompareValue(value, Variant(0)) != vrEqual;
-    SetPanelEnable(enable);
-    EnableControlTree(this, FPanelEnabled);
-    return 0;
+    TXqNamedProperty page = XqEnum(
+        rsShowPropertyPage, "ShowPropertypage", {"True", "Unknown"}, [] { return 1; },
+        [this](const Variant& v) {
+            // The first item, by its text or its index, opens the page.
+            if (VarIsStr(v) ? v.AsString() == "True" : VarIsInteger(v) && v.AsInt64() == 0) OpenSetup();
+        },
+        TXqWrite::Always);
+    page.ActionOnly = true;
+    RegisterNamedProperties(
+        *this, {page, XqEnum(
+                          rsPanelState, "PanelEnable", {rsDisabled, rsEnabled}, [this] { return FPanelEnabled ? 1 : 0; },
+                          [this](const Variant& v) {
+                              SetPanelEnable(VarIsStr(v) ? v.AsString() != rsDisabled
+                                                         : VarCompareValue(v, Variant(0)) != vrEqual);
+                              EnableControlTree(this, FPanelEnabled);
+                          },
+                          TXqWrite::Always)});
 }
 
 void TQvMSSink::OpenSetup() {

@@ -202,8 +202,6 @@ protected:
     virtual void DoShow();
 
 private:
-    int32_t OnShowPropertypage(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
-    int32_t OnPanelEnable(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
     void BuildMenu();
     void OpenSetup();
     void SetVisibleFlagged(bool Value);

@@ -1,11 +1,9 @@
 #include "framework/XqNamedProperties.h"
 
-#include <utility>
-
 #include "framework/XqMeasIntfEx.h"
 
-TXqNamedProperty XqValue(const std::string& Description, const std::string& Name, uint16_t VarType,
-                         std::function<Variant()> Get, std::function<void(const Variant&)> Set, TXqWrite Write) {
+TXqNamedProperty XqTakenValue(const std::string& Description, const std::string& Name, uint16_t VarType,
+                              std::function<Variant()> Get, TXqTake Set, TXqWrite Write) {
     TXqNamedProperty p;
     p.Description = Description;
     p.Name = Name;
@@ -25,6 +23,23 @@ TXqNamedProperty XqColor(const std::string& Description, const std::string& Name
     return p;
 }
 
+TXqNamedProperty XqChoice(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
+                          std::function<int()> Get, std::function<void(int)> Set) {
+    const int count = static_cast<int>(Items.size());
+    return XqEnum(Description, Name, std::move(Items), std::move(Get),
+                  [count, Set = std::move(Set)](const Variant& Value) {
+                      const int i = Value.AsInteger();
+                      if (i >= 0 && i < count) Set(i);
+                  });
+}
+
+TXqNamedProperty XqSwitch(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
+                          std::function<bool()> Get, std::function<void(bool)> Set) {
+    return XqEnum(
+        Description, Name, std::move(Items), [Get = std::move(Get)] { return Get() ? 1 : 0; },
+        [Set = std::move(Set)](const Variant& Value) { Set(Value.AsInteger() != 0); });
+}
+
 void RegisterNamedProperties(TQvMSSink& Panel, std::initializer_list<TXqNamedProperty> Properties) {
     for (const TXqNamedProperty& p : Properties) {
         const Variant items = p.VarType == xqvtEnumeration ? VarArrayOfTexts(p.Items) : Null();
@@ -32,16 +47,19 @@ void RegisterNamedProperties(TQvMSSink& Panel, std::initializer_list<TXqNamedPro
             if (get) {
                 value = enumList && p.VarType == xqvtEnumeration ? items : p.Get();
             } else if (p.Write == TXqWrite::Always || Panel.PanelEnabled()) {
-                p.Set(value);
+                if (!p.Set(value)) return E_FAIL;
             }
             return 0;
         };
+        TXqPropertyHandle handle = 0;
         if (!p.Set)
-            Panel.RegisterReadOnlyProperty(p.Description, p.Name, std::move(handler), p.VarType, p.UnitText, p.Index);
+            handle = Panel.RegisterReadOnlyProperty(p.Description, p.Name, std::move(handler), p.VarType, p.UnitText,
+                                                    p.Index);
         else if (p.VarType == xqvtEnumeration)
-            Panel.RegisterProperty(p.Description, p.Name, std::move(handler), p.VarType, items, p.Index);
+            handle = Panel.RegisterProperty(p.Description, p.Name, std::move(handler), p.VarType, items, p.Index);
         else
-            Panel.RegisterProperty(p.Description, p.Name, std::move(handler), p.VarType, p.UnitText, false, 0.0, 0.0,
-                                   p.Index);
+            handle = Panel.RegisterProperty(p.Description, p.Name, std::move(handler), p.VarType, p.UnitText, false,
+                                            0.0, 0.0, p.Index);
+        if (p.ActionOnly) Panel.FindProperty(handle)->ActionOnly = true;
     }
 }
