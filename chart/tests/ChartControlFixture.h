@@ -14,6 +14,7 @@
 #include "chart/UHVKGrafyxInterface.h"
 #include "chart/XqXAxis.h"
 #include "chart/XqYAxis.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/forms.h"
 
@@ -69,7 +70,7 @@ inline std::vector<double> Ramp(int Count, double From, double To) {
 
 // An RVX file of channels of Doubles (names, units, ranges, samples) in a folder of its own.
 struct TRVXFile {
-    std::string Folder = (std::filesystem::temp_directory_path() / ("grafyx-" + std::to_string(::getpid()))).string();
+    std::string Folder = ScratchFile("grafyx");
     std::string Name = Folder + "/chart.rvx";
     TRVXFile(const std::vector<std::string>& Names, const std::vector<std::string>& Units,
              const std::vector<std::pair<double, double>>& Ranges, const std::vector<std::vector<double>>& Data,

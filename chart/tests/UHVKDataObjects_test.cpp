@@ -29,6 +29,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/children.h"
 #include "platform/core/tests/diskfaults.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/core/variant.h"
 #include "platform/ui/dialogs.h"
@@ -37,24 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "plotmill-XXXXXX").string();
-        FPath = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(FPath, ec);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(FPath) / name).string(); }
-
-private:
-    std::string FPath;
-};
 
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -145,7 +128,7 @@ private:
 };
 
 // The reader's descriptor then names a folder, so every read fails.
-void FailEveryRead(THVKDataObjectsRVX& reader, const TempDir& dir) {
+void FailEveryRead(THVKDataObjectsRVX& reader, const TScratchFolder& dir) {
     const std::string folderName = dir / ".";
     int folder = open(folderName.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
@@ -432,7 +415,7 @@ TEST(HVKDataObjects, VariantSamples) {
 // RVX writer and reader
 
 TEST(HVKRVX, ThreeChannelExample) {
-    TempDir dir;
+    TScratchFolder dir;
     const std::string file = dir / "rec.rvx";
     THVKFileWriter w;
     ASSERT_TRUE(w.AddChannel(hvkDouble, true, -1, 1.0, 0.0, 0.0, 1.0, "s", "Time", 0.0, 0.001));
@@ -495,7 +478,7 @@ TEST(HVKRVX, ThreeChannelExample) {
 }
 
 TEST(HVKRVX, EveryElementTypeReadsBackEqual) {
-    TempDir dir;
+    TScratchFolder dir;
     const int codes[] = {hvkSmallInt, hvkInteger, hvkSingle, hvkDouble, hvkWord, hvkCardinal, hvkShortInt, hvkByte};
     THVKFileWriter w;
     for (int code : codes) w.AddChannel(code, false, -1, 1, 0, 0, 1, "", "c" + std::to_string(code), 0, 1);
@@ -522,7 +505,7 @@ TEST(HVKRVX, EveryElementTypeReadsBackEqual) {
 }
 
 TEST(HVKRVX, TextFieldsAreCutAndConverted) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "\xC2\xB0" "C and more than fifteen", std::string(40, 'n'), 0, 1);
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "\xE2\x82\xAC", "\xE4\xB8\xAD x", 0, 1);  // euro; a CJK sign
@@ -543,7 +526,7 @@ TEST(HVKRVX, TextFieldsAreCutAndConverted) {
 }
 
 TEST(HVKRVX, AddDataRefusals) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     for (int i = 0; i < 300; ++i) w.AddChannel(hvkSingle, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     float f[4] = {1, 2, 3, 4};
@@ -564,7 +547,7 @@ TEST(HVKRVX, AddDataRefusals) {
 }
 
 TEST(HVKRVX, CreationFailuresAreResults) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     EXPECT_FALSE(w.OpenToWrite(dir / "missing/base"));
@@ -590,7 +573,7 @@ TEST(HVKRVX, JoinRaisesWhereAChannelHeaderCannotBeRead) {
         }
         return "";
     };
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     EXPECT_EQ(joinError(w, dir / "x.rvx"), "Couldn't read chunk: Bad file descriptor");  // no channel file
@@ -602,7 +585,7 @@ TEST(HVKRVX, JoinRaisesWhereAChannelHeaderCannotBeRead) {
 }
 
 TEST(HVKRVX, ShortWriteDuringTheJoinIsFailure) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
     w.AddChannel(hvkDouble, false, -1, 1, 0, 0, 1, "", "", 0, 1);
@@ -633,7 +616,7 @@ TEST(HVKRVX, JoinRefusesWhatTheFormatCannotHold) {
     } cases[] = {{"a chunk of 4 GB", (1ull << 32) + 1, 200}, {"a joined file of 4 GB", 1ull << 31, 1ull << 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
+        TScratchFolder dir;
         THVKFileWriter w;
         w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "", 0, 1);
         w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "", 0, 1);
@@ -647,7 +630,7 @@ TEST(HVKRVX, JoinRefusesWhatTheFormatCannotHold) {
 }
 
 TEST(HVKRVX, ReaderErrorTexts) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "good.rvx", {Steps(4)});
     const std::string good = ReadFile(dir / "good.rvx");
     struct Case {
@@ -695,7 +678,7 @@ TEST(HVKRVX, ReaderErrorTexts) {
 }
 
 TEST(HVKRVX, CorruptLengthBytesStayInsideTheirFields) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "f.rvx", {Steps(3)});
     std::string bytes = ReadFile(dir / "f.rvx");
     bytes[8 + 64] = char(200);
@@ -707,7 +690,7 @@ TEST(HVKRVX, CorruptLengthBytesStayInsideTheirFields) {
 }
 
 TEST(HVKRVX, ASizeFieldCannotLeadBack) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "f.rvx", {Steps(10), Steps(10)});
     std::string bytes = ReadFile(dir / "f.rvx");
     const uint32_t size1 = At<uint32_t>(bytes, 12);
@@ -718,7 +701,7 @@ TEST(HVKRVX, ASizeFieldCannotLeadBack) {
 }
 
 TEST(HVKRVX, ACutFileAnswersOnlyTheSamplesItHolds) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "f.rvx", {Steps(100, 1.0), Steps(100, 1.0)}, true);
     std::string bytes = ReadFile(dir / "f.rvx");
     WriteFile(dir / "y.rvx", bytes.substr(0, bytes.size() - 8 * 40 - 3));  // 59 whole samples and a part
@@ -745,7 +728,7 @@ TEST(HVKRVX, ACutFileAnswersOnlyTheSamplesItHolds) {
 }
 
 TEST(HVKRVX, ATinyFileCannotClaimBillionsOfSamples) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     w.AddChannel(hvkByte, false, -1, 1, 0, 0, 1, "", "b", 0, 1);
     ASSERT_TRUE(w.OpenToWrite(dir / "t"));
@@ -794,7 +777,7 @@ long CachedPagesAfterDropping(const std::string& file, bool drop) {
 // without caching pages, so the kernel's read-ahead later works on the samples undisturbed; the
 // values read are the same as from the cache, for a whole and for a cut file.
 TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
-    TempDir dir;
+    TScratchFolder dir;
     const std::vector<double> x = Steps(150000, 1.0, 0.5);
     WriteDoubles(dir / "f.rvx", {x, Steps(150000), Steps(70000)}, true);
     const std::string bytes = ReadFile(dir / "f.rvx");
@@ -822,7 +805,7 @@ TEST(HVKRVX, ColdOpenLeavesThePageCacheAlone) {
 }
 
 TEST(HVKRVX, PullWindowsOfALongChunk) {
-    TempDir dir;
+    TScratchFolder dir;
     std::vector<double> v = Steps(100000);
     WriteDoubles(dir / "f.rvx", {v});
     THVKDataObjectsRVX reader(dir / "f.rvx");
@@ -852,7 +835,7 @@ TEST(HVKRVX, PullWindowsOfALongChunk) {
 }
 
 TEST(HVKRVX, ReadOnlyFileOpens) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "ro.rvx", {Steps(5)});
     chmod((dir / "ro.rvx").c_str(), 0444);
     chmod((dir / "").c_str(), 0755);
@@ -863,7 +846,7 @@ TEST(HVKRVX, ReadOnlyFileOpens) {
 }
 
 TEST(HVKRVX, ClonesShareTheChunk) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "f.rvx", {Steps(20, 5.0)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     auto* source = static_cast<THVKDataObjectRVX*>(reader.GetDataObject(0));
@@ -880,7 +863,7 @@ TEST(HVKRVX, ClonesShareTheChunk) {
 }
 
 TEST(HVKRVX, ChunkOwnedByAChartOutlivesTheReader) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "f.rvx", {Steps(3), Steps(3)});
     THVKDataObject* kept;
     {
@@ -893,7 +876,7 @@ TEST(HVKRVX, ChunkOwnedByAChartOutlivesTheReader) {
 }
 
 TEST(HVKRVX, TextExport) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "y.rvx", {{1.5, -2, 3}, {0.25, 4}});
     THVKDataObjectsRVX y(dir / "y.rvx");
     y.DumpToAscii(dir / "y.txt", "\t");
@@ -920,7 +903,7 @@ TEST(HVKRVX, TextExport) {
 }
 
 TEST(HVKRVX, TextExportOfManyTinyChunks) {
-    TempDir dir;
+    TScratchFolder dir;
     std::string bytes("HVKH\x01\0\0\0", 8);
     std::string chunk(114, '\0');
     std::memcpy(chunk.data(), "HVKD", 4);
@@ -949,7 +932,7 @@ TEST(HVKRVX, TextExportOfManyTinyChunks) {
 }
 
 TEST(HVKRVX, ReadFaultDuringTheTextExport) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteDoubles(dir / "f.rvx", {Steps(10)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     FailEveryRead(reader, dir);
@@ -1015,7 +998,7 @@ size_t ResidentBytes() {
 }  // namespace
 
 TEST(HVKStripchart, RecordsWhileItIsReadAndJoinsWhenDestroyed) {
-    TempDir dir;
+    TScratchFolder dir;
     std::vector<int> progress;
     {
         THVKDataObjectsStripchart rec;
@@ -1055,7 +1038,7 @@ TEST(HVKStripchart, RecordsWhileItIsReadAndJoinsWhenDestroyed) {
 }
 
 TEST(HVKStripchart, TheLastXChannelAddedIsTheMaster) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKDataObjectsStripchart rec;
     AddTimeAndY(rec);
     rec.AddChannel(hvkSingle, true, -1, 2, 1, 0, 1, "", "x2", 0, 1);
@@ -1072,7 +1055,7 @@ TEST(HVKStripchart, TheLastXChannelAddedIsTheMaster) {
 }
 
 TEST(HVKStripchart, AddDataRefusals) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKDataObjectsStripchart rec;
     AddTimeAndY(rec);
     double d[3] = {1, 2, 3};
@@ -1100,7 +1083,7 @@ TEST(HVKStripchart, AddDataRefusals) {
 }
 
 TEST(HVKStripchart, AFailedJoinKeepsTheChannelFiles) {
-    TempDir dir;
+    TScratchFolder dir;
     {
         THVKDataObjectsStripchart rec;
         AddTimeAndY(rec);
@@ -1151,7 +1134,7 @@ TEST(HVKStripchart, AFailedJoinKeepsEveryChannelUnderAFreeName) {
     for (const bool unnamed : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
-            TempDir dir;
+            TScratchFolder dir;
             std::vector<std::string> names = {"keep.rvx"};
             for (std::string name : c.taken) {
                 if (name.ends_with('@')) {
@@ -1198,7 +1181,7 @@ TEST(HVKStripchart, AFailedJoinKeepsEveryChannelUnderAFreeName) {
 TEST(HVKStripchart, WithoutUnnamedFilesTheChannelFilesGoOnlyOnceJoined) {
     for (const bool joins : {true, false}) {
         SCOPED_TRACE(joins);
-        TempDir dir;
+        TScratchFolder dir;
         if (!joins) fs::create_directory(dir / "run.rvx");
         EXPECT_TRUE(InChild([&] {
             if (!InjectDiskFaults({.NoUnnamedFiles = true})) return false;
@@ -1225,7 +1208,7 @@ TEST(HVKStripchart, WithoutUnnamedFilesTheChannelFilesGoOnlyOnceJoined) {
 // Channel files that cannot be kept (their folder took no new file since the recording began) are lost,
 // and the recorder says which and why: to the caller that keeps them, else on the debug output.
 TEST(HVKStripchart, AChannelThatCannotBeKeptIsTold) {
-    TempDir dir;
+    TScratchFolder dir;
     ASSERT_EQ(chmod((dir / "").c_str(), 0777), 0);
     const std::string sub = dir / "sub";
     const std::string lost = sub + "/run#0 not kept: Permission denied; " + sub + "/run#1 not kept: Permission denied";
@@ -1255,7 +1238,7 @@ TEST(HVKStripchart, AJoinByTheHostIsNotRepeated) {
     } cases[] = {{true, {"mine.rvx"}}, {false, {"host.rvx"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hostJoins);
-        TempDir dir;
+        TScratchFolder dir;
         std::string debug;
         SetDebugOutputListener([&](const std::string& text) { debug += text; });
         {
@@ -1281,7 +1264,7 @@ TEST(HVKStripchart, AJoinByTheHostIsNotRepeated) {
 // writer's and the recorder's channel files, the joins, the reader and both exports; only the joined and
 // exported files are left.
 TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
-    TempDir dir;
+    TScratchFolder dir;
     ASSERT_TRUE(CreateDir(dir / "sub"));
     struct TInFolder {
         std::string Before = GetCurrentDir();
@@ -1321,7 +1304,7 @@ TEST(HVKRVX, BackslashSeparatesFoldersInEveryFileName) {
 }
 
 TEST(HVKStripchart, WithoutRecordingNothingIsLeft) {
-    TempDir dir;
+    TScratchFolder dir;
     {
         THVKDataObjectsStripchart rec;
         AddTimeAndY(rec);
@@ -1337,7 +1320,7 @@ TEST(HVKStripchart, WithoutRecordingNothingIsLeft) {
 }
 
 TEST(HVKStripchart, AChannelFileShorterThanItsHeaderHoldsNothing) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKDataObjectsStripchart rec;
     AddTimeAndY(rec);
     ASSERT_TRUE(rec.OpenToWrite(dir / "cut"));
@@ -1366,7 +1349,7 @@ TEST(HVKStripchart, EndUpdateReleasesOnlyItsOwnLock) {
 }
 
 TEST(HVKStripchart, TenMillionSamplesKeepMemoryFlat) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKDataObjectsStripchart rec;
     rec.AddChannel(hvkSingle, false, -1, 1, 0, 0, 1, "", "long", 0, 1);
     ASSERT_TRUE(rec.OpenToWrite(dir / "long"));
@@ -1761,7 +1744,7 @@ void WriteForPexon(const std::string& file, uint32_t rows, const std::vector<std
 }  // namespace
 
 TEST(HVKPexon, TheLayoutOfA2500RowExample) {
-    TempDir dir;
+    TScratchFolder dir;
     const uint32_t rows = 2500;
     THVKFileWriter w;
     w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 5, "s", "Time", 0, 0.002);
@@ -1836,7 +1819,7 @@ TEST(HVKPexon, TheLayoutOfA2500RowExample) {
 }
 
 TEST(HVKPexon, FewerChunksGiveEmptyChannels) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteForPexon(dir / "s.rvx", 10, {Steps(10, 1), Steps(10, -1, -1)});
     THVKDataObjectsRVX reader(dir / "s.rvx");
     const std::string out = dir / "small_01-01-1970_00-00-10.pexn";
@@ -1861,7 +1844,7 @@ TEST(HVKPexon, FewerChunksGiveEmptyChannels) {
 }
 
 TEST(HVKPexon, ANameWithoutDateAndTimeGivesAnEmptyFile) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteForPexon(dir / "d.rvx", 3, {Steps(3)});
     THVKDataObjectsRVX reader(dir / "d.rvx");
     const std::string folder = GetCurrentDir();
@@ -1879,7 +1862,7 @@ TEST(HVKPexon, ANameWithoutDateAndTimeGivesAnEmptyFile) {
 }
 
 TEST(HVKPexon, RefusesWhatTheLayoutCannotHold) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteFile(dir / "empty.rvx", std::string("HVKH\x01\0\0\0", 8));
     THVKDataObjectsRVX empty(dir / "empty.rvx");
     const std::string out = dir / "x_24-12-2003_18-30-00.pexn";
@@ -1895,7 +1878,7 @@ TEST(HVKPexon, RefusesWhatTheLayoutCannotHold) {
 // More chunks than the header's 16-bit count after chunk 0 can say: the layout still takes chunks 1 to
 // 95, and the count stays at its largest value.
 TEST(HVKPexon, MoreChunksThanTheCountHolds) {
-    TempDir dir;
+    TScratchFolder dir;
     const struct {
         int chunks;
         uint16_t count;
@@ -1939,7 +1922,7 @@ TEST(HVKPexon, MoreChunksThanTheCountHolds) {
 }
 
 TEST(HVKPexon, WordChannelsCopyTheirRawBytes) {
-    TempDir dir;
+    TScratchFolder dir;
     THVKFileWriter w;
     w.AddChannel(hvkDouble, true, -1, 1, 0, 0, 1, "", "t", 0, 1);
     for (int k = 1; k <= 60; ++k) w.AddChannel(k == 60 ? hvkByte : hvkDouble, false, 0, 1, 0, 0, 1, "", "", 0, 1);
@@ -1961,7 +1944,7 @@ TEST(HVKPexon, WordChannelsCopyTheirRawBytes) {
 }
 
 TEST(HVKPexon, AReadFaultRaises) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteForPexon(dir / "f.rvx", 5, {Steps(5)});
     THVKDataObjectsRVX reader(dir / "f.rvx");
     FailEveryRead(reader, dir);
@@ -1983,7 +1966,7 @@ TEST(HVKPexon, CodesOfValues) {
 // The writers' channel files have no name: files and links under the names they once had (a user's, or
 // what a killed recording left) stay as they were and stand in no recording's way.
 TEST(HVKRVX, ChannelFilesLeaveEveryNameAlone) {
-    TempDir dir;
+    TScratchFolder dir;
     WriteFile(dir / "target", "user's");
     WriteFile(dir / "run#0", "user's");
     fs::create_symlink(dir / "target", dir / "run#1");
@@ -2041,7 +2024,7 @@ TEST(HVKRVX, AKillWhileChannelFilesExistLeavesNone) {
     for (const bool unnamed : {true, false}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", without unnamed files"));
-            TempDir dir;
+            TScratchFolder dir;
             EXPECT_TRUE(KilledIn([&] {
                 if (unnamed || InjectDiskFaults({.NoUnnamedFiles = true})) c.record(dir / "run");
             }));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/UHVKDataObjects.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/pngimage.h"
@@ -1234,7 +1235,7 @@ std::vector<TPoint> Joined(const std::vector<std::vector<TPoint>>& lines, bool& 
 }
 
 struct TTempFile {
-    std::string Name = (std::filesystem::temp_directory_path() / ("plotmill-xy-" + std::to_string(getpid()) + ".rvx")).string();
+    std::string Name = ScratchFile("plotmill-xy.rvx");
     ~TTempFile() { std::filesystem::remove(Name); }
 };
 

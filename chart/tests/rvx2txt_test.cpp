@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/UHVKDataObjects.h"
+#include "platform/core/tests/scratchfile.h"
 
 namespace fs = std::filesystem;
 
@@ -29,11 +30,6 @@ std::string Slurp(const fs::path& p) {
 
 class Rvx2Txt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "rvx2txt-XXXXXX").string();
-        FDir = mkdtemp(tmpl.data());
-    }
-    void TearDown() override { fs::remove_all(FDir); }
 
     // The output redirections come first, so that args may send the standard output elsewhere.
     TRun Run(const std::string& args) {
@@ -59,7 +55,8 @@ protected:
         ASSERT_TRUE(w.CombineForRead(file));
     }
 
-    fs::path FDir;
+    const TScratchFolder FFolder{"rvx2txt"};
+    const fs::path FDir = FFolder.Dir();
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "drivers/acqdrv/acqsim.h"
 #include "framework/UQvRkModule.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/ui/application.h"
 #include "toolkit/UMMTimer.h"
 
@@ -24,7 +25,7 @@ namespace daqtest {
 class TBoardFile {
 public:
     explicit TBoardFile(const std::string& Text) {
-        Dir = std::filesystem::temp_directory_path() / ("daqhub_" + std::to_string(::getpid()));
+        Dir = ScratchFile("daqhub");
         std::filesystem::create_directories(Dir);
         Path = Dir / "boards.ini";
         std::ofstream(Path) << Text;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/core/classes.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/ui/application.h"
 #include "platform/ui/extctrls.h"
@@ -28,7 +29,7 @@ namespace {
 class FramedDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qv_framed_" + std::to_string(::getpid()));
+        FDir = ScratchFile("qv_framed");
         fs::remove_all(FDir);
         fs::create_directories(FDir);
         std::ofstream(FDir / "run.rvx") << "HVKH";

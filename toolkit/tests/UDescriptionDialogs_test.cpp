@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/core/classes.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/input.h"
 
@@ -18,7 +19,7 @@ namespace {
 class DescriptionDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qv_description_" + std::to_string(::getpid()));
+        FDir = ScratchFile("qv_description");
         fs::create_directories(FDir);
         std::ofstream(FDir / "run.rvx") << "HVKH";
         SetModalResponder([this](TCustomForm& form) { FUser(dynamic_cast<TFileDialogWindow&>(form)); });

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/tests/scratchfile.h"
 #include "platform/os/helpviewer.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(HTMLHelpTest, FilesInNameOrderAndTheFirstListedWins) {
 }
 
 TEST_F(HTMLHelpTest, AnEmptyFolderGivesAnEmptyList) {
-    const fs::path empty = fs::temp_directory_path() / ("qv_help_" + std::to_string(getpid()));
+    const fs::path empty = ScratchFile("qv_help");
     fs::create_directories(empty);
     InitHelpTopicList(empty.string());
     EXPECT_FALSE(CallHTMLHelp("TFormMain"));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/tests/scratchfile.h"
 #include "platform/os/versioninfo.h"
 #include "toolkit/UTools.h"
 
@@ -58,7 +59,7 @@ TEST(UHVKVersionInfoTest, FieldsFlagsAndTranslationOfAProgram) {
 }
 
 TEST(UHVKVersionInfoTest, FileWithoutVersionResource) {
-    const auto path = std::filesystem::temp_directory_path() / ("qv_version_" + std::to_string(getpid()));
+    const std::filesystem::path path = ScratchFile("qv_version");
     std::ofstream(path) << "plain text";
     for (const std::string& name : {path.string(), path.string() + ".missing"}) {
         THVKVersionInfo info(name);

@@ -7,13 +7,14 @@
 #include <fstream>
 
 #include "platform/core/exception.h"
+#include "platform/core/tests/scratchfile.h"
 
 namespace {
 
 struct ProjectFile {
     std::filesystem::path Path;
     explicit ProjectFile(const std::string& text) {
-        Path = std::filesystem::temp_directory_path() / ("qvxreader_" + std::to_string(::getpid()) + ".qvx");
+        Path = ScratchFile("qvxreader.qvx");
         std::ofstream(Path, std::ios::binary) << text;
     }
     ~ProjectFile() { std::filesystem::remove(Path); }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/debugout.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
@@ -65,7 +66,7 @@ TEST(UToolsTest, PathCompactPathZmCountsCharactersNotBytes) {
 }
 
 TEST(UToolsTest, IsValidRVXFile) {
-    const fs::path dir = fs::temp_directory_path() / ("qv_utools_" + std::to_string(getpid()));
+    const fs::path dir = ScratchFile("qv_utools");
     fs::create_directories(dir);
     auto write = [&](const char* name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/core/fileutils.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -54,7 +55,7 @@ void MakeArchive(const fs::path& file, const std::vector<TEntry>& entries) {
 class Unbaler : public ::testing::Test {
 protected:
     void SetUp() override {
-        Root = fs::temp_directory_path() / ("unbaler_test_" + std::to_string(::getpid()));
+        Root = ScratchFile("unbaler_test");
         fs::remove_all(Root);
         Program = Root / "program";
         Work = Root / "work";

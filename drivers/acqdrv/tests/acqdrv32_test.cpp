@@ -18,6 +18,7 @@
 
 #include "drivers/acqdrv/acqsim.h"
 #include "drivers/acqdrv/bufmem32.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
-        Dir = std::filesystem::temp_directory_path() / ("acqdrv_" + std::to_string(::getpid()));
+        Dir = ScratchFile("acqdrv");
         std::filesystem::create_directories(Dir);
         Window = AllocateHWnd([this](TMessage& m) {
             if (m.Msg >= QZMSG_BUFFERFILLED && m.Msg <= QZMSG_IOCOMPLETE) Messages.push_back(m.Msg);

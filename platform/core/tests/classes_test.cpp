@@ -23,20 +23,6 @@ private:
     int* FFreed;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        FPath = ScratchFile(std::string("classes_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(FPath);
-        std::filesystem::create_directories(FPath);
-    }
-    ~TempDir() { std::filesystem::remove_all(FPath); }
-    std::string File(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-    std::filesystem::path FPath;
-};
-
 // ---------------------------------------------------------------------------------------------------
 // TList, TObjectList
 
@@ -436,7 +422,7 @@ TEST(TStringList, AssignAndAddStringsCopyStringsAndObjects) {
 }
 
 TEST(TStringList, SaveAndLoadFile) {
-    TempDir dir;
+    const TScratchFolder dir("classes");
     TStringList list;
     list.Add("first");
     list.Add("ünïcode");
@@ -467,7 +453,7 @@ TEST(TStringList, SaveAndLoadFile) {
 // A pipe, a link to a device and a file beyond the bound are refused by name and why, and the list
 // keeps what it held.
 TEST(TStringList, LoadFileRefusesWhatIsNoTextFile) {
-    TempDir dir;
+    const TScratchFolder dir("classes");
     TStringList list;
     list.Add("kept");
     for (const TNotRegularFile& c : NotRegularFiles(dir.File("list"), 100)) {

@@ -91,7 +91,7 @@ constexpr uid_t COtherUser = 1234;
 // A folder that the unprivileged user reaches, holding a folder "ro/" that takes no new file from it
 // and the file "ro/p.qvx" that it may write.
 struct TReadOnlyFolder {
-    TempFolder Tmp;
+    TScratchFolder Tmp;
     std::string Folder = Tmp.Path() + "ro/";
     std::string File = Folder + "p.qvx";
     explicit TReadOnlyFolder(const std::string& earlier) {
@@ -108,7 +108,7 @@ struct TReadOnlyFolder {
 // A file written aside replaces its name only whole: a write that answers false or raises leaves the
 // earlier file as it was and no temporary beside it.
 TEST(Files, WriteFileAsideReplacesOnlyWhole) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string name = tmp.Path() + "project.qvx";
     WriteFile(name, "earlier");
@@ -142,7 +142,7 @@ TEST(Files, WriteFileAsideReplacesOnlyWhole) {
 // An object that is never committed takes its temporary with it; a second commit changes nothing;
 // nothing shows under the name before the commit.
 TEST(Files, FileAsideCommitsOnce) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_TRUE(CreateDir(tmp.Path() + "sub"));
     const std::string name = tmp.Path() + "sub\\data.rvx";
@@ -176,7 +176,7 @@ TEST(Files, FileAsideCommitsOnce) {
 
 // A save killed before its commit leaves nothing: its temporary has no name until the commit.
 TEST(Files, AsideKilledBeforeCommitLeavesNothing) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string name = tmp.Path() + "p.qvx";
     WriteFile(name, "earlier");
@@ -193,7 +193,7 @@ TEST(Files, AsideKilledBeforeCommitLeavesNothing) {
 // temporary's name or under the pattern of today's, another user's or another target's leftover, and
 // one whose save still holds it. A leftover of a killed save of this very file goes.
 TEST(Files, AsideLeavesOtherFilesAlone) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     const std::string name = d + "out.qvx";
@@ -233,7 +233,7 @@ TEST(Files, AsideLeavesOtherFilesAlone) {
 // The earlier file's mode stays, and as root its owner and group; a new file is made as a plain create
 // would make it.
 TEST(Files, AsideKeepsModeAndOwner) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string name = tmp.Path() + "p.qvx";
     // A file its owner made read-only is refused (as the earlier one kept), but root writes any file.
@@ -267,7 +267,7 @@ TEST(Files, AsideKeepsModeAndOwner) {
 // A save goes through a chain of links, relative or absolute, to its final target, which may not exist
 // yet; the links stay links. A chain without end is refused with the system's reason.
 TEST(Files, AsideSavesThroughLinks) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     ASSERT_TRUE(CreateDir(d + "real"));
@@ -295,7 +295,7 @@ TEST(Files, AsideSavesThroughLinks) {
 // A target that exists and is no regular file, also behind a link, is refused with the reason before
 // anything is made, and stays what it was; a FIFO is never waited on.
 TEST(Files, AsideRefusesWhatIsNoRegularFile) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0644), 0);
@@ -328,7 +328,7 @@ TEST(Files, AsideRefusesWhatIsNoRegularFile) {
 
 // A replace splits a hard link: the saved name gets the new content, the other names keep the earlier.
 TEST(Files, AsideSplitsHardLink) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     MakeFile(d + "p.qvx", "earlier");
@@ -341,7 +341,7 @@ TEST(Files, AsideSplitsHardLink) {
 // Past the file-size limit the write fails with the system's reason (the signal ignored, as the
 // programs do), the earlier file stays and no temporary remains.
 TEST(Files, AsideUnderFileSizeLimit) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string name = tmp.Path() + "p.qvx";
     MakeFile(name, "earlier");
@@ -364,7 +364,7 @@ TEST(Files, AsideUnderFileSizeLimit) {
 // Saves of one file at the same time each install exactly what they wrote: every one succeeds and the
 // file holds one of them whole.
 TEST(Files, AsideSimultaneousSaves) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string name = tmp.Path() + "p.qvx";
     const std::string a(100000, 'a'), b(100000, 'b');
@@ -624,7 +624,7 @@ TEST(Files, AsideInPlaceOnFileSystemsOfLittleRoom) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder tmp;
+        TScratchFolder tmp;
         ASSERT_FALSE(tmp.Path().empty());
         ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
         const std::string mounted = tmp.Path() + "fs/";
@@ -699,7 +699,7 @@ TEST(Files, AsideInPlaceOverAFileWithHolesNearAFullDisk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        TempFolder tmp;
+        TScratchFolder tmp;
         ASSERT_FALSE(tmp.Path().empty());
         ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
         const std::string mounted = tmp.Path() + "fs/";
@@ -732,7 +732,7 @@ TEST(Files, AsideInPlaceOverAFileWithHolesNearAFullDisk) {
 // write it but not replace it. Needs root to mount.
 TEST(Files, AsideInPlaceStagesElsewhereWhereTheStagingTakesTheRoom) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
     const std::string mounted = tmp.Path() + "fs/";
@@ -801,7 +801,7 @@ TEST(Files, AsideOfSeveralFilesRefusesAFolderThatTakesNoNewFile) {
 // A file its owner made read-only is not replaced behind the owner's back: the save is refused with
 // the reason, as a write of the file would be, and the file stays.
 TEST(Files, AsideRefusesAFileItsOwnerMadeReadOnly) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
     const std::string name = tmp.Path() + "p.qvx";
@@ -822,7 +822,7 @@ TEST(Files, AsideRefusesAFileItsOwnerMadeReadOnly) {
 // write of the saver's own file. Needs root to hand the links to their owners.
 TEST(Files, AsideFollowsLinksInAStickyFolderOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root";
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
     const std::string sticky = tmp.Path() + "sticky/";
@@ -860,7 +860,7 @@ TEST(Files, AsideFollowsLinksInAStickyFolderOnlyAsTheKernelWould) {
 // mode stay), and refused as one of several. Needs root to hand the files to their owners.
 TEST(Files, AsideWritesAnotherUsersFileInAStickyFolderOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0);
     const struct {
@@ -903,7 +903,7 @@ TEST(Files, AsideWritesAnotherUsersFileInAStickyFolderOnlyAsTheKernelWould) {
 // saver is of the folder's group. Needs root to hand the files to their owners and to mount.
 TEST(Files, AsideGuardsAStickyFolderOfAGroupByTheSystemsLevel) {
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another user and a mount need root";
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
     const std::string folder = tmp.Path() + "group/";
@@ -969,7 +969,7 @@ TEST(Files, UnnamedFileLeavesNoName) {
 // Where the file system has no unnamed files, a scratch file has a hidden name of the writer's own until
 // it is named (the hidden name goes, and so does the writer's mark) or closed.
 TEST(Files, UnnamedFileWithoutUnnamedFilesHasAHiddenNameUntilNamedOrClosed) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string kept = tmp.Path() + "capture.rvx#0";
     EXPECT_TRUE(InChild([&] {
@@ -1002,7 +1002,7 @@ std::string SaveSet(const std::string& dir, const std::vector<std::pair<std::str
 // Files saved together all take their names, keeping what the earlier files had; a link at a name gives
 // way to the file and what it pointed at stays; nothing of the writer's own is left.
 TEST(Files, FileSetPutsEveryFileInPlace) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string dir = tmp.Path() + "dest";
     ASSERT_TRUE(CreateDir(dir));
@@ -1025,7 +1025,7 @@ TEST(Files, FileSetPutsEveryFileInPlace) {
 // one that can no longer take it when the files are put in place (something took a new name, a folder
 // took an earlier file's place) puts back every file already replaced, with its mode.
 TEST(Files, FileSetChangesNothingUnlessAllTakeTheirNames) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string dir = tmp.Path() + "dest";
     const std::string in = dir + "/";
@@ -1089,7 +1089,7 @@ TEST(Files, FileSetOfThousandsOfFilesUnderALowDescriptorLimit) {
     // once beside its own three.
     for (const auto& [open, CFiles] : {std::pair<rlim_t, int>{256, 3000}, {10, 100}}) {
         SCOPED_TRACE(open);
-        TempFolder tmp;
+        TScratchFolder tmp;
         ASSERT_FALSE(tmp.Path().empty());
         EXPECT_TRUE(InChild([&] {
             const rlimit limit{open, open};
@@ -1112,7 +1112,7 @@ TEST(Files, FileSetOfThousandsOfFilesUnderALowDescriptorLimit) {
 // An earlier file that its owner may write but not read (mode 0200) is replaced as any other, and the
 // new file keeps that mode (an ordinary user's case).
 TEST(Files, FileSetReplacesAFileItsOwnerMayOnlyWrite) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
     const std::string name = tmp.Path() + "w.dat";
@@ -1127,7 +1127,7 @@ TEST(Files, FileSetReplacesAFileItsOwnerMayOnlyWrite) {
 // Where the process may start no thread (its user's limit of processes reached), the files are flushed
 // all the same (an ordinary user's limit, so checked as one).
 TEST(Files, FileSetIsSavedWhereNoThreadCanStart) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
     std::vector<std::pair<std::string, std::string>> files;
@@ -1162,7 +1162,7 @@ TEST(Files, FileSetRefusesAFolderThatTakesNoNewFile) {
 // take their names there, one of them over an earlier file, as a single file saved there does. An
 // ordinary user's case, so checked as one.
 TEST(Files, FileSetSavesIntoAFolderThatMayNotBeListed) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
     const std::string dir = tmp.Path() + "drop/";
@@ -1185,7 +1185,7 @@ TEST(Files, FileSetSavesIntoAFolderThatMayNotBeListed) {
 // own or of the folder's owner takes its file. Needs root to hand the names to their owners.
 TEST(Files, FileSetReplacesInAStickyFolderOnlyWhatTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0);
     const std::string b = tmp.Path() + "b.txt";
@@ -1225,7 +1225,7 @@ TEST(Files, FileSetReplacesInAStickyFolderOnlyWhatTheKernelWould) {
 // A set killed before it puts its files in place leaves its private folder, which the next writer into
 // that folder (in another process) removes; a set still at work keeps its own.
 TEST(Files, FileSetKilledLeavesWhatTheNextWriterRemoves) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     MakeFile(d + "a.txt", "old a");
@@ -1255,7 +1255,7 @@ TEST(Files, FileSetKilledLeavesWhatTheNextWriterRemoves) {
 // name (a relative one resolved against the working folder of the save), and of none that failed; an
 // inner scope hears of them while it lives, the outer one again after it.
 TEST(Files, EveryFilePutInPlaceIsTold) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     std::vector<std::string> outer, inner;
     {
@@ -1318,7 +1318,7 @@ TEST(Files, FileSetKilledWhilePlacingLeavesEachFileEarlierOrNewAndKeepsTheEarlie
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder tmp, told;
+        TScratchFolder tmp, told;
         ASSERT_FALSE(tmp.Path().empty());
         ASSERT_FALSE(told.Path().empty());
         const std::string& d = tmp.Path();
@@ -1405,7 +1405,7 @@ TEST(Files, FileSetKilledWithoutSwapsOrMarksIsResolvedByTheNextWriter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder tmp;
+        TScratchFolder tmp;
         ASSERT_FALSE(tmp.Path().empty());
         const std::string& d = tmp.Path();
         std::vector<std::pair<std::string, std::string>> files;

@@ -12,18 +12,13 @@
 #include "platform/core/exception.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/tests/notregularfiles.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 
 namespace {
 
 class FileContent : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = GetTempDir() + "filecontent_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        FDir = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(FDir); }
     std::string Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(FDir + name, std::ios::binary) << bytes;
         return FDir + name;
@@ -39,7 +34,8 @@ protected:
         return "";
     }
 
-    std::string FDir;
+    const TScratchFolder FFolder{"filecontent"};
+    const std::string FDir = FFolder.Path();
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 // One file is one identity under every name that leads to it (a hard link, a symbolic link, either
 // delimiter); a file not there yet is one under every spelling of its name; other files differ.
 TEST(FileIdentity, FollowsLinksAndNamesFilesToBeMade) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     ASSERT_TRUE(CreateDir(d + "sub"));

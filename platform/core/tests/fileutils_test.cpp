@@ -62,7 +62,7 @@ TEST(Paths, ExpandFileName) {
 }
 
 TEST(Files, CreateFindRenameCopyDelete) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
 
@@ -110,7 +110,7 @@ TEST(Files, CreateFindRenameCopyDelete) {
 
 // Opened by a name with either delimiter: "\\" separates folders as "/" does.
 TEST(Files, OpenFileHandleWithEitherDelimiter) {
-    TempFolder tmp;
+    TScratchFolder tmp;
     ASSERT_FALSE(tmp.Path().empty());
     const std::string& d = tmp.Path();
     ASSERT_TRUE(CreateDir(d + "sub"));
@@ -159,7 +159,7 @@ TEST(Files, ProgramAndFolders) {
     EXPECT_EQ(GetTempDir().back(), '/');
     EXPECT_TRUE(DirectoryExists(GetTempDir()));
 
-    TempFolder tmp;
+    TScratchFolder tmp;
     std::string before = GetCurrentDir();
     ASSERT_TRUE(SetCurrentDir(tmp.Path()));
     EXPECT_EQ(IncludeTrailingPathDelimiter(GetCurrentDir()), IncludeTrailingPathDelimiter(ExpandFileName(tmp.Path())));

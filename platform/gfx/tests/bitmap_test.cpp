@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/core/tests/notregularfiles.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/jpegimage.h"
@@ -81,8 +82,8 @@ TEST(Bitmap, BmpRoundTrip24And32Bits) {
 // Each kind of picture takes only a regular file of at most MaxPictureFileSize bytes: a pipe, a link to
 // a device and a bigger file are refused by name and why, and the picture keeps what it held.
 TEST(Bitmap, PictureFilesThatAreNoPictureFileAreRefused) {
-    char dir[] = "/tmp/gfx_refused_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = ScratchFile("gfx_refused");
+    std::filesystem::create_directories(dir);
     TBitmap bitmap;
     Sample(bitmap);
     TPngImage png;
@@ -101,8 +102,8 @@ TEST(Bitmap, PictureFilesThatAreNoPictureFileAreRefused) {
 }
 
 TEST(Bitmap, BmpFileRoundTrip) {
-    char dir[] = "/tmp/gfx_bitmap_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = ScratchFile("gfx_bitmap");
+    std::filesystem::create_directories(dir);
     const std::string file = std::string(dir) + "/a.bmp";
     TBitmap a;
     Sample(a);

@@ -17,6 +17,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/inifiles.h"
 #include "platform/core/tests/filesizelimit.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/pdfdevice.h"
 #include "platform/stream/streams.h"
@@ -72,9 +73,8 @@ const struct {
 }  // namespace
 
 TEST(FileWriters, EachGoesThroughTheOneWriter) {
-    char pattern[] = "/tmp/filewriters_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const TScratchFolder folder("filewriters");
+    const fs::path dir = folder.Path();
     const std::string file = (dir / "out").string();
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     for (const auto& w : Writers) {
@@ -96,5 +96,4 @@ TEST(FileWriters, EachGoesThroughTheOneWriter) {
         EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(Names(dir), (std::vector<std::string>{"fifo", "out"}));
     }
-    fs::remove_all(dir);
 }

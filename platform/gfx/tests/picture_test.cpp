@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/jpegimage.h"
 #include "platform/gfx/pngimage.h"
@@ -96,8 +97,8 @@ TEST(Picture, UntrustedBlocks) {
 }
 
 TEST(Picture, FilesByExtensionAndStreams) {
-    char dir[] = "/tmp/gfx_picture_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = ScratchFile("gfx_picture");
+    std::filesystem::create_directories(dir);
     const std::string base = dir;
     TBitmap bitmap;
     Fill(bitmap, clGreen);

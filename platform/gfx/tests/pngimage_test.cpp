@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/canvas.h"
 
 TEST(PngImage, RoundTripAndScreenshotWriter) {
@@ -23,8 +24,8 @@ TEST(PngImage, RoundTripAndScreenshotWriter) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(b.Canvas()->Pixels(x, y), a.Canvas()->Pixels(x, y));
 
-    char dir[] = "/tmp/gfx_png_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = ScratchFile("gfx_png");
+    std::filesystem::create_directories(dir);
     const std::string file = std::string(dir) + "/shot.png";
     TBitmap plain;
     plain.Assign(&a);

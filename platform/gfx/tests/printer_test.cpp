@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/tests/scratchfile.h"
 #include "platform/gfx/canvas.h"
 
 namespace {
@@ -17,21 +18,13 @@ std::string ReadAll(const std::string& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct TempDir {
-    std::string Path;
-    TempDir() {
-        char dir[] = "/tmp/gfx_printer_XXXXXX";
-        Path = mkdtemp(dir);
-    }
-    ~TempDir() { std::filesystem::remove_all(Path); }
-};
 }  // namespace
 
 TEST(Printer, DocumentBecomesAPdfFile) {
-    TempDir dir;
+    const TScratchFolder dir("printer");
     TPrinter printer;
     printer.SetTitle("Scope ../print");
-    printer.SetOutputFile(dir.Path + "/out.pdf");
+    printer.SetOutputFile(dir.Dir() + "/out.pdf");
     EXPECT_EQ(printer.Resolution(), 300);
     EXPECT_EQ(printer.PageWidth(), 2480);
     EXPECT_EQ(printer.PageHeight(), 3507);
@@ -55,7 +48,7 @@ TEST(Printer, DocumentBecomesAPdfFile) {
     canvas->Ellipse(100, 100, 500, 400);
     printer.EndDoc();
     EXPECT_FALSE(printer.Printing());
-    EXPECT_EQ(printer.DocumentFile(), dir.Path + "/out.pdf");
+    EXPECT_EQ(printer.DocumentFile(), dir.Dir() + "/out.pdf");
     const std::string pdf = ReadAll(printer.DocumentFile());
     ASSERT_GT(pdf.size(), 100u);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
@@ -64,15 +57,15 @@ TEST(Printer, DocumentBecomesAPdfFile) {
 }
 
 TEST(Printer, FileFromTheFolderSettingAndAbort) {
-    TempDir dir;
-    setenv("QV_PRINTER_DIR", dir.Path.c_str(), 1);
+    const TScratchFolder dir("printer");
+    setenv("QV_PRINTER_DIR", dir.Dir().c_str(), 1);
     TPrinter printer;
     printer.SetTitle("../../etc/Chart 1");
     printer.SetOrientation(poLandscape);
     EXPECT_GT(printer.PageWidth(), printer.PageHeight());
     printer.BeginDoc();
     const std::filesystem::path file = printer.DocumentFile();
-    EXPECT_EQ(file.parent_path(), std::filesystem::path(dir.Path));  // the title cannot leave the folder
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(dir.Dir()));  // the title cannot leave the folder
     EXPECT_EQ(file.extension(), ".pdf");
     printer.EndDoc();
     EXPECT_TRUE(std::filesystem::exists(file));
@@ -92,8 +85,8 @@ TEST(Printer, FileFromTheFolderSettingAndAbort) {
 // A document without a file of its own goes into the shared folder: under a name that no command takes
 // for an option, and readable by its owner only whatever the process's mask.
 TEST(Printer, ADocumentInTheFolderIsPrivateAndItsNameNeverBeginsWithADash) {
-    TempDir dir;
-    setenv("QV_PRINTER_DIR", dir.Path.c_str(), 1);
+    const TScratchFolder dir("printer");
+    setenv("QV_PRINTER_DIR", dir.Dir().c_str(), 1);
     const mode_t mask = umask(022);
     for (const char* title : {" - 2026_12_17_08_36_42", "--rf", "-"}) {
         TPrinter printer;
@@ -102,7 +95,7 @@ TEST(Printer, ADocumentInTheFolderIsPrivateAndItsNameNeverBeginsWithADash) {
         printer.EndDoc();
         const std::filesystem::path file = printer.DocumentFile();
         EXPECT_NE(file.filename().string()[0], '-') << file;
-        EXPECT_EQ(file.parent_path(), std::filesystem::path(dir.Path));
+        EXPECT_EQ(file.parent_path(), std::filesystem::path(dir.Dir()));
         EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << file;

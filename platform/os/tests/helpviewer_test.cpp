@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/debugout.h"
+#include "platform/core/tests/scratchfile.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 class HelpViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qv_helpviewer_" + std::to_string(getpid()));
+        FDir = ScratchFile("qv_helpviewer");
         fs::create_directories(FDir);
         FSavedProgram = HelpViewerProgram();
         SetHelpViewerProgram("");

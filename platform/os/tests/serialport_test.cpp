@@ -1,3 +1,4 @@
+#include "platform/core/tests/scratchfile.h"
 #include "platform/os/serialport.h"
 
 #include <fcntl.h>
@@ -177,8 +178,7 @@ TEST_F(SerialPortTest, OpenRefusesMissingDevicesFilesAndUnknownSpeeds) {
     EXPECT_NE(FPort.LastError().find("/nonexistent/ttyQ9"), std::string::npos);
     EXPECT_FALSE(FPort.IsOpen());
 
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("qv_serial_" + std::to_string(getpid()));
+    const std::filesystem::path file = ScratchFile("qv_serial");
     std::ofstream(file) << "not a line";
     EXPECT_FALSE(FPort.Open(file.string(), 9600, {100, 30}));
     EXPECT_NE(FPort.LastError().find("not a serial line"), std::string::npos) << FPort.LastError();

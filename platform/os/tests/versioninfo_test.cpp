@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/core/tests/notregularfiles.h"
+#include "platform/core/tests/scratchfile.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 class VersionInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qv_versioninfo_" + std::to_string(getpid()));
+        FDir = ScratchFile("qv_versioninfo");
         fs::create_directories(FDir);
     }
     void TearDown() override { fs::remove_all(FDir); }

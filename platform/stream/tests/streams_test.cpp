@@ -6,18 +6,14 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/tests/notregularfiles.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/stream/streams.h"
 
 namespace {
 class Streams : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qv_streams_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        Dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(Dir); }
-    std::string Dir;
+    const TScratchFolder Folder{"streams"};
+    const std::string Dir = Folder.Dir();
 };
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/classes.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/printer.h"
@@ -28,7 +29,7 @@ namespace {
 class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FDir = fs::temp_directory_path() / ("qv_filedialog_" + std::to_string(::getpid()));
+        FDir = ScratchFile("qv_filedialog");
         fs::remove_all(FDir);
         fs::create_directories(FDir / "sub");
         for (const char* name : {"a.rvx", "b.txt", ".hidden", "sub/c.rvx"}) std::ofstream(FDir / name) << "x";

@@ -10,6 +10,7 @@
 
 #include "host/QvHost.h"
 #include "platform/core/classes.h"
+#include "platform/core/tests/scratchfile.h"
 #include "plugins/datasource/UFCollectorProperty.h"
 #include "plugins/datasource/UZmCollector.h"
 #include "plugins/datasource/UZmSelector.h"
@@ -61,8 +62,7 @@ const char* const Project =
     "end\n";
 
 struct TProjectFile {
-    std::filesystem::path Folder =
-        std::filesystem::temp_directory_path() / ("lanekit_test_" + std::to_string(::getpid()));
+    std::filesystem::path Folder = ScratchFile("lanekit_test");
     TProjectFile() { std::filesystem::create_directories(Folder); }
     ~TProjectFile() { std::filesystem::remove_all(Folder); }
     std::string Write(const std::string& Name, const std::string& Text) const {

@@ -12,6 +12,7 @@
 #include "framework/XqHostConnection.h"
 #include "framework/tests/ConnectionTestPanels.h"
 #include "host/QvHost.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/extctrls.h"
 
@@ -50,8 +51,7 @@ struct TOperatorHost {
 
 // Loads a project from Text as the host opens a file, into Host; answers the text the host saves then.
 inline std::string LoadProjectText(TFormMain& Host, const std::string& Text) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("operator_project_" + std::to_string(::getpid()) + ".qvx");
+    const std::filesystem::path file = ScratchFile("operator_project.qvx");
     std::ofstream(file, std::ios::binary) << Text;
     LoadProject(&Host, file.string());
     std::filesystem::remove(file);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "framework/UQvMSSink.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -93,7 +94,7 @@ TEST(OperatorPanel, InnerControlsFillThePanelAndOpenItsPageOnDoubleClick) {
 
 TEST(OperatorPanel, TheHostListsEveryClassWithItsDescription) {
     // Exactly the operator libraries in a folder of their own.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("operator_plugins_" + std::to_string(::getpid()));
+    const std::filesystem::path folder = ScratchFile("operator_plugins");
     std::filesystem::create_directories(folder);
     std::stringstream files(QV_OPERATOR_PLUGIN_FILES);
     for (std::string file; std::getline(files, file, ',');)

@@ -27,6 +27,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/children.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/core/tests/unprivileged.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/filedialogs.h"
@@ -67,7 +68,7 @@ namespace fs = std::filesystem;
 struct TProject {
     fs::path Dir;
     explicit TProject(const std::string& Name) {
-        Dir = fs::temp_directory_path() / ("scopefiles_" + Name + "_" + std::to_string(getpid()));
+        Dir = ScratchFile("scopefiles_" + Name);
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         fs::permissions(Dir, fs::perms::all);
@@ -349,7 +350,7 @@ TEST(QvOscilloscopeFiles, AFileThatCannotBePlayedGivesItsMessageAndTheLiveDispla
 }
 
 TEST(QvOscilloscopeFiles, TheDefaultDataFolderComesFromTheActiveInstallation) {
-    const fs::path reg = fs::temp_directory_path() / ("scope_registry_" + std::to_string(getpid()) + ".reg");
+    const fs::path reg = ScratchFile("scope_registry.reg");
     const std::string description = "[HKEY_LOCAL_MACHINE\\Software\\Orvandis\\MeasureVentrello\\Description]\r\n";
     const std::string main = "[HKEY_LOCAL_MACHINE\\Software\\Orvandis\\MeasureVentrello\\Main\\]\r\n"
                              "\"ApplicationDirectory\"=\"/srv/qv/\"\r\n";

@@ -13,13 +13,13 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/inifiles.h"
+#include "platform/core/tests/scratchfile.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 struct TSideCarFile {
-    const std::string Name =
-        (fs::temp_directory_path() / ("sidecar_" + std::to_string(getpid()) + ".rvx.Description")).string();
+    const std::string Name = ScratchFile("sidecar.rvx.Description");
     ~TSideCarFile() { fs::remove(Name); }
     void Holds(const std::string& Text) const { std::ofstream(Name, std::ios::binary) << Text; }
     std::string Text() const {

@@ -126,7 +126,7 @@ TEST(XServerTest, RunsOnADisplayOfItsOwnAndLeavesNothingBehind) {
 }
 
 TEST(XServerTest, FailsWithTheReasonWhenXvfbCannotStart) {
-    TempFolder missing, failing;
+    TScratchFolder missing, failing;
     std::ofstream(failing.Path() + "Xvfb") << "#!/bin/sh\necho 'no screen for you' >&2\nexit 1\n";
     std::filesystem::permissions(failing.Path() + "Xvfb", std::filesystem::perms::owner_all);
     const std::string path = getenv("PATH");
@@ -328,7 +328,7 @@ TEST(WindowManagerTest, FramesFocusesRaisesMovesAndClosesWindowsAndEndsWithTheSe
 
 TEST(WindowManagerTest, FailsWithTheReasonWhenOpenboxIsMissing) {
     TXServer server;
-    TempFolder empty;
+    TScratchFolder empty;
     const std::string path = getenv("PATH");
     setenv("PATH", empty.Path().c_str(), 1);
     std::string reason;
