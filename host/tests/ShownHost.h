@@ -2,17 +2,11 @@
 // The host program shown on an X server, for the end-to-end tests and the benchmark: the program as a
 // child with its output in files, and the same project loaded in this process, headless and laid out
 // as the shown host lays it out, which tells where a control stands within its window.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -34,87 +28,6 @@
 #include "platform/ui/application.h"
 #include "platform/ui/display.h"
 #include "toolkit/UQvPageControl.h"
-
-extern char** environ;
-
-// The host program with Arguments (after the program's name) over the built plug-ins, on Display (none:
-// no display at all), as a child whose standard and error output go to Out and Errors.
-class THostChild {
-public:
-    // In WorkDir when one is given, else where the test runs; Environment ("NAME=value") replaces or adds
-    // to what this process has.
-    THostChild(const std::vector<std::string>& Arguments, const std::string& Display, const std::string& Out,
-               const std::string& Errors, const std::string& WorkDir = "",
-               const std::vector<std::string>& Environment = {})
-        : FErrors(Errors) {
-        std::vector<std::string> env;
-        const auto replaced = [&](const char* e) {
-            for (const std::string& own : Environment) {
-                const size_t n = own.find('=') + 1;
-                if (std::strncmp(e, own.c_str(), n) == 0) return true;
-            }
-            return false;
-        };
-        for (char** e = environ; *e; ++e) {
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 && !replaced(*e))
-                env.push_back(*e);
-        }
-        env.insert(env.end(), Environment.begin(), Environment.end());
-        if (!Display.empty()) env.push_back("DISPLAY=" + Display);
-        std::vector<std::string> args{QV_HOST_PROGRAM};
-        args.insert(args.end(), Arguments.begin(), Arguments.end());
-        args.insert(args.end(), {"--plugins", QV_PLUGIN_DIR});
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, Errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&files, WorkDir.c_str());
-        const int failed = posix_spawn(&FPid, argv[0], &files, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&files);
-        if (failed) throw std::runtime_error(std::string("cannot start the host program: ") + std::strerror(failed));
-    }
-    ~THostChild() {
-        if (FPid <= 0) return;
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, nullptr, 0);
-    }
-    THostChild(const THostChild&) = delete;
-    THostChild& operator=(const THostChild&) = delete;
-
-    pid_t Pid() const { return FPid; }
-    // Its exit code once it ended within TimeoutMs; -1 while it runs on, -2 for a signal.
-    int Wait(int TimeoutMs) {
-        if (FPid <= 0) return FCode;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-        for (;;) {
-            int status = 0;
-            if (::wait4(FPid, &status, WNOHANG, &FUsage) == FPid) {
-                FPid = -1;
-                FCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-                return FCode;
-            }
-            if (std::chrono::steady_clock::now() >= end) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    // The processor time it used, once it ended.
-    double CpuSeconds() const {
-        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-        return seconds(FUsage.ru_utime) + seconds(FUsage.ru_stime);
-    }
-    std::string Errors() const { return ReadText(FErrors); }
-
-private:
-    std::string FErrors;
-    pid_t FPid = -1;
-    int FCode = -1;
-    rusage FUsage{};
-};
 
 // The project loaded here, headless and laid out as the shown host lays it out: the window system frames
 // the forms that have a border, there and here, while the twin lives.
