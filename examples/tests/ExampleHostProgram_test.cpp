@@ -19,6 +19,14 @@ std::string Host(const std::string& Environment, const std::string& Arguments) {
     return Environment + " '" + QV_HOST_PROGRAM + "' " + Arguments + " --plugins '" + QV_PLUGIN_DIR + "'";
 }
 
+// Replaces the first What in Text by By; false, and Text as it was, where Text has no What.
+bool ReplaceOnce(std::string& Text, const std::string& What, const std::string& By) {
+    const size_t at = Text.find(What);
+    if (at == std::string::npos) return false;
+    Text.replace(at, What.size(), By);
+    return true;
+}
+
 }  // namespace
 
 // "SampleSource" is there beside any board file: every example opens and saves as it does without one,
@@ -43,8 +51,7 @@ TEST(ExampleHostProgram, EveryExampleOpensBesideABoardFileOfAnotherBoard) {
 TEST(ExampleHostProgram, AStoredClockTheSimulatedBoardDoesNotRunIsToldAndGivesWay) {
     std::string text = ReadFile(OperatorExample);
     const std::string stored = "'ClockFrequencyReal=1000'";
-    ASSERT_NE(text.find(stored), std::string::npos);
-    text.replace(text.find(stored), stored.size(), "'ClockFrequencyReal=100000'");
+    ASSERT_TRUE(ReplaceOnce(text, stored, "'ClockFrequencyReal=100000'"));
     const std::string project = ScratchFile("faster_board.qvx");
     const std::string saved = ScratchFile("faster_board_saved.qvx");
     std::ofstream(project, std::ios::binary) << text;
@@ -83,8 +90,7 @@ std::string OnABoard(const std::string& Keys, const std::vector<std::pair<std::s
     std::vector<std::pair<std::string, std::string>> lines{{"'QvDeviceName=SampleSource'", "'QvDeviceName=Demo'"}};
     lines.insert(lines.end(), Lines.begin(), Lines.end());
     for (const auto& [line, by] : lines) {
-        EXPECT_NE(text.find(line), std::string::npos) << line;
-        if (text.find(line) != std::string::npos) text.replace(text.find(line), line.size(), by);
+        EXPECT_TRUE(ReplaceOnce(text, line, by)) << line;
     }
     const std::string project = ScratchFile("on_a_board.qvx");
     std::ofstream(project, std::ios::binary) << text;
@@ -168,8 +174,7 @@ TEST(ExampleHostProgram, AStoredScanOrderIsTakenAscendingAndToldSo) {
     std::string text = ReadFile(MainExample);
     for (const auto& [line, by] : std::vector<std::pair<std::string, std::string>>{
              {"'CGL.0=0 1 false '", "'CGL.0=3 1 false '"}, {"'CGL.3=3 1 false '", "'CGL.3=0 1 false '"}}) {
-        ASSERT_NE(text.find(line), std::string::npos) << line;
-        text.replace(text.find(line), line.size(), by);
+        ASSERT_TRUE(ReplaceOnce(text, line, by)) << line;
     }
     const std::string project = ScratchFile("scan_order.qvx");
     const std::string saved = ScratchFile("scan_order_saved.qvx");
@@ -238,9 +243,7 @@ TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
         // the project's own and is saved.
         if (example == MenuExample) {
             const std::string stored = "'ClockFrequency=6'\r\n        'ClockFrequencyReal=500'";
-            const size_t at = expected.find(stored);
-            ASSERT_NE(at, std::string::npos);
-            expected.replace(at, stored.size(), "'ClockFrequency=4'\r\n        'ClockFrequencyReal=2000'");
+            ASSERT_TRUE(ReplaceOnce(expected, stored, "'ClockFrequency=4'\r\n        'ClockFrequencyReal=2000'"));
         }
         EXPECT_EQ(ReadFile(saved), expected) << example;
     }
@@ -251,8 +254,7 @@ TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
 TEST(ExampleHostProgram, AChannelWithoutSamplesLeavesTheOscilloscopeCapturingTheOthers) {
     std::string text = ReadFile(CollectorExample);
     const std::string source = "'PanelName1=AnalogIn2'";
-    ASSERT_NE(text.find(source), std::string::npos);
-    text.replace(text.find(source), source.size(), "'PanelName1=AnalogInX'");
+    ASSERT_TRUE(ReplaceOnce(text, source, "'PanelName1=AnalogInX'"));
     const std::string project = ScratchFile("missing_source.qvx");
     std::ofstream(project, std::ios::binary) << text;
     std::string out;
