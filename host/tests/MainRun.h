@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/tests/scratchfile.h"
+
 inline std::string ReadText(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     std::ostringstream s;
@@ -30,7 +32,7 @@ inline std::string ReadText(const std::string& name) {
 struct TRunFolder {
     std::filesystem::path Path;
     explicit TRunFolder(const std::string& Project = QV_MAIN_PROJECT, const std::string& Name = "main.qvx") {
-        Path = std::filesystem::temp_directory_path() / ("qvmainrun_test_" + std::to_string(::getpid()));
+        Path = ScratchFile("main_run");
         std::filesystem::remove_all(Path);
         std::filesystem::create_directories(Path);
         std::ofstream(File(Name), std::ios::binary) << ReadText(Project);

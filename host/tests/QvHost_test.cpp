@@ -22,6 +22,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/filesizelimit.h"
 #include "platform/core/tests/notregularfiles.h"
+#include "platform/core/tests/scratchfile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
@@ -33,7 +34,7 @@ namespace {
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
-        path = std::filesystem::temp_directory_path() / ("qvhost_test_" + std::to_string(::getpid()));
+        path = ScratchFile("host_test");
         std::filesystem::create_directories(path);
     }
     ~TempDir() { std::filesystem::remove_all(path); }
