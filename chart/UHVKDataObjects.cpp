@@ -452,6 +452,13 @@ double THVKDataObject::ConvertToDouble(const void* Data, uint16_t DataType) cons
     return Offset + Scale * HVKElementValue(Data, DataType);
 }
 
+std::string RVXCutText(const TRVXCut& Cut) {
+    if (Cut.Chunk < 0) return {};
+    if (Cut.InHeader) return "the file ends inside the header of chunk " + std::to_string(Cut.Chunk);
+    return "the file ends inside chunk " + std::to_string(Cut.Chunk) + " \"" + Cut.Name + "\", which lacks " +
+           std::to_string(Cut.Claimed - Cut.Held) + " of its " + std::to_string(Cut.Claimed) + " samples";
+}
+
 template <class Visit>
 bool THVKDataObject::ScanPhysical(uint32_t from, uint32_t to, Visit&& visit) {
     if (!IsConvertibleType(DataType)) return false;

@@ -280,6 +280,10 @@ struct TRVXCut {
     uint32_t Held = 0;     // of them in the file
 };
 
+// What a cut file lacks ("the file ends inside chunk 2 "In 2", which lacks 40 of its 100 samples"), or
+// an empty text for a whole one.
+std::string RVXCutText(const TRVXCut& Cut);
+
 // An open RVX file presented as one data object per chunk.
 class THVKDataObjectsRVX : public TObject {
     QV_CLASS(THVKDataObjectsRVX, TObject)

@@ -314,7 +314,7 @@ std::string CurveNumberRuns(const std::vector<int>& Labels) {
         ++i;
         if (!text.empty()) text += ",";
         text += IntToStr(first + 1);
-        if (last != first) text += "-" + IntToStr(last + 1);
+        if (last != first) text += '-' + IntToStr(last + 1);
     }
     return text;
 }

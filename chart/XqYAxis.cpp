@@ -138,7 +138,7 @@ int THVKYAxis::GetNeededWidth(TCanvas* Canvas) {
         width += std::max(Canvas->TextWidth(FormatFloat(picture, Min * f) + "0"),
                           Canvas->TextWidth(FormatFloat(picture, Max * f) + "0"));
     } else if (Min > 0.0 && Max > 0.0 && std::isfinite(Min) && std::isfinite(Max)) {
-        auto sample = [&](double v) { return "8" + IntToStr(Floor(SaverLog10(v))) + "()10^* "; };
+        auto sample = [&](double v) { return std::string("8").append(IntToStr(Floor(SaverLog10(v)))).append("()10^* "); };
         width += std::max(Canvas->TextWidth(sample(Max)), Canvas->TextWidth(sample(Min)));
     }
     if (ShowUnit) width += Canvas->TextHeight("0789,");

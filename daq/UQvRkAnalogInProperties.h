@@ -30,6 +30,7 @@ void RegisterAnalogInProperties(M& Module, bool SingleValue, const TAnalogInHand
         const char* Description;
         uint16_t Type;
         typename H::THandler H::*Handler;  // nullptr: the cut-off filter
+        bool ReadOnly = false;              // it tells what the module is (a count, a position)
     };
     static const TRow singleValues[] = {
         {"A/D Actions", "A/D Actions", xqvtEnumeration, &H::Actions},
@@ -56,14 +57,14 @@ void RegisterAnalogInProperties(M& Module, bool SingleValue, const TAnalogInHand
         {"Encoding", "Encoding", xqvtEnumeration, &H::Encoding},
         {"DMAUsage", "Use DMA", xqvtInteger, &H::DMAUsage},
         {"ReadDigitalIn", "Read digital input", xqvtEnumeration, &H::ReadDigitalIn},
-        {"NrOfDigitalInputAD", "Number of digital input bits (read only)", xqvtInteger, &H::NrOfDigitalInput},
-        {"DIOPositionAD", "DIO byte position (read only)", xqvtEnumeration, &H::DIOPosition},
+        {"NrOfDigitalInputAD", "Number of digital input bits (read only)", xqvtInteger, &H::NrOfDigitalInput, true},
+        {"DIOPositionAD", "DIO byte position (read only)", xqvtEnumeration, &H::DIOPosition, true},
         {"ADTriggerMode", "Trigger mode", xqvtEnumeration, &H::TriggerMode},
         {"ADTriggeredScanMode", "Triggered scan mode", xqvtEnumeration, &H::TriggeredScanMode},
         {"ADMultiscanCount", "Multiscan count", xqvtInteger, &H::MultiscanCount},
         {"ADReTriggerMode", "Re-trigger mode", xqvtEnumeration, &H::ReTriggerMode},
         {"ADReTriggerFreq", "Re-trigger frequency", xqvtDouble, &H::ReTriggerFreq},
-        {"NrOfCGLChannels", "Number of CGL entries (read only)", xqvtInteger, &H::NrOfCGLChannels},
+        {"NrOfCGLChannels", "Number of CGL entries (read only)", xqvtInteger, &H::NrOfCGLChannels, true},
     };
     for (const TRow& row : SingleValue ? std::span<const TRow>(singleValues) : std::span<const TRow>(blocks)) {
         if (!row.Handler) {
@@ -76,5 +77,6 @@ void RegisterAnalogInProperties(M& Module, bool SingleValue, const TAnalogInHand
                                [&Module, handler](TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
                                    return (Module.*handler)(Item, get, enumList, value);
                                });
+        if (row.ReadOnly) Module.MarkReadOnly(row.Key);
     }
 }

@@ -218,6 +218,15 @@ Variant FalseTrueList() { return VarArrayOfTexts({"False", "True"}); }
 
 Variant DioPositionList() { return VarArrayOfTexts({"high and low", "low byte", "high byte", "unknown"}); }
 
+namespace {
+// Why a choice of a list is refused: its index is none of the list's.
+std::string ChoiceFault(const char* What, int Index, size_t Count) {
+    const int64_t count = static_cast<int64_t>(Count);
+    return std::string("no ") + What + " " + IntToStr(Index) + ": the board has " + IntToStr(count) +
+           (count == 0 ? "" : count == 1 ? " (0)" : std::string(" (0 to ") + IntToStr(count - 1) + ")");
+}
+}  // namespace
+
 int32_t SyncModeProperty(TQvSynchonizerMode Current, bool get, bool enumList, Variant& value,
                          const std::function<void(TQvSynchonizerMode)>& Set) {
     if (get) {
@@ -520,7 +529,7 @@ int32_t TQvRkSubsysAD::CSRChannelRange(TXqPropertyItem*, bool get, bool enumList
         return 0;
     }
     const int index = value.AsInteger();
-    if (!valid(index)) return E_FAIL;
+    if (!valid(index)) return Refused(ChoiceFault("range", index, FRanges.size()));
     CheckError(qzDaSetRange(SubsystemHandle, FRanges[index].second, FRanges[index].first));
     return 0;
 }
@@ -638,7 +647,7 @@ int32_t TQvRkSubsysAD::CSRClockFrequencyReal(TXqPropertyItem*, bool get, bool en
 }
 
 int32_t TQvRkSubsysAD::DriverNumber(const char* What, ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t),
-                                    bool get, bool enumList, Variant& value) {
+                                    bool get, bool enumList, Variant& value, const std::string& Limit) {
     if (get) {
         uint32_t number = 0;
         Get(SubsystemHandle, number);
@@ -648,12 +657,14 @@ int32_t TQvRkSubsysAD::DriverNumber(const char* What, ECODE (*Get)(HDASS, uint32
     const int number = value.AsInteger();
     // The driver's numbers are unsigned: a negative one would reach it as one above 2^31.
     if (number < 0) return Refused(std::string(What) + " of " + IntToStr(number) + " is below 0");
-    return DriverAnswer(Restarting([&] { return Set(SubsystemHandle, static_cast<uint32_t>(number)); }));
+    const ECODE status = Restarting([&] { return Set(SubsystemHandle, static_cast<uint32_t>(number)); });
+    if (status == QZNOERROR) return 0;
+    return Refused(DriverErrorText(status) + ": " + What + " of " + IntToStr(number) + " asked; " + Limit);
 }
 
 int32_t TQvRkSubsysAD::CSRExternalClockDivider(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
     return DriverNumber("a clock divider", qzDaGetExternalClockDivider, qzDaSetExternalClockDivider, get, enumList,
-                        value);
+                        value, "the board takes 1 or more");
 }
 
 int32_t TQvRkSubsysAD::CSRClockSource(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -685,7 +696,8 @@ int32_t TQvRkSubsysAD::CSRResolution(TXqPropertyItem*, bool get, bool enumList, 
         return Result(it != FResolutions.end());
     }
     const int index = value.AsInteger();
-    if (index < 0 || index >= static_cast<int>(FResolutions.size())) return E_FAIL;
+    if (index < 0 || index >= static_cast<int>(FResolutions.size()))
+        return Refused(ChoiceFault("resolution", index, FResolutions.size()));
     return DriverAnswer(Restarting([&] {
         const uint32_t bits = FResolutions[static_cast<size_t>(index)];
         const ECODE status = qzDaSetResolution(SubsystemHandle, bits);
@@ -735,7 +747,8 @@ int32_t TQvRkSubsysAD::CSREncoding(TXqPropertyItem*, bool get, bool enumList, Va
 }
 
 int32_t TQvRkSubsysAD::CSRDMAUsage(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    return DriverNumber("a DMA channel count", qzDaGetDmaUsage, qzDaSetDmaUsage, get, enumList, value);
+    return DriverNumber("a DMA channel count", qzDaGetDmaUsage, qzDaSetDmaUsage, get, enumList, value,
+                        "the board has " + IntToStr(static_cast<int64_t>(FCaps[QZSSC_NUMDMACHANS])) + " DMA channels");
 }
 
 int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -755,6 +768,11 @@ int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool 
             if (dio.SectionExists(section)) {
                 FDigitalInBits = DigitalInputBitCount(dio.ReadInteger(section, "DIN", -1));
                 FDigitalInPosition = dio.ReadInteger(section, "Position", -1);
+                // The channel list takes the digital input when it is written next, and the channels
+                // are made from it then: until then no digital channel is read, shown or saved.
+                if (!FReadDigitalIn && OnWarning)
+                    OnWarning(this, "ReadDigitalIn: the digital input joins the channel list when the list is written "
+                                    "next (the property page's OK)");
                 FReadDigitalIn = true;
                 return 0;
             }
@@ -800,7 +818,10 @@ int32_t TQvRkSubsysAD::TriggerChoice(bool Retrigger, bool get, bool enumList, Va
         return 0;
     }
     const int index = value.AsInteger();
-    if (!supported(index)) return E_FAIL;
+    if (!supported(index))
+        return Refused(index >= 0 && index < TriggerChoiceCount
+                           ? std::string("the board does not support the trigger \"") + TriggerChoices[index].Text + "\""
+                           : ChoiceFault("trigger", index, TriggerChoiceCount));
     const uint32_t code = TriggerChoices[index].Code;
     return DriverAnswer(Restarting(
         [&] { return Retrigger ? qzDaSetRetrigger(SubsystemHandle, code) : qzDaSetTrigger(SubsystemHandle, code); }));
@@ -832,7 +853,8 @@ int32_t TQvRkSubsysAD::CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enu
 }
 
 int32_t TQvRkSubsysAD::CSRMultiscanCount(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    return DriverNumber("a multiscan count", qzDaGetMultiscanCount, qzDaSetMultiscanCount, get, enumList, value);
+    return DriverNumber("a multiscan count", qzDaGetMultiscanCount, qzDaSetMultiscanCount, get, enumList, value,
+                        "the board takes 1 or more");
 }
 
 int32_t TQvRkSubsysAD::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
@@ -954,7 +976,7 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
         ActionAbort();
         FStarted = true;
     }
-    if (!VarIsArray(value)) return E_FAIL;
+    if (!VarIsArray(value)) return Refused("a channel list is an array of entry texts");
     const std::vector<std::string> texts = WithDigitalInEntry(VarArrayTexts(value), FReadDigitalIn, DigitalInChannel());
     const uint32_t depth = FCaps[QZSSC_CGLDEPTH];
     if (depth != 0) {

@@ -187,9 +187,10 @@ private:
     int32_t CSRNrOfCGLChannels(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRSyncMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     // A number the driver keeps: read from it, written with the restart rule; What names it in the
-    // refusal of a negative one.
+    // refusal of a negative one, and with the number asked and Limit (what the board takes) in the
+    // driver's refusal.
     int32_t DriverNumber(const char* What, ECODE (*Get)(HDASS, uint32_t&), ECODE (*Set)(HDASS, uint32_t), bool get,
-                         bool enumList, Variant& value);
+                         bool enumList, Variant& value, const std::string& Limit);
     // A write handler's answer to the driver's status: 0, or E_FAIL with the driver's text as the reason.
     int32_t DriverAnswer(ECODE Status);
     // Read and write of a trigger choice, through the trigger or the retrigger source.

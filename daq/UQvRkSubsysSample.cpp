@@ -380,7 +380,7 @@ TQvRkSubsysSample::TQvRkSubsysSample(const std::string& Name, uint32_t, int32_t 
     FGenerator = New<TQvZmFunctionGenerator>(nullptr);
     FGenerator->OnData = [this](TObject* Sender, TRkDataDoubleArray& Data) { ConvertBuffer(Sender, Data); };
     FGenerator->OnSkipped = [this](TObject*, double Seconds) {
-        if (OnWarning) OnWarning(this, "skipped " + FormatFloat("0.00", Seconds) + " s of blocks after a stall");
+        if (OnWarning) OnWarning(this, QvSkippedBlocksWarning(Seconds));
     };
     SetClockFrequency(SingleValue ? 1.0 : 1000.0);
     FDigitalInEntry = -1;
@@ -747,23 +747,34 @@ int32_t TQvRkSubsysSample::CSRDIOPosition(TXqPropertyItem*, bool get, bool enumL
     return 0;
 }
 
+int32_t TQvRkSubsysSample::IgnoredTriggerSetting(const char* Key, const Variant& Written, const Variant& Reads) {
+    // The value it reads anyway (a stored one) changes nothing and goes without a word.
+    if (OnWarning && VarToStr(Written) != VarToStr(Reads))
+        OnWarning(this, std::string("SampleSource has no trigger: ") + Key + " is ignored");
+    return 0;
+}
+
 int32_t TQvRkSubsysSample::CSRTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) value = enumList ? SampleTriggerList() : Variant(0);
+    if (!get) return IgnoredTriggerSetting("ADTriggerMode", value, 0);
+    value = enumList ? SampleTriggerList() : Variant(0);
     return 0;
 }
 
 int32_t TQvRkSubsysSample::CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) value = enumList ? FalseTrueList() : Variant(0);
+    if (!get) return IgnoredTriggerSetting("ADTriggeredScanMode", value, 0);
+    value = enumList ? FalseTrueList() : Variant(0);
     return 0;
 }
 
 int32_t TQvRkSubsysSample::CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) value = enumList ? VarArrayOfTexts({"Internal", "Scan per trigger"}) : Variant(0);
+    if (!get) return IgnoredTriggerSetting("ADReTriggerMode", value, 0);
+    value = enumList ? VarArrayOfTexts({"Internal", "Scan per trigger"}) : Variant(0);
     return 0;
 }
 
 int32_t TQvRkSubsysSample::CSRReTriggerFreq(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) value = enumList ? Null() : Variant::FromCurrency(-2.5);
+    if (!get) return IgnoredTriggerSetting("ADReTriggerFreq", value, Variant::FromCurrency(-2.5));
+    value = enumList ? Null() : Variant::FromCurrency(-2.5);
     return 0;
 }
 

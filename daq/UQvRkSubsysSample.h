@@ -249,6 +249,9 @@ private:
     int32_t CSRReadDigitalIn(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRNrOfDigitalInput(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRDIOPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value);
+    // A write of a trigger setting, which the generator has not: accepted without effect, and told as a
+    // warning unless it is of the value the setting reads.
+    int32_t IgnoredTriggerSetting(const char* Key, const Variant& Written, const Variant& Reads);
     int32_t CSRTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRTriggeredScanMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t CSRReTriggerMode(TXqPropertyItem*, bool get, bool enumList, Variant& value);

@@ -50,7 +50,7 @@ constexpr char NameKind = 'M';
 std::pair<int, char> QueryAnsweredBy(const std::string& Reply) {
     if (Reply.size() < 8 || Reply.size() > 16 || Reply[0] != '!' || Reply.back() != '\r' || !HexDigits(Reply, 1, 2))
         return {-1, 0};
-    const int address = StrToInt("$" + Reply.substr(1, 2));
+    const int address = StrToInt(std::string("$").append(Reply, 1, 2));
     if (Reply.size() == 10 && HexDigits(Reply, 3, 6)) return {address, ConfigurationKind};
     if (Reply.compare(3, 4, "PAD-") == 0 || Reply.compare(3, 4, "6013") == 0) return {address, NameKind};
     return {-1, 0};
@@ -62,10 +62,10 @@ std::pair<int, char> QueryOf(const std::string& Command) {
     if (Command.size() != 5 || Command[0] != '$' || (Command[3] != ConfigurationKind && Command[3] != NameKind) ||
         Command[4] != '\r' || !HexDigits(Command, 1, 2))
         return {-1, 0};
-    return {StrToInt("$" + Command.substr(1, 2)), Command[3]};
+    return {StrToInt(std::string("$").append(Command, 1, 2)), Command[3]};
 }
 
-std::string Query(int Address, char Kind) { return "$" + IntToHex(Address, 2) + Kind + "\r"; }
+std::string Query(int Address, char Kind) { return std::string("$").append(IntToHex(Address, 2)).append(1, Kind).append("\r"); }
 
 class TSerialWire final : public THVKDeweWire {
 public:
@@ -121,7 +121,7 @@ void THVKDeweLine::GiveUp(size_t Count) {
 }
 
 bool THVKDeweLine::ReadChannel(int Address, int Channel, double& Value) {
-    const std::string command = "#" + IntToHex(Address, 2) + IntToHex(Channel, 1) + "\r";
+    const std::string command = std::string("#").append(IntToHex(Address, 2)).append(IntToHex(Channel, 1)).append("\r");
     // What is owed for another command is settled first: that may find this channel's module silent.
     if (!Settle(command)) return false;
     const auto silence = FSilences.find(Address);

@@ -337,7 +337,7 @@ bool THVKDeweModules::AddModule(int Address) {
 std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int PauseAfterCommand) {
     std::string config;
     THVKDeweLine& line = *FPort;
-    if (!line.Send("$" + Hex2(Address) + "2\r")) return nullptr;
+    if (!line.Send(std::string("$").append(Hex2(Address)).append("2\r"))) return nullptr;
     line.Wire().Pause(PauseAfterCommand);
     if (!line.Read(11, config) || config.size() != 10) return nullptr;
     if (!RepliesFrom(config, Address)) {
@@ -345,7 +345,7 @@ std::unique_ptr<THVKDeweModule> THVKDeweModules::IdentifyPAD(int Address, int Pa
         return nullptr;
     }
     std::string name;
-    if (!line.Send("$" + Hex2(Address) + "M\r")) return nullptr;
+    if (!line.Send(std::string("$").append(Hex2(Address)).append("M\r"))) return nullptr;
     line.Wire().Pause(PauseAfterCommand);
     if (!line.Read(11, name)) return nullptr;
     if (name.size() <= 4 || !RepliesFrom(name, Address)) {

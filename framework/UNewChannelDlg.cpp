@@ -182,7 +182,7 @@ TPolylinMask::TPolylinMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner)
             top = CoefficientEdits[1]->Top();
         }
         THVKSmartEdit* edit = MakeFloatEdit(this, this, editNames[i], left + 20, top, 52);
-        TLabel* label = MakeLabel(this, this, labelNames[i], left, top, "p" + IntToStr(static_cast<int>(i)) + ":");
+        TLabel* label = MakeLabel(this, this, labelNames[i], left, top, std::string("p").append(IntToStr(static_cast<int>(i))).append(":"));
         label->SetAutoSize(false);
         label->SetBounds(left, top, 20, edit->Height());
         label->SetLayout(tlCenter);

@@ -5,6 +5,19 @@
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 
+namespace {
+const char* const SkippedBlocksStart = "skipped ";
+const char* const SkippedBlocksEnd = " s of blocks after a stall";
+}  // namespace
+
+std::string QvSkippedBlocksWarning(double Seconds) {
+    return SkippedBlocksStart + FormatFloat("0.00", Seconds) + SkippedBlocksEnd;
+}
+
+bool QvIsSkippedBlocksWarning(const std::string& Warning) {
+    return Warning.starts_with(SkippedBlocksStart) && Warning.ends_with(SkippedBlocksEnd);
+}
+
 TQvRkModule::~TQvRkModule() {
     FreeProperties();
     ChannelListClear();
@@ -58,6 +71,11 @@ void TQvRkModule::UpdateChannelInformation(int Index, const TXqMSExChannelInform
     c.ScaleY2 = Info.ScaleY2;
     c.Scale = Info.Scale;
     c.Offset = Info.Offset;
+}
+
+void TQvRkModule::MarkReadOnly(const std::string& Name) {
+    for (const auto& item : FProperties)
+        if (item->Name == Name) item->ReadOnly = true;
 }
 
 void TQvRkModule::AddProperty(const std::string& Description, const std::string& Name, uint16_t VarType,

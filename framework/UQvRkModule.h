@@ -23,6 +23,11 @@ using TQvRkOnDataMethod = std::function<void(TObject* Sender, const TRkShortdefs
 using TQvRkOnErrorMethod = std::function<void(TObject* Sender, const std::string& error)>;
 using TThreadTimerNotifyEvent = std::function<void()>;
 
+// The warning of a module that skipped blocks after a stall, so that their data is lost, and whether
+// a warning is that one.
+std::string QvSkippedBlocksWarning(double Seconds);
+bool QvIsSkippedBlocksWarning(const std::string& Warning);
+
 class TQvRkModule : public TObject {
     QV_CLASS(TQvRkModule, TObject)
 public:
@@ -73,6 +78,8 @@ public:
     // Why the module refused the last write it gave a reason for, for whoever wrote it; empty after
     // the taking, and when the module gave none.
     std::string TakeRefusal();
+    // The property of that name only tells what the module is (a count, a position): it is read only.
+    void MarkReadOnly(const std::string& Name);
 
 protected:
     // A write handler's answer to a value the module does not take: E_FAIL, with the reason kept.

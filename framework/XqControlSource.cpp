@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "platform/core/sysutils.h"
 
@@ -281,7 +282,7 @@ bool TXqControlSource::SetPropertyValue(TXqControlSource* Sender, TXqPropertyHan
     const uint32_t handle = item->Handle;
     std::string line;
     if (DoDebug) {
-        line = "1" + Sep() + (Sender ? Sender->ObjectDescription() : std::string("---")) + Sep() +
+        line = std::string("1") + Sep() + (Sender ? Sender->ObjectDescription() : std::string("---")) + Sep() +
                FObjectDescription + Sep() + item->Description + Sep() + DebugValueText(*item, Value);
         EventFire(0, xqecDebugMessage, line);
     }
@@ -409,9 +410,9 @@ void TXqControlSource::EventFire(uint32_t Handle, TXqEventClass EventClass, cons
                     break;
                 }
             }
-            line = "3" + Sep() + FObjectDescription + Sep() + ordinal + Sep() + description + Sep() + Text;
+            line = std::string("3") + Sep() + FObjectDescription + Sep() + ordinal + Sep() + description + Sep() + Text;
         } else {
-            line = "5" + Sep() + FObjectDescription + Sep() + ordinal + Sep() + Text;
+            line = std::string("5") + Sep() + FObjectDescription + Sep() + ordinal + Sep() + Text;
         }
         FDebugEventSource->FireDebugEvent(line);
     }
@@ -419,12 +420,12 @@ void TXqControlSource::EventFire(uint32_t Handle, TXqEventClass EventClass, cons
 }
 
 void TXqControlSource::EventFirePropertyUpdated(const std::string& Name) {
-    if (DoDebug) EventFire(0, xqecDebugMessage, "2" + Sep() + FObjectDescription);
+    if (DoDebug) EventFire(0, xqecDebugMessage, std::string("2") + Sep() + FObjectDescription);
     if (TXqPropertyItem* item = FindPropertyByName(Name)) EventFire(item->Handle, xqecControlSourceUpdated, "");
 }
 
 void TXqControlSource::EventFireAllPropertiesUpdated() {
-    if (DoDebug) EventFire(0, xqecDebugMessage, "2" + Sep() + FObjectDescription);
+    if (DoDebug) EventFire(0, xqecDebugMessage, std::string("2") + Sep() + FObjectDescription);
     // Handles first: a listener may rebuild the registry while it hears about one property.
     std::vector<TXqPropertyHandle> handles;
     for (TXqPropertyItem* item : FPropertyList) handles.push_back(item->Handle);
@@ -490,9 +491,12 @@ void TXqEventLink::SetEventSource(TXqControlSource* NewSource) {
 }
 
 void TXqEventLink::EventReceiver(uint32_t Handle, TXqEventClass EventClass, const std::string& Text) {
-    TXqLinkFreedFlag flag;
+    // The flag is the receiver's own and outlives the link when a callback frees it; the link only
+    // points at it while the receiver runs.
+    const std::unique_ptr<TXqLinkFreedFlag> owned = std::make_unique<TXqLinkFreedFlag>();
+    TXqLinkFreedFlag& flag = *owned;
     flag.Outer = FFreedFlag;
-    FFreedFlag = &flag;
+    FFreedFlag = owned.get();
     auto leave = [&] {
         if (!flag.Freed) FFreedFlag = flag.Outer;
     };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/UQvMSSink.h"
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 
 namespace {
 
@@ -57,6 +59,16 @@ std::string TitleOf(TCustomForm& Form) {
     return title;
 }
 
+// A question as it is told: its title, and what it asks where it says more than its title (an
+// overwrite question's title is the file's name).
+std::string QuestionOf(TCustomForm& Form, const std::string& Title) {
+    std::string text;
+    if (auto* box = dynamic_cast<TMessageForm*>(&Form)) text = box->Message()->Caption();
+    else if (auto* framed = dynamic_cast<THVKTransparentMessageBox*>(&Form)) text = framed->MessageLine1->Caption();
+    text = Trim(text);
+    return "\"" + Title + "\"" + (text.empty() || text == Title ? "" : " (\"" + text + "\")");
+}
+
 // What a form with a single button tells: a message box of a panel, a warning of a dialog.
 bool MessageOf(TCustomForm& Form, TQvPanelMessage& Message) {
     if (PanelMessageOf(Form, Message)) return ShownButtons(&Form).size() <= 1;
@@ -87,6 +99,18 @@ TQvDialogAnswerer::TQvDialogAnswerer(const TQvDialogAnswers& Answers, std::vecto
     : FAnswers(Answers), FTrouble(Trouble), FAnswered(Answered), FScope([this](TCustomForm& Form) { Answer(Form); }) {}
 
 TQvDialogAnswerer::~TQvDialogAnswerer() = default;
+
+std::vector<TQvPanelMessage> TQvDialogAnswerer::Unused() const {
+    std::vector<TQvPanelMessage> unused;
+    const auto tell = [&](const std::vector<std::string>& Answers, size_t Used, const char* Option, const char* Dialog) {
+        for (size_t i = Used; i < Answers.size(); ++i)
+            unused.push_back({std::string(Option) + " " + Answers[i], std::string("not used: no ") + Dialog + " asked for it"});
+    };
+    tell(FAnswers.Files, FFile, "--file", "file dialog");
+    tell(FAnswers.Prints, FPrint, "--print", "print dialog");
+    tell(FAnswers.Buttons, FButton, "--answer", "question");
+    return unused;
+}
 
 std::string TQvDialogAnswerer::PanelName(const TCustomForm& Form) const {
     // A dialog drawn inside a framed one belongs to that one's owner.
@@ -125,16 +149,16 @@ void TQvDialogAnswerer::Answer(TCustomForm& Form) {
     --FDepth;
 }
 
-void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& Title, const char* Option) {
-    FTrouble.push_back({Panel, "\"" + Title + "\" was not answered and counts as cancelled; " + Option + " answers it"});
+void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& Dialog, const char* Option) {
+    FTrouble.push_back({Panel, Dialog + " was not answered and counts as cancelled; " + Option + " answers it"});
     // Whoever opened it was told of a question that was not answered.
-    if (FDepth > 1) FRefusal = "\"" + Title + "\" was not answered";
+    if (FDepth > 1) FRefusal = Dialog + " was not answered";
 }
 
 void TQvDialogAnswerer::AnswerByTyping(const TTypedAnswer& Dialog, const std::vector<std::string>& Answers,
                                        size_t& Next, const char* Option) {
     if (Next >= Answers.size()) {
-        Unanswered(Dialog.Panel, Dialog.Title, Option);
+        Unanswered(Dialog.Panel, "\"" + Dialog.Title + "\"", Option);
         Dialog.Cancel->Click();
         return;
     }
@@ -146,15 +170,18 @@ void TQvDialogAnswerer::AnswerByTyping(const TTypedAnswer& Dialog, const std::ve
         FAnswered.push_back(Dialog.Panel + ": \"" + Dialog.Title + "\" answered with " + text);
         return;
     }
+    // A dialog that gives no word of its own refused a folder for a file.
+    if (FRefusal.empty() && DirectoryExists(text)) FRefusal = "it is a folder";
     FTrouble.push_back(
         {Dialog.Panel, "\"" + Dialog.Title + "\" did not take " + text + (FRefusal.empty() ? "" : ": " + FRefusal)});
     Dialog.Cancel->Click();
 }
 
 void TQvDialogAnswerer::AnswerQuestion(TCustomForm& Form, const std::string& Title, const std::string& Panel) {
+    const std::string question = QuestionOf(Form, Title);
     // Unanswered, or answered with a button it has not, a question is cancelled as with Escape.
     if (FButton >= FAnswers.Buttons.size()) {
-        Unanswered(Panel, Title, "--answer BUTTON");
+        Unanswered(Panel, question, "--answer BUTTON");
         Form.SetModalResult(mrCancel);
         return;
     }
@@ -163,13 +190,13 @@ void TQvDialogAnswerer::AnswerQuestion(TCustomForm& Form, const std::string& Tit
     if (!button) {
         std::string shown;
         for (TControl* b : ShownButtons(&Form)) shown += (shown.empty() ? "" : ", ") + ("\"" + WithoutAmpersands(b->Caption()) + "\"");
-        FTrouble.push_back({Panel, "\"" + Title + "\" has no button \"" + name + "\" (" + shown + ") and counts as cancelled"});
+        FTrouble.push_back({Panel, question + " has no button \"" + name + "\" (" + shown + ") and counts as cancelled"});
         if (FDepth > 1) FRefusal = "\"" + Title + "\" has no button \"" + name + "\"";
         Form.SetModalResult(mrCancel);
         return;
     }
     button->Click();
-    FAnswered.push_back(Panel + ": \"" + Title + "\" answered " + name);
+    FAnswered.push_back(Panel + ": " + question + " answered " + name);
 }
 
 TControl* FindPanelButton(TQvMSSink* Panel, const std::string& Name) { return FindButton(Panel, Name, false); }

@@ -35,6 +35,8 @@ public:
 
     // The panel the run acts on, or nullptr: it names a dialog that no panel owns.
     void SetActing(TQvMSSink* Panel) { FActing = Panel; }
+    // Each answer that no dialog asked for, by its option and value ("--file /data/run1.rvx"), with why.
+    std::vector<TQvPanelMessage> Unused() const;
 
 private:
     // A dialog that is answered by typing a text into its edit and confirming it.
@@ -51,7 +53,8 @@ private:
     void AnswerByTyping(const TTypedAnswer& Dialog, const std::vector<std::string>& Answers, size_t& Next,
                         const char* Option);
     void AnswerQuestion(TCustomForm& Form, const std::string& Title, const std::string& Panel);
-    void Unanswered(const std::string& Panel, const std::string& Title, const char* Option);
+    // Dialog: as it is told, its title in quotes (and what a question asks).
+    void Unanswered(const std::string& Panel, const std::string& Dialog, const char* Option);
     std::string PanelName(const TCustomForm& Form) const;
 
     TQvDialogAnswers FAnswers;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "drivers/acqdrv/acqsim.h"
 #include "framework/UQvMSSink.h"
+#include "framework/UQvRkModule.h"
 #include "framework/UZmBaseTools.h"
 #include "framework/XqControlSource.h"
 #include "framework/XqHostConnection.h"
@@ -26,11 +28,14 @@
 #include "framework/XqMeasureSourceEx.h"
 #include "host/QvAnswers.h"
 #include "host/QvHost.h"
+#include "host/QvPageWindow.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileaside.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/interrupt.h"
 #include "platform/core/sysutils.h"
+#include "platform/gfx/color.h"
 #include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/forms.h"
@@ -121,6 +126,12 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
     Variant value;
     switch (Item.VarType) {
         case xqvtInteger: {
+            // A colour takes its identifier, as the project file writes it ("clRed").
+            TColor color = 0;
+            if (Item.UnitText == "TColor" && IdentToColor(Text, color)) {
+                value = static_cast<int>(color);
+                break;
+            }
             int n = 0;
             int64_t wide = 0;
             if (!TryStrToInt(Text, n)) {
@@ -213,8 +224,12 @@ void Apply(const TAssignment& a, std::vector<std::string>& Warnings) {
     told.SetEventSource(a.Panel);
     if (!a.Panel->SetPropertyValue(nullptr, WrittenProperty(a).Handle, value))
         throw EQvHostError("\"" + a.Text + "\" was refused" + reasons);
-    // What the panel told of (a start that failed) says what became of the value.
-    if (!reasons.empty()) return;
+    // What the panel told of (a start that failed, an action a disabled panel ignores) says what became
+    // of the value; a data source's watcher tells it, another panel's is told here.
+    if (!reasons.empty()) {
+        if (!dynamic_cast<TXqMeasureSourceEx*>(a.Panel)) Warnings.push_back("\"" + a.Text + "\" was taken" + reasons);
+        return;
+    }
     // The write may have registered the property anew. One that only sets something off reads the
     // same whatever was written, so its value read back is no sign of a write ignored.
     const TXqPropertyItem* item = CurrentProperty(a.Panel, a.Property);
@@ -312,7 +327,7 @@ private:
 class TSourceWatch {
 public:
     TSourceWatch(TXqMeasureSourceEx* Source, std::vector<TQvSourceStop>& Stops, std::vector<std::string>& Warnings,
-                 const TRunClock& Time, const bool& Acting)
+                 std::vector<std::string>& Lost, const TRunClock& Time, const bool& Acting)
         : FData(nullptr), FEvents(nullptr) {
         FCount.Panel = Source->Name();
         FData.OnNewData = [this, &Time](TObject*, const TRkShortdefs&, const TRkDataDoubleArray& data,
@@ -331,14 +346,15 @@ public:
             if (Source->EventNameToHandle(name, handle, eventClass) && eventClass == xqecUserEvent)
                 stopEvents.emplace_back(handle, reason);
         }
-        FEvents.OnEvent = [this, Source, stopEvents, &Stops, &Warnings, &Time, &Acting](
+        FEvents.OnEvent = [this, Source, stopEvents, &Stops, &Warnings, &Lost, &Time, &Acting](
                               TObject*, uint32_t handle, TXqEventClass eventClass, const std::string& text) {
             // A warning tells of something the source did not take (a refused setting, which the
-            // assignment that asked for it tells) or did not deliver (blocks skipped after a stall),
-            // and stops nothing.
+            // assignment that asked for it tells) or did not deliver (blocks skipped after a stall, data
+            // lost whoever acts), and stops nothing.
             if (eventClass == xqecErrorWarningLevel) {
-                if (!text.empty())
-                    (Acting ? FPending : Warnings).push_back(FCount.Panel + ": at " + SecondsText(Time.Seconds()) + ": " + text);
+                if (text.empty()) return;
+                const std::string line = FCount.Panel + ": at " + SecondsText(Time.Seconds()) + ": " + text;
+                (QvIsSkippedBlocksWarning(text) ? Lost : Acting ? FPending : Warnings).push_back(line);
                 return;
             }
             if (FStopped) return;
@@ -364,6 +380,8 @@ public:
         Warnings.insert(Warnings.end(), FPending.begin(), FPending.end());
         FPending.clear();
     }
+    // After one that was refused: what was told meanwhile is its refusal's reason.
+    void DropAct() { FPending.clear(); }
     const TQvSourceCount& Row() const { return FCount; }
 
 private:
@@ -420,13 +438,21 @@ bool UserEvent(TXqControlSource* Panel, const char* Name, uint32_t& Handle) {
     return Panel->EventNameToHandle(Name, Handle, eventClass) && eventClass == xqecUserEvent;
 }
 
+const char* SignalName(int Signal) { return Signal == SIGINT ? "SIGINT" : Signal == SIGTERM ? "SIGTERM" : "a signal"; }
+
+std::string SignalLine(const TQvRunSummary& Summary) {
+    return std::string(SignalName(Summary.Signal)) + " at " + SecondsText(Summary.SignalAt) +
+           ": the run ended before its time, and was finished as at its end";
+}
+
 std::string StopLine(const TQvSourceStop& Stop) {
     return Stop.Panel + ": stopped unasked at " + SecondsText(Stop.At) + ": " + Stop.Reason;
 }
 
 // One run of the host's project, phase by phase: Check what the options name, Watch the panels,
 // Begin (modes, the window, the answers, the Sets), Loop for the run's time with the During actions,
-// Finish (the Finally assignments, the screenshot, the project saved) and Report.
+// Finish (the Finally assignments, the screenshot, the project saved) and Report. An error of the loop
+// or of a step of Finish ends that phase or step, and the run goes on to finish as at its end.
 class TRun {
 public:
     TRun(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress)
@@ -437,7 +463,8 @@ public:
         const TFilesWrittenScope written([this](const std::string& FileName) { NoteWritten(FileName); });
         Watch();
         Begin();
-        Loop();
+        Guarded([this] { Loop(); });
+        EndLoop();
         Finish();
         return Report();
     }
@@ -493,8 +520,8 @@ private:
     void Watch() {
         for (TQvMSSink* panel : PanelsOf(FHost->Worksheet())) {
             if (auto* s = dynamic_cast<TXqMeasureSourceEx*>(panel))
-                FSources.push_back(
-                    std::make_unique<TSourceWatch>(s, FSummary.Stops, FSummary.Warnings, FTime, FActing));
+                FSources.push_back(std::make_unique<TSourceWatch>(s, FSummary.Stops, FSummary.Warnings, FSummary.Lost,
+                                                                  FTime, FActing));
             uint32_t event = 0;
             if (UserEvent(panel, CaptureEventName, event)) FScopes.push_back(std::make_unique<TScopeWatch>(panel, event));
             if (UserEvent(panel, CantWriteEventName, event))
@@ -517,7 +544,7 @@ private:
     }
 
     // The message loop for the run's time (shown, until the application ends), with the During
-    // actions at their times.
+    // actions at their times. A SIGINT or SIGTERM ends it as the end of its time does; so does an error.
     void Loop() {
         Clock::time_point shown = Clock::now();
         for (;;) {
@@ -526,13 +553,11 @@ private:
             if (FOptions.Shown) Application->HandleMessage();
             else Application->ProcessMessages();
             NoteAnswers();
+            if (Interrupted()) break;
             DoDue();
             const Clock::time_point now = Clock::now();
             const double elapsed = FTime.Seconds();
-            if ((!FOptions.Shown && elapsed >= FOptions.Seconds) || Application->Terminated()) {
-                FSummary.Seconds = elapsed;
-                break;
-            }
+            if ((!FOptions.Shown && elapsed >= FOptions.Seconds) || Application->Terminated() || Interrupted()) break;
             if (FProgress && now - shown >= std::chrono::milliseconds(200)) {
                 std::fprintf(FProgress, "\r%s", ProgressLine(elapsed).c_str());
                 std::fflush(FProgress);
@@ -540,18 +565,39 @@ private:
             }
             if (!FOptions.Shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+
+    // Whether a SIGINT or SIGTERM came, noted with when it was seen.
+    bool Interrupted() {
+        if (FSummary.Signal == 0 && InterruptSignal() != 0) {
+            FSummary.Signal = InterruptSignal();
+            FSummary.SignalAt = FTime.Seconds();
+        }
+        return FSummary.Signal != 0;
+    }
+
+    // However the loop ended: its time, the last progress, and the steps it cut off.
+    void EndLoop() {
+        FSummary.Seconds = FTime.Seconds();
         if (FProgress) {
             std::fprintf(FProgress, "\r%s\n", ProgressLine(FSummary.Seconds).c_str());
             std::fflush(FProgress);
         }
+        if (FNext >= FDuring.size()) return;
+        const std::string why = !FSummary.Errors.empty() ? "an error ended the run"
+                                : FSummary.Signal       ? std::string(SignalName(FSummary.Signal)) + " ended the run"
+                                                        : "the application quit";
+        for (size_t i = FNext; i < FDuring.size(); ++i)
+            FSummary.Warnings.push_back("\"" + std::string(Verbs[FDuring[i].Kind]) + FDuring[i].Text + "\" at " +
+                                        SecondsText(FDuring[i].At) + " was not done: " + why + " at " +
+                                        SecondsText(FSummary.Seconds));
     }
 
     // The During actions whose time has come, unless the application ended.
     void DoDue() {
-        static const char* const verbs[] = {"set ", "click ", "press "};
-        for (; FNext < FDuring.size() && FDuring[FNext].At <= FTime.Seconds() && !Application->Terminated(); ++FNext) {
-            const TQvRunAction& a = FDuring[FNext];
-            FSummary.Done.push_back({FTime.Seconds(), verbs[a.Kind] + a.Text});
+        while (FNext < FDuring.size() && FDuring[FNext].At <= FTime.Seconds() && !Application->Terminated()) {
+            const TQvRunAction& a = FDuring[FNext++];
+            FSummary.Done.push_back({FTime.Seconds(), Verbs[a.Kind] + a.Text});
             switch (a.Kind) {
                 case TQvRunAction::Set: {
                     const TAssignment& set = FDuringSets[FNextSet++];
@@ -566,26 +612,42 @@ private:
         }
     }
 
+    // Each step on its own: one that fails does not keep the others from being done.
     void Finish() {
-        for (const TAssignment& a : FFinals) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+        Guarded([this] {
+            for (const TAssignment& a : FFinals) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+        });
         Application->ProcessMessages();
         NoteAnswers();
+        if (FAnswers) {
+            for (const TQvRunMessage& m : FAnswers->Unused()) FSummary.Messages.push_back(m);
+        }
         // What the watchers counted is the run's: the screenshot and the save are none of it.
         for (const auto& s : FSources) FSummary.Sources.push_back(s->Row());
         for (const auto& s : FScopes) FSummary.Scopes.push_back(s->Row());
         FFailures.clear();
         FScopes.clear();
         FSources.clear();
-        if (!FOptions.Snapshot.empty()) {
+        if (!FOptions.Snapshot.empty()) Guarded([this] {
             TControl* page = FHost->Worksheet()->ActivePage();
             std::string why;
             if (!TakeScreenshot(page ? page : static_cast<TControl*>(FHost), FOptions.Snapshot, &why))
                 throw EQvHostError("cannot write the screenshot " + FOptions.Snapshot + ": " + why);
+        });
+        if (!FOptions.SaveProject.empty()) Guarded([this] {
+            const std::vector<TAssigned> assigned = AssignedValues();
+            SaveProject(FHost, FOptions.SaveProject);
+            TellUnsaved(assigned);
+        });
+    }
+
+    // A phase or step that an error ends: the error is the summary's, and the run goes on.
+    void Guarded(const std::function<void()>& Step) {
+        try {
+            Step();
+        } catch (const Exception& e) {
+            FSummary.Errors.push_back(e.Message());
         }
-        if (FOptions.SaveProject.empty()) return;
-        const std::vector<TAssigned> assigned = AssignedValues();
-        SaveProject(FHost, FOptions.SaveProject);
-        TellUnsaved(assigned);
     }
 
     // A property as the run's assignments left it: the last of them of each property.
@@ -659,14 +721,34 @@ private:
     // One of the run's own assignments or clicks: what the sources tell of meanwhile is its doing.
     void Act(TQvMSSink* Panel, const std::function<void()>& Do) {
         for (const auto& s : FSources) s->BeginAct();
-        {
+        const size_t stops = FSummary.Stops.size();
+        try {
             const TQvFlagScope asked(FActing);
             if (FAnswers) FAnswers->SetActing(Panel);
             Do();
             if (FAnswers) FAnswers->SetActing(nullptr);
+        } catch (...) {
+            // What the sources told meanwhile (an error of a start refused) is the refusal's reason.
+            if (FAnswers) FAnswers->SetActing(nullptr);
+            FSummary.Stops.resize(stops);
+            for (const auto& s : FSources) s->DropAct();
+            throw;
         }
         for (const auto& s : FSources) s->EndAct(FSummary.Warnings);
         NoteAnswers();
+        if (!FOptions.Shown) CancelOpenPage(Panel);
+    }
+
+    // Headless nobody answers a property page that a write opened (ShowPropertypage): it counts as a
+    // dialog left unanswered and is cancelled, so that the next one can open.
+    void CancelOpenPage(TQvMSSink* Panel) {
+        TQvPageWindow* window = FHost->PageWindow();
+        if (!window) return;
+        FSummary.Messages.push_back({Panel ? Panel->Name() : std::string("qvhost"),
+                                     "\"" + window->Caption() + "\" was not answered and counts as cancelled; " +
+                                         "headless, a page is answered by --set of the properties it sets"});
+        window->CancelButton->Click();
+        Application->ProcessMessages();
     }
 
     // The dialogs answered so far, as done when they were noticed.
@@ -681,6 +763,8 @@ private:
             line += "  " + s->Row().Panel + ": " + std::to_string(s->Row().Blocks) + " blocks";
         return line;
     }
+
+    static constexpr const char* Verbs[] = {"set ", "click ", "press "};
 
     TFormMain* FHost;
     const TQvRunOptions& FOptions;
@@ -719,22 +803,30 @@ std::vector<std::string> SummaryLines(const TQvRunSummary& Summary) {
         lines.push_back(s.Panel + ": " + std::to_string(s.Captures) + " captures" +
                         (s.Refused ? ", " + std::to_string(s.Refused) + " blocks refused for channels of unequal lengths"
                                    : std::string()));
+    for (const std::string& l : Summary.Lost) lines.push_back("lost data: " + l);
     for (const std::string& w : Summary.Warnings) lines.push_back("warning: " + w);
+    if (Summary.Signal) lines.push_back(SignalLine(Summary));
+    for (const std::string& e : Summary.Errors) lines.push_back("error: " + e);
     for (const std::string& file : Summary.Written) lines.push_back("wrote " + file);
     return lines;
 }
 
 std::vector<std::string> TroubleLines(const TQvRunSummary& Summary) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = Summary.Errors;
+    if (Summary.Signal) lines.push_back(SignalLine(Summary));
     for (const TQvSourceStop& s : Summary.Stops) lines.push_back(StopLine(s));
     for (const TQvRunMessage& m : Summary.Messages) lines.push_back(m.Line());
+    for (const std::string& l : Summary.Lost) lines.push_back("lost data: " + l);
     for (const std::string& w : Summary.Warnings) lines.push_back("warning: " + w);
     return lines;
 }
 
 int RunExitCode(const TQvRunSummary& Summary) {
+    if (!Summary.Errors.empty()) return RunExitError;
+    if (Summary.Signal) return RunExitSignal + Summary.Signal;
     if (!Summary.Stops.empty()) return RunExitUnaskedStop;
     if (!Summary.Messages.empty()) return RunExitPanelMessage;
+    if (!Summary.Lost.empty()) return RunExitLostData;
     return RunExitOk;
 }
 
@@ -751,8 +843,17 @@ std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& 
         } catch (const Exception&) {
             text = "?";
         }
-        lines.push_back(item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text);
+        lines.push_back(item->Name + "\t" + TypeName(item->VarType) + "\t" + item->UnitText + "\t" + text +
+                        (item->ReadOnly || !item->GetSet ? "\tread only" : ""));
         if (item->VarType == xqvtEnumeration) lines.push_back("\titems: " + QuotedList(ItemTexts(*item)));
     }
+    return lines;
+}
+
+std::vector<std::string> PanelLines(TFormMain* Host) {
+    if (!Host->Worksheet()) throw EQvHostError("no project is open");
+    std::vector<std::string> lines{"panel\tclass\tcaption"};
+    for (TQvMSSink* panel : PanelsOf(Host->Worksheet()))
+        lines.push_back(panel->Name() + "\t" + panel->ClassName() + "\t" + panel->Caption());
     return lines;
 }

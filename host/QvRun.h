@@ -83,45 +83,65 @@ struct TQvRunSummary {
     std::vector<TQvSourceStop> Stops;
     std::vector<TQvScopeCount> Scopes;
     std::vector<TQvRunMessage> Messages;
-    // What the run goes on after: a data source's warning (a stall's skipped blocks), a write that its
-    // panel took but ignored.
+    // What the run goes on after: a data source's warning (a setting refused), a write that its panel
+    // took but ignored, a step of the run that was not done because the run ended before its time.
     std::vector<std::string> Warnings;
+    // Data a source did not deliver (blocks it skipped after a stall), with when it told of it.
+    std::vector<std::string> Lost;
+    // What cut the run short: an error during the run (an assignment refused, a click on what is gone)
+    // or while it was finished (a screenshot that could not be written); what was left of the run was
+    // finished as at its end.
+    std::vector<std::string> Errors;
+    // The SIGINT or SIGTERM that ended the run before its time, and when it came; 0 for none.
+    int Signal = 0;
+    double SignalAt = 0.0;
     // Every file the run wrote, by its absolute name, in the order they were put in place.
     std::vector<std::string> Written;
 };
 
-// Exit codes of a run that went to its end, beside 1 (an error ended the program) and 2 (usage).
+// Exit codes of a run, beside 2 (usage).
 constexpr int RunExitOk = 0;
+constexpr int RunExitError = 1;  // an error cut the run short, or ended the program before it ran
+constexpr int RunExitSignal = 128;  // plus the signal that ended the run before its time (130, 143)
 constexpr int RunExitUnaskedStop = 3;  // a data source stopped unasked
-constexpr int RunExitPanelMessage = 4;  // a panel told of a failure (a failed save), or a dialog went unanswered
+constexpr int RunExitPanelMessage = 4;  // a panel told of a failure (a failed save), a dialog went unanswered, or an answer was not used
+constexpr int RunExitLostData = 5;  // a data source skipped blocks
 // The exit code of the run: that of the first kind of trouble the summary holds, in the order above.
 int RunExitCode(const TQvRunSummary& Summary);
 
 // Runs the host's project: every panel and page to run mode (design mode with Options.Design), the
-// Sets, the message loop for Options.Seconds (ended early when the application terminates; shown, until
-// it does) with the During actions at their
-// times, the Finally assignments, the screenshot, the project saved. Every assignment (panel, a
-// property it may write, value), every click (a menu item of those captions) and every press (a
-// button of that panel) is checked first, and so is every time (within the run) and the folder of
+// Sets, the message loop for Options.Seconds (ended early when the application terminates, on a SIGINT
+// or SIGTERM while a TInterruptScope lives, or on an error; shown, until it terminates) with the During
+// actions at their times, the Finally assignments, the screenshot, the project saved. Every assignment
+// (panel, a property it may write, value), every click (a menu item of those captions) and every press
+// (a button of that panel) is checked first, and so is every time (within the run) and the folder of
 // every file the host itself writes (the screenshot, the prints, the project), so a wrong one raises
 // EQvHostError before anything runs; so does a Set that its property refuses when it is written. An
 // assignment is written through the property of its name as the panel has it then; one that the
 // panel takes but does not keep (the value read back right after differs) is a warning, unless the
 // property only sets something off (ShowPropertypage, which always reads "Unknown"). During the
-// run a refused assignment, or a click or press on what is gone, hidden or disabled, raises
-// EQvHostError. A data source that stops while none of these is being done, telling of an overrun,
+// run a refused assignment, or a click or press on what is gone, hidden or disabled, is an error that
+// ends the loop; the run is then finished as at its end, and so it is after an error of a Finally
+// assignment, the screenshot or the save: the summary holds each error. A step the end of the loop cut
+// off is a warning. A data source that stops while none of these is being done, telling of an overrun,
 // of its queue done or of an error, is a stop in the summary; a panel's message box is one of its
-// messages. The panels' dialogs are answered from Options.Answers.
+// messages. The panels' dialogs are answered from Options.Answers; each answer no dialog asked for is
+// a message.
 // Progress, when given, gets a progress line that is rewritten in place.
 TQvRunSummary RunProject(TFormMain* Host, const TQvRunOptions& Options, std::FILE* Progress);
 
 // The summary as printed, one line each.
 std::vector<std::string> SummaryLines(const TQvRunSummary& Summary);
-// What went wrong in the run, or needs a look, for the error output, one line each: the unasked stops
-// (errors a data source reported among them), the panels' failures and the warnings.
+// What went wrong in the run, or needs a look, for the error output, one line each: the errors, the
+// signal, the unasked stops (errors a data source reported among them), the panels' failures, the
+// data lost and the warnings.
 std::vector<std::string> TroubleLines(const TQvRunSummary& Summary);
 
 // The registered properties of a panel of the host's project, one line each: name, type, unit and
-// current value, separated by tabs; an enumeration's is followed by one of its items, after a tab and
-// "items: ". An unknown panel raises EQvHostError.
+// current value, separated by tabs, and "read only" after another tab for a property that cannot be
+// written; an enumeration's is followed by one of its items, after a tab and "items: ". An unknown
+// panel raises EQvHostError.
 std::vector<std::string> PanelPropertyLines(TFormMain* Host, const std::string& Panel);
+// The panels of the host's project, after a line of column names: name, class and caption, separated
+// by tabs.
+std::vector<std::string> PanelLines(TFormMain* Host);

@@ -61,7 +61,7 @@ void TQVXReader::GetValueLine(const std::string& Name, std::string& Value) const
 }
 
 int TQVXReader::FillValueString(int Index, std::string& Value) const {
-    Value = "+";
+    Value.assign(1, '+');
     int last = Index;
     while (last + 1 < FLines->Count()) {
         const std::string line = FLines->Get(++last);

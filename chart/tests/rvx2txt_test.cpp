@@ -107,6 +107,7 @@ TEST_F(Rvx2Txt, WritesToTheStandardOutputWithTheSeparatorGiven) {
     EXPECT_EQ(r.out.rfind("\"Time\"\t\"In 1\"\t\"In 2\"\t\r\n0\t2\t7\t\r\n", 0), 0u) << r.out;
 }
 
+// Wrong usage names the wrong word first, then prints the usage; an option is never taken for a file.
 TEST_F(Rvx2Txt, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
     TRun r = Run("--help");
     EXPECT_EQ(r.exitCode, 0);
@@ -114,16 +115,28 @@ TEST_F(Rvx2Txt, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
     EXPECT_EQ(r.out.rfind("usage: rvx2txt FILE.rvx\n", 0), 0u) << r.out;
     WriteRecording(Path("r.rvx"));
     const std::string in = Path("r.rvx"), out = Path("r.txt");
-    for (const std::string& wrong : {std::string(), in + " " + out + " x", in + " " + out + " --sep",
-                                     in + " " + out + " --bogus ';'", in + " " + out + " --sep ''"}) {
-        SCOPED_TRACE(wrong);
-        r = Run(wrong);
+    const std::pair<std::string, std::string> wrong[] = {
+        {"", "FILE.rvx missing"},
+        {"--bogus", "--bogus: no such option"},
+        {in + " --bogus", "--bogus: no such option"},
+        {in + " " + out + " x", "x: one word too many"},
+        {in + " " + out + " --sep", "--sep: S missing after it"},
+        {in + " " + out + " --bogus ';'", "--bogus: no such option"},
+        {in + " " + out + " --sep ''", "the separator is empty"},
+        {in + " --sep ';'", "--sep: only with OUT.txt"},
+    };
+    for (const auto& [arguments, word] : wrong) {
+        SCOPED_TRACE(arguments);
+        r = Run(arguments);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("usage: rvx2txt"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("rvx2txt: " + word + "\nusage: rvx2txt", 0), 0u) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
-    EXPECT_EQ(Run(in + " " + out + " --sep ''").err.rfind("rvx2txt: the separator is empty\n", 0), 0u);
+    // The separator may come before the files.
+    r = Run("--sep ';' " + in + " " + out);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out));
 }
 
 // An output that is the input, by its name or through a link, is refused before anything is written.

@@ -3,12 +3,14 @@
 //                                   output), separator S (default: a tab; "\t" stands for one)
 // rvx2txt --help                    this usage
 // Exit codes: 0 done, 1 a file that cannot be read or written, is cut, or an output that is the input,
-// 2 a wrong usage.
+// 2 a wrong usage, which names the wrong word first (a file whose name starts with "--" is given as
+// ./--NAME).
 #include <unistd.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chart/UHVKDataObjects.h"
 #include "platform/core/fileidentity.h"
@@ -22,8 +24,9 @@ const char* const UsageText =
     "       rvx2txt FILE.rvx OUT.txt|- [--sep S]\n"
     "       rvx2txt --help\n";
 
-int Usage() {
-    std::fputs(UsageText, stderr);
+// Wrong usage: what was wrong, then the usage.
+int Usage(const std::string& What) {
+    std::fprintf(stderr, "rvx2txt: %s\n%s", What.c_str(), UsageText);
     return 2;
 }
 
@@ -55,14 +58,6 @@ void ListChunks(THVKDataObjectsRVX& file) {
     }
 }
 
-// What a cut file lacks, or an empty text for a whole one.
-std::string CutText(const TRVXCut& cut) {
-    if (cut.Chunk < 0) return {};
-    if (cut.InHeader) return "the file ends inside the header of chunk " + std::to_string(cut.Chunk);
-    return "the file ends inside chunk " + std::to_string(cut.Chunk) + " \"" + cut.Name + "\", which lacks " +
-           std::to_string(cut.Claimed - cut.Held) + " of its " + std::to_string(cut.Claimed) + " samples";
-}
-
 // Whether output ("-": the standard output) is the open data file: the same name, or a link of either
 // kind to it.
 bool IsInput(const THVKDataObjectsRVX& file, const std::string& output) {
@@ -76,28 +71,37 @@ int Main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::string separator = "\t";
-    if (argc == 5 && std::string(argv[3]) == "--sep") {
-        separator = Separator(argv[4]);
-        if (separator.empty()) {
-            std::fputs("rvx2txt: the separator is empty\n", stderr);
-            return Usage();
+    bool separated = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--sep") {
+            if (i + 1 >= argc) return Usage("--sep: S missing after it");
+            separator = Separator(argv[++i]);
+            if (separator.empty()) return Usage("the separator is empty");
+            separated = true;
+        } else if (word.rfind("--", 0) == 0) {
+            return Usage(word + ": no such option");
+        } else {
+            files.push_back(word);
         }
-    } else if (argc != 2 && argc != 3) {
-        return Usage();
     }
-    const std::string input = argv[1];
+    if (files.empty()) return Usage("FILE.rvx missing");
+    if (files.size() > 2) return Usage(files[2] + ": one word too many");
+    if (separated && files.size() < 2) return Usage("--sep: only with OUT.txt");
+    const std::string input = files[0];
     try {
         THVKDataObjectsRVX file(input);
         // A file cut inside its first chunk header is a file without chunks, as one of a header alone.
         if (file.GetDataObjectCount() == 0) std::fprintf(stderr, "rvx2txt: %s: %s\n", input.c_str(), RVXHoldsNoData);
-        const bool exporting = argc > 2;
-        const std::string output = exporting ? argv[2] : "";
+        const bool exporting = files.size() > 1;
+        const std::string output = exporting ? files[1] : "";
         if (exporting && IsInput(file, output)) {
             std::fprintf(stderr, "rvx2txt: %s: the output is the input file; nothing written\n",
                          output == "-" ? "the standard output" : output.c_str());
             return 1;
         }
-        const std::string cut = CutText(file.Cut());
+        const std::string cut = RVXCutText(file.Cut());
         if (!cut.empty())
             std::fprintf(stderr, "rvx2txt: %s: %s%s\n", input.c_str(), cut.c_str(),
                          exporting ? "; the text export is incomplete" : "");

@@ -323,11 +323,13 @@ TEST_F(SubsysAD, ASettingTheDriverRefusesSaysTheDriversReason) {
         Variant Value;
         const char* Reason;
     } cases[] = {
-        {"", "ExternalClockDivider", 0, "Invalid clock divider"},
+        {"", "ExternalClockDivider", 0, "Invalid clock divider: a clock divider of 0 asked; the board takes 1 or more"},
         {"", "ExternalClockDivider", -1, "a clock divider of -1 is below 0"},
-        {"", "DMAUsage", 99, "Invalid number of DMA channels"},
+        {"", "DMAUsage", 99, "Invalid number of DMA channels: a DMA channel count of 99 asked; the board has 0 DMA channels"},
+        {"QZSSC_NUMDMACHANS=2\n", "DMAUsage", 3,
+         "Invalid number of DMA channels: a DMA channel count of 3 asked; the board has 2 DMA channels"},
         {"", "DMAUsage", -2, "a DMA channel count of -2 is below 0"},
-        {"", "ADMultiscanCount", 0, "Invalid multiscan count"},
+        {"", "ADMultiscanCount", 0, "Invalid multiscan count: a multiscan count of 0 asked; the board takes 1 or more"},
         {"", "ADMultiscanCount", -3, "a multiscan count of -3 is below 0"},
         {"", "ADReTriggerFreq", -1.0, "Triggered scan not supported"},
         {"QZSSC_SUP_TRIGSCAN=1\n", "ADReTriggerFreq", -1.0, "Retrigger frequency out of range"},
@@ -337,6 +339,10 @@ TEST_F(SubsysAD, ASettingTheDriverRefusesSaysTheDriversReason) {
         {"", "ClockSource", 1, "Clock source not supported"},
         {"", "ChannelType", 4, "Channel type not supported"},
         {"QZSSC_SUP_2SCOMP=1\n", "Encoding", 3, "Encoding not supported"},
+        // choices of the module's own lists
+        {"", "ADTriggerMode", 1, "the board does not support the trigger \"External digital\""},
+        {"", "Resolution", 5, "no resolution 5: the board has 1 (0)"},
+        {"Ranges=-10 10; 0 5\n", "ChannelRange", 7, "no range 7: the board has 2 (0 to 1)"},
     };
     for (const auto& c : cases) {
         TQvRkSubsysAD& m = Make(c.Keys);

@@ -234,6 +234,9 @@ void ReadSubsystemKey(const std::string& key, const std::string& value, TSubsyst
         for (const auto& pair : Words(value, ";")) {
             const auto ends = Numbers(pair);
             if (ends.size() != 2) throw EValue{"not pairs of a low and a high end"};
+            if (!(ends[0] < ends[1]))
+                throw EValue{"a range whose low end " + FloatToStr(ends[0], InvariantFormatSettings()) +
+                             " is not below its high end " + FloatToStr(ends[1], InvariantFormatSettings())};
             s.Ranges.emplace_back(ends[0], ends[1]);
         }
     } else if (SameText(key, "Gains")) {
@@ -256,6 +259,32 @@ void ReadSubsystemKey(const std::string& key, const std::string& value, TSubsyst
     }
 }
 
+// The subsystem's keys against each other: its throughput's ends, and the channels of its signals.
+void CheckSubsystem(const TIniFile& ini, const std::string& section, const TSubsystemSpec& s,
+                    const std::array<bool, QZSSC_COUNT>& given) {
+    const auto fault = [&](const std::string& key, const std::string& reason) {
+        return EFormat{ini.LineOf(section, key), Shown(key) + ": " + reason};
+    };
+    const double low = s.Cap(QZSSCE_MINTHROUGHPUT);
+    const double high = s.Cap(QZSSCE_MAXTHROUGHPUT);
+    if (low != 0.0 && high != 0.0 && low > high) {
+        const uint32_t blamed = given[QZSSCE_MINTHROUGHPUT] ? QZSSCE_MINTHROUGHPUT : QZSSCE_MAXTHROUGHPUT;
+        throw fault(qzCapabilityName(blamed), FloatToStr(low, InvariantFormatSettings()) + " " +
+                                                  qzCapabilityName(QZSSCE_MINTHROUGHPUT) + " above " +
+                                                  FloatToStr(high, InvariantFormatSettings()) + " " +
+                                                  qzCapabilityName(QZSSCE_MAXTHROUGHPUT));
+    }
+    const uint32_t channels = static_cast<uint32_t>(s.Cap(QZSSC_NUMCHANNELS));
+    TStringList keys;
+    ini.ReadSection(section, keys);
+    for (int k = 0; k < keys.Count(); ++k) {
+        const std::string key = keys[k];
+        if (!SameText(key.substr(0, 7), "Signal.")) continue;
+        if (Count(key.substr(7)) >= channels)
+            throw fault(key, "a channel the subsystem does not have (it has " + std::to_string(channels) + ")");
+    }
+}
+
 void ReadSubsystem(const TIniFile& ini, const std::string& section, TSubsystemSpec& s) {
     TStringList keys;
     ini.ReadSection(section, keys);
@@ -269,6 +298,7 @@ void ReadSubsystem(const TIniFile& ini, const std::string& section, TSubsystemSp
         }
     }
     if (!given[QZSSC_NUMCHANNELS]) s.Caps[QZSSC_NUMCHANNELS] = s.Caps[QZSSC_MAXSECHANS];
+    CheckSubsystem(ini, section, s, given);
     const std::pair<uint32_t, size_t> counts[] = {{QZSSC_NUMGAINS, s.Gains.size()},
                                                   {QZSSC_NUMRANGES, s.Ranges.size()},
                                                   {QZSSC_NUMFILTERS, s.Filters.size()},
@@ -316,8 +346,8 @@ TBoardSpec ReadBoard(const TIniFile& ini, const std::string& section, std::array
 void ReadBoardSubsystem(const TIniFile& ini, const std::string& section, const std::array<bool, QZSS_COUNT>& counted,
                         TBoardSpec& b) {
     const auto fault = [&](const std::string& reason) { return SectionFault(ini, section, reason); };
-    TQzSS type;
-    uint32_t element;
+    TQzSS type = QZSS_AD;
+    uint32_t element = 0;
     if (!ParseSubsystemName(section.substr(section.rfind(':') + 1), type, element)) throw fault("no such subsystem");
     if (counted[type] && element >= b.Elements[type])
         throw fault("beyond the " + std::to_string(b.Elements[type]) + " " + TypeNames[type] + " elements of the board");
@@ -404,6 +434,11 @@ ECODE ReadBoardFile(std::vector<TBoardSpec>& Boards) {
         // A line the reading would pass over is a fault of the file, not a board less.
         if (const TIniFile::TStrayLine& stray = ini->FirstStrayLine(); stray.Line > 0)
             throw EFormat{stray.Line, stray.Reason};
+        // A key given twice (a board's section twice, with different drivers) leaves it open which holds.
+        if (const TIniFile::TRepeatedKey& again = ini->FirstRepeatedKey(); again.Line > 0)
+            throw EFormat{again.Line, "[" + Shown(again.Section) + "]: " + Shown(again.Key) +
+                                          ": given again with another value than on line " +
+                                          std::to_string(again.FirstLine)};
         Parse(*ini, Boards);
         SetProblem("");
         return Boards.empty() ? QZNOBOARDSINSTALLED : QZNOERROR;

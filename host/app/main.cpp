@@ -12,6 +12,7 @@
 #include "host/QvRun.h"
 #include "host/QvShow.h"
 #include "platform/core/fileutils.h"
+#include "platform/core/interrupt.h"
 #include "platform/core/program.h"
 #include "platform/core/sysutils.h"
 #include "platform/display/sdldisplay.h"
@@ -27,6 +28,7 @@ struct TCommand {
     const char* Name;
     TCommandId Id;
     std::vector<const char*> Operands;
+    size_t Required;  // of the operands, the first ones; the others may be left out
     int (*Do)(const TCommandLine& Line);
     const char* Help;
 };
@@ -127,11 +129,12 @@ int ListProperties(const TCommandLine& Line);
 int ShowOnDisplay(const TCommandLine& Line);
 
 const TCommand Commands[] = {
-    {"classes", Classes, {}, ListClasses, "the registered panel classes"},
-    {"resave", Resave, {"PROJECT", "OUT"}, ResaveProject, "load a project, then save it"},
-    {"run", Run, {"PROJECT"}, RunHeadless, "run a project headless and print what it did and wrote"},
-    {"props", Props, {"PROJECT", "PANEL"}, ListProperties, "a panel's registered properties"},
-    {"show", Show, {"PROJECT"}, ShowOnDisplay,
+    {"classes", Classes, {}, 0, ListClasses, "the registered panel classes: name, description, dependencies"},
+    {"resave", Resave, {"PROJECT", "OUT"}, 2, ResaveProject, "load a project, then save it"},
+    {"run", Run, {"PROJECT"}, 1, RunHeadless, "run a project headless and print what it did and wrote"},
+    {"props", Props, {"PROJECT", "PANEL"}, 1, ListProperties,
+     "a panel's registered properties; without PANEL the project's panels: name, class, caption"},
+    {"show", Show, {"PROJECT"}, 1, ShowOnDisplay,
      "show the project on the display until its window closes, then print what it did as run does"},
 };
 
@@ -150,7 +153,9 @@ const TCommand* FindCommand(const std::string& Name) {
 // A command's form: its name, operands and options.
 std::vector<std::string> CommandWords(const TCommand& Command) {
     std::vector<std::string> words{"qvhost", Command.Name};
-    for (const char* operand : Command.Operands) words.push_back(operand);
+    for (size_t i = 0; i < Command.Operands.size(); ++i)
+        words.push_back(i < Command.Required ? std::string(Command.Operands[i])
+                                             : std::string("[") + Command.Operands[i] + "]");
     for (const TOption& o : Options) {
         if (!(o.Commands & Command.Id)) continue;
         words.push_back(std::string("[") + o.Name + (o.Value ? std::string(" ") + o.Value : "") + "]" +
@@ -192,8 +197,10 @@ std::string HelpText() {
         text += "  " + Padded(std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : ""), 30) + o.Help + "\n";
     text +=
         "\nEvery command that loads a project prints the message boxes its panels showed meanwhile on the error\n"
-        "output. A run ends with 0 when it went to its end, 3 when a data source stopped unasked, 4 when a panel\n"
-        "told of a failure (a failed save) or a dialog went unanswered, 1 on an error and 2 on wrong usage.\n";
+        "output. A run that was cut short (an error, a first SIGINT or SIGTERM) is finished as at its end and\n"
+        "prints what it did. It ends with the first of: 1 an error, 130 or 143 a SIGINT or SIGTERM, 3 a data\n"
+        "source stopped unasked, 4 a panel told of a failure (a failed save), a dialog went unanswered or an\n"
+        "answer was not used, 5 a data source skipped blocks (lost data); else 0. Wrong usage ends with 2.\n";
     return text;
 }
 
@@ -225,7 +232,7 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     const TCommand& command = *line.Command;
     if (line.Operands.size() > command.Operands.size())
         throw TUsageError{line.Operands[command.Operands.size()] + ": one word too many for " + command.Name};
-    if (line.Operands.size() < command.Operands.size())
+    if (line.Operands.size() < command.Required)
         throw TUsageError{std::string(command.Name) + ": " + command.Operands[line.Operands.size()] + " missing"};
     for (const auto& [option, value] : given) {
         if (!(option->Commands & command.Id))
@@ -248,6 +255,7 @@ void PrintSummary(const TQvRunSummary& Summary) {
 }
 
 int ListClasses(const TCommandLine&) {
+    std::printf("class\tdescription\tdependencies\n");
     for (const std::string& line : ListPanelClasses()) std::printf("%s\n", line.c_str());
     return 0;
 }
@@ -263,6 +271,8 @@ int ResaveProject(const TCommandLine& Line) {
 int RunHeadless(const TCommandLine& Line) {
     TFormMain host(nullptr);
     LoadProjectTelling(&host, Line.Operands[0]);
+    // A first SIGINT or SIGTERM ends the run as its time running out does; a second one at once.
+    const TInterruptScope interrupts;
     const TQvRunSummary summary = RunProject(&host, Line.Run, isatty(fileno(stdout)) ? stdout : nullptr);
     PrintSummary(summary);
     return RunExitCode(summary);
@@ -282,14 +292,17 @@ int ShowOnDisplay(const TCommandLine& Line) {
     TFormMain host(nullptr);
     LoadProjectTelling(&host, Line.Operands[0]);
     TQvShow show(&host, Line.Operands[0]);
-    PrintSummary(show.Run(Line.Design, Line.Run.Sets));
-    return 0;
+    const TQvRunSummary summary = show.Run(Line.Design, Line.Run.Sets);
+    PrintSummary(summary);
+    return summary.Errors.empty() ? 0 : RunExitError;
 }
 
 int ListProperties(const TCommandLine& Line) {
     TFormMain host(nullptr);
     LoadProjectTelling(&host, Line.Operands[0]);
-    for (const std::string& line : PanelPropertyLines(&host, Line.Operands[1])) std::printf("%s\n", line.c_str());
+    const std::vector<std::string> lines =
+        Line.Operands.size() > 1 ? PanelPropertyLines(&host, Line.Operands[1]) : PanelLines(&host);
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return 0;
 }
 

@@ -108,7 +108,10 @@ TEST(HostDialogs, WhatADialogLeftUndoneIsToldAndEndsTheRunWithFour) {
          "qvhost: Scope: \"Print\" was not answered and counts as cancelled; --print FILE.pdf answers it\n"},
         // no dialog: a data folder that cannot be made, under a file
         {Capture + " --set 'Scope.SaveMethod=Use name' --set 'Scope.FileName=capture.rvx\\sub\\run'",
-         "qvhost: Scope: Cannot create directory \"" + dir.File("capture.rvx/sub/") + "\"\n"},
+         "qvhost: Scope: Cannot create directory \"" + dir.File("capture.rvx/sub/") + "\": Not a directory\n"},
+        // a folder where a file goes
+        {Capture + " --file " + dir.Path.string(),
+         "qvhost: Scope: \"Oscilloscope save file\" did not take " + dir.Path.string() + ": it is a folder\n"},
     };
     for (const auto& c : cases) {
         std::string out, errors;

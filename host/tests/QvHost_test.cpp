@@ -373,7 +373,7 @@ TEST(HostProgram, ClassesAndResaveFromTheCommandLine) {
     const std::string plugins = std::string(" --plugins ") + QV_TEST_PLUGINS;
     std::string out;
     EXPECT_EQ(run(program + " classes" + plugins, out), 0);
-    EXPECT_EQ(out.substr(0, 13), "TQvTestPanel\t");
+    EXPECT_EQ(out.rfind("class\tdescription\tdependencies\nTQvTestPanel\t", 0), 0u) << out;
     out.clear();
     EXPECT_EQ(run(program + " resave " + dir.File("in.qvx") + " " + dir.File("out.qvx") + plugins, out), 0);
     EXPECT_EQ(ReadFile(dir.File("out.qvx")), canonical);

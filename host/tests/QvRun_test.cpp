@@ -5,13 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "host/QvHost.h"
 #include "host/tests/MainRun.h"
@@ -456,27 +460,41 @@ TEST(HostRun, TheFoldersOfTheHostsOwnFilesAreCheckedBeforeTheRun) {
     EXPECT_TRUE(text.starts_with("object")) << text.substr(0, 40);
 }
 
-// The oscilloscope's cursor positions follow its cursors: an assignment of one is refused before the
-// run. A write the panel takes but does not keep is a warning with the value written and the one read
-// back, and the run goes on. A write that sets something off is none: an action reads back as the
-// one taken, and the property page opened through ShowPropertypage always reads "Unknown".
+// The oscilloscope's cursor positions follow its cursors, and the analog-input panel's counts and
+// position are what its module tells: an assignment of one is refused before the run. A write the
+// panel takes but does not keep is a warning with the value written and the one read back, and the
+// run goes on; one it will not keep at all is refused with its range. A write that sets something off
+// is none: an action reads back as the one taken.
 TEST(HostRun, AReadOnlyPropertyIsRefusedAndAnIgnoredWriteIsWarnedOf) {
     TRunFolder dir;
     std::string out, errors;
-    for (const char* cursor : {"Cursor1XPos", "Cursor2YPos"}) {
-        EXPECT_EQ(RunMain(dir, "--seconds 0 --set Scope." + std::string(cursor) + "=3", out, errors), 1);
-        EXPECT_EQ(errors, "qvhost: \"Scope." + std::string(cursor) + "=3\" cannot be written: " + cursor + " is read only\n");
+    for (const char* property : {"Scope.Cursor1XPos", "Scope.Cursor2YPos", "AnalogIn.NrOfCGLChannels",
+                                 "AnalogIn.NrOfDigitalInputAD", "AnalogIn.DIOPositionAD"}) {
+        const std::string set = std::string(property) + "=1";
+        EXPECT_EQ(RunMain(dir, "--seconds 0 --set " + set, out, errors), 1);
+        EXPECT_EQ(errors, "qvhost: \"" + set + "\" cannot be written: " + (std::strchr(property, '.') + 1) +
+                              " is read only\n");
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"Scope.YAxisScale1=-1", "a scale is above 0"},
+        {"Scope.YAxisScale2=0", "a scale is above 0"},
+        {"Scope.ActiveBand=0", "the first band is 1"},
+        {"Scope.ActiveBand=-3", "the first band is 1"},
+    };
+    for (const auto& [set, why] : refused) {
+        EXPECT_EQ(RunMain(dir, std::string("--seconds 0 --set ") + set, out, errors), 1) << set;
+        EXPECT_EQ(errors, std::string("qvhost: \"") + set + "\" was refused: " + why + "\n") << set;
     }
     const std::pair<const char*, const char*> ignored[] = {
         {"Scope.PreTrigger=150", "PreTrigger reads 0 after 150 was written"},
         {"Scope.TriggerBufferSize=2", "TriggerBufferSize reads 512 after 2 was written"},
-        {"Scope.YAxisScale1=-1", "YAxisScale1 reads 100 after -1 was written"},
         {"Scope.TriggerChannel=99", "TriggerChannel reads 0 after 99 was written"},
-        {"AnalogIn.NrOfCGLChannels=9", "NrOfCGLChannels reads 4 after 9 was written"},
         {"Scope.TriggerType=Positive", nullptr},  // kept: no warning
+        {"Scope.YAxisScale1=50", nullptr},
+        {"Scope.ActiveBand=4", nullptr},
+        {"Scope.YAxisVisible=None", nullptr},
+        {"Scope.BandColor=clRed", nullptr},
         {"AnalogIn.Actions=Start", nullptr},
-        {"Scope.ShowPropertypage=True", nullptr},
-        {"AnalogIn.ShowPropertypage=True", nullptr},
     };
     std::string sets;
     for (const auto& [set, warning] : ignored) sets += std::string(" --set '") + set + "'";
@@ -488,13 +506,30 @@ TEST(HostRun, AReadOnlyPropertyIsRefusedAndAnIgnoredWriteIsWarnedOf) {
         EXPECT_TRUE(Has(errors, std::string("qvhost: warning: \"") + set + "\" was taken, but " + warning + "\n")) << errors;
     }
     EXPECT_EQ(Occurrences(errors, "qvhost: warning: "), warnings) << errors;
-    // A button's click, and its property page, on the operator example.
+    // A button's click on the operator example.
     std::ofstream(dir.File("main.qvx"), std::ios::binary)
         << ReadText((std::filesystem::path(QV_MAIN_PROJECT).parent_path() / "operator.qvx").string());
-    EXPECT_EQ(RunMain(dir, "--seconds 0 --set Acquisition.Actions=Click --set Acquisition.ShowPropertypage=True", out, errors),
-              0)
-        << errors;
+    EXPECT_EQ(RunMain(dir, "--seconds 0 --set Acquisition.Actions=Click", out, errors), 0) << errors;
     EXPECT_EQ(errors, "");
+}
+
+// Headless nobody answers the property page that ShowPropertypage opens: it counts as a dialog left
+// unanswered, is cancelled, and the next one opens as the first did.
+TEST(HostRun, APropertyPageOpenedHeadlessCountsAsUnanswered) {
+    TRunFolder dir;
+    std::string out, errors;
+    EXPECT_EQ(RunMain(dir, "--seconds 0 --set Scope.ShowPropertypage=True --set Scope.ShowPropertypage=True "
+                           "--set AnalogIn.ShowPropertypage=True",
+                      out, errors),
+              4)
+        << errors;
+    EXPECT_EQ(Occurrences(errors, "\" was not answered and counts as cancelled; headless, a page is answered by --set of "
+                                  "the properties it sets\n"),
+              3u)
+        << errors;
+    EXPECT_EQ(Occurrences(errors, "qvhost: Scope: \""), 2u) << errors;
+    EXPECT_EQ(Occurrences(errors, "qvhost: AnalogIn: \""), 1u) << errors;
+    EXPECT_FALSE(Has(errors, "refused")) << errors;
 }
 
 // Each assignment is written through the property of its name when it is written, also after one
@@ -598,4 +633,153 @@ TEST(HostRun, SaveWarnsOfEachAssignmentTheSavedProjectDoesNotHold) {
     EXPECT_FALSE(Has(errors, "TriggerBufferSize")) << errors;
     EXPECT_FALSE(Has(errors, "Actions")) << errors;
     EXPECT_TRUE(Has(ReadText(dir.File("saved.qvx")), "TriggerBufferSize = 1024"));
+}
+
+// Answers that no dialog asked for are told, each by its option and value, and end the run with the
+// exit code of a dialog left unanswered: the script that named them learns that they did nothing.
+TEST(HostRun, AnAnswerNoDialogAskedForIsToldAndEndsTheRunWithFour) {
+    RunDir dir;
+    std::string out;
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0 --file " + dir.File("run1.rvx") + " --print " +
+                       dir.File("p.pdf") + " --answer Yes --answer No",
+                   out),
+              4 << 8)
+        << out;
+    for (const std::string& told : {"--file " + dir.File("run1.rvx") + ": not used: no file dialog asked for it",
+                                    "--print " + dir.File("p.pdf") + ": not used: no print dialog asked for it",
+                                    std::string("--answer Yes: not used: no question asked for it"),
+                                    std::string("--answer No: not used: no question asked for it")})
+        EXPECT_TRUE(Has(out, "qvhost: " + told + "\n")) << told << "\n" << out;
+    EXPECT_TRUE(Has(out, "ran 0.0 s\n")) << out;
+}
+
+// A run that an error cuts short is finished as at its end: its Finally assignments, the screenshot and
+// the save are done, the summary is printed with every file written, the steps it cut off are told,
+// and the program ends with 1.
+TEST(HostRun, ARunAnErrorCutsShortIsFinishedAndReported) {
+    RunDir dir;
+    std::string out;
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 5 --set Source1.Trouble=3 --at 0.1 --set "
+                       "Source1.Actions=Start --at 0.3 --set Source1.BlockSize=20 --finally Source1.BlockSize=30 "
+                       "--snapshot " + dir.File("shot.png") + " --save " + dir.File("out.qvx"),
+                   out),
+              1 << 8)
+        << out;
+    EXPECT_TRUE(Has(out, "qvhost: \"Source1.Actions=Start\" was refused: no clock\n")) << out;
+    EXPECT_TRUE(Has(out, "\nerror: \"Source1.Actions=Start\" was refused: no clock\n")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(qvhost: warning: "set Source1\.BlockSize=20" at 0\.30 s was not )"
+                                                  R"(done: an error ended the run at 0\.\d\d s\n)")))
+        << out;
+    EXPECT_TRUE(Has(out, "\nwrote " + dir.File("shot.png") + "\nwrote " + dir.File("out.qvx") + "\n")) << out;
+    EXPECT_TRUE(Has(ReadText(dir.File("out.qvx")), "BlockSize = 30")) << ReadText(dir.File("out.qvx"));
+    EXPECT_TRUE(Has(out, "\nran 0.")) << out;
+}
+
+// The steps that a quit of the application cut off are told.
+TEST(HostRun, StepsAQuitCutOffAreTold) {
+    TRunFolder dir;
+    std::ofstream(dir.File("main.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
+                                                             "  object Page1: TQvPanelTabPage\n"
+                                                             "    object Quit: THaltmark\n"
+                                                             "      QuitMethod = qumAlways\n"
+                                                             "    end\n"
+                                                             "  end\n"
+                                                             "end\n";
+    std::string out, errors;
+    EXPECT_EQ(RunMain(dir, "--seconds 60 --at 0.1 --set Quit.Actions=Quit --at 50 --set Quit.Actions=None", out, errors), 0)
+        << errors;
+    EXPECT_TRUE(std::regex_search(errors, std::regex(R"(^qvhost: warning: "set Quit\.Actions=None" at 50\.00 s was not )"
+                                                     R"(done: the application quit at 0\.\d\d s\n$)")))
+        << errors;
+}
+
+// A skipped stretch of blocks (lost data) ends the run with an exit code of its own, after the other
+// kinds of trouble.
+TEST(HostRun, LostDataEndsTheRunWithFive) {
+    RunDir dir;
+    std::string out;
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.3 --set Source1.Trouble=Skipped "
+                       "--set Source1.TroubleAfter=2 --set Source1.Actions=Start",
+                   out),
+              5 << 8)
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nlost data: Source1: at 0\.\d\d s: skipped 1\.50 s of blocks after a stall\n)")))
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"((^|\n)qvhost: lost data: Source1: at 0\.\d\d s: skipped 1\.50 s)"))) << out;
+    TQvRunSummary summary;
+    summary.Lost.push_back("Source1: skipped");
+    EXPECT_EQ(RunExitCode(summary), RunExitLostData);
+    summary.Messages.push_back({"Scope1", "Cannot create file"});
+    EXPECT_EQ(RunExitCode(summary), RunExitPanelMessage);
+    summary.Signal = SIGTERM;
+    EXPECT_EQ(RunExitCode(summary), 143);
+    summary.Errors.push_back("refused");
+    EXPECT_EQ(RunExitCode(summary), RunExitError);
+}
+
+namespace {
+// The host program started on the folder's main worksheet with these arguments, its outputs into the
+// folder's out.txt and errors.txt; its pid.
+pid_t StartMain(const TRunFolder& Dir, const std::vector<std::string>& Arguments) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(Dir.Path.c_str()) != 0 || !std::freopen("out.txt", "w", stdout) || !std::freopen("errors.txt", "w", stderr))
+        _exit(127);
+    std::vector<std::string> words{QV_HOST_PROGRAM, "run", "main.qvx", "--plugins", QV_PLUGIN_DIR};
+    words.insert(words.end(), Arguments.begin(), Arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+}  // namespace
+
+// A first SIGINT or SIGTERM ends the run as its time running out would: the Finally assignments, the
+// screenshot, the summary with the files written so far, and the exit code 128 + the signal.
+TEST(HostRun, AnInterruptedRunIsFinishedAndReported) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        TRunFolder dir;
+        std::string text = ReadText(dir.File("main.qvx"));
+        const std::string name = "      FileName = 'MainRoad'";
+        ASSERT_TRUE(Has(text, name));
+        text.insert(text.find(name), "      SaveMethod = hvkSaveUseName\n");
+        std::ofstream(dir.File("main.qvx"), std::ios::binary) << text;
+        const pid_t pid = StartMain(dir, {"--seconds", "600", "--set", "AnalogIn.ClockFrequency=5000", "--set",
+                                          "AnalogIn.Actions=Start", "--at", "2", "--set", "Scope.Actions=Save buffer",
+                                          "--finally", "AnalogIn.Actions=Stop", "--snapshot", "shot.png"});
+        ASSERT_GT(pid, 0);
+        // The capture is saved inside the run's loop, whose signals are the run's own; a run that never
+        // saves is ended and fails the case.
+        for (int i = 0; i < 3000 && !std::filesystem::exists(dir.File("MainRoad.rvx")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!std::filesystem::exists(dir.File("MainRoad.rvx"))) kill(pid, SIGKILL);
+        ASSERT_TRUE(std::filesystem::exists(dir.File("MainRoad.rvx"))) << ReadText(dir.File("errors.txt"));
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        const std::string out = ReadText(dir.File("out.txt")), errors = ReadText(dir.File("errors.txt"));
+        const std::string named = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        EXPECT_TRUE(Has(errors, "qvhost: " + named + " at ")) << errors;
+        EXPECT_TRUE(Has(out, "\nwrote " + dir.File("MainRoad.rvx") + "\n")) << out;
+        EXPECT_TRUE(Has(out, "\nwrote " + dir.File("shot.png") + "\n")) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nAnalogIn: \d+ blocks)"))) << out;
+    }
+}
+
+// An action that a disabled panel ignores is taken without effect, and the run tells so.
+TEST(HostRun, AnActionADisabledPanelIgnoresIsTold) {
+    TRunFolder dir;
+    std::ofstream(dir.File("main.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
+                                                             "  object Page1: TQvPanelTabPage\n"
+                                                             "    object Init: TQvInitializePanel\n"
+                                                             "      PanelEnabled = False\n"
+                                                             "    end\n"
+                                                             "  end\n"
+                                                             "end\n";
+    std::string out, errors;
+    EXPECT_EQ(RunMain(dir, "--seconds 0 --set Init.Actions=DoInitialize", out, errors), 0) << errors;
+    EXPECT_EQ(errors, "qvhost: warning: \"Init.Actions=DoInitialize\" was taken: Init is disabled and ignores its action\n");
 }

@@ -29,7 +29,7 @@ bool IsRandomPart(std::string_view text) {
 
 std::string AsidePrefix(std::string_view baseName) {
     const size_t room = NameMax - 2 - RandomPart - AsideEnd.size();
-    return "." + std::string(baseName.substr(0, room)) + ".";
+    return std::string(".").append(baseName.substr(0, room)).append(".");
 }
 
 bool IsAsideName(std::string_view name, std::string_view prefix) {

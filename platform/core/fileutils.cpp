@@ -147,11 +147,17 @@ bool DirectoryExists(std::string_view dir) {
     return !dir.empty() && fs::is_directory(ToPath(dir), ec);
 }
 
-bool ForceDirectories(std::string_view dir) {
-    if (dir.empty()) return false;
+bool ForceDirectories(std::string_view dir, std::string* why) {
+    if (dir.empty()) {
+        if (why) *why = "no folder named";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(ToPath(ExcludeTrailingPathDelimiter(dir)), ec);
-    return DirectoryExists(dir);
+    if (DirectoryExists(dir)) return true;
+    // A name that is there but no folder gives no error of its own.
+    if (why) *why = ec ? ec.message() : std::make_error_code(std::errc::file_exists).message();
+    return false;
 }
 
 bool CreateDir(std::string_view dir) {

@@ -28,7 +28,9 @@ std::string ExpandFileName(std::string_view fileName);
 
 bool FileExists(std::string_view fileName);         // an existing file that is no folder
 bool DirectoryExists(std::string_view dir);
-bool ForceDirectories(std::string_view dir);        // creates missing parents; true when it exists then
+// Creates dir with its missing parents; true when it exists then, else false with the system's reason
+// in why ("File exists" where a file stands in its way, "Permission denied") when why is given.
+bool ForceDirectories(std::string_view dir, std::string* why = nullptr);
 bool CreateDir(std::string_view dir);
 bool RemoveDir(std::string_view dir);               // only an empty folder
 bool DeleteFile(std::string_view fileName);

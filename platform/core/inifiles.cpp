@@ -153,8 +153,13 @@ void TIniFile::Load() {
             continue;
         }
         const std::string key = Trim(line.substr(0, eq));
-        if (!current->Find(key))
-            current->Add(key, Trim(line.substr(eq + 1)), i + 1);
+        const std::string value = Trim(line.substr(eq + 1));
+        if (const TEntry* first = current->Find(key)) {
+            if (first->Value != value && FRepeat.Line == 0)
+                FRepeat = {i + 1, current->Name, key, first->Line};
+        } else {
+            current->Add(key, value, i + 1);
+        }
     }
 }
 

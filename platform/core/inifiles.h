@@ -93,6 +93,17 @@ public:
     };
     const TStrayLine& FirstStrayLine() const { return FStray; }
 
+    // The first line of the file as read that gives a key of a section again (also under a second
+    // header of that section) with another value than it had, which is not read: the first value
+    // stands. Line 0 when there is none. A reader for which such a file contradicts itself can refuse it.
+    struct TRepeatedKey {
+        int Line = 0;
+        std::string Section;
+        std::string Key;
+        int FirstLine = 0;  // where the value that stands was given
+    };
+    const TRepeatedKey& FirstRepeatedKey() const { return FRepeat; }
+
 private:
     struct TEntry {
         std::string Key;
@@ -117,4 +128,5 @@ private:
     std::vector<TSection> FSections;
     std::unordered_map<std::string, size_t> FSectionIndex;  // folded name -> index in FSections
     TStrayLine FStray;
+    TRepeatedKey FRepeat;
 };

@@ -116,7 +116,7 @@ void TRegistry::Load() {
             value.Text = *text;
         } else if (data.size() > 6 && data.size() <= 14 && SameText(data.substr(0, 6), "dword:")) {
             int64_t number;
-            if (!TryStrToInt64("$" + data.substr(6), number) || number < 0 || number > 0xFFFFFFFFll)
+            if (!TryStrToInt64(std::string("$").append(data, 6), number) || number < 0 || number > 0xFFFFFFFFll)
                 continue;
             value.IsInteger = true;
             value.Integer = static_cast<int32_t>(static_cast<uint32_t>(number));

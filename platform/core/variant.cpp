@@ -596,7 +596,7 @@ std::string VarTypeAsText(TVarType varType) {
     else if (base == varString)
         text = "String";
     else
-        text = "$" + IntToHex(static_cast<int>(base), 4);
+        text = std::string("$").append(IntToHex(static_cast<int>(base), 4));
     if (varType & varArray)
         text = "Array " + text;
     return text;

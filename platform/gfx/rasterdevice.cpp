@@ -216,11 +216,13 @@ void TRasterDevice::DrawImage(const TRect& dest, const TPixelBuffer& src, const 
     if (src.Data == target.Data) {
         const TRect inside = IntersectRect(srcRect, TRect{0, 0, src.Width, src.Height});
         if (inside.IsEmpty()) return;
-        copy.resize(static_cast<size_t>(inside.Width()) * inside.Height());
-        for (int y = 0; y < inside.Height(); ++y) {
-            std::memcpy(copy.data() + static_cast<size_t>(y) * inside.Width(), src.Row(inside.Top + y) + inside.Left,
-                        sizeof(uint32_t) * inside.Width());
-        }
+        // A rectangle that is not empty is at least one pixel wide and high.
+        const size_t width = static_cast<size_t>(std::max(inside.Width(), 1));
+        const int height = std::max(inside.Height(), 1);
+        copy.resize(width * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(copy.data() + static_cast<size_t>(y) * width, src.Row(inside.Top + y) + inside.Left,
+                        sizeof(uint32_t) * width);
         source = TPixelBuffer{copy.data(), inside.Width(), inside.Height(), inside.Width()};
         sr = TRect{srcRect.Left - inside.Left, srcRect.Top - inside.Top, srcRect.Right - inside.Left,
                    srcRect.Bottom - inside.Top};

@@ -40,7 +40,7 @@ std::string KeyName(uint16_t key) {
         if (k.Key == key) return k.Name;
     }
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, static_cast<char>(key));
-    if (key >= VK_F1 && key < VK_F1 + 12) return "F" + std::to_string(key - VK_F1 + 1);
+    if (key >= VK_F1 && key < VK_F1 + 12) return std::string("F") + std::to_string(key - VK_F1 + 1);
     return "";
 }
 

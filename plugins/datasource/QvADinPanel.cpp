@@ -383,12 +383,14 @@ void TQvRkADPanel::DoRegisterUpdate() {
         FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
         for (const auto& item : FModule->GetProperties()) {
             if (item->Name == "A/D Actions") continue;
-            if (item->VarType == xqvtEnumeration)
-                RegisterProperty(item->Description, item->Name, TellingRefusals(*item), xqvtEnumeration, item->Items,
-                                 0);
-            else
-                RegisterProperty(item->Description, item->Name, TellingRefusals(*item), item->VarType,
-                                 item->UnitText, false, 0.0, 0.0, 0);
+            const TXqPropertyHandle handle =
+                item->VarType == xqvtEnumeration
+                    ? RegisterProperty(item->Description, item->Name, TellingRefusals(*item), xqvtEnumeration,
+                                       item->Items, 0)
+                    : RegisterProperty(item->Description, item->Name, TellingRefusals(*item), item->VarType,
+                                       item->UnitText, false, 0.0, 0.0, 0);
+            // What the module only tells (a count, a position) is read only for whoever writes the panel.
+            FindProperty(handle)->ReadOnly = item->ReadOnly;
         }
         const bool board = dynamic_cast<TQvRkSubsysAD*>(FModule.get()) != nullptr;
         EventAdd(evadStarted, xqecUserEvent, "ADStarted", rsSamplingStarted);

@@ -837,7 +837,11 @@ int32_t TQvOscilloscope::OnYAxisScaleval(TXqPropertyItem* Item, bool get, bool, 
         value = scaling->Scale;
     } else if (PanelEnabled()) {
         const double scale = value.AsDouble();
-        if (!(scale > 0.0)) return 0;
+        // A scale of 0 or below would not be kept: the write is refused, and says why.
+        if (!(scale > 0.0)) {
+            EventFire(0, xqecErrorWarningLevel, "a scale is above 0");
+            return E_FAIL;
+        }
         scaling->Scale = scale;
         ChangeYAxisBandScaling(band);
         Invalidate();
@@ -849,7 +853,14 @@ int32_t TQvOscilloscope::OnActiveBand(TXqPropertyItem*, bool get, bool, Variant&
     if (get) {
         value = static_cast<double>(FActiveBand + 1);
     } else if (PanelEnabled()) {
-        FActiveBand = RoundClamp(value.AsDouble(), INT_MIN + 1, INT_MAX, 1) - 1;
+        // A band below the first would leave none active: the write is refused, and says why. One
+        // beyond the chart's bands becomes band 1 when the bands are made anew.
+        const int band = RoundClamp(value.AsDouble(), INT_MIN + 1, INT_MAX, 1) - 1;
+        if (band < 0) {
+            EventFire(0, xqecErrorWarningLevel, "the first band is 1");
+            return E_FAIL;
+        }
+        FActiveBand = band;
         EventFireAllPropertiesUpdated();
     }
     return 0;
@@ -930,6 +941,9 @@ int32_t TQvOscilloscope::OnSurfacesVisible(TXqPropertyItem*, bool get, bool enum
         if (position < FVisibilities.size()) FVisibilities[position] = visible;
     }
     AfterVisibilityChange();
+    // The properties registered anew fetched the item list, which marks every curve visible; the
+    // curves are as written, and so is the value.
+    FYAxisVisible = v;
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "framework/ULineRecorderConfirmDlg.h"
 #include "framework/XqMeasData.h"
 #include "framework/XqMeasureLinkEx.h"
+#include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/registry.h"
 #include "platform/core/sysutils.h"
@@ -159,8 +160,9 @@ void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name, const std::s
 bool TQvOscilloscope::SaveFolderReady(std::string& Name) {
     Name = ChangeFileExt(ResolvedFileName(), ".rvx");
     const std::string folder = ExtractFilePath(Name);
-    if (folder.empty() || DirectoryExists(folder) || ForceDirectories(folder)) return true;
-    EventFire(oCantWrite, xqecUserEvent, std::string(rsCannotCreateDirectory) + " \"" + folder + "\"");
+    std::string why;
+    if (folder.empty() || DirectoryExists(folder) || ForceDirectories(folder, &why)) return true;
+    EventFire(oCantWrite, xqecUserEvent, std::string(rsCannotCreateDirectory) + " \"" + folder + "\": " + why);
     return false;
 }
 
@@ -357,6 +359,11 @@ void TQvOscilloscope::PlayADataFile() {
                 // Nor is a file without chunks: an empty chart would say nothing of why.
                 if (reader->GetDataObjectCount() == 0) throw EHVKFileMap(RVXHoldsNoData);
                 FSideCarShown = false;
+                // A cut capture is shown as far as it goes, and what it lacks is told.
+                const std::string cut = RVXCutText(reader->Cut());
+                if (!cut.empty())
+                    TransparentMessageBox(this, "Incomplete file", name + ": " + cut, "; it is shown as far as it goes.",
+                                          "", rsOk, "", 2);
                 const std::vector<TColor> colors = SideCarColors(name, *reader);
                 ClearChart();
                 FPlayedReader = std::move(reader);
@@ -386,7 +393,7 @@ void TQvOscilloscope::PlayADataFile() {
             break;
         case fvFileNotExist:
             caption = "Can't open file";
-            text = name + " is not a valid RVX file.";
+            text = name + ": " + MissingFileReason(name);
             break;
     }
     TransparentMessageBox(this, caption, text, "", "", rsOk, "", 2);

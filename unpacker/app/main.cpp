@@ -2,8 +2,10 @@
 // the working folder, showing a please-wait window meanwhile.
 //
 // Headless, nobody reads an error box and closes the window after it: the program does both, with
-// the message on the error output, and ends with exit code 1.
+// the message on the error output, and ends with exit code 1. It takes no argument but --help, which
+// prints the usage; any other is wrong usage, named first, with exit code 2.
 #include <cstdio>
+#include <string>
 
 #include "platform/core/object.h"
 #include "platform/core/program.h"
@@ -13,7 +15,22 @@
 #include "unpacker/UnitMain.h"
 
 namespace {
-int Main() {
+std::string UsageText() {
+    return std::string("usage: unbaler         rename ") + PackageFileName + " beside the program to " + PackageZipFileName +
+           " and extract it\n                       into the working folder\n       unbaler --help  this usage\n";
+}
+
+int Main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(UsageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc > 1) {
+        const std::string word = argv[1];
+        std::fprintf(stderr, "unbaler: %s: %s\n%s", word.c_str(),
+                     word.rfind("-", 0) == 0 ? "no such option" : "unbaler takes no argument", UsageText().c_str());
+        return 2;
+    }
     Application->Initialize();
     Application->Title = "Unbaler";
     TFormMain* form = New<TFormMain>(nullptr);
@@ -34,4 +51,4 @@ int Main() {
 }
 }  // namespace
 
-int main() { return RunProgram("unbaler", Main); }
+int main(int argc, char** argv) { return RunProgram("unbaler", [&] { return Main(argc, argv); }); }

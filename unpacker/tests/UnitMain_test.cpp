@@ -411,6 +411,32 @@ TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
     EXPECT_EQ(ReadFile(Work / "values.csv"), "1;2;3\n");
 }
 
+// --help prints the usage on the standard output and unpacks nothing; any other argument is wrong
+// usage, named first, with exit code 2, and unpacks nothing either.
+TEST_F(Unbaler, HelpPrintsTheUsageAndAnArgumentIsWrongUsage) {
+    const fs::path program = Program / "unbaler";
+    fs::copy_file(QV_UNBALER_PROGRAM, program);
+    MakeArchive(Program / "Package.__P", {{"values.csv", "1;2;3\n"}});
+    const auto run = [&](const std::string& arguments) {
+        const int status = std::system(("cd '" + Work.string() + "' && '" + program.string() + "' " + arguments + " >'" +
+                                        (Root / "out").string() + "' 2>'" + (Root / "errors").string() + "'")
+                                           .c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_EQ(ReadFile(Root / "out").rfind("usage: unbaler ", 0), 0u) << ReadFile(Root / "out");
+    EXPECT_EQ(ReadFile(Root / "errors"), "");
+    const std::pair<const char*, const char*> wrong[] = {{"--bogus", "unbaler: --bogus: no such option\nusage: unbaler "},
+                                                         {"x.zip", "unbaler: x.zip: unbaler takes no argument\nusage: unbaler "}};
+    for (const auto& [arguments, told] : wrong) {
+        EXPECT_EQ(run(arguments), 2) << arguments;
+        EXPECT_EQ(ReadFile(Root / "errors").rfind(told, 0), 0u) << ReadFile(Root / "errors");
+        EXPECT_EQ(ReadFile(Root / "out"), "");
+    }
+    EXPECT_TRUE(Tree(Work).empty());
+    EXPECT_TRUE(fs::exists(Program / "Package.__P"));
+}
+
 // A package of thousands of files unpacks whole under a low limit of open files.
 TEST_F(Unbaler, ThousandsOfFilesUnpackUnderALowLimitOfOpenFiles) {
     const fs::path program = Program / "unbaler";

@@ -200,6 +200,18 @@ TEST_F(Driver, ABoardFileClaimsNoMoreThanABoardCanHave) {
         {"[A:AD0]\nFilters=" + Repeated("10,", 4097) + "\n", ", line 4: Filters: more than 4096 entries in a list"},
         {"[A:AD0]\nResolutions=" + Repeated("12 ", 4097) + "\n",
          ", line 4: Resolutions: more than 4096 entries in a list"},
+        // a file that contradicts itself
+        {"[A:AD0]\nQZSSCE_MAXTHROUGHPUT=10\nQZSSCE_MINTHROUGHPUT=100\n",
+         ", line 5: QZSSCE_MINTHROUGHPUT: 100 QZSSCE_MINTHROUGHPUT above 10 QZSSCE_MAXTHROUGHPUT"},
+        {"[A:AD0]\nQZSSCE_MAXTHROUGHPUT=0.5\n",
+         ", line 4: QZSSCE_MAXTHROUGHPUT: 1 QZSSCE_MINTHROUGHPUT above 0.5 QZSSCE_MAXTHROUGHPUT"},
+        {"[A:AD0]\nRanges=-10 10; 10 -10\n", ", line 4: Ranges: a range whose low end 10 is not below its high end -10"},
+        {"[A:AD0]\nRanges=0 0\n", ", line 4: Ranges: a range whose low end 0 is not below its high end 0"},
+        {"[A:AD0]\nQZSSC_MAXSECHANS=4\nSignal.3=dc 1\nSignal.9=sine 5 1\n",
+         ", line 6: Signal.9: a channel the subsystem does not have (it has 4)"},
+        {"[A:DIN0]\nSignal.0=dc 1\n", ", line 4: Signal.0: a channel the subsystem does not have (it has 0)"},
+        {"AD=1\n[Board:A]\nDriver=M\n",
+         ", line 5: [Board:A]: Driver: given again with another value than on line 2"},
     };
     std::vector<std::string> boards;
     const std::string file = (Dir / "boards.ini").string();
@@ -403,12 +415,12 @@ TEST_F(Driver, AStopFillsTheCurrentBufferAtOnceAndFreesTheSubsystem) {
 }
 
 // A clock of no runnable rate (a throughput of almost nothing that the base clock cannot divide down
-// to, a lower end above the upper, a base clock no divider of which falls within the throughput) is
-// refused when the subsystem is configured or started; so is setting one. Single values need no clock.
+// to, a base clock no divider of which falls within the throughput) is refused when the subsystem is
+// configured or started; so is setting one. Single values need no clock. (A lower end above the upper
+// is a board file that contradicts itself, refused when it is read.)
 TEST_F(Driver, AClockTheBoardCannotRunIsRefused) {
     const std::string boards[] = {
         "QZSSCE_MAXTHROUGHPUT=1e-300\nQZSSCE_MINTHROUGHPUT=0\nQZSSCE_BASECLOCK=1e10\n",
-        "QZSSCE_MAXTHROUGHPUT=10\nQZSSCE_MINTHROUGHPUT=100\n",
         "QZSSCE_MAXTHROUGHPUT=900\nQZSSCE_MINTHROUGHPUT=600\nQZSSCE_BASECLOCK=1000\n",
     };
     for (const std::string& keys : boards) {

@@ -3,8 +3,9 @@
 // every second block and fires "BufferDisplayed" for it. The source tells of its stops as the
 // analog-input panel does (a stop asked for, an overrun, an error that ends it), and refuses a
 // negative gain with a warning that says why. Its "Trouble" can also make a start fail with an error,
-// refused or taken, or tell a warning while it goes on.
+// refused or taken, or tell a warning while it goes on, also the one of blocks skipped after a stall.
 #include "framework/UQvMSSink.h"
+#include "framework/UQvRkModule.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
 #include "platform/ui/timer.h"
@@ -52,7 +53,7 @@ public:
                          },
                          xqvtDouble, "", false, 0, 0, 0);
         RegisterProperty("Trouble", "Trouble", IntegerField(FTrouble), xqvtEnumeration,
-                         VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start", "Warning"}), 0);
+                         VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start", "Warning", "Skipped"}), 0);
         RegisterProperty("Trouble after blocks", "TroubleAfter", IntegerField(FTroubleAfter), xqvtInteger, "", false, 0,
                          0, 0);
         EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
@@ -92,6 +93,8 @@ private:
         if (FTrouble == 0 || ++FSent != FTroubleAfter) return;
         if (FTrouble == 5) {
             EventFire(0, xqecErrorWarningLevel, "a setting was refused");
+        } else if (FTrouble == 6) {
+            EventFire(0, xqecErrorWarningLevel, QvSkippedBlocksWarning(1.5));
         } else if (FTrouble == 1) {
             FTimer->SetEnabled(false);
             EventFire(1, xqecUserEvent, "");

@@ -72,6 +72,13 @@ TEST(Files, CreateFindRenameCopyDelete) {
     EXPECT_TRUE(DirectoryExists(d + "a/b/c"));
     EXPECT_TRUE(ForceDirectories(d + "a/b/c/"));  // already there
     EXPECT_FALSE(ForceDirectories(""));
+    // Why a folder cannot be made: a file stands where it or a parent goes.
+    WriteFile(d + "a/blocker", "x");
+    for (const std::string& blocked : {d + "a/blocker", d + "a/blocker/cap", d + "a/blocker/cap/deeper"}) {
+        std::string why;
+        EXPECT_FALSE(ForceDirectories(blocked, &why)) << blocked;
+        EXPECT_TRUE(why == "File exists" || why == "Not a directory") << blocked << ": " << why;
+    }
     EXPECT_TRUE(CreateDir(d + "e"));
     EXPECT_FALSE(CreateDir(d + "e"));
     EXPECT_FALSE(CreateDir(d + "x/y"));  // no parents

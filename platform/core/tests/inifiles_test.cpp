@@ -196,6 +196,33 @@ TEST_F(TIniFileTest, TellsTheFirstLineThatIsNotRead) {
     EXPECT_EQ(fresh.FirstStrayLine().Line, 0);
 }
 
+// A key given again in its section with another value is told, the first such line with the section,
+// the key and the line whose value stands; the same value again, or the key in another section, is none.
+TEST_F(TIniFileTest, TellsTheFirstKeyGivenAgainWithAnotherValue) {
+    struct TCase {
+        std::string Text;
+        int Line;
+        const char* Section;
+        const char* Key;
+        int FirstLine;
+        const char* Stands;  // the value of Section's Key as read
+    };
+    const TCase cases[] = {
+        {"[S]\nk=v\nk = v\n[T]\nk=w\n", 0, "", "", 0, ""},
+        {"[S]\nk=v\nK=w\nk=x\n", 3, "S", "K", 2, "v"},
+        {"[Board:A]\nDriver=L\nAD=1\n[board:a]\nDriver=M\n", 5, "Board:A", "Driver", 2, "L"},
+    };
+    for (const TCase& c : cases) {
+        Put("s.ini", c.Text);
+        TIniFile ini(File("s.ini"));
+        EXPECT_EQ(ini.FirstRepeatedKey().Line, c.Line) << c.Text;
+        EXPECT_EQ(ini.FirstRepeatedKey().Section, c.Section) << c.Text;
+        EXPECT_EQ(ini.FirstRepeatedKey().Key, c.Key) << c.Text;
+        EXPECT_EQ(ini.FirstRepeatedKey().FirstLine, c.FirstLine) << c.Text;
+        EXPECT_EQ(ini.ReadString(c.Section, c.Key, ""), c.Stands) << c.Text;
+    }
+}
+
 // Each key is looked up in its section's table: a file of a few hundred thousand keys and sections
 // reads whole at once (a search along the section and key lists would take hours).
 TEST_F(TIniFileTest, ReadsAndLooksUpABigFileInOnePass) {

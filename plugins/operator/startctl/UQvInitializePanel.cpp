@@ -99,7 +99,11 @@ int32_t TQvInitializePanel::OnActions(TXqPropertyItem*, bool get, bool, Variant&
         value = FActionValue;
         return 0;
     }
-    if (!PanelEnabled()) return 0;
+    if (!PanelEnabled()) {
+        // Nothing happens, and whoever wrote it is told why.
+        EventFire(0, xqecErrorWarningLevel, Name() + " is disabled and ignores its action");
+        return 0;
+    }
     QvEnumerationIndexOf(value, {rsDoInitialize});
     // A text that names no action does not convert: the write ends with that error.
     const int32_t action = value.AsInteger();

@@ -598,6 +598,24 @@ TEST(QvOscilloscopeFiles, ARefusedFileGivesTheReadersReasonAndLeavesTheLiveDispl
     EXPECT_EQ(Samples(saved->GetDataObject(0), 200), shown);
 }
 
+// A file that is not there gives the system's reason; a cut capture is shown as far as it goes, and
+// what it lacks is told.
+TEST(QvOscilloscopeFiles, AMissingOrCutFileSaysWhatIsWrong) {
+    TProject p("missingcut");
+    TScope s({0, 1});
+    std::vector<std::string> boxes;
+    PlayThroughTheDialog(s, p / "nonexist.rvx", boxes);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Can't open file|" + p / "nonexist.rvx" + ": No such file or directory"}));
+    EXPECT_FALSE(s.Scope->PlayedFileShown());
+    const std::string whole = CaptureBytes(2, 10);
+    std::ofstream(p / "cut.rvx", std::ios::binary) << whole.substr(0, whole.size() - 5 * 8);
+    boxes.clear();
+    PlayThroughTheDialog(s, p / "cut.rvx", boxes);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Incomplete file|" + p / "cut.rvx" +
+                                               ": the file ends inside chunk 1 \"\", which lacks 5 of its 10 samples; it is shown as far as it goes."}));
+    EXPECT_TRUE(s.Scope->PlayedFileShown());
+}
+
 // A file of as many channels as a writer makes is replayed whole, each curve on the chart.
 TEST(QvOscilloscopeFiles, AFileOfManyChannelsIsReplayed) {
     TProject p("many");
