@@ -775,11 +775,17 @@ TEST_F(ADPanel, AWriteTheModuleRefusesIsToldWithItsReason) {
         {"Sim", "BufferCount", 0, "\"BufferCount\": a count of 0 buffers is below 1"},
         {"Sim", "BufferSize", -5, "\"BufferSize\": a buffer of -5 samples is below 1"},
         {"Sim", "ClockFrequency", 99, "\"ClockFrequency\": the board offers 16 clock rates, none of index 99"},
-        {"Sim", "Resolution", 99, "\"Resolution\": the module does not take 99"},
-        {"Sim", "ExternalClockDivider", 0, "\"ExternalClockDivider\": Invalid clock divider"},
+        {"Sim", "Resolution", 99, "\"Resolution\": no resolution 99: the board has 1 (0)"},
+        {"Sim", "ExternalClockDivider", 0,
+         "\"ExternalClockDivider\": Invalid clock divider: "
+         "a clock divider of 0 asked; the board takes 1 or more"},
         {"Sim", "ExternalClockDivider", -1, "\"ExternalClockDivider\": a clock divider of -1 is below 0"},
-        {"Sim", "DMAUsage", 99, "\"DMAUsage\": Invalid number of DMA channels"},
-        {"Sim", "ADMultiscanCount", 0, "\"ADMultiscanCount\": Invalid multiscan count"},
+        {"Sim", "DMAUsage", 99,
+         "\"DMAUsage\": Invalid number of DMA channels: "
+         "a DMA channel count of 99 asked; the board has 0 DMA channels"},
+        {"Sim", "ADMultiscanCount", 0,
+         "\"ADMultiscanCount\": Invalid multiscan count: "
+         "a multiscan count of 0 asked; the board takes 1 or more"},
         {"Sim", "ADMultiscanCount", -3, "\"ADMultiscanCount\": a multiscan count of -3 is below 0"},
         {"SampleSource", "ClockFrequencyReal", 60000.0,
          "\"ClockFrequencyReal\": a clock of 60000 Hz is above the sample source's top of 50000 Hz"},
