@@ -108,10 +108,16 @@ std::string OnTheBoard(const std::string& Arguments) {
 TEST(ExampleHostProgram, ASettingTheBoardRefusesEndsTheRunWithTheDriversReason) {
     const std::string project = OnABoard("");
     const std::pair<std::string, std::string> cases[] = {
-        {"ExternalClockDivider=0", "Invalid clock divider"},
-        {"DMAUsage=99", "Invalid number of DMA channels"},
+        {"ExternalClockDivider=0",
+         "Invalid clock divider: "
+         "a clock divider of 0 asked; the board takes 1 or more"},
+        {"DMAUsage=99",
+         "Invalid number of DMA channels: "
+         "a DMA channel count of 99 asked; the board has 0 DMA channels"},
         {"ADReTriggerFreq=-1", "Triggered scan not supported"},
-        {"ADMultiscanCount=0", "Invalid multiscan count"},
+        {"ADMultiscanCount=0",
+         "Invalid multiscan count: "
+         "a multiscan count of 0 asked; the board takes 1 or more"},
         {"ExternalClockDivider=-1", "a clock divider of -1 is below 0"},
         {"ADMultiscanCount=-3", "a multiscan count of -3 is below 0"},
     };

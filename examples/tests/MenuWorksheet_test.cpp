@@ -181,12 +181,7 @@ TEST(MenuWorksheet, AHiddenOrDisabledMenuCannotBeClicked) {
         run.Seconds = 0.2;
         run.Sets = {set};
         run.During = {{0.0, TQvRunAction::Click, "Measurement|Acquisition|Start"}};
-        try {
-            RunProject(&host, run, nullptr);
-            ADD_FAILURE() << set << ": the click went through";
-        } catch (const EQvHostError& e) {
-            EXPECT_EQ(e.Message(), message);
-        }
+        EXPECT_EQ(RunProject(&host, run, nullptr).Errors, std::vector<std::string>{message}) << set;
         EXPECT_EQ(PropertyLine(host, "AnalogIn", "Actions"), "Actions\tenumeration\t\t\"None\" (0)") << set;
     }
 }

@@ -189,6 +189,8 @@ std::set<std::string> HostListedClasses() {
         << out;
     std::set<std::string> names;
     std::istringstream lines(out);
+    std::string header;
+    std::getline(lines, header);
     for (std::string line; std::getline(lines, line);) names.insert(line.substr(0, line.find('\t')));
     return names;
 }
