@@ -520,8 +520,8 @@ bool OpenDisplay(std::string* Reason) {
     for (const auto& [name, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
         const char* value = std::getenv(name);
         if (Empty(value)) continue;
-        servers += (servers.empty() ? "" : " nor at ") + std::string(name) + "=" + value;
-        drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        servers.append(servers.empty() ? "" : " nor at ").append(name).append("=").append(value);
+        drivers.append(drivers.empty() ? "" : ",").append(driver);
     }
     if (Empty(std::getenv("SDL_VIDEODRIVER"))) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
