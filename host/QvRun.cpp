@@ -597,17 +597,24 @@ private:
     void DoDue() {
         while (FNext < FDuring.size() && FDuring[FNext].At <= FTime.Seconds() && !Application->Terminated()) {
             const TQvRunAction& a = FDuring[FNext++];
+            const size_t done = FSummary.Done.size();
             FSummary.Done.push_back({FTime.Seconds(), Verbs[a.Kind] + a.Text});
-            switch (a.Kind) {
-                case TQvRunAction::Set: {
-                    const TAssignment& set = FDuringSets[FNextSet++];
-                    Act(set.Panel, [&] { Apply(set, FSummary.Warnings); });
-                    break;
+            try {
+                switch (a.Kind) {
+                    case TQvRunAction::Set: {
+                        const TAssignment& set = FDuringSets[FNextSet++];
+                        Act(set.Panel, [&] { Apply(set, FSummary.Warnings); });
+                        break;
+                    }
+                    case TQvRunAction::Click: Act(nullptr, [&] { FHost->ClickMenuItem(a.Text); }); break;
+                    case TQvRunAction::Press:
+                        Act(PanelOfPress(FHost, a.Text), [&] { PressButton(PanelButton(FHost, a.Text), a.Text); });
+                        break;
                 }
-                case TQvRunAction::Click: Act(nullptr, [&] { FHost->ClickMenuItem(a.Text); }); break;
-                case TQvRunAction::Press:
-                    Act(PanelOfPress(FHost, a.Text), [&] { PressButton(PanelButton(FHost, a.Text), a.Text); });
-                    break;
+            } catch (...) {
+                // A step refused was not done: its error tells it.
+                FSummary.Done.erase(FSummary.Done.begin() + static_cast<std::ptrdiff_t>(done));
+                throw;
             }
         }
     }

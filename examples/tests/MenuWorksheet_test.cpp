@@ -173,6 +173,7 @@ TEST(MenuWorksheet, AHiddenOrDisabledMenuCannotBeClicked) {
     const std::pair<const char*, const char*> cases[] = {
         {"Menu.MenuVisible=False", "menu item \"Measurement|Acquisition|Start\" cannot be clicked: it is hidden"},
         {"Menu.MenuEnabled=False", "menu item \"Measurement|Acquisition|Start\" cannot be clicked: it is disabled"},
+        {"Menu.PanelEnable=Disabled", "menu item \"Measurement|Acquisition|Start\" cannot be clicked: it is disabled"},
     };
     for (const auto& [set, message] : cases) {
         TFormMain host(nullptr);
@@ -181,7 +182,9 @@ TEST(MenuWorksheet, AHiddenOrDisabledMenuCannotBeClicked) {
         run.Seconds = 0.2;
         run.Sets = {set};
         run.During = {{0.0, TQvRunAction::Click, "Measurement|Acquisition|Start"}};
-        EXPECT_EQ(RunProject(&host, run, nullptr).Errors, std::vector<std::string>{message}) << set;
+        const TQvRunSummary summary = RunProject(&host, run, nullptr);
+        EXPECT_EQ(summary.Errors, std::vector<std::string>{message}) << set;
+        EXPECT_TRUE(summary.Done.empty()) << "a click refused is not done: " << set;
         EXPECT_EQ(PropertyLine(host, "AnalogIn", "Actions"), "Actions\tenumeration\t\t\"None\" (0)") << set;
     }
 }

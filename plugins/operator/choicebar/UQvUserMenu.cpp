@@ -353,7 +353,7 @@ void TQvUserMenu::UpdateUserMenu() {
     FMenu->Items()->Clear();
     TMenuItem* top = NewMenuItem(GetUserMenuCaption(), reinterpret_cast<intptr_t>(FMenu));
     top->SetVisible(FMenuVisible);
-    top->SetEnabled(FMenuEnabled);
+    top->SetEnabled(FMenuEnabled && PanelEnabled());
     FMenu->Items()->Add(top);
     for (const auto& d : FDefinitions) {
         TXqControlSource* target;
@@ -435,6 +435,12 @@ void TQvUserMenu::UpdateMenuItemStates() {
             if (item->Count() > 0) delete item->Items(0);
         }
     }
+}
+
+void TQvUserMenu::SetPanelEnable(bool Value) {
+    const bool changed = Value != PanelEnabled();
+    TQvSourceControlClient::SetPanelEnable(Value);
+    if (changed) UpdateUserMenu();
 }
 
 void TQvUserMenu::DoOnMenuClick(TObject* Sender) {

@@ -132,6 +132,8 @@ public:
     void DoOnEventlinkValueUpdated(TObject* Sender, uint32_t Handle) override;
     void DoOnEventlinkPropertyChanged(TObject* Sender) override {}
     void DoOnEventlinkSourceDestroied(TObject* Sender) override;
+    // A disabled panel's menu is disabled too (its items cannot be clicked); the menu is rebuilt.
+    void SetPanelEnable(bool Value) override;
     void LoadFinished() override;
     void PanelAddCompleted() override;
     void InitializeAfterPaste() override;

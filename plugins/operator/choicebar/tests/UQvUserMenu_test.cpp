@@ -152,6 +152,24 @@ TEST(UserMenu, MenuFlagsRebuildTheMenu) {
     EXPECT_EQ(ValueOf(w.Menu, "MenuVisible"), Variant(static_cast<unsigned char>(0)));
 }
 
+// A disabled panel's menu is shown disabled, so that its items cannot be clicked; its own flag is kept,
+// and enabling the panel again enables the menu again.
+TEST(UserMenu, ADisabledPanelsMenuIsDisabled) {
+    TMenuSheet w;
+    w.Menu->AddItemToUserMenuList(NewDefinition(w.Menu, "Lamp1", "Power", "Lamp", {"Off", "On"}, {"Off", "On"}, true));
+    Write(w.Menu, "PanelEnable", 0);
+    EXPECT_FALSE(Top(w.Menu)->Enabled());
+    EXPECT_TRUE(w.Menu->MenuEnabled());
+    Write(w.Menu, "MenuEnabled", 1);
+    EXPECT_FALSE(Top(w.Menu)->Enabled()) << "the flag does not enable a disabled panel's menu";
+    Write(w.Menu, "PanelEnable", 1);
+    EXPECT_TRUE(Top(w.Menu)->Enabled());
+    Write(w.Menu, "MenuEnabled", 0);
+    Write(w.Menu, "PanelEnable", 0);
+    Write(w.Menu, "PanelEnable", 1);
+    EXPECT_FALSE(Top(w.Menu)->Enabled()) << "an enabled panel keeps its menu's flag";
+}
+
 TEST(UserMenu, DestroyingATargetRemovesItsDefinitionsAndItems) {
     TMenuSheet w;
     w.Menu->AddItemToUserMenuList(NewDefinition(w.Menu, "Lamp1", "Power", "Lamp", {"Off", "On"}, {"Off", "On"}, true));
