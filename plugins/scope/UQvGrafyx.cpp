@@ -13,6 +13,7 @@
 #include "framework/XqHostConnection.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
 #include "platform/core/sysutils.h"
@@ -88,21 +89,6 @@ std::vector<uint8_t> OscilloscopeImage() {
 }
 
 Variant Texts(const std::vector<std::string>& Items) { return VarArrayOfTexts(Items); }
-
-// An enumeration property's read: the items with the list flag, else the index.
-void ReadEnum(bool enumList, Variant& value, const std::vector<std::string>& Items, int Index) {
-    if (enumList) {
-        value = Texts(Items);
-    } else {
-        value = Index;
-    }
-}
-
-// The index a write names, or -1 outside 0 .. Count - 1.
-int EnumIndex(const Variant& value, int Count) {
-    const int i = value.AsInteger();
-    return i >= 0 && i < Count ? i : -1;
-}
 
 // A log or dB axis cannot show values at or below 0.
 template <class Axis>
@@ -223,27 +209,97 @@ void TQvOscilloscope::Register(const std::string& Description, const std::string
 
 void TQvOscilloscope::RegisterProperties() {
     using T = TQvOscilloscope;
-    Register(rsRVXFileDescription, "RVXFileDescription", &T::OnRVXFileDescription, xqvtString);
-    Register(_rsGrafyxProperty1, "LegendPosition", &T::OnLegendPosition, xqvtEnumeration);
-    Register(_rsGrafyxProperty2, "DisplayStyle", &T::OnDisplayStyle, xqvtEnumeration);
-    Register(_rsGrafyxPropXAxisScale, "XAxisScale", &T::OnXAxisScale, xqvtEnumeration);
-    Register(_rsGrafyxProperty3, "YAxisScale", &T::OnYAxisScale, xqvtEnumeration);
-    Register(_rsGrafyxProperty4, "AutoScale", &T::OnAutoScale, xqvtEnumeration);
-    Register(_rsGrafyxProperty5, "BandColor", &T::OnBandColor, xqvtInteger, "TColor");
-    Register(_rsGrafyxProperty6, "BackgroundColor", &T::OnBackgroundColor, xqvtInteger, "TColor");
-    Register(_rsGrafyxProperty7, "CursorPanelPosition", &T::OnCursorPanelPosition, xqvtEnumeration);
-    Register(_rsGrafyxProperty8, "ShowCursor", &T::OnShowCursor, xqvtEnumeration);
-    Register(_rsGrafyxProperty9, "TriggerType", &T::OnTriggerType, xqvtEnumeration);
-    Register(_rsGrafyxProperty10, "TriggerBufferSize", &T::OnTriggerBufferSize, xqvtInteger);
-    Register(_rsGrafyxProperty11, "TriggerLevel", &T::OnTriggerLevel, xqvtSingle);
-    Register(_rsGrafyxProperty12, "TriggerSingleShot", &T::OnTriggerSingleShot, xqvtEnumeration);
-    Register(_rsGrafyxProperty13, "TriggerChannel", &T::OnTriggerChannel, xqvtInteger);
-    Register(_rsGrafyxProperty14, "PreTrigger", &T::OnPreTrigger, xqvtSingle);
-    Register(_rsGrafyxProperty15, "SaveMethod", &T::OnSaveMethod, xqvtEnumeration);
-    Register(_rsGrafyxProperty16, "FileName", &T::OnFileName, xqvtString);
-    Register(_rsGrafyxProperty17, "ShowTriggerState", &T::OnShowTriggerState, xqvtEnumeration);
-    Register(_rsGrafyxProperty18, "UseEngUnits", &T::OnEngUnits, xqvtEnumeration);
-    Register(_rsGrafyxCursorDecimals, "CursorDecimals", &T::OnCursorDecimals, xqvtInteger);
+    RegisterNamedProperties(
+        *this,
+        {XqValue(rsRVXFileDescription, "RVXFileDescription", xqvtString, [this] { return Variant(FRVXFileDescription); },
+                 [this](const Variant& v) { SetRVXFileDescription(VarToStr(v)); }),
+         XqChoice(_rsGrafyxProperty1, "LegendPosition", PositionItems, [this] { return static_cast<int>(LegendPosition()); },
+                  [this](int i) {
+                      SetLegendPosition(static_cast<THVKLegendAlignment>(i));
+                      RedrawChart();
+                  }),
+         XqChoice(_rsGrafyxProperty2, "DisplayStyle", {_rsDisplayStyle_E1, _rsDisplayStyle_E2},
+                  [this] { return static_cast<int>(FDisplayStyle); },
+                  [this](int i) {
+                      FDisplayStyle = static_cast<THVKDisplayStyle>(i);
+                      RelayoutBands();
+                      FChart->Invalidate();
+                      UpdateBandAxisProperties();
+                  }),
+         XqChoice(_rsGrafyxPropXAxisScale, "XAxisScale", {_rsYAxisScale_E1, _rsYAxisScale_E2},
+                  [this] { return FXAxisScale == axsLog ? 1 : 0; },
+                  [this](int i) {
+                      FXAxisScale = i == 1 ? axsLog : axsLin;
+                      RelayoutBands();
+                      FChart->Invalidate();
+                  }),
+         XqChoice(_rsGrafyxProperty3, "YAxisScale", {_rsYAxisScale_E1, _rsYAxisScale_E2, _rsYAxisScale_E3},
+                  [this] { return FYAxisScale == axsLog ? 1 : FYAxisScale == axsdB ? 2 : 0; },
+                  [this](int i) {
+                      static const THVKAxisScale scales[] = {axsLin, axsLog, axsdB};
+                      FYAxisScale = scales[i];
+                      InitializeGrafyxgraph();
+                      FChart->Invalidate();
+                  }),
+         XqSwitch(_rsGrafyxProperty4, "AutoScale", BooleanItems, [this] { return FAutoscale; },
+                  [this](bool on) {
+                      SetAutoscale(on);
+                      if (FAutoscale) {
+                          FChart->PerformAutoscale();
+                      } else {
+                          RelayoutBands();
+                      }
+                      FChart->Invalidate();
+                  }),
+         XqColor(_rsGrafyxProperty5, "BandColor", [this] { return BandColor(); },
+                 [this](TColor c) { SetBandColor(c); }),
+         XqColor(_rsGrafyxProperty6, "BackgroundColor", [this] { return BackgroundColor(); },
+                 [this](TColor c) { SetBackgroundColor(c); }),
+         XqChoice(_rsGrafyxProperty7, "CursorPanelPosition", PositionItems,
+                  [this] {
+                      FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
+                      return static_cast<int>(CursorPanelPosition());
+                  },
+                  [this](int i) {
+                      SetCursorPanelPosition(static_cast<THVKLegendAlignment>(i));
+                      FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
+                      RedrawChart();
+                  }),
+         XqSwitch(_rsGrafyxProperty8, "ShowCursor", BooleanItems, [this] { return FShowCursor; },
+                  [this](bool on) {
+                      SetShowCursor(on);
+                      RedrawChart();
+                  }),
+         XqChoice(_rsGrafyxProperty9, "TriggerType", {_rsTRIGGER_TYPE_E1, _rsTRIGGER_TYPE_E2, _rsTRIGGER_TYPE_E3},
+                  [this] { return TriggerType() == trtPos ? 0 : TriggerType() == trtNeg ? 1 : 2; },
+                  [this](int i) {
+                      static const TRkTriggerType types[] = {trtPos, trtNeg, trtOff};
+                      SetTriggerType(types[i]);
+                  }),
+         XqValue(_rsGrafyxProperty10, "TriggerBufferSize", xqvtInteger, [this] { return Variant(TriggerBufferSize()); },
+                 [this](const Variant& v) { SetTriggerBufferSize(v.AsInteger()); }),
+         XqValue(_rsGrafyxProperty11, "TriggerLevel", xqvtSingle, [this] { return Variant(TriggerLevel()); },
+                 [this](const Variant& v) { SetTriggerLevel(v.AsSingle()); }),
+         XqSwitch(_rsGrafyxProperty12, "TriggerSingleShot", BooleanItems, [this] { return TriggerSingleShot(); },
+                  [this](bool on) { SetTriggerSingleShot(on); }),
+         XqValue(_rsGrafyxProperty13, "TriggerChannel", xqvtInteger, [this] { return Variant(TriggerChannel()); },
+                 [this](const Variant& v) {
+                     const int channel = v.AsInteger();
+                     if (CheckChannelList(channel)) SetTriggerChannel(channel);
+                 }),
+         XqValue(_rsGrafyxProperty14, "PreTrigger", xqvtSingle, [this] { return Variant(FPreTrigger); },
+                 [this](const Variant& v) { SetPreTrigger(v.AsSingle()); }),
+         XqChoice(_rsGrafyxProperty15, "SaveMethod",
+                  {_rsSaveMethod_E1, _rsSaveMethod_E2, _rsSaveMethod_E3, _rsSaveMethod_E4},
+                  [this] { return static_cast<int>(FSaveMethod); }, [this](int i) { FSaveMethod = static_cast<THVKSaveMethod>(i); }),
+         XqValue(_rsGrafyxProperty16, "FileName", xqvtString, [this] { return Variant(FFileName); },
+                 [this](const Variant& v) { SetFileName(VarToStr(v)); }),
+         XqSwitch(_rsGrafyxProperty17, "ShowTriggerState", BooleanItems, [this] { return FDisplayTriggerState; },
+                  [this](bool on) { SetDisplayTriggerState(on); }),
+         XqSwitch(_rsGrafyxProperty18, "UseEngUnits", BooleanItems, [this] { return FUseEngUnits; },
+                  [this](bool on) { SetUseEngUnits(on); }),
+         XqValue(_rsGrafyxCursorDecimals, "CursorDecimals", xqvtInteger, [this] { return Variant(FCursorDecimals); },
+                 [this](const Variant& v) { SetCursorDecimals(v.AsInteger()); })});
     // The cursors' values are the cursors' own: nothing writes them.
     const auto cursorPos = [this](TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
         return OnCursorPos(Item, get, enumList, value);
@@ -253,15 +309,49 @@ void TQvOscilloscope::RegisterProperties() {
     RegisterReadOnlyProperty(rsCursor2XPos, "Cursor2XPos", cursorPos, xqvtInteger, "", 2);
     RegisterReadOnlyProperty(rsCursor2YPos, "Cursor2YPos", cursorPos, xqvtInteger, "", 3);
     Register(rsActions, "Actions", &T::OnActions, xqvtEnumeration);
-    Register(_rsXAxisMinVal, "XAxisMin", &T::OnXAxisMin, xqvtDouble);
-    Register(_rsXAxisMaxVal, "XAxisMax", &T::OnXAxisMax, xqvtDouble);
-    Register(_rsChangeXAxis, "ChangeXAxis", &T::OnChangeXAxis, xqvtBoolean);
-    Register(_rsResetXAxis, "ResetXAxis", &T::OnResetXAxis, xqvtBoolean);
+    RegisterNamedProperties(
+        *this, {XqValue(_rsXAxisMinVal, "XAxisMin", xqvtDouble, [this] { return Variant(FXAxisMin); },
+                        [this](const Variant& v) { FXAxisMin = v.AsDouble(); }),
+                XqValue(_rsXAxisMaxVal, "XAxisMax", xqvtDouble, [this] { return Variant(FXAxisMax); },
+                        [this](const Variant& v) { FXAxisMax = v.AsDouble(); }),
+                XqValue(_rsChangeXAxis, "ChangeXAxis", xqvtBoolean, [this] { return Variant(FChangeXAxis); },
+                        [this](const Variant& v) {
+                            FZoomed = false;
+                            FFixedXRange = true;
+                            SetXAxisRange(FXAxisMin, FXAxisMax);
+                            FChart->Invalidate();
+                            FChangeXAxis = v.AsBoolean();
+                        }),
+                XqValue(_rsResetXAxis, "ResetXAxis", xqvtBoolean, [this] { return Variant(FResetXAxis); },
+                        [this](const Variant& v) {
+                            FChart->XAxis()->UnZoom();
+                            FZoomed = false;
+                            FFixedXRange = false;
+                            RestoreBandScalings();
+                            FChart->Invalidate();
+                            FResetXAxis = v.AsBoolean();
+                        })});
     Register(_rsYAxisOffsetActive, "YAxisOffsetActive", &T::OnYAxisOffset, xqvtDouble);
     Register(_rsYAxisScaleActive, "YAxisScaleActive", &T::OnYAxisScaleval, xqvtDouble);
-    Register(_rsActiveBand, "ActiveBand", &T::OnActiveBand, xqvtDouble);
-    Register(rsShowToolbar, "ShowToolbar", &T::OnShowToolbar, xqvtBoolean);
-    Register(rsHoldDisplay, "DisplayHold", &T::OnDisplayHold, xqvtBoolean);
+    RegisterNamedProperties(
+        *this, {XqValue(_rsActiveBand, "ActiveBand", xqvtDouble, [this] { return Variant(static_cast<double>(FActiveBand + 1)); },
+                        [this](const Variant& v) {
+                            // A band below the first would leave none active: the write is refused,
+                            // and says why. One beyond the chart's bands becomes band 1 when the
+                            // bands are made anew.
+                            const int band = RoundClamp(v.AsDouble(), INT_MIN + 1, INT_MAX, 1) - 1;
+                            if (band < 0) {
+                                EventFire(0, xqecErrorWarningLevel, "the first band is 1");
+                                return false;
+                            }
+                            FActiveBand = band;
+                            EventFireAllPropertiesUpdated();
+                            return true;
+                        }),
+                XqValue(rsShowToolbar, "ShowToolbar", xqvtBoolean, [this] { return Variant(FShowToolbar); },
+                        [this](const Variant& v) { SetShowToolbar(v.AsBoolean()); }),
+                XqValue(rsHoldDisplay, "DisplayHold", xqvtBoolean, [this] { return Variant(FToolbar->BHold->Down()); },
+                        [this](const Variant& v) { FToolbar->BHold->SetDown(v.AsBoolean()); })});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,231 +581,6 @@ TZmYBandScaling* TQvOscilloscope::BandScaling(int Band) const {
 // ---------------------------------------------------------------------------------------------
 // Host-visible properties. Writes count only while the panel is enabled (Actions excepted).
 
-int32_t TQvOscilloscope::OnRVXFileDescription(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FRVXFileDescription;
-    } else if (PanelEnabled()) {
-        SetRVXFileDescription(VarToStr(value));
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnLegendPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, PositionItems, LegendPosition());
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, static_cast<int>(PositionItems.size()));
-        if (i < 0) return 0;
-        SetLegendPosition(static_cast<THVKLegendAlignment>(i));
-        RedrawChart();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnDisplayStyle(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, {_rsDisplayStyle_E1, _rsDisplayStyle_E2}, FDisplayStyle);
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, 2);
-        if (i < 0) return 0;
-        FDisplayStyle = static_cast<THVKDisplayStyle>(i);
-        RelayoutBands();
-        FChart->Invalidate();
-        UpdateBandAxisProperties();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnXAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, {_rsYAxisScale_E1, _rsYAxisScale_E2}, FXAxisScale == axsLog ? 1 : 0);
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, 2);
-        if (i < 0) return 0;
-        FXAxisScale = i == 1 ? axsLog : axsLin;
-        RelayoutBands();
-        FChart->Invalidate();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnYAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    static const THVKAxisScale scales[] = {axsLin, axsLog, axsdB};
-    if (get) {
-        const int i = FYAxisScale == axsLog ? 1 : FYAxisScale == axsdB ? 2 : 0;
-        ReadEnum(enumList, value, {_rsYAxisScale_E1, _rsYAxisScale_E2, _rsYAxisScale_E3}, i);
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, 3);
-        if (i < 0) return 0;
-        FYAxisScale = scales[i];
-        InitializeGrafyxgraph();
-        FChart->Invalidate();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnAutoScale(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, BooleanItems, FAutoscale ? 1 : 0);
-    } else if (PanelEnabled()) {
-        SetAutoscale(value.AsInteger() != 0);
-        if (FAutoscale) {
-            FChart->PerformAutoscale();
-        } else {
-            RelayoutBands();
-        }
-        FChart->Invalidate();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnBandColor(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = static_cast<int>(BandColor());
-    } else if (PanelEnabled()) {
-        SetBandColor(static_cast<TColor>(value.AsInteger()));
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnBackgroundColor(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = static_cast<int>(BackgroundColor());
-    } else if (PanelEnabled()) {
-        SetBackgroundColor(static_cast<TColor>(value.AsInteger()));
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnCursorPanelPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
-        ReadEnum(enumList, value, PositionItems, CursorPanelPosition());
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, static_cast<int>(PositionItems.size()));
-        if (i < 0) return 0;
-        SetCursorPanelPosition(static_cast<THVKLegendAlignment>(i));
-        FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
-        RedrawChart();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnShowCursor(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, BooleanItems, FShowCursor ? 1 : 0);
-    } else if (PanelEnabled()) {
-        SetShowCursor(value.AsInteger() != 0);
-        RedrawChart();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnTriggerType(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    static const TRkTriggerType types[] = {trtPos, trtNeg, trtOff};
-    if (get) {
-        const int i = TriggerType() == trtPos ? 0 : TriggerType() == trtNeg ? 1 : 2;
-        ReadEnum(enumList, value, {_rsTRIGGER_TYPE_E1, _rsTRIGGER_TYPE_E2, _rsTRIGGER_TYPE_E3}, i);
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, 3);
-        if (i >= 0) SetTriggerType(types[i]);
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnTriggerBufferSize(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = TriggerBufferSize();
-    } else if (PanelEnabled()) {
-        SetTriggerBufferSize(value.AsInteger());
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnTriggerLevel(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = TriggerLevel();
-    } else if (PanelEnabled()) {
-        SetTriggerLevel(value.AsSingle());
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnTriggerSingleShot(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, BooleanItems, TriggerSingleShot() ? 1 : 0);
-    } else if (PanelEnabled()) {
-        SetTriggerSingleShot(value.AsInteger() != 0);
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnTriggerChannel(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = TriggerChannel();
-    } else if (PanelEnabled()) {
-        const int channel = value.AsInteger();
-        if (CheckChannelList(channel)) SetTriggerChannel(channel);
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnPreTrigger(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FPreTrigger;
-    } else if (PanelEnabled()) {
-        SetPreTrigger(value.AsSingle());
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnSaveMethod(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, {_rsSaveMethod_E1, _rsSaveMethod_E2, _rsSaveMethod_E3, _rsSaveMethod_E4},
-                 FSaveMethod);
-    } else if (PanelEnabled()) {
-        const int i = EnumIndex(value, 4);
-        if (i >= 0) FSaveMethod = static_cast<THVKSaveMethod>(i);
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnFileName(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FFileName;
-    } else if (PanelEnabled()) {
-        SetFileName(VarToStr(value));
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnShowTriggerState(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, BooleanItems, FDisplayTriggerState ? 1 : 0);
-    } else if (PanelEnabled()) {
-        SetDisplayTriggerState(value.AsInteger() != 0);
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnEngUnits(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        ReadEnum(enumList, value, BooleanItems, FUseEngUnits ? 1 : 0);
-    } else if (PanelEnabled()) {
-        SetUseEngUnits(value.AsInteger() != 0);
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnCursorDecimals(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FCursorDecimals;
-    } else if (PanelEnabled()) {
-        SetCursorDecimals(value.AsInteger());
-    }
-    return 0;
-}
-
 int32_t TQvOscilloscope::OnCursorPos(TXqPropertyItem* Item, bool get, bool, Variant& value) {
     if (get && Item->Index < FCursorValues.size()) value = FCursorValues[Item->Index];
     return 0;
@@ -753,24 +618,6 @@ int32_t TQvOscilloscope::OnActions(TXqPropertyItem*, bool get, bool enumList, Va
     return 0;
 }
 
-int32_t TQvOscilloscope::OnXAxisMin(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FXAxisMin;
-    } else if (PanelEnabled()) {
-        FXAxisMin = value.AsDouble();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnXAxisMax(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FXAxisMax;
-    } else if (PanelEnabled()) {
-        FXAxisMax = value.AsDouble();
-    }
-    return 0;
-}
-
 void TQvOscilloscope::SetXAxisRange(double Min, double Max) {
     THVKXAxis* axis = FChart->XAxis();
     if (Min >= axis->Max) {
@@ -780,33 +627,6 @@ void TQvOscilloscope::SetXAxisRange(double Min, double Max) {
         axis->SetMin(Min);
         axis->SetMax(Max);
     }
-}
-
-int32_t TQvOscilloscope::OnChangeXAxis(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FChangeXAxis;
-    } else if (PanelEnabled()) {
-        FZoomed = false;
-        FFixedXRange = true;
-        SetXAxisRange(FXAxisMin, FXAxisMax);
-        FChart->Invalidate();
-        FChangeXAxis = value.AsBoolean();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnResetXAxis(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FResetXAxis;
-    } else if (PanelEnabled()) {
-        FChart->XAxis()->UnZoom();
-        FZoomed = false;
-        FFixedXRange = false;
-        RestoreBandScalings();
-        FChart->Invalidate();
-        FResetXAxis = value.AsBoolean();
-    }
-    return 0;
 }
 
 TZmYBandScaling* TQvOscilloscope::BandScalingOf(const TXqPropertyItem* Item, const char* ActiveName,
@@ -845,41 +665,6 @@ int32_t TQvOscilloscope::OnYAxisScaleval(TXqPropertyItem* Item, bool get, bool, 
         scaling->Scale = scale;
         ChangeYAxisBandScaling(band);
         Invalidate();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnActiveBand(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = static_cast<double>(FActiveBand + 1);
-    } else if (PanelEnabled()) {
-        // A band below the first would leave none active: the write is refused, and says why. One
-        // beyond the chart's bands becomes band 1 when the bands are made anew.
-        const int band = RoundClamp(value.AsDouble(), INT_MIN + 1, INT_MAX, 1) - 1;
-        if (band < 0) {
-            EventFire(0, xqecErrorWarningLevel, "the first band is 1");
-            return E_FAIL;
-        }
-        FActiveBand = band;
-        EventFireAllPropertiesUpdated();
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnShowToolbar(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FShowToolbar;
-    } else if (PanelEnabled()) {
-        SetShowToolbar(value.AsBoolean());
-    }
-    return 0;
-}
-
-int32_t TQvOscilloscope::OnDisplayHold(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FToolbar->BHold->Down();
-    } else if (PanelEnabled()) {
-        FToolbar->BHold->SetDown(value.AsBoolean());
     }
     return 0;
 }

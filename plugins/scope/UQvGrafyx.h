@@ -264,38 +264,10 @@ private:
     const TRkShortdefs& PrepareTimeSkew(const TRkShortdefs& shortdefs);
 
     // Host-visible property handlers.
-    int32_t OnRVXFileDescription(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnLegendPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnDisplayStyle(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnXAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnYAxisScale(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnAutoScale(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnBandColor(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnBackgroundColor(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnCursorPanelPosition(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnShowCursor(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnTriggerType(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnTriggerBufferSize(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnTriggerLevel(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnTriggerSingleShot(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnTriggerChannel(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnPreTrigger(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnSaveMethod(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnFileName(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnShowTriggerState(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnEngUnits(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnCursorDecimals(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OnCursorPos(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OnActions(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnXAxisMin(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnXAxisMax(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnChangeXAxis(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnResetXAxis(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OnYAxisOffset(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OnYAxisScaleval(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnActiveBand(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnShowToolbar(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnDisplayHold(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OnSurfaceVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OndBReference(TXqPropertyItem*, bool get, bool enumList, Variant& value);
     int32_t OndBType(TXqPropertyItem*, bool get, bool enumList, Variant& value);
