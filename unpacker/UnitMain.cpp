@@ -44,15 +44,23 @@ void TFormMain::FormShow(TObject*) { Timer1->SetEnabled(true); }
 void TFormMain::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
     const std::string dir = IncludeTrailingPathDelimiter(ProgramDir);
-    // An archive left from an earlier run is extracted again when there is nothing to rename.
-    RenameFile(dir + PackageFileName, dir + PackageZipFileName);
+    // An archive left from an earlier run is extracted again when there is nothing to rename. A
+    // package that may not take its ZIP name (in a folder the user may not write) is extracted where
+    // it is, and an error then tells why it kept its name.
+    std::string archive = dir + PackageZipFileName, refused;
+    const bool asItIs = !RenameFile(dir + PackageFileName, archive, &refused) && !FileExists(archive) &&
+                        FileExists(dir + PackageFileName);
+    if (asItIs) archive = dir + PackageFileName;
     try {
         TZipExtractor zip;
-        zip.Open(dir + PackageZipFileName);
+        zip.Open(archive);
         zip.ExtractFiles("*.*", GetCurrentDir());
         zip.Close();
     } catch (const Exception& e) {
-        MessageDlg(e.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+        MessageDlg(asItIs ? e.Message() + " (" + PackageFileName + " kept its name, as it cannot be renamed to " +
+                                PackageZipFileName + ": " + refused + ")"
+                          : e.Message(),
+                   mtError, TMsgDlgButtons{mbOK}, 0);
         return;
     }
     Close();

@@ -175,15 +175,19 @@ bool DeleteFile(std::string_view fileName) {
     return FileExists(fileName) && fs::remove(ToPath(fileName), ec) && !ec;
 }
 
-bool RenameFile(std::string_view oldName, std::string_view newName) {
+bool RenameFile(std::string_view oldName, std::string_view newName, std::string* why) {
     std::string from = NormalizePathDelimiters(oldName);
     std::string to = NormalizePathDelimiters(newName);
+    const auto failed = [why](int error) {
+        if (why) *why = std::error_code(error, std::generic_category()).message();
+        return false;
+    };
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (errno != EINVAL && errno != ENOSYS) return failed(errno);
     // A file system without no-replace renames: check first, then rename.
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(fs::path(to), ec))) return false;
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (fs::exists(fs::symlink_status(fs::path(to), ec))) return failed(EEXIST);
+    return ::rename(from.c_str(), to.c_str()) == 0 || failed(errno);
 }
 
 bool CopyFile(std::string_view source, std::string_view dest, bool failIfExists) {

@@ -34,8 +34,9 @@ bool ForceDirectories(std::string_view dir, std::string* why = nullptr);
 bool CreateDir(std::string_view dir);
 bool RemoveDir(std::string_view dir);               // only an empty folder
 bool DeleteFile(std::string_view fileName);
-// Fails when newName already exists, as on the original platform, instead of replacing it.
-bool RenameFile(std::string_view oldName, std::string_view newName);
+// Fails when newName already exists, as on the original platform, instead of replacing it; a failure
+// gives the system's reason in why ("Permission denied", "File exists") when why is given.
+bool RenameFile(std::string_view oldName, std::string_view newName, std::string* why = nullptr);
 bool CopyFile(std::string_view source, std::string_view dest, bool failIfExists);
 // open(2) of fileName with flags, close-on-exec; mode is that of a file it creates. The descriptor, or -1
 // with errno set.

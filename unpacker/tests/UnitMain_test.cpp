@@ -171,6 +171,35 @@ TEST_F(Unbaler, AnArchiveOfAnEarlierRunIsExtractedAgain) {
     EXPECT_EQ(Tree(Program), (std::set<std::string>{"Package.ZIP", "Package.__P"}));
 }
 
+// In a program folder that the user may not write the package cannot take its ZIP name: it is extracted
+// where it is, and when that fails, the error says why it kept its name (an ordinary user's case, so in
+// a child as one).
+TEST_F(Unbaler, APackageThatCannotBeRenamedIsExtractedWhereItIs) {
+    ::chmod(Work.c_str(), 0777);
+    const struct {
+        const char* Package;
+        bool Extracted;
+    } cases[] = {{nullptr, true}, {"no archive", false}};
+    for (const auto& c : cases) {
+        fs::remove_all(Work / "a.txt");
+        MakeArchive(Program / "Package.__P", {{"a.txt", "from the package"}});
+        if (c.Package) WriteFile(Program / "Package.__P", c.Package);
+        ::chmod(Program.c_str(), 0555);
+        const auto run = [&] {
+            auto form = Run();
+            if (c.Extracted) return Errors.empty() && !form->Visible();
+            const std::string told = " (Package.__P kept its name, as it cannot be renamed to Package.ZIP: "
+                                     "Permission denied)";
+            return Errors.size() == 1 && Errors[0].rfind("Cannot open archive \"" + (Program / "Package.__P").string(), 0) == 0 &&
+                   Errors[0].size() > told.size() && Errors[0].substr(Errors[0].size() - told.size()) == told;
+        };
+        EXPECT_TRUE(::geteuid() == 0 ? AsUnprivilegedUser(run) : run()) << (c.Package ? c.Package : "an archive");
+        ::chmod(Program.c_str(), 0755);
+        EXPECT_EQ(Tree(Program), std::set<std::string>{"Package.__P"});
+        EXPECT_EQ(fs::exists(Work / "a.txt"), c.Extracted);
+    }
+}
+
 TEST_F(Unbaler, EntryNamesNeverLeaveTheWorkingFolder) {
     MakeArchive(Program / "Package.__P", {{"../evil.txt", "up", true},
                                           {"a\\..\\b.txt", "back"},

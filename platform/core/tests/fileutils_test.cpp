@@ -94,13 +94,16 @@ TEST(Files, CreateFindRenameCopyDelete) {
     EXPECT_EQ(FindFiles(d, "t?o.*"), (std::vector<std::string>{"two.QVH"}));
     EXPECT_TRUE(FindFiles(d + "missing", "*").empty());
 
-    // Renaming never replaces an existing file.
-    EXPECT_FALSE(RenameFile(d + "one.qvh", d + "three.txt"));
+    // Renaming never replaces an existing file; a refusal says why.
+    std::string why;
+    EXPECT_FALSE(RenameFile(d + "one.qvh", d + "three.txt", &why));
+    EXPECT_EQ(why, "File exists");
     EXPECT_EQ(ReadFile(d + "three.txt"), "3");
     EXPECT_TRUE(RenameFile(d + "one.qvh", d + "a\\one.zip"));
     EXPECT_FALSE(FileExists(d + "one.qvh"));
     EXPECT_EQ(ReadFile(d + "a/one.zip"), "1");
-    EXPECT_FALSE(RenameFile(d + "missing", d + "other"));
+    EXPECT_FALSE(RenameFile(d + "missing", d + "other", &why));
+    EXPECT_EQ(why, "No such file or directory");
 
     EXPECT_FALSE(CopyFile(d + "three.txt", d + "two.QVH", true));
     EXPECT_TRUE(CopyFile(d + "three.txt", d + "two.QVH", false));
