@@ -551,10 +551,9 @@ TEST(HostRun, AssignmentsOfDynamicPropertiesAreAllTakenAndSaveKeepsThem) {
     for (const char* kept : {"'Visible.0=0'", "'Visible.1=0'", "'Visible.2=1'", "'Visible.3=0'", "FileName = 'gain1.5'",
                              "TriggerBufferSize = 1024"})
         EXPECT_TRUE(Has(saved, kept)) << kept << "\n" << saved;
-    ASSERT_EQ(std::system(("cd '" + dir.Path.string() + "' && '" + QV_HOST_PROGRAM + "' props saved.qvx Scope --plugins '" +
-                           QV_PLUGIN_DIR + "' >props.txt")
-                              .c_str()),
-              0);
+    THostChild listing({"props", "saved.qvx", "Scope"}, "", dir.File("props.txt"), dir.File("props-errors.txt"),
+                       dir.Path.string());
+    ASSERT_EQ(listing.Wait(-1), 0) << listing.Errors();
     const std::string props = ReadText(dir.File("props.txt"));
     for (const char* line : {"\nFileName\tstring\t\tgain1.5\n", "\nTriggerBufferSize\tinteger\t\t1024\n",
                              "\nYAxisVisible1\tboolean\t\tFalse\n", "\nYAxisVisible3\tboolean\t\tTrue\n"})
