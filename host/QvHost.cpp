@@ -63,6 +63,9 @@ void TFormMain::InstallConnectionHandlers() {
             auto* form = dynamic_cast<TCustomForm*>(page);
             if (RefusePropertyPages || FPageWindow) {
                 CanConnect = false;
+                if (FPageWindow && OnPageRefused)
+                    OnPageRefused("The property page \"" + FPageWindow->Caption() +
+                                  "\" is open. Close it before you open another one.");
                 return;
             }
             AspectFactoryConnection->OnApply = std::move(onApply);

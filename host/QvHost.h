@@ -4,6 +4,7 @@
 // control with the project's information and pages holding panels, stored in the text form of a
 // component stream).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,10 @@ public:
     const std::vector<TQvPanelMessage>& LoadMessages() const { return FLoadMessages; }
 
     // Property pages: a refusing host declines every page it is offered; so does a host whose page is
-    // still open. An accepted page form is shown in a window of its own with the buttons that drive it.
+    // still open, and tells OnPageRefused why. An accepted page form is shown in a window of its own with
+    // the buttons that drive it.
     bool RefusePropertyPages = false;
+    std::function<void(const std::string& Reason)> OnPageRefused;
     TObject* CurrentPage() const { return FCurrentPage; }
     TQvPageWindow* PageWindow() const { return FPageWindow; }
 

@@ -42,6 +42,8 @@ TQvShow::TQvShow(TFormMain* Host, const std::string& FileName) : FHost(Host), FF
     FBar = New<TQvMenuBar>(Host, Host);
     FBar->SetParent(Host);
     Host->OnMenuBranchesChanged = [this](TObject*) { FBar->Invalidate(); };
+    // One page is open at a time: the person is told why another does not open.
+    Host->OnPageRefused = [](const std::string& Reason) { MessageDlg(Reason, mtInformation, TMsgDlgButtons{mbOK}, 0); };
     // The worksheet below the bar, as its alignment says or at its stored place; the window takes the
     // worksheet's size where the screen has room for it.
     FSheetArea = New<TQvSheetArea>(Host);
@@ -60,7 +62,10 @@ TQvShow::TQvShow(TFormMain* Host, const std::string& FileName) : FHost(Host), FF
     }
 }
 
-TQvShow::~TQvShow() { FHost->OnMenuBranchesChanged = nullptr; }
+TQvShow::~TQvShow() {
+    FHost->OnMenuBranchesChanged = nullptr;
+    FHost->OnPageRefused = nullptr;
+}
 
 TQvRunSummary TQvShow::Run(bool Design, const std::vector<std::string>& Sets) {
     TQvRunOptions options;

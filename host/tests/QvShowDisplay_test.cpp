@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "host/QvMenuBar.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
+#include "platform/gfx/graphics.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menus.h"
@@ -478,4 +481,304 @@ TEST_F(ShowDisplay, ADialogsPaintedCaptionMovesItWithOrWithoutAWindowManager) {
         client.Close(window);
         EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
     }
+}
+
+namespace {
+
+std::string WithoutAmpersand(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) ++i;
+        out += s[i];
+    }
+    return out;
+}
+
+// Where the shown host's menu bar and its drop-downs put things, from the twin's layout: points within
+// the main window. A drop-down stands below its entry, a sub-menu right of its drop-down at its item's
+// row; an item's row is a line of text and the menu's half margin, a separator the half margin.
+struct TMenuPlaces {
+    TTwin& Twin;
+
+    TQvMenuBar* Bar() const { return Twin.Show->MenuBar(); }
+    TPoint InWindow(TPoint InBar) const {
+        const TPoint p = Bar()->ClientToScreen(InBar);
+        return TPoint{p.X - Twin.Host.Left(), p.Y - Twin.Host.Top()};
+    }
+    int EntryIndex(const std::string& Caption) const {
+        const std::vector<TMenuItem*> entries = Bar()->Entries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (WithoutAmpersand(entries[i]->Caption()) == Caption) return static_cast<int>(i);
+        }
+        throw std::runtime_error("no menu entry " + Caption);
+    }
+    TPoint Entry(const std::string& Caption) const {
+        const TRect r = Bar()->EntryRects()[static_cast<size_t>(EntryIndex(Caption))];
+        return InWindow(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    }
+    // The left top of the menu that holds the item of Path ("File|Save as..."), and the middle of the
+    // item's row.
+    void Item(const std::string& Path, TPoint& Menu, TPoint& Row) const {
+        std::vector<std::string> captions;
+        for (size_t start = 0;;) {
+            const size_t bar = Path.find('|', start);
+            captions.push_back(Path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        const TRect entry = Bar()->EntryRects()[static_cast<size_t>(EntryIndex(captions[0]))];
+        TPoint at = InWindow(TPoint{entry.Left, entry.Bottom});
+        TMenuItem* items = Bar()->Entries()[static_cast<size_t>(EntryIndex(captions[0]))];
+        const TFont font;
+        const int line = TPopupMenu::MenuMargin / 2;
+        for (size_t level = 1; level < captions.size(); ++level) {
+            int top = 0, width = 0, rowTop = -1;
+            TMenuItem* found = nullptr;
+            for (int i = 0; i < items->Count(); ++i) {
+                TMenuItem* item = items->Items(i);
+                if (!item->Visible()) continue;
+                const int height = item->IsLine() ? line : ScreenTextExtent(&font, "Wg").cy + line;
+                if (!item->IsLine()) width = std::max(width, ScreenTextExtent(&font, WithoutAmpersand(item->Caption())).cx);
+                if (!found && WithoutAmpersand(item->Caption()) == captions[level]) {
+                    found = item;
+                    rowTop = top;
+                }
+                top += height;
+            }
+            if (!found) throw std::runtime_error("no menu item " + Path);
+            Menu = at;
+            Row = TPoint{at.X + 20, at.Y + rowTop + (ScreenTextExtent(&font, "Wg").cy + line) / 2};
+            at = TPoint{at.X + width + 2 * TPopupMenu::MenuMargin, at.Y + rowTop};
+            items = found;
+        }
+    }
+};
+
+// Waits until a window shows with its left top at Menu (screen): the menu that stands there. The pixels
+// alone would not tell: those of a menu just closed stay on the screen until the window below paints.
+bool WaitForMenu(TXClient& Client, TPoint Menu) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+    for (;;) {
+        const unsigned long window = Client.WindowAt(Menu.X + 1, Menu.Y + 1);
+        try {
+            const TXClient::TRect at = window ? Client.Geometry(window) : TXClient::TRect{};
+            if (window && at.X == Menu.X && at.Y == Menu.Y) return true;
+        } catch (const std::runtime_error&) {
+            // it went meanwhile
+        }
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+// File > "Save as...": the framed file dialog takes the keys and a typed name, whose Save writes the
+// project there; Escape and the window manager's close end it without a save.
+TEST_F(ShowDisplay, TheSaveAsDialogTakesATypedNameKeysAndTheWindowManagersClose) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/main.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    const TMenuPlaces places{twin};
+    TPoint menu, saveAs;
+    places.Item("File|Save as...", menu, saveAs);
+    const TPoint file = places.Entry("File");
+    const TXServer server;
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect frame = client.Geometry(window);
+    const auto open = [&] {
+        client.Click(frame.X + file.X, frame.Y + file.Y);
+        if (!WaitForMenu(client, TPoint{frame.X + menu.X, frame.Y + menu.Y})) return 0ul;
+        client.Click(frame.X + saveAs.X, frame.Y + saveAs.Y);
+        return client.WaitForWindow("Save project as", Patience);
+    };
+    const struct {
+        const char* Name;
+        std::function<void(unsigned long Dialog)> Answer;
+        bool Saved;
+    } cases[] = {
+        {"Escape", [&](unsigned long) { client.Key("Escape"); }, false},
+        {"the window manager's close", [&](unsigned long Dialog) { client.Close(Dialog); }, false},
+        {"a typed name and Return",
+         [&](unsigned long) {
+             client.Key("End");
+             for (int i = 0; i < 20; ++i) client.Key("BackSpace");  // the name the edit holds
+             client.Type("other.qvx\n");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const unsigned long dialog = open();
+        ASSERT_NE(dialog, 0u) << "no file dialog after File > Save as...\n" << host.Errors();
+        // The frame shows first, then the dialog in it: its list and edits are white.
+        const auto listed = [](const std::vector<uint32_t>& Pixels) {
+            return std::count(Pixels.begin(), Pixels.end(), 0xFFFFFFu) > 20000;
+        };
+        ASSERT_TRUE(listed(ReadUntil(client, client.Geometry(dialog), Patience, listed))) << "an empty frame";
+        c.Answer(dialog);
+        EXPECT_TRUE(client.WaitForWindowGone(dialog, Patience)) << "the dialog stayed";
+        // The save comes once the dialog has gone.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+        while (c.Saved && !std::filesystem::exists(dir.File("other.qvx")) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(std::filesystem::exists(dir.File("other.qvx")), c.Saved);
+        EXPECT_EQ(host.Wait(0), -1) << host.Errors();
+    }
+    const std::string saved = ReadText(dir.File("other.qvx"));
+    EXPECT_EQ(saved.rfind("object Worksheet: TQvPageControl", 0), 0u) << saved.substr(0, 200);
+    client.Close(window);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+}
+
+// Going from one menu of the bar to the next while one is dropped down (a click on another entry, the
+// mouse moved onto one) switches menus; the menu then picked works. A crash case of the past: the
+// drop-down was freed while its loop still ran.
+TEST_F(ShowDisplay, MovingAcrossTheMenuBarWithAMenuOpenSwitchesMenus) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/main.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    const TMenuPlaces places{twin};
+    TPoint fileMenu, saveAs, viewMenu, design;
+    places.Item("File|Save as...", fileMenu, saveAs);
+    places.Item("View|Design mode", viewMenu, design);
+    const TPoint file = places.Entry("File"), view = places.Entry("View");
+    const TXServer server;
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect frame = client.Geometry(window);
+    const auto at = [&](TPoint p) { return TPoint{frame.X + p.X, frame.Y + p.Y}; };
+    client.Click(at(view).X, at(view).Y);
+    ASSERT_TRUE(WaitForMenu(client, at(viewMenu))) << host.Errors();
+    client.Click(at(file).X, at(file).Y);
+    ASSERT_TRUE(WaitForMenu(client, at(fileMenu))) << "a click on File left no File menu\n" << host.Errors();
+    client.Click(at(view).X, at(view).Y);
+    ASSERT_TRUE(WaitForMenu(client, at(viewMenu))) << "a click on View left no View menu\n" << host.Errors();
+    client.MoveTo(at(file).X, at(file).Y);
+    ASSERT_TRUE(WaitForMenu(client, at(fileMenu))) << "the mouse on File left no File menu\n" << host.Errors();
+    client.Click(at(saveAs).X, at(saveAs).Y);
+    const unsigned long dialog = client.WaitForWindow("Save project as", Patience);
+    ASSERT_NE(dialog, 0u) << "no file dialog after the switch\n" << host.Errors();
+    client.Key("Escape");
+    EXPECT_TRUE(client.WaitForWindowGone(dialog, Patience));
+    EXPECT_EQ(host.Wait(0), -1) << host.Errors();
+    client.Close(window);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+}
+
+// The menu example starts only through its sub-menu "Measurement|Acquisition|Start": hovered and
+// clicked, or walked with the keys. The oscilloscope then draws, and the summary counts the blocks.
+TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    const TMenuPlaces places{twin};
+    TPoint menu, acquisition, subMenu, start;
+    places.Item("Measurement|Acquisition", menu, acquisition);
+    places.Item("Measurement|Acquisition|Start", subMenu, start);
+    const TPoint measurement = places.Entry("Measurement");
+    const struct {
+        const char* Name;
+        std::function<void(TXClient&, const std::function<TPoint(TPoint)>& At)> Person;
+    } cases[] = {
+        {"hover and click",
+         [&](TXClient& client, const std::function<TPoint(TPoint)>& at) {
+             client.MoveTo(at(acquisition).X, at(acquisition).Y);
+             if (WaitForMenu(client, at(subMenu))) client.Click(at(start).X, at(start).Y);
+         }},
+        {"keys",
+         [&](TXClient& client, const std::function<TPoint(TPoint)>&) {
+             for (const char* key : {"Down", "Right", "Return"}) client.Key(key);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TXServer server;
+        TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+        TXClient client(server.DisplayName());
+        const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+        ASSERT_NE(window, 0u) << host.Errors();
+        const TXClient::TRect frame = client.Geometry(window);
+        const auto at = [&](TPoint p) { return TPoint{frame.X + p.X, frame.Y + p.Y}; };
+        const TXClient::TRect scope = AreaOnScreen(frame, twin.Panel("Scope"), 2);
+        const std::vector<uint32_t> idle = ReadUntil(client, scope, Patience, Painted);
+        client.Click(at(measurement).X, at(measurement).Y);
+        ASSERT_TRUE(WaitForMenu(client, at(menu))) << host.Errors();
+        c.Person(client, at);
+        const std::vector<uint32_t> live =
+            ReadUntil(client, scope, Patience, [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, idle) > 100; });
+        EXPECT_GT(Differing(live, idle), 100u) << "the oscilloscope drew nothing";
+        client.Close(window);
+        EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+        const std::string out = ReadText(dir.File("out.txt"));
+        EXPECT_NE(out.find("AnalogIn: "), std::string::npos) << out;
+        EXPECT_EQ(out.find("AnalogIn: 0 blocks"), std::string::npos) << out;
+    }
+}
+
+// In design mode a page that cannot open is refused with a reason in a message box, and the program goes
+// on: the same panel's page once more (its page form raises, a crash case of the past), another panel's
+// while one is open. The open page belongs to the main window and stays above it at a click there.
+TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAboveTheMainWindow) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), true);
+    TControl* dial = twin.Panel("Offset");
+    SimulateDoubleClick(dial, mbLeft, {}, dial->Width() / 2, dial->Height() / 2);
+    Application->ProcessMessages();
+    ASSERT_NE(twin.Host.PageWindow(), nullptr);
+    const std::string title = twin.Host.PageWindow()->Caption();
+    const TPoint cancel = MiddleInWindow(twin.Host.PageWindow()->CancelButton);
+    const TPoint onDial = MiddleInWindow(dial);
+    // Another panel, apart from the others, which the page window does not cover.
+    TControl* picture = twin.Panel("StatePicture");
+    ASSERT_FALSE(twin.Host.PageWindow()->BoundsRect().Contains(
+        picture->ClientToScreen(TPoint{picture->Width() / 2, picture->Height() / 2})));
+    const TPoint onOther = MiddleInWindow(picture);
+    const TMenuPlaces places{twin};
+    const TPoint view = places.Entry("View");
+
+    const TXServer server;
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--design"});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect frame = client.Geometry(window);
+    const auto doubleClick = [&](TPoint p) {
+        client.DoubleClick(frame.X + p.X, frame.Y + p.Y);
+        // Past the time in which the next click would make a double-click of its own.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    };
+    doubleClick(onDial);
+    const unsigned long page = client.WaitForWindow(title, Patience);
+    ASSERT_NE(page, 0u) << "no page window \"" << title << "\"\n" << host.Errors();
+    EXPECT_EQ(client.TransientFor(page), window);
+    const struct {
+        const char* Name;
+        TPoint At;
+        const char* BoxTitle;
+    } cases[] = {{"the same panel once more", onDial, "Error"}, {"another panel", onOther, "Information"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doubleClick(c.At);
+        const unsigned long box = client.WaitForWindow(c.BoxTitle, Patience);
+        ASSERT_NE(box, 0u) << "no message box \"" << c.BoxTitle << "\"\n" << host.Errors();
+        client.Key("Return");
+        EXPECT_TRUE(client.WaitForWindowGone(box, Patience));
+        EXPECT_EQ(host.Wait(0), -1) << host.Errors();
+        EXPECT_FALSE(client.WaitForWindowGone(page, 0)) << "the open page went";
+    }
+    // A click on the main window: its menu drops down once the click was handled.
+    TPoint viewMenu, design;
+    places.Item("View|Design mode", viewMenu, design);
+    client.Click(frame.X + view.X, frame.Y + view.Y);
+    EXPECT_TRUE(WaitForMenu(client, TPoint{frame.X + viewMenu.X, frame.Y + viewMenu.Y})) << host.Errors();
+    EXPECT_TRUE(client.IsAbove(page, window)) << "the page fell behind the main window";
+    client.Key("Escape");
+    const TXClient::TRect pageFrame = client.Geometry(page);
+    client.Click(pageFrame.X + cancel.X, pageFrame.Y + cancel.Y);
+    EXPECT_TRUE(client.WaitForWindowGone(page, Patience));
+    client.Close(window);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
 }
