@@ -724,18 +724,24 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
 TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAboveTheMainWindow) {
     TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
     TTwin twin(dir.File("project.qvx"), true);
-    TControl* dial = twin.Panel("Offset");
-    SimulateDoubleClick(dial, mbLeft, {}, dial->Width() / 2, dial->Height() / 2);
+    // The picture box's page, which leaves the picture box in the main window's corner uncovered, and
+    // another panel that the page does not cover either.
+    TControl* picture = twin.Panel("StatePicture");
+    SimulateDoubleClick(picture, mbLeft, {}, picture->Width() / 2, picture->Height() / 2);
     Application->ProcessMessages();
     ASSERT_NE(twin.Host.PageWindow(), nullptr);
     const std::string title = twin.Host.PageWindow()->Caption();
     const TPoint cancel = MiddleInWindow(twin.Host.PageWindow()->CancelButton);
-    const TPoint onDial = MiddleInWindow(dial);
-    // Another panel, apart from the others, which the page window does not cover.
-    TControl* picture = twin.Panel("StatePicture");
-    ASSERT_FALSE(twin.Host.PageWindow()->BoundsRect().Contains(
-        picture->ClientToScreen(TPoint{picture->Width() / 2, picture->Height() / 2})));
-    const TPoint onOther = MiddleInWindow(picture);
+    const auto uncovered = [&](TControl* Panel, TPoint At) {
+        return !twin.Host.PageWindow()->BoundsRect().Contains(Panel->ClientToScreen(At));
+    };
+    ASSERT_TRUE(uncovered(picture, TPoint{picture->Width() / 2, picture->Height() / 2}));
+    const TPoint onPicture = MiddleInWindow(picture);
+    // The combo box's caption bar, where no other panel lies.
+    TControl* other = twin.Panel("Rate");
+    const TPoint captionBar{other->Width() / 3, 5};
+    ASSERT_TRUE(uncovered(other, captionBar));
+    const TPoint onOther = PointInWindow(other, captionBar);
     const TMenuPlaces places{twin};
     const TPoint view = places.Entry("View");
 
@@ -750,7 +756,7 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
         // Past the time in which the next click would make a double-click of its own.
         std::this_thread::sleep_for(std::chrono::seconds(1));
     };
-    doubleClick(onDial);
+    doubleClick(onPicture);
     const unsigned long page = client.WaitForWindow(title, Patience);
     ASSERT_NE(page, 0u) << "no page window \"" << title << "\"\n" << host.Errors();
     EXPECT_EQ(client.TransientFor(page), window);
@@ -758,7 +764,7 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
         const char* Name;
         TPoint At;
         const char* BoxTitle;
-    } cases[] = {{"the same panel once more", onDial, "Error"}, {"another panel", onOther, "Information"}};
+    } cases[] = {{"the same panel once more", onPicture, "Error"}, {"another panel", onOther, "Information"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         doubleClick(c.At);

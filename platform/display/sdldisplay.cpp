@@ -524,6 +524,9 @@ bool OpenDisplay(std::string* Reason) {
         drivers.append(drivers.empty() ? "" : ",").append(driver);
     }
     if (Empty(std::getenv("SDL_VIDEODRIVER"))) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // Before SDL starts, which keeps the handler it finds and puts it back as it quits: the X errors
+    // that arrive while the display closes (about a window gone meanwhile) are told, not the end.
+    if (!Empty(std::getenv("DISPLAY"))) TellXErrorsInsteadOfEnding();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string why = SDL_GetError();
         SDL_Quit();
