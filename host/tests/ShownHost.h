@@ -210,6 +210,32 @@ public:
         }
         return std::nullopt;
     }
+    // Closes the program's windows, the topmost first, as a person does: a pop-up (a menu, a drop-down
+    // list) with Escape, every other window through the window manager's close. True once the program
+    // has ended; false, with the title of the window (or "" for an untitled one) in Stuck, when a window
+    // was still there WithinMs after its close, or the program went on without windows.
+    bool CloseAll(int WithinMs, std::string& Stuck) {
+        Stuck.clear();
+        for (;;) {
+            if (FHost->Wait(0) != -1) return true;
+            const std::vector<TXClient::TShown> windows = FClient->WindowsOf(FHost->Pid());
+            if (windows.empty()) {
+                // Between one window's end and the next one's showing, or the program's end.
+                if (FHost->Wait(WithinMs) != -1) return true;
+                if (FClient->WindowsOf(FHost->Pid()).empty()) return false;
+                continue;
+            }
+            const TXClient::TShown& top = windows.back();
+            if (top.PopUp)
+                FClient->Key("Escape");
+            else
+                FClient->Close(top.Window);
+            if (!FClient->WaitForWindowGone(top.Window, WithinMs) && FHost->Wait(0) == -1) {
+                Stuck = top.Title;
+                return false;
+            }
+        }
+    }
     // Closes the main window and waits for the program's end: its exit code (-1 when it ran on).
     int CloseAndWait() {
         if (FHost->Wait(0) != -1) return FHost->Wait(0);

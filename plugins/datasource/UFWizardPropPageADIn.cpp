@@ -509,30 +509,37 @@ bool TFormWizardPropertyPageADIn::GetAds(bool& Replaced) {
 
     Replaced = p.FModule && p.FSubsystemHandle != 0;
     p.ClearSubsystem();
-    p.FSubsystemHandle = 0;
-    p.FBoardName = device;
-    if (device == rsSampleSource) {
-        p.TakeSampleSource(number);
-    } else if (device != rsNoDeviceSelected) {
-        HDEV board = 0;
-        if (qzDaInitialize(device, board) == QZNOERROR) {
-            try {
-                p.TakeBoardSubsystem(board, number);
-            } catch (const Exception&) {
-                TransparentMessageBox(this, rsError, rsSubsystemInUse1, rsSubsystemInUse2, "", rsMsgButtonOK, "", 2);
+    const auto take = [&] {
+        p.FSubsystemHandle = 0;
+        p.FBoardName = device;
+        if (device == rsSampleSource) {
+            p.TakeSampleSource(number);
+        } else if (device != rsNoDeviceSelected) {
+            HDEV board = 0;
+            if (qzDaInitialize(device, board) == QZNOERROR) {
+                try {
+                    p.TakeBoardSubsystem(board, number);
+                } catch (const Exception&) {
+                    TransparentMessageBox(this, rsError, rsSubsystemInUse1, rsSubsystemInUse2, "", rsMsgButtonOK, "", 2);
+                }
             }
         }
-    }
-    if (!p.FModule) return false;
-    try {
-        p.BindModule();
-        uint32_t counter = static_cast<uint32_t>(p.ChannelHandleCounter());
-        p.FModule->CreateItemDefinitions(counter);
-    } catch (const Exception&) {
-        return false;
-    }
-    p.FillClockFrequencies();
-    return true;
+        if (!p.FModule) return false;
+        try {
+            p.BindModule();
+            uint32_t counter = static_cast<uint32_t>(p.ChannelHandleCounter());
+            p.FModule->CreateItemDefinitions(counter);
+        } catch (const Exception&) {
+            return false;
+        }
+        p.FillClockFrequencies();
+        return true;
+    };
+    const bool ready = take();
+    // The panel's registered properties reach the module that went through handlers of its own: they
+    // are registered anew for the module that came (or none), before anyone reads one.
+    p.DoRegisterUpdate();
+    return ready;
 }
 
 void TFormWizardPropertyPageADIn::SetBoxQuietly(THVKTransparentCheckBox* Box, bool Enabled, bool Checked) {

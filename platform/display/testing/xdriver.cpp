@@ -434,8 +434,10 @@ std::vector<TXClient::TShown> TXClient::WindowsOf(pid_t Pid) {
         for (Window w : Children(FDisplay, Parent)) {
             if (!Viewable(w)) continue;
             if (pidOf(w) == Pid) {
+                XWindowAttributes attributes;
+                const bool popUp = XGetWindowAttributes(FDisplay, w, &attributes) && attributes.override_redirect;
                 try {
-                    shown.push_back({w, Title(w), Geometry(w)});
+                    shown.push_back({w, Title(w), Geometry(w), popUp});
                 } catch (const std::runtime_error&) {
                     // gone meanwhile
                 }

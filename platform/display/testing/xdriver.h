@@ -77,6 +77,7 @@ public:
         unsigned long Window;
         std::string Title;
         TRect Area;  // in root coordinates
+        bool PopUp;  // override-redirect (a menu, a drop-down list): no window manager closes it
     };
     // The mapped windows of the process Pid (by _NET_WM_PID), top-level ones and those inside a window
     // manager's frame, from the bottom of the stack to its top.

@@ -192,10 +192,11 @@ TEST_F(SdlDisplay, AComboBoxListShowsScrollsWithTheWheelAndPicksWhatIsClicked) {
     FX->Click(arrow.X, arrow.Y);
     ASSERT_TRUE(RunUntil([&] { return combo->DroppedDown(); }));
     TWinControl* list = combo->ListWindow();
-    // Shown on the X server at its bounds, and still there a while later.
+    // Shown on the X server at its bounds, as a pop-up that no window manager frames, and still there a
+    // while later.
     const auto listShown = [&] {
         for (const TXClient::TShown& w : FX->WindowsOf(getpid()))
-            if (w.Area == XBounds(*list)) return true;
+            if (w.Area == XBounds(*list)) return w.PopUp;
         return false;
     };
     EXPECT_TRUE(RunUntil(listShown));

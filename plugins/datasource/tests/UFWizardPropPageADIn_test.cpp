@@ -579,3 +579,22 @@ TEST_F(ADPage, TriggerControlsFollowTheScanModeAndTheRetriggerEvent) {
     Page->CBClockSourceSelection->SelectByUser(0);
     EXPECT_FALSE(Page->EExternalClockDivider->Enabled());
 }
+
+// The page replaces the panel's module at once when another device is chosen: every property the panel
+// has registered then reads, before any apply too, and the settings of a module that went are no
+// longer offered.
+TEST_F(ADPage, ThePanelsPropertiesReadWhileThePageReplacesItsModule) {
+    LoadPanel("Sim", {0, 1});
+    Open();
+    for (const char* device : {"SampleSource", "Sim", "No device selected", "SampleSource"}) {
+        SCOPED_TRACE(device);
+        Pick(Page->CBDeviceSelection, device);
+        for (int i = 0; i < Panel->PropertyCount(); ++i) {
+            Variant value;
+            Panel->GetPropertyValue(Panel->PropertyAt(i)->Handle, value);
+        }
+        TXqPropertyHandle clock = 0;
+        EXPECT_EQ(Panel->GetPropertyHandle("ClockFrequency", clock), Panel->Module() != nullptr);
+    }
+    ClosePage();
+}
