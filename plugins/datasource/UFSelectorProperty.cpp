@@ -137,9 +137,12 @@ void TFormSelectorProperty::FormCloseQuery(TObject*, bool& CanClose) {
     if (result == SelectorApplyResult) CanClose = false;
 }
 
-void TFormSelectorProperty::FormClose(TObject*, TCloseAction&) {
+void TFormSelectorProperty::FormClose(TObject*, TCloseAction& Action) {
     if (AspectFactoryConnection) AspectFactoryConnection->PropertyPageHasClosed();
     FHandler.reset();
+    // Each opening makes a page of its own under the selector: a closed one that stayed would hold
+    // the name the next one takes.
+    Action = caFree;
 }
 
 void TFormSelectorProperty::BSelectAllChannelsClick(TObject*) { ChannelTree->SetSelectAllNodes(); }

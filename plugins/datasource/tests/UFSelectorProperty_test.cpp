@@ -100,8 +100,10 @@ TEST(SelectorPage, ChoosesSourceAndChannelsAndOkRebuildsTheSelector) {
     SimulateClick(s.Page->BSelectAllChannels, mbLeft, {}, 5, 5);
     AspectFactoryConnection->OK();
     EXPECT_EQ(s.Host.Closed, 1);
-    EXPECT_FALSE(s.Page->Visible());
     EXPECT_EQ(s.Page->Handler(), nullptr);
+    // The closed page goes.
+    Application->ProcessMessages();
+    EXPECT_EQ(s.Selector->FindComponent("FormSelectorProperty"), nullptr);
     EXPECT_EQ(s.Origins(),
               (std::vector<std::string>{"Dev.A/D0.Ch 3", "Dev.A/D0.Ch 1", "Dev.A/D0.Ch 0", "Dev.A/D0.Ch 2"}));
     TReceiver sink(s.Selector);
@@ -123,4 +125,25 @@ TEST(SelectorPage, CancelKeepsTheNameAndTheSelectorNeverListsItself) {
     AspectFactoryConnection->Cancel();
     EXPECT_EQ(s.Host.Closed, 1);
     EXPECT_EQ(s.Selector->ObjectDescription(), "Selector");
+}
+
+// A page closed by Cancel or OK goes, so the selector's page opens again.
+TEST(SelectorPage, OpensAgainAfterItClosed) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        TSelectorPageSheet s;
+        ASSERT_NE(s.Page, nullptr);
+        if (ok)
+            AspectFactoryConnection->OK();
+        else
+            AspectFactoryConnection->Cancel();
+        Application->ProcessMessages();
+        EXPECT_EQ(s.Selector->FindComponent("FormSelectorProperty"), nullptr) << "the closed page stayed";
+        s.Selector->CallSetup();
+        auto* again = s.Host.Shown<TFormSelectorProperty>();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->Visible());
+        AspectFactoryConnection->Cancel();
+        Application->ProcessMessages();
+    }
 }
