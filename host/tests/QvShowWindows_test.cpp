@@ -24,7 +24,7 @@ namespace {
 struct TLearned {
     std::string Title;
     int Width = 0, Height = 0;
-    TPoint Accept{}, Cancel{}, Field{};
+    TPoint Accept{}, Cancel{}, Field{}, FieldSize{};
     bool HasField = false;
 };
 
@@ -49,6 +49,7 @@ TLearned LearnPage(TTwin& Twin, TControl* Panel, const char* FieldName) {
         auto* field = dynamic_cast<TControl*>(window->Page()->FindComponent(FieldName));
         if (!field) throw std::runtime_error(std::string("no field ") + FieldName + " on the page of " + Panel->Name());
         learned.Field = MiddleInWindow(field);
+        learned.FieldSize = TPoint{field->Width(), field->Height()};
         learned.HasField = true;
     }
     SimulateClick(window->CancelButton, mbLeft, {}, 5, 5);
@@ -73,6 +74,7 @@ TLearned LearnDialog(TControl* Opener, const char* FieldName) {
             if (FieldName) {
                 if (auto* field = dynamic_cast<TControl*>(Form.FindComponent(FieldName))) {
                     learned.Field = MiddleInWindow(field);
+                    learned.FieldSize = TPoint{field->Width(), field->Height()};
                     learned.HasField = true;
                 }
             }
@@ -108,7 +110,7 @@ std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
 }
 
 const TWindowCase kCases[] = {
-    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, nullptr, nullptr, nullptr},
+    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, "EName", "Typed", "Typed"},
     {"oscilloscope page", "operator.qvx", true, "Scope", nullptr, nullptr, nullptr, nullptr},
     {"picture box page", "operator.qvx", true, "StatePicture", nullptr, nullptr, nullptr, nullptr},
     {"label page", "operator.qvx", true, "StateText", nullptr, nullptr, nullptr, nullptr},
@@ -117,6 +119,7 @@ const TWindowCase kCases[] = {
     {"dial page", "operator.qvx", true, "Offset", nullptr, nullptr, nullptr, nullptr},
     {"slider page", "operator.qvx", true, "Amplitude", nullptr, nullptr, nullptr, nullptr},
     {"collector page", "collector.qvx", true, "Collector", nullptr, nullptr, nullptr, nullptr},
+    {"selector page", "collector.qvx", true, "Selector", nullptr, nullptr, nullptr, nullptr},
     {"user menu page", "menu.qvx", true, "Menu", nullptr, nullptr, nullptr, nullptr},
     {"initializer page", "menu.qvx", true, "Init", nullptr, nullptr, nullptr, nullptr},
     {"axis setup", "main.qvx", false, "Scope", Inside("Scope", "BAxisSetup"), nullptr, nullptr, nullptr},
@@ -157,6 +160,21 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         return w;
     };
 
+    // A click into the field, then the typing once the field shows that it has the keyboard: a window
+    // manager that gives the window the keyboard at that click holds the press back until it is done,
+    // while keys typed meanwhile go on to the window.
+    const auto typeIntoField = [&](unsigned long Window) {
+        const TXClient::TRect at = shown.Client().Geometry(Window);
+        const TXClient::TRect field{at.X + learned.Field.X - learned.FieldSize.X / 2 + 2,
+                                    at.Y + learned.Field.Y - learned.FieldSize.Y / 2 + 2, learned.FieldSize.X - 4,
+                                    learned.FieldSize.Y - 4};
+        const std::vector<uint32_t> before = shown.Client().ReadPixels(field);
+        shown.Click(Window, learned.Field);
+        ReadUntil(shown.Client(), field, ShownPatience,
+                  [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, before) > 0; });
+        shown.Client().Type(c.Typed);
+    };
+
     // Its controls are drawn: well beyond its ground and the button row.
     unsigned long window = open();
     const TXClient::TRect area = shown.Client().Geometry(window);
@@ -167,10 +185,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         << "the window \"" << learned.Title << "\" shows little but its ground";
 
     // Cancel closes it and changes nothing.
-    if (learned.HasField) {
-        shown.Click(window, learned.Field);
-        shown.Client().Type(c.Typed);
-    }
+    if (learned.HasField) typeIntoField(window);
     shown.Click(window, learned.Cancel);
     ASSERT_TRUE(shown.Client().WaitForWindowGone(window, ShownPatience)) << "Cancel left the window open";
     EXPECT_EQ(SavedProject(shown, twin, file), baseline) << "Cancel changed the project";
@@ -178,8 +193,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     // OK writes and closes it.
     window = open();
     if (learned.HasField) {
-        shown.Click(window, learned.Field);
-        shown.Client().Type(c.Typed);
+        typeIntoField(window);
     }
     shown.Click(window, learned.Accept);
     ASSERT_TRUE(shown.Client().WaitForWindowGone(window, ShownPatience)) << "OK left the window open";
