@@ -114,11 +114,7 @@ std::vector<TQvPanelMessage> TQvDialogAnswerer::Unused() const {
 
 std::string TQvDialogAnswerer::PanelName(const TCustomForm& Form) const {
     // A dialog drawn inside a framed one belongs to that one's owner.
-    for (const TControl* c = &Form; c; c = c->Parent()) {
-        for (const TComponent* o = c; o; o = o->Owner()) {
-            if (auto* panel = dynamic_cast<const TQvMSSink*>(o)) return panel->Name();
-        }
-    }
+    if (const TQvMSSink* panel = PanelAround(&Form)) return panel->Name();
     return FActing ? FActing->Name() : std::string("qvhost");
 }
 

@@ -27,10 +27,32 @@
 #include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPageControl.h"
 
+const TQvMSSink* PanelAround(const TControl* Control) {
+    for (const TControl* c = Control; c; c = c->Parent()) {
+        for (const TComponent* o = c; o; o = o->Owner()) {
+            if (auto* panel = dynamic_cast<const TQvMSSink*>(o)) return panel;
+        }
+    }
+    return nullptr;
+}
+
 bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message) {
     auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form);
-    if (box) Message = {box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption()};
-    return box != nullptr;
+    if (!box) return false;
+    std::string caption = box->HVKDialogBackGroundPanel1->Caption();
+    const TQvMSSink* panel = PanelAround(box->ShownOver);
+    if (panel && !panel->Name().empty()) {
+        // Panels caption their boxes with their description (or name) before " : ".
+        for (const std::string& own : {panel->ObjectDescription(), panel->Name()}) {
+            if (!own.empty() && caption.rfind(own + " : ", 0) == 0) {
+                caption.erase(0, own.size() + 3);
+                break;
+            }
+        }
+        caption = panel->Name() + ": " + caption;
+    }
+    Message = {caption, box->MessageLine1->Caption()};
+    return true;
 }
 
 TQvPanelMessageKeeper::TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messages)

@@ -13,6 +13,7 @@
 
 class TMainMenu;
 class TMenuItem;
+class TQvMSSink;
 class TQvPageControl;
 class TQvPageWindow;
 class TStringList;
@@ -28,8 +29,13 @@ struct TQvPanelMessage {
     std::string Line() const { return Caption + ": " + Text; }
 };
 
-// A framed message box of a panel, and what it tells; false for any other form.
+// A framed message box of a panel, and what it tells; false for any other form. A box shown over a
+// panel is told by the panel's name, which the run's options use, and what its caption says after the
+// panel's description ("AnalogIn: Clock changed", "Collector: Source missing").
 bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message);
+// The panel a control is part of: the control itself, or the first panel among its parents and their
+// owners; nullptr for none.
+const TQvMSSink* PanelAround(const TControl* Control);
 
 // While it lives, every panel's message box is kept in Messages; each modal form is answered by the
 // responder set before, as without it.

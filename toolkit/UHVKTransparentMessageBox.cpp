@@ -79,6 +79,7 @@ int TransparentMessageBox(TControl* Control, const std::string& Caption, const s
                           const std::string& Text2, const std::string& FirstButton, const std::string& SecondButton,
                           const std::string& ThirdButton, int DefaultButton) {
     const std::unique_ptr<THVKTransparentMessageBox> box(New<THVKTransparentMessageBox>(nullptr));
+    box->ShownOver = Control;
     TRect area = Screen->DesktopRect();
     if (Control) {
         const TPoint origin = Control->Parent() ? Control->Parent()->ClientToScreen(TPoint{Control->Left(), Control->Top()})

@@ -28,6 +28,8 @@ public:
     THVKTransparentButton* FirstButton = nullptr;
     THVKTransparentButton* SecondButton = nullptr;
     THVKTransparentButton* ThirdButton = nullptr;
+    // The control the box is shown over (nullptr: the desktop); it outlives the box.
+    TControl* ShownOver = nullptr;
 
     // Shows each button whose text is not empty; DefaultButton (1 to 3) names the default one.
     void SetButtons(const std::string& First, const std::string& Second, const std::string& Third, int DefaultButton);

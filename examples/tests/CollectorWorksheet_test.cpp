@@ -174,15 +174,15 @@ TEST(CollectorWorksheet, WhatASourceCannotGiveKeepsItsPlaceAndTheOscilloscopesCh
         std::vector<std::string> Shown;
     } cases[] = {
         {"the left board's panel deleted", gone,
-         "Both boards : Source missing: AnalogIn1 is not in the project, so its 4 stored channels are kept without "
+         "Collector: Source missing: AnalogIn1 is not in the project, so its 4 stored channels are kept without "
          "data until it is there again",
          kept},
         {"the right board's panel without a board", unboarded,
-         "Both boards : Source without channels: AnalogIn2 has no channels, so its 2 stored channels are kept without "
+         "Collector: Source without channels: AnalogIn2 has no channels, so its 2 stored channels are kept without "
          "data until it has them again",
          kept},
         {"a chosen channel the collector lacks", unchosen,
-         "Right 1, Left 0 : Channels missing: Collector has no channel 9, so it stays chosen without data until "
+         "Selector: Channels missing: Collector has no channel 9, so it stays chosen without data until "
          "Collector has it again",
          {"", "Left->SampleSource.A/D0.Channel 0"}},
     };

@@ -57,7 +57,7 @@ TEST(ExampleHostProgram, AStoredClockTheSimulatedBoardDoesNotRunIsToldAndGivesWa
     std::ofstream(project, std::ios::binary) << text;
     std::string out;
     ASSERT_EQ(Shell(Host("", "resave '" + project + "' '" + saved + "'"), out), 0) << out;
-    EXPECT_NE(out.find("qvhost: AnalogIn : Clock changed: \"ClockFrequencyReal\": the module does not take the "
+    EXPECT_NE(out.find("qvhost: AnalogIn: Clock changed: \"ClockFrequencyReal\": the module does not take the "
                        "stored clock of 100000 Hz; it runs 50000 Hz\n"),
               std::string::npos)
         << out;
@@ -137,7 +137,7 @@ TEST(ExampleHostProgram, AStoredClockOnANarrowBoardGivesWayToTheNearestClockItRu
     const std::string saved = ScratchFile("on_a_narrow_board.qvx");
     std::string out;
     ASSERT_EQ(Shell(OnTheBoard("resave '" + project + "' '" + saved + "'"), out), 0) << out;
-    EXPECT_NE(out.find("qvhost: AnalogIn : Clock changed: \"ClockFrequencyReal\": the module does not take the "
+    EXPECT_NE(out.find("qvhost: AnalogIn: Clock changed: \"ClockFrequencyReal\": the module does not take the "
                        "stored clock of 1000 Hz; it runs 120000 Hz\n"),
               std::string::npos)
         << out;
@@ -187,7 +187,7 @@ TEST(ExampleHostProgram, AStoredScanOrderIsTakenAscendingAndToldSo) {
     std::ofstream(project, std::ios::binary) << text;
     std::string out;
     ASSERT_EQ(Shell(Host("", "resave '" + project + "' '" + saved + "'"), out), 0) << out;
-    EXPECT_NE(out.find("qvhost: AnalogIn : Scan order changed: \"CGL.0\" to \"CGL.3\": the module scans its channels "
+    EXPECT_NE(out.find("qvhost: AnalogIn: Scan order changed: \"CGL.0\" to \"CGL.3\": the module scans its channels "
                        "in ascending order, not as stored (3, 1, 2, 0); it scans 0, 1, 2, 3\n"),
               std::string::npos)
         << out;

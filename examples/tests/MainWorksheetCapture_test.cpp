@@ -228,7 +228,7 @@ TEST(MainWorksheet, TheHostProgramTellsOfAFailedSave) {
         << out;
     // The message names the panel, the file and why (the folder in the way, or no capture yet when the
     // half second held none).
-    EXPECT_NE(out.find("qvhost: Scope : Cannot create file: " + folder + "capture.rvx: "), std::string::npos) << out;
+    EXPECT_NE(out.find("qvhost: Scope: Cannot create file: " + folder + "capture.rvx: "), std::string::npos) << out;
     EXPECT_NE(out.find("Scope: "), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::is_directory(folder + "capture.rvx"));
 }
@@ -307,7 +307,7 @@ TEST(MainWorksheet, TheSaveDialogsAnswerNamesTheDataFileAndNoTextCopyReplacesIt)
                   c.Exit)
             << out;
         if (c.Ascii) {
-            EXPECT_NE(out.find("qvhost: Scope : Cannot create file: " + folder + "cap.txt: the text copy would "
+            EXPECT_NE(out.find("qvhost: Scope: Cannot create file: " + folder + "cap.txt: the text copy would "
                                "replace the data file of that name\n"),
                       std::string::npos)
                 << out;

@@ -327,7 +327,7 @@ TEST(HostRun, APanelsMessageBoxIsKeptAndGivesTheExitCode) {
     TQvRunSummary summary = RunProject(&host, run, nullptr);
     // Nothing was shown, so there is nothing to save.
     ASSERT_EQ(summary.Messages.size(), 1u);
-    EXPECT_EQ(summary.Messages[0].Caption, "Inlet : Cannot create file");
+    EXPECT_EQ(summary.Messages[0].Caption, "Scope1: Cannot create file");
     EXPECT_EQ(summary.Messages[0].Text, dir.File("capture.rvx") + ": no capture covers every curve yet");
     EXPECT_EQ(RunExitCode(summary), RunExitPanelMessage);
     summary.Stops.push_back({"Source1", 0.0, "buffer overrun"});

@@ -169,18 +169,18 @@ TEST(LanekitInTheHost, ACycleOfSourcesIsBrokenAtLoadAndTheLoadSaysWhereItWas) {
     };
     const TCase cases[] = {
         {"a collector of the selector that reads it", {"Selector1", "AD2"}, "Collector1", "",
-         "Collector1 : Source not linked: Selector1 reads the blocks of Collector1 (Collector1 -> Selector1 -> "
+         "Collector1: Source not linked: Selector1 reads the blocks of Collector1 (Collector1 -> Selector1 -> "
          "Collector1), so Collector1 does not read Selector1",
          {"AD2"}, "Collector1", "", {}},
         {"a collector read through two selectors", {"AD1", "Selector2", "AD2"}, "Collector1", "Selector1",
-         "Collector1 : Source not linked: Selector2 reads the blocks of Collector1 (Collector1 -> Selector1 -> "
+         "Collector1: Source not linked: Selector2 reads the blocks of Collector1 (Collector1 -> Selector1 -> "
          "Selector2 -> Collector1), so Collector1 does not read Selector2",
          {"AD1", "AD2"}, "Collector1", "Selector1", {}},
         {"two selectors that read each other", {"AD1"}, "Selector2", "Selector1",
-         "Selector2 : Source not linked: Selector1 reads the blocks of Selector2 (Selector2 -> Selector1 -> "
+         "Selector2: Source not linked: Selector1 reads the blocks of Selector2 (Selector2 -> Selector1 -> "
          "Selector2), so Selector2 does not read Selector1",
          {"AD1"}, "Selector2", "",
-         {"Selector1 : Channels missing: Selector2 has no channel 0, so it stays chosen without data until Selector2 "
+         {"Selector1: Channels missing: Selector2 has no channel 0, so it stays chosen without data until Selector2 "
           "has it again"}},
     };
     for (const TCase& c : cases) {
@@ -304,20 +304,20 @@ TEST(LanekitInTheHost, WhatASourceCannotGiveIsKeptInItsPlaceSavedAsItWasAndTheLo
     };
     const TCase cases[] = {
         {"a deleted panel", {"", ad1 + ad2, ad2}, {"", ad2, ad1 + ad2},
-         {"Both : Source missing: AD1 is not in the project, so its 3 stored channels are kept without data until it "
+         {"Collector1: Source missing: AD1 is not in the project, so its 3 stored channels are kept without data until it "
           "is there again"},
          {"Right->Dev.A/D0.Ch 1", "Left->Dev.A/D0.Ch 0"}, true},
         {"a source without channels", {ad2, enabled + "      ChannelCount = 2\r\n", enabled},
          {ad2, enabled, enabled + "      ChannelCount = 2\r\n"},
-         {"Both : Source without channels: AD2 has no channels, so its 2 stored channels are kept without data until "
+         {"Collector1: Source without channels: AD2 has no channels, so its 2 stored channels are kept without data until "
           "it has them again",
-          "Turned : Channels missing: AD2 has no channels 1, 0, so they stay chosen without data until AD2 has them "
+          "Selector2: Channels missing: AD2 has no channels 1, 0, so they stay chosen without data until AD2 has them "
           "again"},
          {"Right->Dev.A/D0.Ch 1", "Left->Dev.A/D0.Ch 0"}, true},
         {"a channel gone", {ad2, "ChannelCount = 2", "ChannelCount = 1"}, {ad2, "ChannelCount = 1", "ChannelCount = 2"},
-         {"Chosen : Channels missing: Collector1 has no channel 4, so it stays chosen without data until Collector1 "
+         {"Selector1: Channels missing: Collector1 has no channel 4, so it stays chosen without data until Collector1 "
           "has it again",
-          "Turned : Channels missing: AD2 has no channel 1, so it stays chosen without data until AD2 has it again"},
+          "Selector2: Channels missing: AD2 has no channel 1, so it stays chosen without data until AD2 has it again"},
          {"", "Left->Dev.A/D0.Ch 0"}, false},
     };
     for (const TCase& c : cases) {
