@@ -406,9 +406,11 @@ TEST_F(ShowDisplay, UnderAWindowManagerTheMainWindowsFrameMovesSizesMaximisesMin
     EXPECT_EQ(moved.X, start.X + 50);
     EXPECT_EQ(moved.Y, start.Y + 30);
 
+    client.WaitForPointerFree();
     client.Drag(moved.X + moved.Width / 2, moved.Y + moved.Height + 2, moved.X + moved.Width / 2,
                 moved.Y + moved.Height + 42);
-    const TXClient::TRect taller = GeometryUntil(client, window, [&](const auto& g) { return g.Height > moved.Height; });
+    const TXClient::TRect taller =
+        GeometryUntil(client, window, [&](const auto& g) { return g.Height > moved.Height + 20; });
     EXPECT_GT(taller.Height, moved.Height + 20);
     EXPECT_EQ(taller.Width, moved.Width);
     // A part no paint reached stays black.
@@ -421,6 +423,7 @@ TEST_F(ShowDisplay, UnderAWindowManagerTheMainWindowsFrameMovesSizesMaximisesMin
 
     buttons = client.TitleButtons(window);
     ASSERT_EQ(buttons.size(), 3u);
+    client.WaitForPointerFree();
     client.Click(Middle(buttons[1]).X, Middle(buttons[1]).Y);
     const TXClient::TRect full = GeometryUntil(client, window, [](const auto& g) { return g.Width > 1200; });
     EXPECT_GT(full.Width, 1200) << "the maximise icon did not fill the screen";

@@ -455,6 +455,18 @@ void TXClient::MoveTo(int X, int Y) {
     Sync();
 }
 
+void TXClient::WaitForPointerFree() {
+    // Whoever else holds it makes the grab fail; a grab that stays is a program's own choice, so the
+    // wait ends after a while.
+    PollUntil(5000, [&] {
+        if (XGrabPointer(FDisplay, FRoot, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) != GrabSuccess)
+            return false;
+        XUngrabPointer(FDisplay, CurrentTime);
+        Sync();
+        return true;
+    });
+}
+
 void TXClient::Button(int Button) {
     const auto button = static_cast<unsigned int>(Button);
     XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);

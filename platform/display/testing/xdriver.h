@@ -109,6 +109,10 @@ public:
     // maximise, close), left to right: the small square windows of the frame above Window. None
     // without a frame.
     std::vector<TRect> TitleButtons(unsigned long Window);
+    // Waits (bounded) until no client holds the pointer: a window manager's move or resize, which holds
+    // it from a press until it took the release, is over, as it is before a person's next press there.
+    // The probe is a grab of the test's own, which the windows under the pointer see as a crossing.
+    void WaitForPointerFree();
     // Maps Window again, as a task bar does to bring back a minimised one.
     void Map(unsigned long Window);
     // Moves and sizes Window in one request, as a window manager does (Area in root coordinates; for a
