@@ -210,6 +210,11 @@ private:
         // The window this one belongs to: it stays above that one (a window manager keeps it there as
         // its transient, and without one Activate does).
         TWinControl* Owner = nullptr;
+        unsigned long SystemWindow = 0;  // the window system's own id of it, 0 where it tells none
+        // Where the window stood on the screen at the latest pointer event the window system reported
+        // to it (HasOrigin), which SDL's pointer events that follow are measured from.
+        bool HasOrigin = false;
+        TPoint Origin;
     };
 
     TNative* Find(TWinControl& Window) {
@@ -242,6 +247,7 @@ private:
         native.Window = w;
         native.Id = SDL_GetWindowID(w);
         native.Popup = !form;
+        native.SystemWindow = NativeWindowId(w);
         // As on the desktop the system was written for, every other form belongs to the main form.
         TCustomForm* main = Application->MainForm();
         if (TNative* owner = form && main != form && main ? Find(*main) : nullptr) {
@@ -359,8 +365,34 @@ private:
         return c && IsWindowEnabled(c->Handle()) ? c : nullptr;
     }
 
-    static TPoint ScreenPoint(const TWinControl& window, int x, int y) {
-        return TPoint{AddCoord(window.Left(), x), AddCoord(window.Top(), y)};
+    // A pointer position SDL measured from the window's corner, on the screen. The corner is where the
+    // window stood when the event happened, as far as the window system told it: a window that moved
+    // itself since (after the pointer, by a painted caption) would otherwise add a press, a release or
+    // a wheel turn still queued from its old place to its new one.
+    TPoint ScreenPoint(TWinControl& window, int x, int y) {
+        TNative* native = Find(window);
+        const TPoint corner = native && native->HasOrigin ? native->Origin : TPoint{window.Left(), window.Top()};
+        return OffsetPoint(corner, TPoint{x, y});
+    }
+
+    // Notes where the window stood for the SDL events that follow, and takes a motion from here: SDL's
+    // own, which comes next, is not told again (FMotionTaken). The pointer coming in or going out is left
+    // to SDL, which makes a motion of it where it belongs to the window.
+    bool HandleWindowSystemEvent(const SDL_Event& e) {
+        TWindowSystemPointer pointer;
+        const bool isPointer = WindowSystemPointerEvent(e, pointer);
+        FMotionTaken = isPointer && pointer.Motion;
+        if (!isPointer) return false;
+        for (auto& [control, native] : FWindows) {
+            if (native.SystemWindow != pointer.Window) continue;
+            native.HasOrigin = true;
+            native.Origin = TPoint{pointer.ScreenX - pointer.X, pointer.ScreenY - pointer.Y};
+            TWinControl* w = pointer.Motion ? InputWindow(native.Id) : nullptr;
+            if (!w) return false;
+            DispatchMouseMove(w, ShiftOf(SDL_GetModState(), pointer.Buttons), TPoint{pointer.ScreenX, pointer.ScreenY});
+            return true;
+        }
+        return false;
     }
 
     static bool Button(Uint8 button, TMouseButton& result) {
@@ -376,7 +408,9 @@ private:
     bool Handle(const SDL_Event& e) {
         switch (e.type) {
             case SDL_WINDOWEVENT: return HandleWindowEvent(e.window);
+            case SDL_SYSWMEVENT: return HandleWindowSystemEvent(e);
             case SDL_MOUSEMOTION: {
+                if (FMotionTaken) return false;
                 TWinControl* w = InputWindow(e.motion.windowID);
                 if (!w) return false;
                 DispatchMouseMove(w, ShiftOf(SDL_GetModState(), e.motion.state), ScreenPoint(*w, e.motion.x, e.motion.y));
@@ -468,6 +502,8 @@ private:
 
     const Uint32 FWakeEvent;
     SDL_Window* const FWakeWindow;  // SDL waits without polling only while it has a window
+    // The window system's latest event was a motion, told already (an X11 display reports them).
+    bool FMotionTaken = false;
     std::atomic<bool> FWakePending{false};
     std::map<TWinControl*, TNative> FWindows;
     std::map<Uint32, TWinControl*> FById;
@@ -537,7 +573,10 @@ bool OpenDisplay(std::string* Reason) {
         SDL_Quit();
         return Refuse(Reason, "the only video driver SDL offers here is \"" + driver + "\", which shows no window");
     }
-    if (driver == "x11") TellXErrorsInsteadOfEnding();
+    if (driver == "x11") {
+        TellXErrorsInsteadOfEnding();
+        ReportWindowSystemEvents();
+    }
     const Uint32 wake = SDL_RegisterEvents(1);
     SDL_Window* wakeWindow =
         SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);

@@ -10,3 +10,41 @@ void RaiseWithoutFocus(SDL_Window* Window) {
     XRaiseWindow(info.info.x11.display, info.info.x11.window);
     XFlush(info.info.x11.display);
 }
+
+void ReportWindowSystemEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
+
+unsigned long NativeWindowId(SDL_Window* Window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+namespace {
+
+template <class T>
+void TakePointer(const T& x, bool Motion, TWindowSystemPointer& Pointer) {
+    Pointer.Window = x.window;
+    Pointer.Motion = Motion;
+    Pointer.ScreenX = x.x_root;
+    Pointer.ScreenY = x.y_root;
+    Pointer.X = x.x;
+    Pointer.Y = x.y;
+    Pointer.Buttons = ((x.state & Button1Mask) ? SDL_BUTTON_LMASK : 0) | ((x.state & Button2Mask) ? SDL_BUTTON_MMASK : 0) |
+                      ((x.state & Button3Mask) ? SDL_BUTTON_RMASK : 0);
+}
+
+}  // namespace
+
+bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Pointer) {
+    if (Event.type != SDL_SYSWMEVENT || !Event.syswm.msg || Event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = Event.syswm.msg->msg.x11.event;
+    switch (x.type) {
+        case ButtonPress:
+        case ButtonRelease: TakePointer(x.xbutton, false, Pointer); return true;
+        case MotionNotify: TakePointer(x.xmotion, true, Pointer); return true;
+        case EnterNotify:
+        case LeaveNotify: TakePointer(x.xcrossing, false, Pointer); return true;
+        default: return false;
+    }
+}

@@ -1,8 +1,35 @@
 #pragma once
 // What the display asks of the window system beneath SDL itself, kept apart so that its headers meet no
 // other code. It does nothing where the window system is not X11.
+#include <cstdint>
+
 struct SDL_Window;
+union SDL_Event;
 
 // The window raised above its siblings without being activated, which SDL_RaiseWindow always asks the
 // window manager for.
 void RaiseWithoutFocus(SDL_Window* Window);
+
+// Asks SDL for the window system's own events (SDL_SYSWMEVENT), each queued right before what SDL makes
+// of it.
+void ReportWindowSystemEvents();
+
+// The X window of Window, 0 where the window system is not X11.
+unsigned long NativeWindowId(SDL_Window* Window);
+
+// A pointer event as the window system reported it (a press, a release, a motion, the pointer coming in
+// or going out), in screen coordinates and in those of the window it went to. SDL tells only the window
+// position, and the window may have moved since: a window that moves itself after the pointer (a
+// painted caption's drag) finds the motions that came before its move still waiting, measured from
+// where it was. SDL also drops a motion whose window position is that of the one before, which is every
+// motion of a window that follows the pointer exactly.
+struct TWindowSystemPointer {
+    unsigned long Window = 0;  // the X window it was reported to
+    bool Motion = false;
+    int ScreenX = 0, ScreenY = 0;
+    int X = 0, Y = 0;
+    uint32_t Buttons = 0;  // the buttons held, as SDL's button mask
+};
+
+// False for any other event.
+bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Pointer);

@@ -487,17 +487,24 @@ void TXClient::DoubleClick(int X, int Y, int Button) {
 }
 
 void TXClient::Drag(int FromX, int FromY, int ToX, int ToY, int Button) {
-    const auto button = static_cast<unsigned int>(Button);
-    MoveTo(FromX, FromY);
-    XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
-    Sync();
+    Press(FromX, FromY, Button);
     // Steps, so that the program and a window manager see a motion under way, not a jump.
     constexpr int steps = 8;
     for (int i = 1; i <= steps; ++i) {
         MoveTo(FromX + (ToX - FromX) * i / steps, FromY + (ToY - FromY) * i / steps);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
+    Release(Button);
+}
+
+void TXClient::Press(int X, int Y, int Button) {
+    MoveTo(X, Y);
+    XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(Button), True, CurrentTime);
+    Sync();
+}
+
+void TXClient::Release(int Button) {
+    XTestFakeButtonEvent(FDisplay, static_cast<unsigned int>(Button), False, CurrentTime);
     Sync();
 }
 

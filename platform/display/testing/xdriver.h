@@ -89,6 +89,9 @@ public:
     void MoveTo(int X, int Y);
     void Click(int X, int Y, int Button = 1);
     void DoubleClick(int X, int Y, int Button = 1);
+    // Button held down at (X, Y), and let go where the pointer is: a drag of a test's own pace.
+    void Press(int X, int Y, int Button = 1);
+    void Release(int Button = 1);
     // Presses Button at (FromX, FromY), moves the pointer in a few steps to (ToX, ToY) and releases it there.
     void Drag(int FromX, int FromY, int ToX, int ToY, int Button = 1);
     // Positive clicks turn the wheel up (button 4), negative down (button 5).

@@ -320,6 +320,61 @@ TEST_F(SdlDisplay, AFormFollowsTheWindowSystemsMovesAndSizesToTheLastOfThem) {
     EXPECT_EQ(FX->Geometry(window), steps.back());
 }
 
+// A form that moves itself after the pointer, as a dialog with a caption of its own does, ends where the
+// pointer took it: with the whole drag waiting at the server while it moves (each motion is measured from
+// where the window stood when it happened), and with every step taken before the next (each motion is
+// then at the same place in the window as the one before, and still moves it).
+TEST_F(SdlDisplay, AFormThatMovesItselfAfterThePointerEndsWhereThePointerTookIt) {
+    TForm form(nullptr);
+    form.SetCaption("Self-moving form");
+    form.SetBounds(60, 60, 200, 120);
+    auto* grip = Child<TPanel>(&form, Rect(0, 0, 200, 120));
+    TRect start;
+    TPoint down;
+    bool released = false;
+    grip->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+        start = form.BoundsRect();
+        down = grip->ClientToScreen(TPoint{X, Y});
+    };
+    grip->OnMouseMove = [&](TObject*, TShiftState Shift, int X, int Y) {
+        if (Shift != TShiftState{ssLeft}) return;
+        const TPoint at = grip->ClientToScreen(TPoint{X, Y});
+        form.SetBounds(start.Left + at.X - down.X, start.Top + at.Y - down.Y, start.Width(), start.Height());
+    };
+    grip->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { released = true; };
+    const unsigned long window = Show(form);
+    ASSERT_NE(window, 0u);
+    struct TCase {
+        bool Paced;
+        int Dx, Dy;
+    } cases[] = {{false, 70, 45}, {false, -30, 60}, {false, -50, -80}, {true, 60, 40}, {true, -40, -20}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Paced ? "step by step " : "all waiting ") + std::to_string(c.Dx) + "," +
+                     std::to_string(c.Dy));
+        released = false;
+        const TRect before = form.BoundsRect();
+        const TPoint from = Middle(*grip);
+        const auto moved = [&](int Dx, int Dy) {
+            return TXClient::TRect{before.Left + Dx, before.Top + Dy, before.Width(), before.Height()};
+        };
+        if (c.Paced) {
+            FX->Press(from.X, from.Y);
+            constexpr int steps = 4;
+            for (int i = 1; i <= steps; ++i) {
+                FX->MoveTo(from.X + c.Dx * i / steps, from.Y + c.Dy * i / steps);
+                const TXClient::TRect step = moved(c.Dx * i / steps, c.Dy * i / steps);
+                ASSERT_TRUE(RunUntil([&] { return XBounds(form) == step && FX->Geometry(window) == step; })) << i;
+            }
+            FX->Release();
+        } else {
+            FX->Drag(from.X, from.Y, from.X + c.Dx, from.Y + c.Dy);
+        }
+        ASSERT_TRUE(RunUntil([&] { return released; }));
+        EXPECT_EQ(XBounds(form), moved(c.Dx, c.Dy));
+        EXPECT_TRUE(RunUntil([&] { return FX->Geometry(window) == moved(c.Dx, c.Dy); }));
+    }
+}
+
 TEST(SdlDisplayRefusal, WithoutADisplayOrWithADriverThatShowsNothingItSaysWhy) {
     ASSERT_NO_THROW(Server());
     struct TCase {
