@@ -196,8 +196,8 @@ TEST(ExampleHostProgram, AStoredScanOrderIsTakenAscendingAndToldSo) {
         EXPECT_NE(written.find(entry), std::string::npos) << entry;
 }
 
-// A channel range whose minimum would not be below its maximum is refused with the range; one that
-// stays a range is taken, in either order of its ends.
+// A channel range whose minimum would not be below its maximum is refused with the range, written or
+// stored; one that stays a range is taken, in either order of its ends.
 TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
     const std::pair<std::string, std::string> refused[] = {
         {"--set AnalogIn.0.MinRange=10", "\"AnalogIn.0.MinRange=10\" was refused: \"0.MinRange\": the range 10 .. 4 "
@@ -212,6 +212,18 @@ TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
         std::string out;
         EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 " + sets), out), 1) << out;
         EXPECT_NE(out.find("qvhost: " + reason + "\n"), std::string::npos) << out;
+    }
+    for (const auto& [stored, range] : {std::pair{"'Min=10'", "10 .. 4"}, std::pair{"'Min=4'", "4 .. 4"}}) {
+        std::string text = ReadFile(OperatorExample);
+        ASSERT_TRUE(ReplaceOnce(text, "'Min=-4'", stored));
+        const std::string project = ScratchFile("stored_range.qvx");
+        std::ofstream(project, std::ios::binary) << text;
+        std::string out;
+        EXPECT_EQ(Shell(Host("", "resave '" + project + "' '" + ScratchFile("stored_range_saved.qvx") + "'"), out), 1)
+            << out;
+        EXPECT_NE(out.find(std::string("section Channel.0: the range ") + range + " has its minimum not below its maximum"),
+                  std::string::npos)
+            << out;
     }
     const std::string saved = ScratchFile("moved_range.qvx");
     std::string out;

@@ -632,15 +632,23 @@ int32_t TQvRkADPanel::OnMaxRange(TXqPropertyItem* Item, bool get, bool, Variant&
         [](TXqMSExChannelInformation& c, const Variant& v) { c.Max = v.AsDouble(); });
 }
 
+namespace {
+
+// Why a channel cannot take the range, empty when it can: a range that is empty or upside down turns
+// the chart's axis over and has no scale.
+std::string RangeFault(double Low, double High) {
+    if (Low < High) return "";
+    return "the range " + FloatToStr(Low) + " .. " + FloatToStr(High) + " has its minimum not below its maximum";
+}
+
+}  // namespace
+
 bool TQvRkADPanel::RangeTaken(TXqPropertyItem* Item, double Value, bool Minimum) {
     const TXqMSExChannelInformation* c = HandlerChannel(Item);
     if (!c) return true;
-    const double low = Minimum ? Value : c->Min, high = Minimum ? c->Max : Value;
-    // A range that is empty or upside down turns the chart's axis over and has no scale.
-    if (low < high) return true;
-    EventFire(0, xqecErrorWarningLevel,
-              Quoted(Item->Name) + ": the range " + FloatToStr(low) + " .. " + FloatToStr(high) +
-                  " has its minimum not below its maximum");
+    const std::string fault = Minimum ? RangeFault(Value, c->Max) : RangeFault(c->Min, Value);
+    if (fault.empty()) return true;
+    EventFire(0, xqecErrorWarningLevel, Quoted(Item->Name) + ": " + fault);
     return false;
 }
 
@@ -1087,6 +1095,8 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         r.Flags = kind.Flags;
         r.Min = Ini.ReadFloat(section, "Min", -10.0);
         r.Max = Ini.ReadFloat(section, "Max", 10.0);
+        if (const std::string fault = RangeFault(r.Min, r.Max); !fault.empty())
+            throw EReadError("section " + section + ": " + fault);
         r.ScalFromX = Ini.ReadFloat(section, "ScalFromX", 0.0);
         r.ScalFromY = Ini.ReadFloat(section, "ScalFromY", 1.0);
         r.ScalToX = Ini.ReadFloat(section, "ScalToX", 0.0);
