@@ -214,7 +214,12 @@ bool TFileAside::LockTarget() {
 }
 
 bool TFileAside::Write(const void* data, size_t size) {
-    // Written once prepared, the content would no longer be what is installed.
+    // Written once prepared, the content would no longer be what is installed: a failed write, which
+    // ends the save, as any other.
+    if (FPhase == TPhase::Prepared) {
+        SetError(EBADF);
+        return false;
+    }
     if (FPhase != TPhase::Open || FFd < 0) return FPhase == TPhase::Failed ? false : Fail(EBADF);
     const bool mayMove = FKind == TKind::InPlace && !FStagedInMemory;
     const off_t at = mayMove ? ::lseek(FFd, 0, SEEK_CUR) : 0;

@@ -172,6 +172,17 @@ TEST(Files, FileAsideCommitsOnce) {
     EXPECT_FALSE(unopened.Write("x"));
     EXPECT_EQ(unopened.Error(), "Bad file descriptor");
     EXPECT_FALSE(unopened.Commit());
+
+    // A write once the content is prepared would change what the save has measured: it is refused and
+    // ends the save, which leaves the file as it was.
+    TFileAside late(name);
+    ASSERT_TRUE(late.Open());
+    ASSERT_TRUE(late.Write("longer content"));
+    ASSERT_TRUE(late.Prepare());
+    EXPECT_FALSE(late.Write("x"));
+    EXPECT_EQ(late.Error(), "Bad file descriptor");
+    EXPECT_FALSE(late.Commit());
+    EXPECT_EQ(ReadFile(tmp.Path() + "sub/data.rvx"), data);
 }
 
 // A save killed before its commit leaves nothing: its temporary has no name until the commit.
