@@ -55,7 +55,6 @@ void PickWithTheMouse(TShownProgram& Shown, unsigned long Window, TPoint Arrow, 
     EXPECT_TRUE(Shown.Client().WaitForWindowGone(list->Window, ShownPatience)) << "the pick left the list open";
 }
 
-
 // Past the time in which a click makes the next one near it a double-click. The display counts the
 // time from when it takes a click, so the wait starts once the click before showed its effect.
 void PastDoubleClickTime() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
@@ -69,8 +68,8 @@ bool ClickTaken(TShownProgram& Shown, unsigned long Window, TPoint At, const TXC
     return after != before;
 }
 
-// The board file of the test's own, which this process reads while the scope lives, as the shown
-// program does by its environment: one board "Demo" of eight channels.
+// A board file of the test's own, one board "Demo" of eight channels, which this process reads while the
+// object lives and the shown program by the setting in its environment.
 class TBoardFileScope {
 public:
     explicit TBoardFileScope(const TRunFolder& Dir) : FFile(Dir.File("boards.ini")) {
@@ -84,7 +83,8 @@ private:
     std::string FFile;
 };
 
-// The check box of row Row of a check list, from the list's left top.
+// The middle of the check box of row Row of a check list (the box takes the row's first 16 pixels), from
+// the list's left top.
 TPoint CheckBoxOf(TCheckListBox* List, int Row) {
     return TPoint{9, 2 + (Row - List->TopIndex()) * List->ItemHeight() + List->ItemHeight() / 2};
 }
@@ -116,8 +116,8 @@ TFileField LearnFileField(TTwin& Twin, const std::string& Path) {
     return field;
 }
 
-// Replaces what the file dialog's name field holds by Name and presses Return, once the dialog has the
-// keyboard; the dialog then goes.
+// Once the dialog has the keyboard: a click after the text of its name field, the text replaced by Name,
+// and Return; the dialog then goes.
 void AnswerFileDialog(TShownProgram& Shown, const TFileField& Field, const std::string& Name) {
     const unsigned long dialog = Shown.WaitForWindow(Field.Title);
     ASSERT_NE(dialog, 0u) << "no dialog \"" << Field.Title << "\"\n" << Shown.Host().Errors();
@@ -159,7 +159,7 @@ std::string WorkMenu() {
     return menu + "        '')\r\n";
 }
 
-// The pixels of a picture in the colour of the menu example's first channel, red.
+// The pixels of a picture read from the X server in the colour of the menu example's first channel, red.
 long RedPixels(const std::vector<uint32_t>& Pixels) { return std::count(Pixels.begin(), Pixels.end(), 0xFF0000u); }
 
 }  // namespace
@@ -205,7 +205,8 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
     ASSERT_GE(demo, 0) << "the board file's board is not offered";
 
     // The twin walks the page as the person will, and tells where each click goes.
-    const TPoint arrow = Arrow(device), row = ListRow(device, demo);
+    const TPoint arrow = Arrow(device), row = ListRow(device, demo), field = MiddleInWindow(device);
+    const TPoint fieldSize{device->Width() - 24, device->Height() - 8};
     device->SelectByUser(demo);
     Application->ProcessMessages();
     int nexts = 0;
@@ -253,13 +254,21 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
     shown.DoubleClick(shown.Main(), opener);
     const unsigned long window = shown.WaitForWindow(title);
     ASSERT_NE(window, 0u) << "no page \"" << title << "\"\n" << shown.Host().Errors();
-    PickWithTheMouse(shown, window, arrow, row);
-    if (HasFatalFailure()) return;
-    // Each Next shows another sheet, whose hint the switcher shows.
+    // Its first click goes to the page itself, not to the window manager's focusing, whose focus would
+    // come after it and close the list that the click dropped down.
+    ASSERT_TRUE(shown.Client().WaitForFocus(window, ShownPatience)) << "the page never had the keyboard";
     const auto area = [&](TPoint Middle, int Width, int Height) {
         const TPoint at = shown.OnScreen(window, Middle);
         return TXClient::TRect{at.X - Width / 2, at.Y - Height / 2, Width, Height};
     };
+    const std::vector<uint32_t> sampleSource = shown.Client().ReadPixels(area(field, fieldSize.X, fieldSize.Y));
+    PickWithTheMouse(shown, window, arrow, row);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(ReadUntil(shown.Client(), area(field, fieldSize.X, fieldSize.Y), ShownPatience,
+                        [&](const std::vector<uint32_t>& Pixels) { return Pixels != sampleSource; }),
+              sampleSource)
+        << "the device list picked nothing";
+    // Each Next shows another sheet, whose hint the switcher shows.
     for (int i = 0; i < nexts; ++i) {
         PastDoubleClickTime();
         ASSERT_TRUE(ClickTaken(shown, window, onNext, area(hintAt, hintSize.X, hintSize.Y)))
