@@ -254,8 +254,8 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
     shown.DoubleClick(shown.Main(), opener);
     const unsigned long window = shown.WaitForWindow(title);
     ASSERT_NE(window, 0u) << "no page \"" << title << "\"\n" << shown.Host().Errors();
-    // Its first click goes to the page itself, not to the window manager's focusing, whose focus would
-    // come after it and close the list that the click dropped down.
+    // The clicks start once the page has the keyboard, so that the window manager's focusing is over
+    // before the list drops down: a combo box that loses the keyboard closes its list.
     ASSERT_TRUE(shown.Client().WaitForFocus(window, ShownPatience)) << "the page never had the keyboard";
     const auto area = [&](TPoint Middle, int Width, int Height) {
         const TPoint at = shown.OnScreen(window, Middle);
@@ -264,9 +264,8 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
     const std::vector<uint32_t> sampleSource = shown.Client().ReadPixels(area(field, fieldSize.X, fieldSize.Y));
     PickWithTheMouse(shown, window, arrow, row);
     if (HasFatalFailure()) return;
-    ASSERT_NE(ReadUntil(shown.Client(), area(field, fieldSize.X, fieldSize.Y), ShownPatience,
-                        [&](const std::vector<uint32_t>& Pixels) { return Pixels != sampleSource; }),
-              sampleSource)
+    ASSERT_TRUE(ReadUntil(shown.Client(), area(field, fieldSize.X, fieldSize.Y), ShownPatience,
+                          [&](const std::vector<uint32_t>& Pixels) { return Pixels != sampleSource; }) != sampleSource)
         << "the device list picked nothing";
     // Each Next shows another sheet, whose hint the switcher shows.
     for (int i = 0; i < nexts; ++i) {
@@ -328,20 +327,18 @@ TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToAName
 
     TShownProgram shown(dir, {"show", file});
     const TXClient::TRect scope = AreaOnScreen(shown.Client().Geometry(shown.Main()), twin.Panel("Scope"), 2);
-    const auto pick = [&](const char* Item) {
-        ASSERT_TRUE(PickFromMenuBar(shown, twin, 2, line(Item))) << "Measurement|" << Item << " could not be picked";
-    };
+    const auto pick = [&](const char* Item) { return PickFromMenuBar(shown, twin, 2, line(Item)); };
     // The first channel's curve, red, across the chart: far more red than the legend's line alone.
     const long legend = RedPixels(ReadUntil(shown.Client(), scope, ShownPatience, Painted));
     const auto curve = [&](const std::vector<uint32_t>& Pixels) { return RedPixels(Pixels) > legend + 200; };
     const auto noCurve = [&](const std::vector<uint32_t>& Pixels) { return !curve(Pixels); };
-    pick("Start");
+    ASSERT_TRUE(pick("Start")) << "Measurement|Start could not be picked";
     ASSERT_TRUE(curve(ReadUntil(shown.Client(), scope, ShownPatience, curve))) << "the oscilloscope drew no curve";
-    pick("Stop");
+    ASSERT_TRUE(pick("Stop")) << "Measurement|Stop could not be picked";
 
     // Saved under the name typed into the save dialog: the capture holds both channels' samples.
     const std::string capture = dir.File("capture.rvx");
-    pick("Save buffer");
+    ASSERT_TRUE(pick("Save buffer")) << "Measurement|Save buffer could not be picked";
     AnswerFileDialog(shown, saveField, "capture.rvx");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Written(capture)) << shown.Host().Errors();
@@ -360,9 +357,9 @@ TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToAName
     }
 
     // Replayed through the load dialog after a clear of the display: the capture's curves come back.
-    pick("Clear display");
+    ASSERT_TRUE(pick("Clear display")) << "Measurement|Clear display could not be picked";
     ASSERT_TRUE(noCurve(ReadUntil(shown.Client(), scope, ShownPatience, noCurve))) << "the display kept its curves";
-    pick("Load a data file");
+    ASSERT_TRUE(pick("Load a data file")) << "Measurement|Load a data file could not be picked";
     AnswerFileDialog(shown, loadField, "capture.rvx");
     if (HasFatalFailure()) return;
     EXPECT_TRUE(curve(ReadUntil(shown.Client(), scope, ShownPatience, curve))) << "the replay shows no curve";
