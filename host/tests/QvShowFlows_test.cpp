@@ -3,12 +3,26 @@
 // stands.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "chart/UHVKDataObjects.h"
+#include "drivers/acqdrv/acqsim.h"
+#include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
+#include "platform/ui/filedialogs.h"
+#include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
+#include "toolkit/HVKWizardSwitcher.h"
 
 namespace {
 
@@ -41,6 +55,113 @@ void PickWithTheMouse(TShownProgram& Shown, unsigned long Window, TPoint Arrow, 
     EXPECT_TRUE(Shown.Client().WaitForWindowGone(list->Window, ShownPatience)) << "the pick left the list open";
 }
 
+// Past the time in which a click makes the next one near it a double-click. The display counts the
+// time from when it takes a click, so the wait starts once the click before showed its effect.
+void PastDoubleClickTime() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+
+// Clicks At of Window and waits until Area (of the screen) shows something else: the click was taken.
+bool ClickTaken(TShownProgram& Shown, unsigned long Window, TPoint At, const TXClient::TRect& Area) {
+    const std::vector<uint32_t> before = Shown.Client().ReadPixels(Area);
+    Shown.Click(Window, At);
+    const std::vector<uint32_t> after = ReadUntil(Shown.Client(), Area, ShownPatience,
+                                                  [&](const std::vector<uint32_t>& Pixels) { return Pixels != before; });
+    return after != before;
+}
+
+// A board file of the test's own, one board "Demo" of eight channels, which this process reads while the
+// object lives and the shown program by the setting in its environment.
+class TBoardFileScope {
+public:
+    explicit TBoardFileScope(const TRunFolder& Dir) : FFile(Dir.File("boards.ini")) {
+        std::ofstream(FFile) << "[Board:Demo]\nDriver=DEMO\nAD=1\n[Demo:AD0]\nQZSSC_MAXSECHANS=8\n";
+        ::setenv(BoardFileVariable, FFile.c_str(), 1);
+    }
+    ~TBoardFileScope() { ::unsetenv(BoardFileVariable); }
+    std::string Setting() const { return std::string(BoardFileVariable) + "=" + FFile; }
+
+private:
+    std::string FFile;
+};
+
+// The middle of the check box of row Row of a check list (the box takes the row's first 16 pixels), from
+// the list's left top.
+TPoint CheckBoxOf(TCheckListBox* List, int Row) {
+    return TPoint{9, 2 + (Row - List->TopIndex()) * List->ItemHeight() + List->ItemHeight() / 2};
+}
+
+// A file dialog as the twin saw it: its window's title and its file name field, from the window's left top.
+struct TFileField {
+    std::string Title;
+    TPoint At{};
+};
+
+// What the file dialog that the menu item Path opens shows: the twin picks the item and cancels it.
+TFileField LearnFileField(TTwin& Twin, const std::string& Path) {
+    TFileField field;
+    {
+        const TModalResponderScope answer([&](TCustomForm& Form) {
+            if (auto* dialog = dynamic_cast<TFileDialogWindow*>(&Form); dialog && field.Title.empty()) {
+                const TControl* window = dialog;
+                while (window->Parent()) window = window->Parent();
+                field.Title = window->Caption();
+                field.At = PointInWindow(dialog->FileNameEdit, TPoint{dialog->FileNameEdit->Width() - 4,
+                                                                      dialog->FileNameEdit->Height() / 2});
+            }
+            Form.SetModalResult(mrCancel);
+        });
+        Twin.Host.ClickMenuItem(Path);
+        Application->ProcessMessages();
+    }
+    if (field.Title.empty()) throw std::runtime_error("no file dialog came of " + Path);
+    return field;
+}
+
+// Once the dialog has the keyboard: a click after the text of its name field, the text replaced by Name,
+// and Return; the dialog then goes.
+void AnswerFileDialog(TShownProgram& Shown, const TFileField& Field, const std::string& Name) {
+    const unsigned long dialog = Shown.WaitForWindow(Field.Title);
+    ASSERT_NE(dialog, 0u) << "no dialog \"" << Field.Title << "\"\n" << Shown.Host().Errors();
+    ASSERT_TRUE(Shown.Client().WaitForFocus(dialog, ShownPatience)) << "the dialog never had the keyboard";
+    Shown.Click(dialog, Field.At);
+    Shown.Client().Key("End");
+    for (int i = 0; i < 40; ++i) Shown.Client().Key("BackSpace");
+    Shown.Client().Type(Name + "\n");
+    EXPECT_TRUE(Shown.Client().WaitForWindowGone(dialog, ShownPatience)) << "the dialog stayed";
+}
+
+// Waits until File exists, for up to the patience of the shown tests: the one writer gives it its name
+// once it is whole.
+bool Written(const std::string& File) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShownPatience);
+    while (!std::filesystem::exists(File) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::filesystem::exists(File);
+}
+
+// The menu example with a Measurement menu of the person's work, one item each, on the menu bar's
+// Measurement entry in this order: start and stop the acquisition; save, clear and replay the
+// oscilloscope's capture.
+const char* const kWork[] = {"Start", "Stop", "Save buffer", "Clear display", "Load a data file"};
+
+std::string WorkMenu() {
+    std::string menu = "      FakeUserMenu = (\r\n        '[QVZMUSERMENU]'\r\n        'MenuVisible=1'\r\n"
+                       "        'MenuEnabled=1'\r\n        'MenuBranchCaption=Measurement'\r\n"
+                       "        'MenuItemCount=5'\r\n";
+    for (size_t i = 0; i < std::size(kWork); ++i) {
+        const std::string panel = i < 2 ? "AnalogIn" : "Scope";
+        // Two values of which one is offered: the item acts itself, without a sub-menu.
+        const std::string values = std::string(",") + (i < 2 ? kWork[i] : "\"" + std::string(kWork[i]) + "\"");
+        menu += "        ''\r\n        '[MENUITEMS" + std::to_string(i) + "]'\r\n        'PanelName=" + panel +
+                "'\r\n        'PanelUserDescription=" + kWork[i] + "'\r\n        'PropertyName=Actions'\r\n" +
+                "        'PropertyUserDescription='\r\n        'MenuItemHasSubMenuItems=0'\r\n" +
+                "        'UsedPropValue=" + values + "'\r\n        'UsedPropValueDescriptions=" + values + "'\r\n";
+    }
+    return menu + "        '')\r\n";
+}
+
+// The pixels of a picture read from the X server in the colour of the menu example's first channel, red.
+long RedPixels(const std::vector<uint32_t>& Pixels) { return std::count(Pixels.begin(), Pixels.end(), 0xFF0000u); }
+
 }  // namespace
 
 // The operator example's sample rate is picked from its combo box's list with the mouse, scrolled by the
@@ -58,5 +179,208 @@ TEST_F(ShowFlows, APersonPicksASampleRateInTheComboBoxWithTheMouse) {
     ASSERT_TRUE(Has(SavedProject(shown, twin, file), "ActiveComboItem = " + std::to_string(combo->ItemIndex())));
     PickWithTheMouse(shown, shown.Main(), Arrow(combo), ListRow(combo, 1));
     EXPECT_TRUE(Has(SavedProject(shown, twin, file), "ActiveComboItem = 1"));
+    EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+}
+
+// In design mode the analog-input panel's page takes a board of the test's own and two of its channels:
+// the board picked from the device list with the mouse, Next up to the channel list, the two channels
+// checked there and the others unchecked, OK. The saved project holds the board and just those channels.
+TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
+    TRunFolder dir(QV_MAIN_PROJECT, "project.qvx");
+    const std::string file = dir.File("project.qvx");
+    const TBoardFileScope boards(dir);
+    TTwin twin(file, true);
+    TControl* panel = twin.Panel("AnalogIn");
+    SimulateDoubleClick(panel, mbLeft, {}, panel->Width() / 2, panel->Height() / 2);
+    Application->ProcessMessages();
+    TQvPageWindow* page = twin.Host.PageWindow();
+    ASSERT_NE(page, nullptr);
+    auto* device = dynamic_cast<TComboBox*>(Named(page, "CBDeviceSelection"));
+    auto* list = dynamic_cast<TCheckListBox*>(Named(page, "CLBChannelsInUse"));
+    TControl* next = Captioned(page, {"Next"});
+    auto* switcher = dynamic_cast<THVKWizardSwitcher*>(Named(page, "WizardSwitcher"));
+    ASSERT_TRUE(device && list && next && switcher);
+    TControl* hint = switcher->STDescriptionText;
+    const int demo = device->Items()->IndexOf("Demo");
+    ASSERT_GE(demo, 0) << "the board file's board is not offered";
+
+    // The twin walks the page as the person will, and tells where each click goes.
+    const TPoint arrow = Arrow(device), row = ListRow(device, demo), field = MiddleInWindow(device);
+    const TPoint fieldSize{device->Width() - 24, device->Height() - 8};
+    device->SelectByUser(demo);
+    Application->ProcessMessages();
+    int nexts = 0;
+    for (; nexts < 6 && !list->Showing(); ++nexts) {
+        SimulateClick(next, mbLeft, {}, next->Width() / 2, next->Height() / 2);
+        Application->ProcessMessages();
+    }
+    ASSERT_TRUE(list->Showing()) << "Next never reached the channel list";
+    const std::vector<std::string> chosen{"A/D0.Ch 2", "A/D0.Ch 6"};
+    std::vector<int> clicks;
+    for (const std::string& channel : chosen) {
+        const int i = list->Items()->IndexOf(channel);
+        ASSERT_GE(i, 0) << "no entry " << channel;
+        if (!list->Checked(i)) clicks.push_back(i);
+    }
+    for (int i = 0; i < list->Items()->Count(); ++i)
+        if (list->Checked(i) && std::find(chosen.begin(), chosen.end(), list->Items()->Strings(i)) == chosen.end())
+            clicks.push_back(i);
+    std::vector<TPoint> boxes;
+    for (const int i : clicks) {
+        const TPoint box = CheckBoxOf(list, i);
+        boxes.push_back(PointInWindow(list, box));
+        SimulateClick(list, mbLeft, {}, box.X, box.Y);
+        Application->ProcessMessages();
+    }
+    for (int i = 0; i < list->Items()->Count(); ++i) {
+        const bool wanted = std::find(chosen.begin(), chosen.end(), list->Items()->Strings(i)) != chosen.end();
+        ASSERT_EQ(list->Checked(i), wanted) << list->Items()->Strings(i);
+    }
+    const std::string title = page->Caption();
+    const TPoint opener = MiddleInWindow(panel), onNext = MiddleInWindow(next),
+                 ok = MiddleInWindow(page->OkButton);
+    const TPoint hintAt = MiddleInWindow(hint), hintSize{hint->Width() - 4, hint->Height() - 4};
+    SimulateClick(page->CancelButton, mbLeft, {}, 5, 5);
+    Application->ProcessMessages();
+
+    // The load offers the board file's boards to the project's sample source; the person keeps it.
+    TShownProgram shown(dir, {"show", file, "--design"}, {boards.Setting()}, [](TShownProgram& Starting) {
+        const unsigned long offer = Starting.WaitForWindow("Data source assignment");
+        if (!offer) throw std::runtime_error("no offer of the boards: " + Starting.Host().Errors());
+        Starting.Client().Close(offer);
+    });
+    shown.Click(shown.Main(), opener);
+    PastDoubleClickTime();
+    shown.DoubleClick(shown.Main(), opener);
+    const unsigned long window = shown.WaitForWindow(title);
+    ASSERT_NE(window, 0u) << "no page \"" << title << "\"\n" << shown.Host().Errors();
+    // The clicks start once the page has the keyboard, so that the window manager's focusing is over
+    // before the list drops down: a combo box that loses the keyboard closes its list.
+    ASSERT_TRUE(shown.Client().WaitForFocus(window, ShownPatience)) << "the page never had the keyboard";
+    const auto area = [&](TPoint Middle, int Width, int Height) {
+        const TPoint at = shown.OnScreen(window, Middle);
+        return TXClient::TRect{at.X - Width / 2, at.Y - Height / 2, Width, Height};
+    };
+    const std::vector<uint32_t> sampleSource = shown.Client().ReadPixels(area(field, fieldSize.X, fieldSize.Y));
+    PickWithTheMouse(shown, window, arrow, row);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ReadUntil(shown.Client(), area(field, fieldSize.X, fieldSize.Y), ShownPatience,
+                          [&](const std::vector<uint32_t>& Pixels) { return Pixels != sampleSource; }) != sampleSource)
+        << "the device list picked nothing";
+    // Each Next shows another sheet, whose hint the switcher shows.
+    for (int i = 0; i < nexts; ++i) {
+        PastDoubleClickTime();
+        ASSERT_TRUE(ClickTaken(shown, window, onNext, area(hintAt, hintSize.X, hintSize.Y)))
+            << "Next " << i + 1 << " showed no other sheet";
+    }
+    // Each click on a check box turns its mark.
+    for (const TPoint& box : boxes) {
+        PastDoubleClickTime();
+        ASSERT_TRUE(ClickTaken(shown, window, box, area(box, 9, 9))) << "a check box did not turn";
+    }
+    shown.Click(window, ok);
+    ASSERT_TRUE(shown.Client().WaitForWindowGone(window, ShownPatience)) << "OK left the page open";
+
+    const std::string saved = SavedProject(shown, twin, file);
+    for (const char* held : {"'QvDeviceName=Demo'", "'CGL.Count=2'", "'Name=Demo.A/D0.Channel 2'",
+                             "'Name=Demo.A/D0.Channel 6'"})
+        EXPECT_TRUE(Has(saved, held)) << held << " is not in the saved project";
+    EXPECT_FALSE(Has(saved, "'[Channel.2]'")) << "more channels than the two";
+    EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+}
+
+// With the menu example, items of its own and the shown program's own dialogs: the person starts the
+// acquisition and stops it, saves the capture under a name typed into the oscilloscope's save dialog,
+// clears the display and replays the capture through the load dialog, then prints it to a PDF file
+// named in the print dialog.
+TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToANamedPdf) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "project.qvx");
+    const std::string file = dir.File("project.qvx");
+    std::string project = ReadText(file);
+    const size_t from = project.find("      FakeUserMenu = (\r\n");
+    const size_t to = project.find("'')\r\n", from);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    project.replace(from, to + 5 - from, WorkMenu());
+    std::ofstream(file, std::ios::binary) << project;
+    TTwin twin(file, false);
+    const auto line = [](const char* Item) {
+        return static_cast<int>(std::find(std::begin(kWork), std::end(kWork), std::string(Item)) - std::begin(kWork));
+    };
+    const TFileField saveField = LearnFileField(twin, "Measurement|Save buffer");
+    const TFileField loadField = LearnFileField(twin, "Measurement|Load a data file");
+    TControl* print = Named(twin.Panel("Scope"), "BPrint");
+    ASSERT_NE(print, nullptr);
+    TPoint printField{};
+    std::string printTitle;
+    {
+        const TModalResponderScope answer([&](TCustomForm& Form) {
+            if (auto* dialog = dynamic_cast<TPrintDialogWindow*>(&Form)) {
+                printTitle = dialog->Caption();
+                printField = MiddleInWindow(dialog->FileEdit);
+            }
+            Form.SetModalResult(mrCancel);
+        });
+        SimulateClick(print, mbLeft, {}, print->Width() / 2, print->Height() / 2);
+        Application->ProcessMessages();
+    }
+    ASSERT_FALSE(printTitle.empty()) << "no print dialog came of the print button";
+
+    TShownProgram shown(dir, {"show", file});
+    const TXClient::TRect scope = AreaOnScreen(shown.Client().Geometry(shown.Main()), twin.Panel("Scope"), 2);
+    const auto pick = [&](const char* Item) { return PickFromMenuBar(shown, twin, 2, line(Item)); };
+    // The first channel's curve, red, across the chart: far more red than the legend's line alone.
+    const long legend = RedPixels(ReadUntil(shown.Client(), scope, ShownPatience, Painted));
+    const auto curve = [&](const std::vector<uint32_t>& Pixels) { return RedPixels(Pixels) > legend + 200; };
+    const auto noCurve = [&](const std::vector<uint32_t>& Pixels) { return !curve(Pixels); };
+    ASSERT_TRUE(pick("Start")) << "Measurement|Start could not be picked";
+    ASSERT_TRUE(curve(ReadUntil(shown.Client(), scope, ShownPatience, curve))) << "the oscilloscope drew no curve";
+    ASSERT_TRUE(pick("Stop")) << "Measurement|Stop could not be picked";
+
+    // Saved under the name typed into the save dialog: the capture holds both channels' samples.
+    const std::string capture = dir.File("capture.rvx");
+    ASSERT_TRUE(pick("Save buffer")) << "Measurement|Save buffer could not be picked";
+    AnswerFileDialog(shown, saveField, "capture.rvx");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Written(capture)) << shown.Host().Errors();
+    {
+        const std::unique_ptr<THVKDataObjectsRVX> reader(New<THVKDataObjectsRVX>(capture));
+        int channels = 0;
+        for (int i = 0; i < reader->GetDataObjectCount(); ++i) {
+            THVKDataObject* channel = reader->GetDataObject(static_cast<uint32_t>(i));
+            if (channel->IsXChannel) continue;
+            ++channels;
+            double low = 0, high = 0;
+            EXPECT_GT(channel->SampleCount, 0u) << channel->Name;
+            EXPECT_TRUE(channel->GetMinMax(low, high) && high > low) << channel->Name << " holds no signal";
+        }
+        EXPECT_EQ(channels, 2);
+    }
+
+    // Replayed through the load dialog after a clear of the display: the capture's curves come back.
+    ASSERT_TRUE(pick("Clear display")) << "Measurement|Clear display could not be picked";
+    ASSERT_TRUE(noCurve(ReadUntil(shown.Client(), scope, ShownPatience, noCurve))) << "the display kept its curves";
+    ASSERT_TRUE(pick("Load a data file")) << "Measurement|Load a data file could not be picked";
+    AnswerFileDialog(shown, loadField, "capture.rvx");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(curve(ReadUntil(shown.Client(), scope, ShownPatience, curve))) << "the replay shows no curve";
+
+    // Printed into the PDF file named in the print dialog.
+    const std::string pdf = dir.File("chart.pdf");
+    PastDoubleClickTime();
+    shown.Click(shown.Main(), MiddleInWindow(print));
+    const unsigned long dialog = shown.WaitForWindow(printTitle);
+    ASSERT_NE(dialog, 0u) << "no print dialog\n" << shown.Host().Errors();
+    ASSERT_TRUE(shown.Client().WaitForFocus(dialog, ShownPatience)) << "the print dialog never had the keyboard";
+    shown.Click(dialog, printField);
+    shown.Client().Type("chart.pdf\n");
+    EXPECT_TRUE(shown.Client().WaitForWindowGone(dialog, ShownPatience)) << "the print dialog stayed";
+    ASSERT_TRUE(Written(pdf)) << shown.Host().Errors();
+    EXPECT_EQ(ReadText(pdf).substr(0, 5), "%PDF-");
+    // A new file of the user's naming, made as every file of the program is: 0666 less the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
 }

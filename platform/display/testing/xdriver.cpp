@@ -405,6 +405,15 @@ bool TXClient::WaitForWindowGone(unsigned long Window, int TimeoutMs) {
     return PollUntil(TimeoutMs, [&] { return !Viewable(Window); });
 }
 
+bool TXClient::WaitForFocus(unsigned long Window, int TimeoutMs) {
+    return PollUntil(TimeoutMs, [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(FDisplay, &focus, &revert);
+        return focus == Window;
+    });
+}
+
 TXClient::TRect TXClient::Geometry(unsigned long Window) {
     XWindowAttributes attributes;
     int x, y;

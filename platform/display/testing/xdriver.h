@@ -55,6 +55,8 @@ public:
     unsigned long WaitForWindow(const std::string& Title, int TimeoutMs);
     // Whether Window was destroyed or unmapped within TimeoutMs.
     bool WaitForWindowGone(unsigned long Window, int TimeoutMs);
+    // Whether Window had the keyboard focus within TimeoutMs: the keys typed from then on go to it.
+    bool WaitForFocus(unsigned long Window, int TimeoutMs);
     // Whether Upper stands above Lower on the screen (each, or the frame it sits in, among the root
     // window's children); throws when either no longer exists.
     bool IsAbove(unsigned long Upper, unsigned long Lower);

@@ -290,21 +290,18 @@ TEST(WindowManagerTest, FramesFocusesRaisesMovesAndClosesWindowsAndEndsWithTheSe
         EXPECT_NE(firstFrame, first.Id());
         EXPECT_NE(secondFrame, second.Id());
 
-        const auto focused = [&] {
-            Window focus;
-            int revert;
-            XGetInputFocus(dpy, &focus, &revert);
-            return focus;
-        };
         const auto above = [&](Window Upper, Window Lower) {
             const std::vector<Window> stack = Stack(dpy);
             const auto upper = std::find(stack.begin(), stack.end(), Upper), lower = std::find(stack.begin(), stack.end(), Lower);
             return upper != stack.end() && lower != stack.end() && upper > lower;
         };
-        ASSERT_TRUE(Eventually([&] { return focused() == second.Id() && above(secondFrame, firstFrame); }));
+        ASSERT_TRUE(client.WaitForFocus(second.Id(), Patience));
+        ASSERT_TRUE(Eventually([&] { return above(secondFrame, firstFrame); }));
         TXClient::TRect at = client.Geometry(first.Id());
         client.Click(at.X + 20, at.Y + 20);
-        EXPECT_TRUE(Eventually([&] { return focused() == first.Id() && above(firstFrame, secondFrame); }));
+        EXPECT_TRUE(client.WaitForFocus(first.Id(), Patience));
+        EXPECT_FALSE(client.WaitForFocus(second.Id(), 0));
+        EXPECT_TRUE(Eventually([&] { return above(firstFrame, secondFrame); }));
 
         // The title bar is the frame above the window.
         const TXClient::TRect frame = client.Geometry(firstFrame);
