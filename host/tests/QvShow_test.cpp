@@ -30,11 +30,6 @@
 
 namespace {
 
-// A folder of the test's own with a copy of an example as "project.qvx".
-struct TShowFolder : TRunFolder {
-    explicit TShowFolder(const std::string& Example) : TRunFolder(std::string(QV_EXAMPLES) + "/" + Example, "project.qvx") {}
-};
-
 struct ShowFixture : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }
     void TearDown() override { SetMenuResponder(nullptr); }
