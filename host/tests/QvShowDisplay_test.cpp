@@ -17,6 +17,7 @@
 #include "host/QvMenuBar.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
@@ -221,34 +222,14 @@ TEST_F(ShowDisplay, InDesignModeADoubleClickOpensTheWizardPageWhoseCancelChanges
 // ends it with exit code 0.
 TEST_F(ShowDisplay, AMessageBoxWaitsForAClick) {
     TShowFolder dir("operator.qvx");
-    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                             "  Width = 400\n"
-                                                             "  Height = 200\n"
-                                                             "  object Page1: TQvPanelTabPage\n"
-                                                             "    Caption = 'Quit'\n"
-                                                             "    object Quit: THaltmark\n"
-                                                             "      Left = 200\n"
-                                                             "      Top = 8\n"
-                                                             "    end\n"
-                                                             "    object QuitButton: TQvCtrlSrcCliButton\n"
-                                                             "      Left = 8\n"
-                                                             "      Top = 8\n"
-                                                             "      Width = 150\n"
-                                                             "      Height = 40\n"
-                                                             "      ButtonCaption = 'Quit'\n"
-                                                             "      IsSwitchButton = False\n"
-                                                             "      ControlSourceClientEx = (\n"
-                                                             "        '[Listitems]'\n"
-                                                             "        'Len=1'\n"
-                                                             "        'listitem.0.FPanelName=Quit'\n"
-                                                             "        'listitem.0.FPropertyName=Actions'\n"
-                                                             "        'listitem.0.vartypeinfo=3'\n"
-                                                             "        'listitem.0.FActiveValue=1'\n"
-                                                             "        'listitem.0.FPassiveValue=0'\n"
-                                                             "        '')\n"
-                                                             "    end\n"
-                                                             "  end\n"
-                                                             "end\n";
+    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << WorksheetText(
+        {{"Quit", "THaltmark", {"Left = 200", "Top = 8"}},
+         {"QuitButton", "TQvCtrlSrcCliButton",
+          {"Left = 8", "Top = 8", "Width = 150", "Height = 40", "ButtonCaption = 'Quit'", "IsSwitchButton = False",
+           "ControlSourceClientEx = (", "  '[Listitems]'", "  'Len=1'", "  'listitem.0.FPanelName=Quit'",
+           "  'listitem.0.FPropertyName=Actions'", "  'listitem.0.vartypeinfo=3'", "  'listitem.0.FActiveValue=1'",
+           "  'listitem.0.FPassiveValue=0'", "  '')"}}},
+        {"Width = 400", "Height = 200"}, {"Caption = 'Quit'"});
     TTwin twin(dir.File("quit.qvx"), false);
     TControl* quitButton = twin.Panel("QuitButton");
     TPoint yes{}, no{};
