@@ -21,7 +21,7 @@ namespace {
 constexpr int Channels = 4;
 constexpr double Clock = 50000.0;
 constexpr double RunSeconds = 5.0;
-constexpr int Patience = 120000;
+constexpr int Patience = ShownPatience;
 
 // Channels 0 to 3 of "SampleSource" at 50 kHz (the first rate it offers), all shown by the
 // oscilloscope, and a switch button that starts and stops the board.

@@ -26,9 +26,8 @@
 
 namespace {
 
-// Generous bounds for a sanitizer build on a busy machine: a wait that runs out fails the test and says
-// what did not come.
-constexpr int Patience = 120000;
+// The bounds of every wait, the shown-host fixture's.
+constexpr int Patience = ShownPatience;
 
 struct ShowDisplay : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }

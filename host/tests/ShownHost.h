@@ -175,6 +175,7 @@ public:
         unsigned long Main;
     };
     TParts Parts() { return {*FClient, *FHost, FMain}; }
+
     TXClient& Client() { return *FClient; }
     THostChild& Host() { return *FHost; }
     unsigned long Main() const { return FMain; }
