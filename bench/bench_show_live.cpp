@@ -21,7 +21,7 @@ namespace {
 constexpr int Channels = 4;
 constexpr double Clock = 50000.0;
 constexpr double RunSeconds = 5.0;
-constexpr int Patience = 120000;
+constexpr int Patience = ShownPatience;
 
 // Channels 0 to 3 of "SampleSource" at 50 kHz (the first rate it offers), all shown by the
 // oscilloscope, and a switch button that starts and stops the board.
@@ -136,11 +136,8 @@ int Main() {
     TTwin twin(dir.File("live.qvx"), false);
     bool ok = true;
 
-    const TXServer server;
-    THostChild shown({"show", dir.File("live.qvx")}, server.DisplayName(), dir.File("shown.txt"), dir.File("shown-errors.txt"));
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("live.qvx"), Patience);
-    if (!window) throw std::runtime_error("no window shown: " + shown.Errors());
+    TShownProgram program(dir, {"show", dir.File("live.qvx")}, {.WindowManager = false});
+    auto [client, shown, window] = program.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const TXClient::TRect scope = AreaOnScreen(frame, twin.Panel("Scope"), 16);
     const std::vector<uint32_t> idle = ReadUntil(client, scope, Patience, Painted);
@@ -173,7 +170,7 @@ int Main() {
     ok = ok && changes / elapsed >= 25.0;
     client.Close(window);
     if (shown.Wait(Patience) != 0) throw std::runtime_error("the shown host did not end well: " + shown.Errors());
-    ok = Report("shown", Count(ReadText(dir.File("shown.txt")))) && ok;
+    ok = Report("shown", Count(ReadText(dir.File("out.txt")))) && ok;
 
     THostChild headless({"run", dir.File("live.qvx"), "--seconds", "5", "--set", "AnalogIn.Actions=Start"}, "",
                         dir.File("headless.txt"), dir.File("headless-errors.txt"));

@@ -41,6 +41,12 @@ struct TRunFolder {
     std::string File(const std::string& Name) const { return (Path / Name).string(); }
 };
 
+// A folder of the test's own with a copy of an example as "project.qvx".
+struct TShowFolder : TRunFolder {
+    explicit TShowFolder(const std::string& Example)
+        : TRunFolder(std::string(QV_EXAMPLES) + "/" + Example, "project.qvx") {}
+};
+
 extern char** environ;
 
 // The host program with Arguments (after the program's name) over the built plug-ins, on Display (none:

@@ -18,6 +18,7 @@
 #include "framework/UQvMSSink.h"
 #include "framework/XqHostConnection.h"
 #include "host/QvRun.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/tests/filesizelimit.h"
@@ -280,16 +281,10 @@ TEST_F(HostFixture, PanelsAreReadWithTheProjectsPath) {
     ASSERT_NE(dlopen(QV_SCOPE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
     TempDir dir;
     const std::string folder = "scope_data_" + std::to_string(::getpid());
-    WriteFile(dir.File("scope.qvx"), "object Worksheet: TQvPageControl\n"
-                                     "  object Page1: TQvPanelTabPage\n"
-                                     "    object Scope1: TQvOscilloscope\n"
-                                     "      SaveMethod = hvkSaveUseName\n"
-                                     "      FileName = '" + folder + "\\run'\n"
-                                     "      FakeQvOscilloscopeProperties = (\n"
-                                     "        0)\n"
-                                     "    end\n"
-                                     "  end\n"
-                                     "end\n");
+    WriteFile(dir.File("scope.qvx"),
+              WorksheetText({{"Scope1", "TQvOscilloscope",
+                              {"SaveMethod = hvkSaveUseName", "FileName = '" + folder + "\\run'",
+                               "FakeQvOscilloscopeProperties = (", "  0)"}}}));
     TFormMain host(nullptr);
     FCurrentProjectPath.clear();  // no project open before
     LoadProject(&host, dir.File("scope.qvx"));
@@ -466,17 +461,12 @@ TEST(HostProgram, ResaveKeepsWhatTheUserSetAndSaysWhyItFails) {
 namespace {
 // A project whose analog-input panels AD1, AD2, ... name these boards.
 std::string BoardsProject(int Method, const std::vector<std::string>& Boards) {
-    std::string text = "object Worksheet: TQvPageControl\n"
-                       "  DeviceExchangeMethod = " + std::to_string(Method) + "\n"
-                       "  object Page1: TQvPanelTabPage\n";
+    std::vector<TPanelText> panels;
     for (size_t i = 0; i < Boards.size(); ++i)
-        text += "    object AD" + std::to_string(i + 1) + ": TQvRkADPanel\n"
-                "      QvDataSourcePropertiesEx = (\n"
-                "        '[QVDEVICESECTION]'\n"
-                "        'QvDeviceName=" + Boards[i] + "'\n"
-                "        '')\n"
-                "    end\n";
-    return text + "  end\nend\n";
+        panels.push_back({"AD" + std::to_string(i + 1), "TQvRkADPanel",
+                          {"QvDataSourcePropertiesEx = (", "  '[QVDEVICESECTION]'",
+                           "  'QvDeviceName=" + Boards[i] + "'", "  '')"}});
+    return WorksheetText(panels, {"DeviceExchangeMethod = " + std::to_string(Method)});
 }
 
 // A project whose analog-input panel names a board that no board file lists, or the given one.

@@ -19,6 +19,7 @@
 
 #include "host/QvHost.h"
 #include "host/tests/MainRun.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/core/tests/unprivileged.h"
 
 namespace {
@@ -28,21 +29,11 @@ struct RunDir {
     RunDir() {
         path = std::filesystem::temp_directory_path() / ("qvrun_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
-        std::ofstream(File("road.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                             "  object Page1: TQvPanelTabPage\n"
-                                                             "    Caption = 'Road'\n"
-                                                             "    object Source1: TQvTestSource\n"
-                                                             "      BlockSize = 50\n"
-                                                             "    end\n"
-                                                             "    object Scope1: TQvTestScope\n"
-                                                             "      Left = 10\n"
-                                                             "      Top = 10\n"
-                                                             "      Width = 100\n"
-                                                             "      Height = 80\n"
-                                                             "      MeasureSource = Source1\n"
-                                                             "    end\n"
-                                                             "  end\n"
-                                                             "end\n";
+        std::ofstream(File("road.qvx"), std::ios::binary)
+            << WorksheetText({{"Source1", "TQvTestSource", {"BlockSize = 50"}},
+                              {"Scope1", "TQvTestScope",
+                               {"Left = 10", "Top = 10", "Width = 100", "Height = 80", "MeasureSource = Source1"}}},
+                             {}, {"Caption = 'Road'"});
     }
     ~RunDir() { std::filesystem::remove_all(path); }
     std::string File(const std::string& name) const { return (path / name).string(); }
@@ -308,17 +299,10 @@ TEST(HostRun, ATerminalGetsAProgressLine) {
 TEST(HostRun, APanelsMessageBoxIsKeptAndGivesTheExitCode) {
     ASSERT_NE(dlopen(QV_SCOPE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
     RunDir dir;
-    std::ofstream(dir.File("scope.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                              "  object Page1: TQvPanelTabPage\n"
-                                                              "    object Scope1: TQvOscilloscope\n"
-                                                              "      ObjectDescription = 'Inlet'\n"
-                                                              "      SaveMethod = hvkSaveUseName\n"
-                                                              "      FileName = 'capture'\n"
-                                                              "      FakeQvOscilloscopeProperties = (\n"
-                                                              "        0)\n"
-                                                              "    end\n"
-                                                              "  end\n"
-                                                              "end\n";
+    std::ofstream(dir.File("scope.qvx"), std::ios::binary)
+        << WorksheetText({{"Scope1", "TQvOscilloscope",
+                           {"ObjectDescription = 'Inlet'", "SaveMethod = hvkSaveUseName", "FileName = 'capture'",
+                            "FakeQvOscilloscopeProperties = (", "  0)"}}});
     TFormMain host(nullptr);
     LoadProject(&host, dir.File("scope.qvx"));
     TQvRunOptions run;
@@ -677,13 +661,7 @@ TEST(HostRun, ARunAnErrorCutsShortIsFinishedAndReported) {
 // The steps that a quit of the application cut off are told.
 TEST(HostRun, StepsAQuitCutOffAreTold) {
     TRunFolder dir;
-    std::ofstream(dir.File("main.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                             "  object Page1: TQvPanelTabPage\n"
-                                                             "    object Quit: THaltmark\n"
-                                                             "      QuitMethod = qumAlways\n"
-                                                             "    end\n"
-                                                             "  end\n"
-                                                             "end\n";
+    std::ofstream(dir.File("main.qvx"), std::ios::binary) << QuitProject();
     std::string out, errors;
     EXPECT_EQ(RunMain(dir, "--seconds 60 --at 0.1 --set Quit.Actions=Quit --at 50 --set Quit.Actions=None", out, errors), 0)
         << errors;
@@ -771,13 +749,8 @@ TEST(HostRun, AnInterruptedRunIsFinishedAndReported) {
 // An action that a disabled panel ignores is taken without effect, and the run tells so.
 TEST(HostRun, AnActionADisabledPanelIgnoresIsTold) {
     TRunFolder dir;
-    std::ofstream(dir.File("main.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                             "  object Page1: TQvPanelTabPage\n"
-                                                             "    object Init: TQvInitializePanel\n"
-                                                             "      PanelEnabled = False\n"
-                                                             "    end\n"
-                                                             "  end\n"
-                                                             "end\n";
+    std::ofstream(dir.File("main.qvx"), std::ios::binary)
+        << WorksheetText({{"Init", "TQvInitializePanel", {"PanelEnabled = False"}}});
     std::string out, errors;
     EXPECT_EQ(RunMain(dir, "--seconds 0 --set Init.Actions=DoInitialize", out, errors), 0) << errors;
     EXPECT_EQ(errors, "qvhost: warning: \"Init.Actions=DoInitialize\" was taken: Init is disabled and ignores its action\n");

@@ -17,6 +17,7 @@
 #include "host/QvMenuBar.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
@@ -25,15 +26,18 @@
 
 namespace {
 
-// Generous bounds for a sanitizer build on a busy machine: a wait that runs out fails the test and says
-// what did not come.
-constexpr int Patience = 120000;
+// The bounds of every wait, the shown-host fixture's.
+constexpr int Patience = ShownPatience;
 
 struct ShowDisplay : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }
 };
 
-// The host program with Arguments on Display, its output in the folder.
+// The display's own cases show the program on the bare server, where no window manager frames it.
+const TShownSetup Bare{.WindowManager = false};
+
+// The host program with Arguments on Display, its output in the folder: for the cases whose program ends
+// before any window shows.
 struct TShown : THostChild {
     TShown(const TRunFolder& Dir, const std::string& Display, const std::vector<std::string>& Arguments)
         : THostChild(Arguments, Display, Dir.File("out.txt"), Dir.File("errors.txt")) {}
@@ -83,13 +87,10 @@ TPoint DropDownItem(TTwin& Twin, int Entry, int Row) {
 // A click on the switch button starts the acquisition, and the oscilloscope draws it live; a close of
 // the main window ends the program with exit code 0.
 TEST_F(ShowDisplay, TheSwitchButtonStartsTheOscilloscopeLiveAndClosingTheWindowEndsTheProgram) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), false);
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const TXClient::TRect scope = AreaOnScreen(frame, twin.Panel("Scope"), 2);
     const std::vector<uint32_t> idle = ReadUntil(client, scope, Patience, Painted);
@@ -129,17 +130,15 @@ TEST_F(ShowDisplay, TheSwitchButtonStartsTheOscilloscopeLiveAndClosingTheWindowE
 TEST_F(ShowDisplay, ShowSetStartsTheMainExampleWhoseOscilloscopeDrawsCurves) {
     TRunFolder dir(QV_MAIN_PROJECT, "project.qvx");
     TTwin twin(dir.File("project.qvx"), false);
-    const TXServer server;
     {
+        const TXServer server;
         TShown wrong(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--set", "AnalogIn.Nothing=1"});
         EXPECT_EQ(wrong.Wait(Patience), 1);
         EXPECT_NE(wrong.Errors().find("qvhost: panel \"AnalogIn\" has no property \"Nothing\""), std::string::npos)
             << wrong.Errors();
     }
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--set", "AnalogIn.Actions=Start"});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx"), "--set", "AnalogIn.Actions=Start"}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect scope = AreaOnScreen(client.Geometry(window), twin.Panel("Scope"), 16);
     ASSERT_TRUE(Painted(ReadUntil(client, scope, Patience, Painted))) << host.Errors();
     EXPECT_TRUE(Lives(client, scope)) << "the oscilloscope of the started main example draws nothing new";
@@ -155,13 +154,10 @@ TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindo
     TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "menu.qvx");
     ASSERT_NE(ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=500'"), std::string::npos);
     TTwin twin(dir.File("menu.qvx"), false);
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("menu.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow("menu.qvx - Worksheet host", Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    ASSERT_EQ(MainTitle(dir.File("menu.qvx")), "menu.qvx - Worksheet host");
+    TShownProgram shown(dir, {"show", dir.File("menu.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     TXClient::TRect frame = client.Geometry(window);
-    ReadUntil(client, frame, Patience, Painted);
     const auto pick = [&](int Row) {
         const TRect entry = twin.Show->MenuBar()->EntryRects()[0];
         const TPoint at = InWindow(twin.Show->MenuBar(), TPoint{(entry.Left + entry.Right) / 2, entry.Top + entry.Height() / 2});
@@ -184,7 +180,7 @@ TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindo
 // In design mode a double-click on the oscilloscope opens its wizard page in a window of its own; its
 // Cancel closes it and the oscilloscope stays as it was.
 TEST_F(ShowDisplay, InDesignModeADoubleClickOpensTheWizardPageWhoseCancelChangesNothing) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), true);
     TControl* scopePanel = twin.Panel("Scope");
     SimulateDoubleClick(scopePanel, mbLeft, {}, scopePanel->Width() / 2, scopePanel->Height() / 2);
@@ -193,11 +189,8 @@ TEST_F(ShowDisplay, InDesignModeADoubleClickOpensTheWizardPageWhoseCancelChanges
     const TPoint cancel = MiddleInWindow(twin.Host.PageWindow()->CancelButton);
     const std::string title = twin.Host.PageWindow()->Caption();
 
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--design"});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx"), "--design"}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const TPoint middle = MiddleInWindow(scopePanel);
     // The chart inside the panel's frame and caption bar, which show whether it is selected.
@@ -227,35 +220,15 @@ TEST_F(ShowDisplay, InDesignModeADoubleClickOpensTheWizardPageWhoseCancelChanges
 // The quit panel asks first: its message box waits for the person's click, No keeps the program, Yes
 // ends it with exit code 0.
 TEST_F(ShowDisplay, AMessageBoxWaitsForAClick) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
-    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                             "  Width = 400\n"
-                                                             "  Height = 200\n"
-                                                             "  object Page1: TQvPanelTabPage\n"
-                                                             "    Caption = 'Quit'\n"
-                                                             "    object Quit: THaltmark\n"
-                                                             "      Left = 200\n"
-                                                             "      Top = 8\n"
-                                                             "    end\n"
-                                                             "    object QuitButton: TQvCtrlSrcCliButton\n"
-                                                             "      Left = 8\n"
-                                                             "      Top = 8\n"
-                                                             "      Width = 150\n"
-                                                             "      Height = 40\n"
-                                                             "      ButtonCaption = 'Quit'\n"
-                                                             "      IsSwitchButton = False\n"
-                                                             "      ControlSourceClientEx = (\n"
-                                                             "        '[Listitems]'\n"
-                                                             "        'Len=1'\n"
-                                                             "        'listitem.0.FPanelName=Quit'\n"
-                                                             "        'listitem.0.FPropertyName=Actions'\n"
-                                                             "        'listitem.0.vartypeinfo=3'\n"
-                                                             "        'listitem.0.FActiveValue=1'\n"
-                                                             "        'listitem.0.FPassiveValue=0'\n"
-                                                             "        '')\n"
-                                                             "    end\n"
-                                                             "  end\n"
-                                                             "end\n";
+    TShowFolder dir("operator.qvx");
+    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << WorksheetText(
+        {{"Quit", "THaltmark", {"Left = 200", "Top = 8"}},
+         {"QuitButton", "TQvCtrlSrcCliButton",
+          {"Left = 8", "Top = 8", "Width = 150", "Height = 40", "ButtonCaption = 'Quit'", "IsSwitchButton = False",
+           "ControlSourceClientEx = (", "  '[Listitems]'", "  'Len=1'", "  'listitem.0.FPanelName=Quit'",
+           "  'listitem.0.FPropertyName=Actions'", "  'listitem.0.vartypeinfo=3'", "  'listitem.0.FActiveValue=1'",
+           "  'listitem.0.FPassiveValue=0'", "  '')"}}},
+        {"Width = 400", "Height = 200"}, {"Caption = 'Quit'"});
     TTwin twin(dir.File("quit.qvx"), false);
     TControl* quitButton = twin.Panel("QuitButton");
     TPoint yes{}, no{};
@@ -274,11 +247,8 @@ TEST_F(ShowDisplay, AMessageBoxWaitsForAClick) {
     }
     ASSERT_FALSE(title.empty());
 
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("quit.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("quit.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("quit.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const TPoint button = MiddleInWindow(quitButton);
     // The box, once it shows its picture.
@@ -307,7 +277,7 @@ TEST_F(ShowDisplay, AMessageBoxWaitsForAClick) {
 }
 
 TEST_F(ShowDisplay, WithoutADisplayShowSaysWhyAndEndsWithExitCode1) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TShown host(dir, "", {"show", dir.File("project.qvx")});
     EXPECT_EQ(host.Wait(Patience), 1);
     const std::string errors = host.Errors();
@@ -318,7 +288,7 @@ TEST_F(ShowDisplay, WithoutADisplayShowSaysWhyAndEndsWithExitCode1) {
 // platform's focus mark: a click on the switch button focuses it (and starts the board), Tab takes the
 // mark from it to the next control, the next Tab on again, which leaves that control as it was.
 TEST_F(ShowDisplay, TabMovesAVisibleFocusMark) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), false);
     auto* first = FindControl<TButton>(dynamic_cast<TWinControl*>(twin.Panel("Acquisition")));
     ASSERT_NE(first, nullptr);
@@ -328,15 +298,11 @@ TEST_F(ShowDisplay, TabMovesAVisibleFocusMark) {
     TWinControl* second = Screen->ActiveControl();
     ASSERT_TRUE(second && second != first);
 
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const TXClient::TRect one = AreaOnScreen(frame, first, 0);
     const TXClient::TRect two = AreaOnScreen(frame, second, 0);
-    ReadUntil(client, frame, Patience, Painted);
     const TPoint button = MiddleInWindow(first);
     client.Click(frame.X + button.X, frame.Y + button.Y);
     // Still once the press is drawn and released.
@@ -387,15 +353,10 @@ TPoint Middle(const TXClient::TRect& R) { return TPoint{R.X + R.Width / 2, R.Y +
 // the screen and gives the size back, its minimise icon takes the window off the screen, and its close
 // icon ends the program through the close query, with exit code 0.
 TEST_F(ShowDisplay, UnderAWindowManagerTheMainWindowsFrameMovesSizesMaximisesMinimisesAndCloses) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
-    TXServer server;
-    server.StartWindowManager();
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShowFolder dir("operator.qvx");
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")});
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect start = client.Geometry(window);
-    ReadUntil(client, start, Patience, Painted);
     std::vector<TXClient::TRect> buttons = client.TitleButtons(window);
     ASSERT_EQ(buttons.size(), 3u) << "the frame shows no minimise, maximise and close icons";
     const int titleY = Middle(buttons[0]).Y;
@@ -451,21 +412,16 @@ TEST_F(ShowDisplay, UnderAWindowManagerTheMainWindowsFrameMovesSizesMaximisesMin
 // the oscilloscope's "Axis setup" caption moves its window, which the X server names by that caption,
 // and its painted close icon closes it.
 TEST_F(ShowDisplay, ADialogsPaintedCaptionMovesItWithOrWithoutAWindowManager) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), false);
     auto* scope = dynamic_cast<TQvMSSink*>(twin.Panel("Scope"));
     TControl* axisSetup = FindPanelButton(scope, "Axis setup");
     ASSERT_NE(axisSetup, nullptr);
     for (const bool manager : {false, true}) {
         SCOPED_TRACE(manager ? "with a window manager" : "without a window manager");
-        TXServer server;
-        if (manager) server.StartWindowManager();
-        TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-        TXClient client(server.DisplayName());
-        const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-        ASSERT_NE(window, 0u) << host.Errors();
+        TShownProgram shown(dir, {"show", dir.File("project.qvx")}, {.WindowManager = manager});
+        auto [client, host, window] = shown.Parts();
         const TXClient::TRect frame = client.Geometry(window);
-        ReadUntil(client, frame, Patience, Painted);
         const TPoint button = MiddleInWindow(axisSetup);
         client.Click(frame.X + button.X, frame.Y + button.Y);
         const unsigned long dialog = client.WaitForWindow("Axis setup", Patience);
@@ -579,17 +535,14 @@ bool WaitForMenu(TXClient& Client, TPoint Menu) {
 // File > "Save as...": the framed file dialog takes the keys and a typed name, whose Save writes the
 // project there; Escape and the window manager's close end it without a save.
 TEST_F(ShowDisplay, TheSaveAsDialogTakesATypedNameKeysAndTheWindowManagersClose) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/main.qvx", "project.qvx");
+    TShowFolder dir("main.qvx");
     TTwin twin(dir.File("project.qvx"), false);
     const TMenuPlaces places{twin};
     TPoint menu, saveAs;
     places.Item("File|Save as...", menu, saveAs);
     const TPoint file = places.Entry("File");
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const auto open = [&] {
         client.Click(frame.X + file.X, frame.Y + file.Y);
@@ -640,18 +593,15 @@ TEST_F(ShowDisplay, TheSaveAsDialogTakesATypedNameKeysAndTheWindowManagersClose)
 // mouse moved onto one) switches menus; the menu then picked works. A crash case of the past: the
 // drop-down was freed while its loop still ran.
 TEST_F(ShowDisplay, MovingAcrossTheMenuBarWithAMenuOpenSwitchesMenus) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/main.qvx", "project.qvx");
+    TShowFolder dir("main.qvx");
     TTwin twin(dir.File("project.qvx"), false);
     const TMenuPlaces places{twin};
     TPoint fileMenu, saveAs, viewMenu, design;
     places.Item("File|Save as...", fileMenu, saveAs);
     places.Item("View|Design mode", viewMenu, design);
     const TPoint file = places.Entry("File"), view = places.Entry("View");
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const auto at = [&](TPoint p) { return TPoint{frame.X + p.X, frame.Y + p.Y}; };
     client.Click(at(view).X, at(view).Y);
@@ -675,7 +625,7 @@ TEST_F(ShowDisplay, MovingAcrossTheMenuBarWithAMenuOpenSwitchesMenus) {
 // The menu example starts only through its sub-menu "Measurement|Acquisition|Start": hovered and
 // clicked, or walked with the keys. The oscilloscope then draws, and the summary counts the blocks.
 TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "project.qvx");
+    TShowFolder dir("menu.qvx");
     TTwin twin(dir.File("project.qvx"), false);
     const TMenuPlaces places{twin};
     TPoint menu, acquisition, subMenu, start;
@@ -698,11 +648,8 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TXServer server;
-        TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-        TXClient client(server.DisplayName());
-        const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-        ASSERT_NE(window, 0u) << host.Errors();
+        TShownProgram shown(dir, {"show", dir.File("project.qvx")}, Bare);
+        auto [client, host, window] = shown.Parts();
         const TXClient::TRect frame = client.Geometry(window);
         const auto at = [&](TPoint p) { return TPoint{frame.X + p.X, frame.Y + p.Y}; };
         const TXClient::TRect scope = AreaOnScreen(frame, twin.Panel("Scope"), 2);
@@ -725,7 +672,7 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
 // on: the same panel's page once more (its page form raises, a crash case of the past), another panel's
 // while one is open. The open page belongs to the main window and stays above it at a click there.
 TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAboveTheMainWindow) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), true);
     // The picture box's page, which leaves the picture box in the main window's corner uncovered, and
     // another panel that the page does not cover either.
@@ -748,11 +695,8 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
     const TMenuPlaces places{twin};
     const TPoint view = places.Entry("View");
 
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx"), "--design"});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx"), "--design"}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const auto doubleClick = [&](TPoint p) {
         client.DoubleClick(frame.X + p.X, frame.Y + p.Y);

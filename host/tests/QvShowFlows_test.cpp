@@ -167,7 +167,7 @@ long RedPixels(const std::vector<uint32_t>& Pixels) { return std::count(Pixels.b
 // The operator example's sample rate is picked from its combo box's list with the mouse, scrolled by the
 // wheel; the saved project holds the pick.
 TEST_F(ShowFlows, APersonPicksASampleRateInTheComboBoxWithTheMouse) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     const std::string file = dir.File("project.qvx");
     TTwin twin(file, false);
     TComboBox* combo = FirstOf<TComboBox>(twin.Panel("Rate"));

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(EveryExample, ShowRandom, ::testing::ValuesIn(kCases),
 // refused-page case.)
 TEST(ShowFoundByRandomInput, GoingAcrossTheMenuBarWithAMenuOpenEndsNothing) {
     ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0);
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     const std::string file = dir.File("project.qvx");
     TTwin twin(file, true);
     const std::vector<TRect> entries = twin.Show->MenuBar()->EntryRects();

@@ -134,7 +134,7 @@ protected:
 
 TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     const TWindowCase& c = GetParam();
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/" + c.Project, "project.qvx");
+    TShowFolder dir(c.Project);
     const std::string file = dir.File("project.qvx");
     TTwin twin(file, c.Design);
     TControl* panel = twin.Panel(c.Panel);

@@ -21,6 +21,7 @@
 #include "host/QvPageWindow.h"
 #include "host/QvSheetArea.h"
 #include "host/tests/MainRun.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
@@ -29,11 +30,6 @@
 #include "toolkit/UQvPageControl.h"
 
 namespace {
-
-// A folder of the test's own with a copy of an example as "project.qvx".
-struct TShowFolder : TRunFolder {
-    explicit TShowFolder(const std::string& Example) : TRunFolder(std::string(QV_EXAMPLES) + "/" + Example, "project.qvx") {}
-};
 
 struct ShowFixture : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }
@@ -278,13 +274,7 @@ TEST_F(ShowFixture, ADoubleClickInDesignModeOpensThePanelsPageInAWindowItsButton
 // A quit asked for before the run's loop, by an assignment to the quit panel, ends the run there.
 TEST_F(ShowFixture, AQuitAskedForBeforeTheLoopEndsTheRun) {
     TShowFolder dir("operator.qvx");
-    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << "object Worksheet: TQvPageControl\n"
-                                                             "  object Page1: TQvPanelTabPage\n"
-                                                             "    object Quit: THaltmark\n"
-                                                             "      QuitMethod = qumAlways\n"
-                                                             "    end\n"
-                                                             "  end\n"
-                                                             "end\n";
+    std::ofstream(dir.File("quit.qvx"), std::ios::binary) << QuitProject();
     TFormMain host(nullptr);
     LoadProject(&host, dir.File("quit.qvx"));
     TQvRunOptions options;

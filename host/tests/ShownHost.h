@@ -137,26 +137,44 @@ inline std::string MainTitle(const std::string& Project) { return TQvShow::MainT
 // what did not come.
 constexpr int ShownPatience = 120000;
 
-// The host program shown on an X server of the test's own under a real window manager, in the folder of
-// its project, and the test's connection to that server. Its windows are found by its process.
+class TShownProgram;
+
+// How the shown host starts: under a real window manager (as on a desktop) or on the bare server, with
+// what in its environment ("NAME=value"), and what answers it before its main window shows (a dialog of
+// the project's load).
+struct TShownSetup {
+    bool WindowManager = true;
+    std::vector<std::string> Environment{};
+    std::function<void(TShownProgram&)> AtStart{};
+};
+
+// The host program shown on an X server of the test's own, in the folder of its project, and the test's
+// connection to that server; it stands once its main window shows its first picture. Its windows are
+// found by its process.
 class TShownProgram {
 public:
     // The program's temporary folder is the project's folder, where whatever it writes goes away with it.
-    // AtStart answers what the program asks before its main window shows (a dialog of the project's load).
-    TShownProgram(const TRunFolder& Dir, const std::vector<std::string>& Arguments,
-                  std::vector<std::string> Environment = {},
-                  const std::function<void(TShownProgram&)>& AtStart = nullptr)
+    // Throws with the program's error output when the main window does not show.
+    TShownProgram(const TRunFolder& Dir, const std::vector<std::string>& Arguments, TShownSetup Setup = {})
         : FTitle(MainTitle(Arguments.at(1))) {
-        FServer.StartWindowManager();
-        Environment.push_back("TMPDIR=" + Dir.Path.string());
+        if (Setup.WindowManager) FServer.StartWindowManager();
+        Setup.Environment.push_back("TMPDIR=" + Dir.Path.string());
         FHost = std::make_unique<THostChild>(Arguments, FServer.DisplayName(), Dir.File("out.txt"),
-                                             Dir.File("errors.txt"), Dir.Path.string(), Environment);
+                                             Dir.File("errors.txt"), Dir.Path.string(), Setup.Environment);
         FClient = std::make_unique<TXClient>(FServer.DisplayName());
-        if (AtStart) AtStart(*this);
+        if (Setup.AtStart) Setup.AtStart(*this);
         FMain = FClient->WaitForWindow(FTitle, ShownPatience);
         if (!FMain) throw std::runtime_error("the main window did not show: " + FHost->Errors());
         ReadUntil(*FClient, FClient->Geometry(FMain), ShownPatience, Painted);
     }
+
+    // The test's connection, the program and its main window, for a test to name as its own.
+    struct TParts {
+        TXClient& Client;
+        THostChild& Host;
+        unsigned long Main;
+    };
+    TParts Parts() { return {*FClient, *FHost, FMain}; }
 
     TXClient& Client() { return *FClient; }
     THostChild& Host() { return *FHost; }
