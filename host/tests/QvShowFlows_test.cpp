@@ -244,11 +244,12 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
     Application->ProcessMessages();
 
     // The load offers the board file's boards to the project's sample source; the person keeps it.
-    TShownProgram shown(dir, {"show", file, "--design"}, {boards.Setting()}, [](TShownProgram& Starting) {
-        const unsigned long offer = Starting.WaitForWindow("Data source assignment");
-        if (!offer) throw std::runtime_error("no offer of the boards: " + Starting.Host().Errors());
-        Starting.Client().Close(offer);
-    });
+    TShownProgram shown(dir, {"show", file, "--design"},
+                        {.Environment = {boards.Setting()}, .AtStart = [](TShownProgram& Starting) {
+                             const unsigned long offer = Starting.WaitForWindow("Data source assignment");
+                             if (!offer) throw std::runtime_error("no offer of the boards: " + Starting.Host().Errors());
+                             Starting.Client().Close(offer);
+                         }});
     shown.Click(shown.Main(), opener);
     PastDoubleClickTime();
     shown.DoubleClick(shown.Main(), opener);
