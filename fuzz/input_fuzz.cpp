@@ -55,15 +55,21 @@ void Dispatch(const uint8_t* Event) {
     const TPoint at{window->Left() + Event[1] * window->Width() / 256, window->Top() + Event[2] * window->Height() / 256};
     const uint8_t arg = Event[3];
     const auto button = static_cast<TMouseButton>(arg % 3);
-    switch (Event[0] & 7) {
-        case 0: DisplayMouseDown(window, button, Modifiers(arg >> 2), at, (arg & 0x20) != 0); break;
-        case 1: DispatchMouseUp(window, button, Modifiers(arg >> 2), at); break;
-        case 2: DispatchMouseMove(window, Modifiers(arg), at); break;
-        case 3: DispatchMouseWheel(window, Modifiers(0), static_cast<int8_t>(arg) * 15, at); break;
-        case 4: DisplayKeyDown(Event[1], Modifiers(Event[2])); break;
-        case 5: DispatchKeyPress(nullptr, static_cast<char>(Event[1])); break;
-        case 6: DispatchKeyUp(nullptr, Event[1], Modifiers(Event[2])); break;
-        default: Application->AdvanceClock(Event[1] * 4u); break;
+    // As the display does with every event a person makes: what a handler raises is told, and the
+    // program goes on.
+    try {
+        switch (Event[0] & 7) {
+            case 0: DisplayMouseDown(window, button, Modifiers(arg >> 2), at, (arg & 0x20) != 0); break;
+            case 1: DispatchMouseUp(window, button, Modifiers(arg >> 2), at); break;
+            case 2: DispatchMouseMove(window, Modifiers(arg), at); break;
+            case 3: DispatchMouseWheel(window, Modifiers(0), static_cast<int8_t>(arg) * 15, at); break;
+            case 4: DisplayKeyDown(Event[1], Modifiers(Event[2])); break;
+            case 5: DispatchKeyPress(nullptr, static_cast<char>(Event[1])); break;
+            case 6: DispatchKeyUp(nullptr, Event[1], Modifiers(Event[2])); break;
+            default: Application->AdvanceClock(Event[1] * 4u); break;
+        }
+    } catch (...) {
+        Application->HandleException(nullptr);
     }
     Application->ProcessMessages();
 }
