@@ -75,7 +75,7 @@ TReply ReplyOf(std::string Piece) {
 
 // The reading "=" gives for a channel.
 std::string OwnReadingText(int Address, int Channel) {
-    char text[16];
+    char text[32];  // room for any two ints
     std::snprintf(text, sizeof text, "+%02d.%d00", Address, Channel);
     return text;
 }
@@ -137,9 +137,10 @@ private:
             // "#", the address and the channel
             int address, channel;
             bytes.clear();
-            if (Command.size() == 4 && Command[0] == '#' && TryStrToInt("$" + Command.substr(1, 2), address) &&
-                TryStrToInt("$" + Command.substr(3, 1), channel))
-                bytes = ">" + OwnReadingText(address, channel) + "\r";
+            if (Command.size() == 4 && Command[0] == '#' &&
+                TryStrToInt(std::string("$").append(Command, 1, 2), address) &&
+                TryStrToInt(std::string("$").append(Command, 3, 1), channel))
+                bytes = std::string(">").append(OwnReadingText(address, channel)).append("\r");
         }
         if (bytes.empty()) return;
         if (Reply.Late == 0 && FDue.empty()) {

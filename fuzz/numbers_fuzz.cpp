@@ -52,13 +52,13 @@ void Integers(const std::string& text, const std::string& picture) {
     int value = 0;
     if (TryStrToInt(text, value)) {
         FuzzCheck(StrToInt(IntToStr(value)) == value, "IntToStr writes another integer");
-        FuzzCheck(StrToInt("$" + IntToHex(value, 1)) == value, "IntToHex writes another integer");
+        FuzzCheck(StrToInt(std::string("$").append(IntToHex(value, 1))) == value, "IntToHex writes another integer");
         Guarded([&] { Format(picture, {value, text}); });
     }
     int64_t wide = 0;
     if (TryStrToInt64(text, wide)) {
         FuzzCheck(StrToInt64(IntToStr(static_cast<long long>(wide))) == wide, "IntToStr writes another Int64");
-        FuzzCheck(StrToInt64("$" + IntToHex(static_cast<long long>(wide), 1)) == wide,
+        FuzzCheck(StrToInt64(std::string("$").append(IntToHex(static_cast<long long>(wide), 1))) == wide,
                   "IntToHex writes another Int64");
     }
 }

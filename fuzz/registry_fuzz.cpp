@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string prefix = std::string(root.Name) + "\\";
             if (!SameText(path.substr(0, prefix.size()), prefix)) continue;
             registry.SetRootKey(root.Key);
-            const std::string key = "\\" + path.substr(prefix.size());
+            const std::string key = std::string("\\").append(path, prefix.size());
             registry.KeyExists(key);
             if (registry.OpenKeyReadOnly(key)) ReadValues(registry, lines);
             registry.CloseKey();

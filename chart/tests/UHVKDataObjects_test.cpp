@@ -481,7 +481,8 @@ TEST(HVKRVX, EveryElementTypeReadsBackEqual) {
     TScratchFolder dir;
     const int codes[] = {hvkSmallInt, hvkInteger, hvkSingle, hvkDouble, hvkWord, hvkCardinal, hvkShortInt, hvkByte};
     THVKFileWriter w;
-    for (int code : codes) w.AddChannel(code, false, -1, 1, 0, 0, 1, "", "c" + std::to_string(code), 0, 1);
+    for (int code : codes)
+        w.AddChannel(code, false, -1, 1, 0, 0, 1, "", std::string("c").append(std::to_string(code)), 0, 1);
     ASSERT_TRUE(w.OpenToWrite(dir / "all"));
     std::vector<unsigned char> raw(8 * 37);
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<unsigned char>(i * 7 + 3);

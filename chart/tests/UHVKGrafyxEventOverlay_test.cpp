@@ -20,8 +20,9 @@ struct OverlayFixture {
         band.SetXMax(xMax);
     }
     THVKGrafyxEventClass* Class(THVKGrafyxEventDisplayType type, float heightPercent = 50, bool display = true) {
-        classes.push_back(std::make_unique<THVKGrafyxEventClass>(type, int(classes.size()) + 1, "E" + std::to_string(classes.size()),
-                                                                  "event", clRed, heightPercent, true));
+        const std::string name = std::string("E").append(std::to_string(classes.size()));
+        classes.push_back(std::make_unique<THVKGrafyxEventClass>(type, int(classes.size()) + 1, name, "event", clRed,
+                                                                  heightPercent, true));
         if (display) band.EventClassRegisterForDisplay(classes.back().get());
         return classes.back().get();
     }

@@ -82,11 +82,12 @@ TEST(ExampleHostProgram, ASettingTheModuleRefusesEndsTheRunWithItsReason) {
 
 namespace {
 
-// The operator example with its analog input on the board "Demo" of a board file of these keys of
-// its analog input, the stored lines replaced as given.
-std::string OnABoard(const std::string& Keys, const std::vector<std::pair<std::string, std::string>>& Lines = {}) {
+// An example (the operator example unless named) with its analog input on the board "Demo" of a board
+// file of these keys of its analog input, the stored lines replaced as given.
+std::string OnABoard(const std::string& Keys, const std::vector<std::pair<std::string, std::string>>& Lines = {},
+                     const std::string& Example = OperatorExample) {
     std::ofstream(ScratchFile("demo_board.ini")) << "[Board:Demo]\nDriver=DEMO\nAD=1\n[Demo:AD0]\n" + Keys;
-    std::string text = ReadFile(OperatorExample);
+    std::string text = ReadFile(Example);
     std::vector<std::pair<std::string, std::string>> lines{{"'QvDeviceName=SampleSource'", "'QvDeviceName=Demo'"}};
     lines.insert(lines.end(), Lines.begin(), Lines.end());
     for (const auto& [line, by] : lines) {
@@ -194,6 +195,85 @@ TEST(ExampleHostProgram, AStoredScanOrderIsTakenAscendingAndToldSo) {
     const std::string written = ReadFile(saved);
     for (const char* entry : {"'CGL.0=0 1 false '", "'CGL.3=3 1 false '"})
         EXPECT_NE(written.find(entry), std::string::npos) << entry;
+}
+
+namespace {
+
+// The main example's lines that leave its list three entries, channels 0 to 2.
+const std::vector<std::pair<std::string, std::string>> ThreeEntries{{"'CGL.3=3 1 false '", "'Spare=3 1 false '"},
+                                                                    {"'[Channel.3]'", "'[Spare.3]'"}};
+
+// An example with its analog input on the board "Demo" or on the sample source, its lines replaced as given.
+struct TExampleOn {
+    std::string Example;
+    bool Board;
+    std::vector<std::pair<std::string, std::string>> Lines;
+};
+
+// What the host program tells as it resaves the project, and the text it saves.
+std::pair<std::string, std::string> Resaved(TExampleOn Project) {
+    if (!Project.Board) Project.Lines.emplace_back("'QvDeviceName=Demo'", "'QvDeviceName=SampleSource'");
+    const std::string project = OnABoard("", Project.Lines, Project.Example);
+    const std::string saved = ScratchFile("resaved.qvx");
+    std::string out;
+    EXPECT_EQ(Shell(OnTheBoard("resave '" + project + "' '" + saved + "'"), out), 0) << out;
+    return {out, ReadFile(saved)};
+}
+
+}  // namespace
+
+// The buffer size is a multiple of the entries of the channel-gain list, on a board and on the sample
+// source: a stored size that is none is told at load with the key, the entries, the stored size and the
+// size taken, and saved as taken; a multiple, or any size beside a list of one entry, is taken unsaid.
+TEST(ExampleHostProgram, AStoredBufferSizeTheListDoesNotDivideIsToldAndSavedAsTaken) {
+    const struct {
+        TExampleOn Project;
+        std::string Stored;
+        std::string Entries;
+        std::string Taken;
+    } cases[] = {
+        {{MainExample, true, ThreeEntries}, "256", "3", "255"}, {{MainExample, false, ThreeEntries}, "256", "3", "255"},
+        {{MainExample, true, {}}, "250", "4", "248"},          {{MainExample, true, {}}, "3", "4", "4"},
+        {{MainExample, true, {}}, "256", "4", "256"},          {{OperatorExample, true, {}}, "250", "1", "250"},
+    };
+    for (const auto& c : cases) {
+        TExampleOn project = c.Project;
+        project.Lines.emplace_back("'BufferSize=256'", "'BufferSize=" + c.Stored + "'");
+        const auto [out, saved] = Resaved(project);
+        const std::string told = "qvhost: AnalogIn: Buffer size changed: \"BufferSize\": the module takes a multiple of "
+                                 "the " + c.Entries + " entries of its channel-gain list, not the stored " +
+                                 c.Stored + "; it takes " + c.Taken + "\n";
+        if (c.Stored == c.Taken)
+            EXPECT_EQ(out.find("Buffer size changed"), std::string::npos) << c.Stored << "\n" << out;
+        else
+            EXPECT_NE(out.find(told), std::string::npos) << c.Stored << "\n" << out;
+        EXPECT_NE(saved.find("'BufferSize=" + c.Taken + "'"), std::string::npos) << c.Stored;
+    }
+}
+
+// A board's clock is its rate summed over the entries of its channel-gain list, the sample source's each
+// channel's own: a board's list of more than one entry is told at load with the key, the clock, the
+// entries and the rate each entry gets, and the clock is kept as stored.
+TEST(ExampleHostProgram, ABoardsClockSharedByItsListIsToldWithTheRateOfEachEntry) {
+    const std::pair<TExampleOn, const char*> cases[] = {
+        {{MainExample, true, {}},
+         "qvhost: AnalogIn: Clock shared: \"ClockFrequencyReal\": the board's clock of 1000 Hz is summed over the 4 "
+         "entries of its channel-gain list; each entry is sampled at 250 Hz\n"},
+        {{MainExample, true, ThreeEntries},
+         "qvhost: AnalogIn: Clock shared: \"ClockFrequencyReal\": the board's clock of 1000 Hz is summed over the 3 "
+         "entries of its channel-gain list; each entry is sampled at 333.333 Hz\n"},
+        {{OperatorExample, true, {}}, nullptr},
+        {{MainExample, false, {}}, nullptr},
+    };
+    for (const auto& [project, told] : cases) {
+        const auto [out, saved] = Resaved(project);
+        if (told)
+            EXPECT_NE(out.find(told), std::string::npos) << out;
+        else
+            EXPECT_EQ(out.find("Clock shared"), std::string::npos) << project.Example << " " << project.Board << "\n"
+                                                                   << out;
+        EXPECT_NE(saved.find("'ClockFrequencyReal=1000'"), std::string::npos) << out;
+    }
 }
 
 // A channel range whose minimum would not be below its maximum is refused with the range, written or

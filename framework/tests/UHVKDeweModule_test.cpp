@@ -79,7 +79,8 @@ public:
         Answer("$" + Hex2(address) + "2", "!" + Hex2(address) + rangeCode + "0600\r");
         Answer("$" + Hex2(address) + "M", "!" + Hex2(address) + name + "\r");
         for (size_t channel = 0; channel < values.size(); ++channel)
-            Answer("#" + Hex2(address) + std::to_string(channel), ">" + values[channel] + "\r");
+            Answer(std::string("#").append(Hex2(address)).append(std::to_string(channel)),
+                   ">" + values[channel] + "\r");
     }
     void Fault(const std::string& Command, const TFault& fault) {
         std::lock_guard<std::mutex> guard(FLock);

@@ -28,8 +28,8 @@ struct CreateDialogTest : ::testing::Test {
     CreateDialogTest() {
         Table.SetXqMeasureSource(&Channels.Source);
         for (int i = 0; i < 3; ++i)
-            Table.AddChannel("M", "Math", "M" + std::to_string(i), "", -1, 1, 0, 1, 0, xqvtSum, 0, 1, 0, 1,
-                             ZeroCoefficients, 0);
+            Table.AddChannel("M", "Math", std::string("M").append(std::to_string(i)), "", -1, 1, 0, 1, 0, xqvtSum, 0,
+                             1, 0, 1, ZeroCoefficients, 0);
     }
     // Shows the dialog as the host does; Act runs while it is open.
     TModalResult Run(const std::function<void(TCreateVirtChannelDlg&)>& Act) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "daq/UQvRkSubsysAD.h"
@@ -52,6 +53,8 @@ const char* const rsQueueStopped = "Queue Stopped";
 const char* const rsSubsystemInUse = "Analog input subsystem already in use for ";
 const char* const rsClockChanged = "Clock changed";
 const char* const rsScanOrderChanged = "Scan order changed";
+const char* const rsBufferSizeChanged = "Buffer size changed";
+const char* const rsClockShared = "Clock shared";
 
 const char* const SectionDevice = "QVDEVICESECTION";
 const char* const SectionDigitalInputs = "DigtalInputChannels";
@@ -831,6 +834,7 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     CreateModule(Ini);
     if (FModule) {
         BindModule();
+        const std::optional<int64_t> storedSize = RestoreBufferQueue(Ini);
         RestoreModuleProperties(Ini, LineCount);
         if (IsSampleSource()) {
             FRangeMin = -10.0;
@@ -858,6 +862,8 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         }
         uint32_t again = static_cast<uint32_t>(ChannelHandleCounter());
         FModule->CreateItemDefinitions(again);
+        if (storedSize) TellBufferSize(*storedSize);
+        TellSharedClock();
     }
     ReadChannelSections(Ini, n);
     ReadBitChannelSections(Ini, n, m);
@@ -891,11 +897,43 @@ void TQvRkADPanel::TellScanOrder(const std::vector<std::string>& Stored, const s
     };
     const std::string keys =
         Quoted("CGL.0") + " to " + Quoted("CGL." + IntToStr(static_cast<int64_t>(Stored.size()) - 1));
-    const std::string panel = ObjectDescription().empty() ? Name() : ObjectDescription();
-    TransparentMessageBox(this, panel + " : " + rsScanOrderChanged,
-                          keys + ": the module scans its channels in ascending order, not as stored (" +
-                              channels(Stored) + ")",
-                          "; it scans " + channels(Taken), "", rsMsgButtonOK, "", 2);
+    TellLoad(rsScanOrderChanged,
+             keys + ": the module scans its channels in ascending order, not as stored (" + channels(Stored) + ")",
+             "; it scans " + channels(Taken));
+}
+
+void TQvRkADPanel::TellBufferSize(int64_t Stored) {
+    TXqPropertyItem* size = ModuleItem("BufferSize");
+    TXqPropertyItem* entries = ModuleItem("NrOfCGLChannels");
+    if (!size || !entries) return;
+    Variant taken, count;
+    size->GetSet(size, true, false, taken);
+    entries->GetSet(entries, true, false, count);
+    if (taken.AsInt64() == Stored) return;
+    TellLoad(rsBufferSizeChanged,
+             Quoted(size->Name) + ": the module takes a multiple of the " + VarToStr(count) +
+                 " entries of its channel-gain list, not the stored " + IntToStr(Stored),
+             "; it takes " + VarToStr(taken));
+}
+
+void TQvRkADPanel::TellSharedClock() {
+    TXqPropertyItem* clock = ModuleItem("ClockFrequencyReal");
+    TXqPropertyItem* entries = ModuleItem("NrOfCGLChannels");
+    // The sample source's clock is each channel's own; only a board's is shared by its list.
+    if (!dynamic_cast<TQvRkSubsysAD*>(FModule.get()) || !clock || !entries) return;
+    Variant running, count;
+    clock->GetSet(clock, true, false, running);
+    entries->GetSet(entries, true, false, count);
+    const int32_t n = count.AsInteger();
+    if (n < 2) return;
+    TellLoad(rsClockShared,
+             Quoted(clock->Name) + ": the board's clock of " + VarToStr(running) + " Hz is summed over the " +
+                 IntToStr(n) + " entries of its channel-gain list",
+             "; each entry is sampled at " + FloatToStrF(running.AsDouble() / n, ffGeneral, 6, 0) + " Hz");
+}
+
+void TQvRkADPanel::TellLoad(const std::string& Caption, const std::string& What, const std::string& Instead) {
+    TransparentMessageBox(this, MessageCaption(Caption), What, Instead, "", rsMsgButtonOK, "", 2);
 }
 
 void TQvRkADPanel::BindModule() {
@@ -973,10 +1011,10 @@ void TQvRkADPanel::TakeBoardSubsystem(uint32_t Board, int32_t Subsystem) {
     FResolution = static_cast<int32_t>(bits);
 }
 
-void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
+std::optional<int64_t> TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
     TXqPropertyItem* size = ModuleItem("BufferSize");
     TXqPropertyItem* count = ModuleItem("BufferCount");
-    if (!size || !count) return;
+    if (!size || !count) return std::nullopt;
     struct TStored {
         TXqPropertyItem* Item;
         int64_t Value;
@@ -1001,6 +1039,7 @@ void TQvRkADPanel::RestoreBufferQueue(const TQvPropIniFile& Ini) {
         if (one->Item->GetSet(one->Item, false, false, value) != 0)
             throw EReadError(Quoted(one->Item->Name) + ": the module does not take " + IntToStr(one->Value));
     }
+    return s.Value;
 }
 
 void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item) {
@@ -1036,14 +1075,11 @@ void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item
         throw EReadError(Quoted(Item.Name) + ": the module takes neither a clock of " + text + " Hz nor one it offers");
     Variant running;
     Item.GetSet(&Item, true, false, running);
-    const std::string panel = ObjectDescription().empty() ? Name() : ObjectDescription();
-    TransparentMessageBox(this, panel + " : " + rsClockChanged,
-                          Quoted(Item.Name) + ": the module does not take the stored clock of " + text + " Hz",
-                          "; it runs " + VarToStr(running) + " Hz", "", rsMsgButtonOK, "", 2);
+    TellLoad(rsClockChanged, Quoted(Item.Name) + ": the module does not take the stored clock of " + text + " Hz",
+             "; it runs " + VarToStr(running) + " Hz");
 }
 
 void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount) {
-    RestoreBufferQueue(Ini);
     for (const auto& item : FModule->GetProperties()) {
         if (item->Name == "BufferSize" || item->Name == "BufferCount") continue;
         if (item->Name == "ClockFrequencyReal") {

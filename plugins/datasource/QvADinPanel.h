@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,9 +221,16 @@ private:
     void TakeStoredChannelGainList(const std::vector<std::string>& Texts);
     // Tells that a stored channel-gain list out of ascending channel order is scanned in ascending order.
     void TellScanOrder(const std::vector<std::string>& Stored, const std::vector<std::string>& Taken);
+    // Tells that the module took another buffer size than the stored one, a multiple of its list's entries.
+    void TellBufferSize(int64_t Stored);
+    // Tells a board's clock shared by the entries of its channel-gain list, with the rate each gets.
+    void TellSharedClock();
+    // A message box of the load: what the panel found, and what it does instead.
+    void TellLoad(const std::string& Caption, const std::string& What, const std::string& Instead);
     // The stored buffer count and size as a pair, whatever order the module lists them in; refused
-    // with the keys and the reason when they are beyond the module's bounds.
-    void RestoreBufferQueue(const TQvPropIniFile& Ini);
+    // with the keys and the reason when they are beyond the module's bounds. Answers the stored size;
+    // none when the module has no buffer queue.
+    std::optional<int64_t> RestoreBufferQueue(const TQvPropIniFile& Ini);
     // The stored clock, in its place among the settings; one the module does not take gives way to
     // the nearest it takes (of the rates it offers and the ends of a board's throughput), of which a
     // message box tells with the key and both clocks. Refused with the key when it is no number.

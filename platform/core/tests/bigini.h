@@ -20,8 +20,9 @@ inline std::vector<std::string> BigIniLines(int Keys, int Sections) {
 inline int FoundInBigIni(const TCustomIniFile& Ini, int Keys, int Sections) {
     int found = 0;
     for (int i = 0; i < Keys; ++i)
-        found += Ini.ValueExists("many", "KEY" + std::to_string(i)) &&
-                 Ini.ReadInteger("Many", "key" + std::to_string(i), -1) == i;
-    for (int i = 0; i < Sections; ++i) found += Ini.ReadInteger("s" + std::to_string(i), "V", -1) == i;
+        found += Ini.ValueExists("many", std::string("KEY").append(std::to_string(i))) &&
+                 Ini.ReadInteger("Many", std::string("key").append(std::to_string(i)), -1) == i;
+    for (int i = 0; i < Sections; ++i)
+        found += Ini.ReadInteger(std::string("s").append(std::to_string(i)), "V", -1) == i;
     return found;
 }

@@ -449,7 +449,7 @@ ino_t InodeOf(const std::string& name) {
 // Whether a process waits for a lock of the file with inode ino, as /proc/locks lists such a waiter.
 bool SomeoneWaitsForTheLockOf(ino_t ino) {
     std::ifstream locks("/proc/locks");
-    const std::string file = ":" + std::to_string(ino) + " ";
+    const std::string file = std::string(":").append(std::to_string(ino)).append(" ");
     for (std::string line; std::getline(locks, line);) {
         if (line.find("-> FLOCK") != std::string::npos && line.find(file) != std::string::npos) return true;
     }
@@ -1144,7 +1144,7 @@ TEST(Files, FileSetIsSavedWhereNoThreadCanStart) {
     std::vector<std::pair<std::string, std::string>> files;
     std::map<std::string, std::string> expected;
     for (int i = 0; i < 20; ++i) {
-        files.emplace_back("f" + std::to_string(i), std::to_string(i));
+        files.emplace_back(std::string("f").append(std::to_string(i)), std::to_string(i));
         expected.insert(files.back());
     }
     EXPECT_TRUE(AsUnprivilegedUser([&] {
@@ -1300,7 +1300,7 @@ TEST(Files, EveryFilePutInPlaceIsTold) {
 // stays as the user left it. Nothing of the writer's own is left.
 TEST(Files, FileSetKilledWhilePlacingLeavesEachFileEarlierOrNewAndKeepsTheEarlier) {
     constexpr size_t CFiles = 40;
-    const auto nameOf = [](size_t i) { return "f" + std::to_string(i) + ".txt"; };
+    const auto nameOf = [](size_t i) { return std::string("f").append(std::to_string(i)).append(".txt"); };
     const struct {
         const char* what;
         size_t killedAt;  // the number of the file about to be put in place
@@ -1422,7 +1422,7 @@ TEST(Files, FileSetKilledWithoutSwapsOrMarksIsResolvedByTheNextWriter) {
         std::vector<std::pair<std::string, std::string>> files;
         std::map<std::string, std::string> expected;
         for (size_t i = 0; i < 3; ++i) {
-            const std::string name = "f" + std::to_string(i);
+            const std::string name = std::string("f").append(std::to_string(i));
             MakeFile(d + name, "old " + std::to_string(i));
             files.emplace_back(name, "new " + std::to_string(i));
             expected[name] = "old " + std::to_string(i);

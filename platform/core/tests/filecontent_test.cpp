@@ -72,7 +72,8 @@ TEST_F(FileContent, RefusesWhatIsNoRegularFile) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const std::string& name : {FDir, pipe, std::string("/dev/zero"), std::string("/dev/urandom")}) {
         const std::string refusal = Refusal(name);
-        EXPECT_NE(refusal.find("\"" + NormalizePathDelimiters(name) + "\""), std::string::npos) << refusal;
+        const std::string quoted = std::string("\"").append(NormalizePathDelimiters(name)).append("\"");
+        EXPECT_NE(refusal.find(quoted), std::string::npos) << refusal;
         EXPECT_NE(refusal.find("no regular file"), std::string::npos) << refusal;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/jpegimage.h"
 #include "platform/gfx/pngimage.h"
+#include "platform/gfx/tests/pictureblock.h"
 #include "platform/stream/filer.h"
 #include "platform/stream/streams.h"
 
@@ -19,12 +21,6 @@ void Fill(TBitmap& b, TColor c) {
     b.Canvas()->FillRect(Rect(0, 0, 3, 2));
 }
 
-std::vector<uint8_t> Block(const std::string& name, const std::vector<uint8_t>& rest) {
-    std::vector<uint8_t> b = {static_cast<uint8_t>(name.size())};
-    b.insert(b.end(), name.begin(), name.end());
-    b.insert(b.end(), rest.begin(), rest.end());
-    return b;
-}
 }  // namespace
 
 TEST(Picture, StreamFormRecordsTheClassNameThenTheData) {
@@ -60,7 +56,7 @@ TEST(Picture, JpegAndMetafileKeepTheirClass) {
     EXPECT_EQ(b.Graphic()->ClassName(), "TJPEGImage");
     EXPECT_EQ(b.Width(), 3);
 
-    const std::vector<uint8_t> meta = Block("TMetafile", {1, 2, 3, 4, 5});
+    const std::vector<uint8_t> meta = PictureBlock("TMetafile", {1, 2, 3, 4, 5});
     b.LoadFromData(meta.data(), meta.size());
     ASSERT_NE(b.Graphic(), nullptr);
     EXPECT_EQ(b.Graphic()->ClassName(), "TMetafile");
@@ -71,28 +67,30 @@ TEST(Picture, UntrustedBlocks) {
     TPicture p;
     // A class name that is not recognised (the comparison is exact) leaves no graphic.
     for (const char* name : {"TBITMAP", "TGIFImage", "TComponent"}) {
-        const std::vector<uint8_t> block = Block(name, {0, 0, 0, 0});
+        const std::vector<uint8_t> block = PictureBlock(name, {0, 0, 0, 0});
         p.LoadFromData(block.data(), block.size());
         EXPECT_EQ(p.Graphic(), nullptr) << name;
     }
     // A length byte of 200 is honoured: the long name is read whole and not recognised.
-    const std::vector<uint8_t> longName = Block(std::string(200, 'T'), {});
+    const std::vector<uint8_t> longName = PictureBlock(std::string(200, 'T'), {});
     p.LoadFromData(longName.data(), longName.size());
     EXPECT_EQ(p.Graphic(), nullptr);
     // ... but a length beyond the block is refused.
     const std::vector<uint8_t> shortBlock = {200, 'T', 'B'};
     EXPECT_THROW(p.LoadFromData(shortBlock.data(), shortBlock.size()), EInvalidGraphic);
     // A bitmap claiming more data than the block holds.
-    const std::vector<uint8_t> claim = Block("TBitmap", {0x00, 0x10, 0x00, 0x00, 'B', 'M'});
+    const std::vector<uint8_t> claim = PictureBlock("TBitmap", {0x00, 0x10, 0x00, 0x00, 'B', 'M'});
     EXPECT_THROW(p.LoadFromData(claim.data(), claim.size()), EReadError);
     // A truncated JPEG.
     TJPEGImage jpeg;
     Fill(jpeg, clBlue);
     std::vector<uint8_t> bytes = jpeg.SaveToBytes();
     bytes.resize(bytes.size() / 2);
-    std::vector<uint8_t> rest = {static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(bytes.size() >> 8), 0, 0};
-    rest.insert(rest.end(), bytes.begin(), bytes.end());
-    const std::vector<uint8_t> truncated = Block("TJPEGImage", rest);
+    std::vector<uint8_t> rest(4 + bytes.size());
+    rest[0] = static_cast<uint8_t>(bytes.size());
+    rest[1] = static_cast<uint8_t>(bytes.size() >> 8);
+    std::copy(bytes.begin(), bytes.end(), rest.begin() + 4);
+    const std::vector<uint8_t> truncated = PictureBlock("TJPEGImage", rest);
     EXPECT_THROW(p.LoadFromData(truncated.data(), truncated.size()), EInvalidGraphic);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +34,11 @@ protected:
     fs::path FDir;
 };
 
+// Value's bytes at At of out, which holds them. The files are made at their size and filled in place:
+// appended to a vector, the release build's compiler took the vector's growth for an overflow.
 template <class T>
-void Append(std::vector<unsigned char>& out, const T& value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    out.insert(out.end(), p, p + sizeof(T));
+void Put(std::vector<unsigned char>& out, size_t At, const T& value) {
+    std::memcpy(out.data() + At, &value, sizeof(T));
 }
 
 // A minimal ELF64 file: header, the given note section contents, then the section header table
@@ -52,24 +54,22 @@ std::vector<unsigned char> ElfWithNotes(const std::vector<unsigned char>& notes)
     header.e_shentsize = sizeof(Elf64_Shdr);
     header.e_shnum = 2;
     header.e_shoff = sizeof(Elf64_Ehdr) + (notes.size() + 7) / 8 * 8;
-    std::vector<unsigned char> out;
-    Append(out, header);
-    out.insert(out.end(), notes.begin(), notes.end());
-    out.resize(header.e_shoff, 0);
-    Append(out, Elf64_Shdr{});
+    std::vector<unsigned char> out(header.e_shoff + 2 * sizeof(Elf64_Shdr), 0);
+    Put(out, 0, header);
+    std::copy(notes.begin(), notes.end(), out.begin() + sizeof(Elf64_Ehdr));
     Elf64_Shdr note{};
     note.sh_type = SHT_NOTE;
     note.sh_offset = sizeof(Elf64_Ehdr);
     note.sh_size = notes.size();
     note.sh_addralign = 4;
-    Append(out, note);
+    Put(out, header.e_shoff + sizeof(Elf64_Shdr), note);
     return out;
 }
 
 template <class Note>
 std::vector<unsigned char> Bytes(const Note& note) {
-    std::vector<unsigned char> out;
-    Append(out, note);
+    std::vector<unsigned char> out(sizeof(Note));
+    Put(out, 0, note);
     return out;
 }
 

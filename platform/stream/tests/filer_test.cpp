@@ -90,7 +90,7 @@ TEST_F(Filer, WorksheetIsWrittenInTheExactLayout) {
 
 TEST_F(Filer, WorksheetReadsBackWithAnyLineEnd) {
     std::string lf = kWorksheetText;
-    for (size_t i; (i = lf.find("\r\n")) != std::string::npos;) lf.replace(i, 2, "\n");
+    for (size_t i; (i = lf.find("\r\n")) != std::string::npos;) lf.erase(i, 1);
     std::string cr = lf;
     for (char& c : cr) c = c == '\n' ? '\r' : c;
     for (const std::string& text : {std::string(kWorksheetText), lf, cr}) {

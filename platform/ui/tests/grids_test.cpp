@@ -98,7 +98,7 @@ struct TMovingGrid {
         Grid->SetBounds(10, 10, 200, 200);
         Grid->SetColCount(2);
         Grid->SetRowHeights(1, 30);
-        for (int r = 1; r < Grid->RowCount(); ++r) Grid->SetCells(1, r, "r" + std::to_string(r));
+        for (int r = 1; r < Grid->RowCount(); ++r) Grid->SetCells(1, r, std::string("r").append(std::to_string(r)));
         Grid->SetOptions(TGridOptions{goRowMoving});
         Grid->OnRowMoved = [this](TObject*, int From, int To) { Moves.emplace_back(From, To); };
         Form.Show();
@@ -204,7 +204,7 @@ TEST(Grids, ARowMovesOnlyOverARowInViewInsideTheControl) {
         grid->SetDefaultRowHeight(80);
         grid->SetRowHeights(0, 21);
         grid->SetColWidths(1, 400);
-        for (int r = 1; r < 6; ++r) grid->SetCells(1, r, "p" + std::to_string(r));
+        for (int r = 1; r < 6; ++r) grid->SetCells(1, r, std::string("p").append(std::to_string(r)));
         grid->SetOptions(TGridOptions{goRowMoving});
         std::vector<std::pair<int, int>> moves;
         grid->OnRowMoved = [&moves](TObject*, int From, int To) { moves.emplace_back(From, To); };
@@ -264,7 +264,7 @@ TEST(Grids, ARowMovesOnlyWhereTheGridsParentsShowIt) {
         grid->SetDefaultRowHeight(40);
         grid->SetRowHeights(0, 21);
         grid->SetColWidths(1, 400);
-        for (int r = 1; r < 5; ++r) grid->SetCells(1, r, "p" + std::to_string(r));
+        for (int r = 1; r < 5; ++r) grid->SetCells(1, r, std::string("p").append(std::to_string(r)));
         grid->SetOptions(TGridOptions{goRowMoving});
         std::vector<std::pair<int, int>> moves;
         grid->OnRowMoved = [&moves](TObject*, int From, int To) { moves.emplace_back(From, To); };

@@ -203,7 +203,7 @@ struct ScrollFixture : ::testing::Test {
         tree->SetBounds(0, 0, 200, 10 * h + h / 2);
         tree->Items()->BeginUpdate();
         for (int i = 0; i < 40; ++i) {
-            nodes.push_back(tree->Items()->AddChild(nullptr, "n" + std::to_string(i)));
+            nodes.push_back(tree->Items()->AddChild(nullptr, std::string("n").append(std::to_string(i))));
             if (i == 4) {
                 nodes.push_back(tree->Items()->AddChild(nodes.back(), "c0"));
                 nodes.push_back(tree->Items()->AddChild(nodes[4], "c1"));

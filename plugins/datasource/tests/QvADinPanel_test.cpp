@@ -495,7 +495,8 @@ TEST_F(ADPanel, AStoredBufferSizeAndCountAreJudgedAsAPair) {
 // A stored clock the module does not take (a project of another board) loads with the rate the module
 // offers nearest to it, and the panel says so in a message box with the key and both clocks; a clock
 // that is no number is refused. The simulated source runs up to 50,000 Hz and offers 1 Hz to 50,000 Hz,
-// the board "Sim" its throughput, 1 Hz to 100,000 Hz, and offers the same range.
+// the board "Sim" its throughput, 1 Hz to 100,000 Hz, and offers the same range. The list has one entry,
+// so that no box tells of a clock the entries share.
 TEST_F(ADPanel, AStoredClockTheModuleDoesNotTakeLoadsWithTheNearestOfferedOneAndSaysSo) {
     const struct {
         const char* Clock;
@@ -514,7 +515,7 @@ TEST_F(ADPanel, AStoredClockTheModuleDoesNotTakeLoadsWithTheNearestOfferedOneAnd
     for (const auto& c : cases) {
         for (const auto& [board, runs] : {std::pair{"SampleSource", c.SampleSource}, std::pair{"Sim", c.Sim}}) {
             const std::string text = PanelText(
-                "AD1", Device(board, {0, 1}, {"ClockFrequency=1", std::string("ClockFrequencyReal=") + c.Clock}));
+                "AD1", Device(board, {0}, {"ClockFrequency=1", std::string("ClockFrequencyReal=") + c.Clock}));
             boxes.clear();
             std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
             try {
@@ -546,7 +547,8 @@ TEST_F(ADPanel, AStoredClockTheModuleDoesNotTakeLoadsWithTheNearestOfferedOneAnd
 
 // The clock a stored one gives way to is the nearest the module takes: of the rates it offers and the
 // ends of the board's throughput, whichever is nearer. "Narrow" runs 120 to 150 kHz and offers only
-// 100 kHz, which lies outside; "Mid" runs 1,500 to 20,000 Hz and offers 2,000 to 20,000 Hz.
+// 100 kHz, which lies outside; "Mid" runs 1,500 to 20,000 Hz and offers 2,000 to 20,000 Hz. The list has
+// one entry, as above.
 TEST_F(ADPanel, AStoredClockGivesWayToTheNearestClockTheModuleTakes) {
     Board.reset();
     AcqSimReset();
@@ -572,7 +574,7 @@ TEST_F(ADPanel, AStoredClockGivesWayToTheNearestClockTheModuleTakes) {
         std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
         try {
             ReadComponentTextInto(
-                PanelText("AD1", Device(c.Board, {0, 1}, {std::string("ClockFrequencyReal=") + c.Clock})), p.get());
+                PanelText("AD1", Device(c.Board, {0}, {std::string("ClockFrequencyReal=") + c.Clock})), p.get());
         } catch (const Exception& e) {
             ADD_FAILURE() << c.Board << " " << c.Clock << ": " << e.Message();
             continue;

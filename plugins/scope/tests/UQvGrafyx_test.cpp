@@ -452,7 +452,8 @@ TEST(QvOscilloscope, AStoredSelectionIsReadAsWrittenOrRefused) {
         auto* scope = dynamic_cast<TQvOscilloscope*>(copy.FindComponent("Scope1"));
         scope->LoadFinished();
         std::string stored;
-        for (int i = 0; i < scope->GetChannelCount(); ++i) stored += " " + std::to_string(scope->GetChannelArray(i));
+        for (int i = 0; i < scope->GetChannelCount(); ++i)
+            stored.append(" ").append(std::to_string(scope->GetChannelArray(i)));
         const std::string text = ComponentToText(&copy);
         TForm again(nullptr);
         ReadComponentTextInto(text, &again);

@@ -13,6 +13,7 @@
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/jpegimage.h"
 #include "platform/gfx/picture.h"
+#include "platform/gfx/tests/pictureblock.h"
 #include "platform/stream/filer.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/dialogs.h"
@@ -48,13 +49,6 @@ TMyPictureItem* AddPicture(TQvPictureBox* Box, const TGraphic* Graphic) {
     auto* item = Box->PictureCollection()->AddItem<TMyPictureItem>();
     item->Picture()->SetGraphic(Graphic);
     return item;
-}
-
-std::vector<uint8_t> Block(const std::string& Name, const std::vector<uint8_t>& Rest) {
-    std::vector<uint8_t> b{static_cast<uint8_t>(Name.size())};
-    b.insert(b.end(), Name.begin(), Name.end());
-    b.insert(b.end(), Rest.begin(), Rest.end());
-    return b;
 }
 
 }  // namespace
@@ -264,11 +258,11 @@ TEST(PictureBoxPanel, PictureBlocksFromOutsideGiveAnEmptyItemOrAReadError) {
         bool Error;
     } cases[] = {
         {"empty item", {0}, false},
-        {"unknown class", Block("TPngImage", {1, 2, 3}), false},
+        {"unknown class", PictureBlock("TPngImage", {1, 2, 3}), false},
         {"name of 200 in a short block", {200, 'T', 'B'}, false},
-        {"name over 63 characters", Block(std::string(70, 'T'), {1, 2}), false},
-        {"bitmap larger than its block", Block("TBitmap", bigBmp), true},
-        {"truncated jpeg", Block("TJPEGImage", shortJpeg), true},
+        {"name over 63 characters", PictureBlock(std::string(70, 'T'), {1, 2}), false},
+        {"bitmap larger than its block", PictureBlock("TBitmap", bigBmp), true},
+        {"truncated jpeg", PictureBlock("TJPEGImage", shortJpeg), true},
     };
     for (const auto& c : cases) {
         item.Picture()->SetGraphic(bmp.get());
@@ -279,7 +273,7 @@ TEST(PictureBoxPanel, PictureBlocksFromOutsideGiveAnEmptyItemOrAReadError) {
             EXPECT_EQ(item.Picture()->Graphic(), nullptr) << c.What;
         }
     }
-    item.ReadPicture(Block("TBitmap", bmpData));
+    item.ReadPicture(PictureBlock("TBitmap", bmpData));
     ASSERT_NE(item.Picture()->Graphic(), nullptr);
     EXPECT_EQ(item.Picture()->Width(), 8);
 }
