@@ -19,6 +19,7 @@
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/valedit.h"
@@ -75,6 +76,15 @@ TSpotOf NextPick() {
         if (!list) return TSpot{};
         const TRect cell = list->CellRect(1, 1);
         return TSpot{list, TPoint{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2}, true};
+    };
+}
+
+// The name field of a file dialog.
+TSpotOf FileNameField() {
+    return [](TComponent& Window) {
+        auto* dialog = dynamic_cast<TFileDialogWindow*>(&Window);
+        TControl* field = dialog ? dialog->FileNameEdit : nullptr;
+        return field ? TSpot{field, Middle(*field)} : TSpot{};
     };
 }
 
@@ -135,7 +145,8 @@ TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, 
             learned.Title = Form.Caption();
             learned.Width = Form.Width();
             learned.Height = Form.Height();
-            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes"})) learned.Accept = MiddleInWindow(ok);
+            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save"}))
+                learned.Accept = MiddleInWindow(ok);
             if (TControl* cancel = Captioned(&Form, {"Cancel", "&Cancel", "&No", "No"})) {
                 learned.Cancel = MiddleInWindow(cancel);
                 learned.HasCancel = true;
@@ -178,7 +189,37 @@ struct TWindowCase {
     TProjectEdit Edit{};                        // the copy of the example differs so
     const char* Boards = nullptr;               // the board file the program runs with
     const char* OnPage = nullptr;  // the control of the panel's page whose click opens it (design mode)
+    const char* Set = nullptr;     // a setting the program runs with
+    bool Replaces = false;         // what is typed replaces what the field holds
 };
+
+// The panel of that name.
+std::function<TControl*(TTwin&)> ThePanel(const char* Name) {
+    return [Name](TTwin& Twin) { return Twin.Panel(Name); };
+}
+
+// A button in the main example's free space above the oscilloscope that does one of its actions.
+std::string ActionButton(const char* Name, int Action) {
+    return std::string("    object ") + Name + ": TQvCtrlSrcCliButton\n"
+           "      Left = 100\n"
+           "      Top = 8\n"
+           "      Width = 120\n"
+           "      Height = 40\n"
+           "      ButtonCaption = '" + Name + "'\n"
+           "      IsSwitchButton = False\n"
+           "      ControlSourceClientEx = (\n"
+           "        '[Listitems]'\n"
+           "        'Len=1'\n"
+           "        'listitem.0.FPanelName=Scope'\n"
+           "        'listitem.0.FPropertyName=Actions'\n"
+           "        'listitem.0.vartypeinfo=3'\n"
+           "        'listitem.0.FActiveValue=" + std::to_string(Action) + "'\n"
+           "        'listitem.0.FPassiveValue=0'\n"
+           "        '')\n"
+           "    end\n"
+           "    object Scope: TQvOscilloscope";
+}
+const std::string kSaveBufferButton = ActionButton("SaveBuffer", 3);
 
 // The control of that name inside the panel.
 std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
@@ -205,6 +246,12 @@ const TWindowCase kCases[] = {
     {"axis setup", "main.qvx", false, "Scope", Inside("Scope", "BAxisSetup"), nullptr, nullptr, nullptr},
     {"visibilities", "main.qvx", false, "Scope", Inside("Scope", "BVisible"), First<TCheckListBox>(FirstItemsTick), nullptr, "'Visible.0=0'"},
     {"print", "main.qvx", false, "Scope", Inside("Scope", "BPrint"), First<TEdit>(Middle), "scope.pdf", nullptr, "scope.pdf"},
+    // The main example acquiring from the start, with a button that saves the oscilloscope's buffer; its
+    // save method is the dialog's.
+    {.What = "save buffer", .Project = "main.qvx", .Panel = "Scope", .Opener = ThePanel("SaveBuffer"),
+     .Field = FileNameField(), .Typed = "captured.rvx", .Written = "captured.rvx",
+     .Edit = {"    object Scope: TQvOscilloscope", kSaveBufferButton.c_str()}, .Set = "AnalogIn.Actions=Start",
+     .Replaces = true},
     {.What = "colour", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = BasicColour(8),
      .Saved = "BkgColor = clRed", .OnPage = "PNLBackGroundColor"},
     // A data folder that cannot be made (the project came from another machine): the file goes into the
@@ -270,6 +317,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     }
     std::vector<std::string> arguments{"show", file};
     if (c.Design) arguments.push_back("--design");
+    if (c.Set) arguments.insert(arguments.end(), {"--set", c.Set});
 
     const auto waitFor = [](TShownProgram& Shown, const TLearned& Window) {
         const unsigned long w = Window.Title.empty() ? Shown.WaitForWindowSized(Window.Width, Window.Height)
@@ -298,6 +346,10 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
             Shown.Click(Window, learned.FieldClick);
         if (!c.Typed) return;
         Shown.Client().WaitForPointerFree();
+        if (c.Replaces) {
+            Shown.Client().Key("End");
+            for (int i = 0; i < 40; ++i) Shown.Client().Key("BackSpace");
+        }
         Shown.Client().Type(c.Typed);
     };
     // What a person does in the window before OK, then OK or Cancel: true once the window went.
