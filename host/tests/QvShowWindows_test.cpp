@@ -145,7 +145,7 @@ TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, 
             learned.Title = Form.Caption();
             learned.Width = Form.Width();
             learned.Height = Form.Height();
-            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save"}))
+            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save", "Open"}))
                 learned.Accept = MiddleInWindow(ok);
             if (TControl* cancel = Captioned(&Form, {"Cancel", "&Cancel", "&No", "No"})) {
                 learned.Cancel = MiddleInWindow(cancel);
@@ -191,6 +191,8 @@ struct TWindowCase {
     const char* OnPage = nullptr;  // the control of the panel's page whose click opens it (design mode)
     const char* Set = nullptr;     // a setting the program runs with
     bool Replaces = false;         // what is typed replaces what the field holds
+    const char* Beside = nullptr;  // a file of the sources that the project's folder holds as well
+    const char* Shows = nullptr;   // the panel whose picture OK changes and Cancel does not
 };
 
 // The panel of that name.
@@ -220,6 +222,7 @@ std::string ActionButton(const char* Name, int Action) {
            "    object Scope: TQvOscilloscope";
 }
 const std::string kSaveBufferButton = ActionButton("SaveBuffer", 3);
+const std::string kLoadFileButton = ActionButton("LoadFile", 6);
 
 // The control of that name inside the panel.
 std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
@@ -252,6 +255,11 @@ const TWindowCase kCases[] = {
      .Field = FileNameField(), .Typed = "captured.rvx", .Written = "captured.rvx",
      .Edit = {"    object Scope: TQvOscilloscope", kSaveBufferButton.c_str()}, .Set = "AnalogIn.Actions=Start",
      .Replaces = true},
+    // A button of the main example that loads a data file into the oscilloscope, which shows it.
+    {.What = "load a data file", .Project = "main.qvx", .Panel = "Scope", .Opener = ThePanel("LoadFile"),
+     .Field = FileNameField(), .Typed = "three_channels.rvx",
+     .Edit = {"    object Scope: TQvOscilloscope", kLoadFileButton.c_str()}, .Replaces = true,
+     .Beside = "fuzz/corpus/rvx/three_channels.rvx", .Shows = "Scope"},
     {.What = "colour", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = BasicColour(8),
      .Saved = "BkgColor = clRed", .OnPage = "PNLBackGroundColor"},
     // A data folder that cannot be made (the project came from another machine): the file goes into the
@@ -288,6 +296,10 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         ASSERT_NE(at, std::string::npos) << c.Edit.From;
         text.replace(at, std::strlen(c.Edit.From), c.Edit.To);
         std::ofstream(file, std::ios::binary) << text;
+    }
+    if (c.Beside) {
+        const std::filesystem::path source = std::filesystem::path(QV_EXAMPLES).parent_path() / c.Beside;
+        std::filesystem::copy_file(source, dir.Path / source.filename());
     }
     std::vector<std::string> environment;
     std::optional<TBoardFileScope> boards;
@@ -400,6 +412,18 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         return shown.Client().WaitForWindowGone(pageWindow, ShownPatience);
     };
 
+    // The picture of the panel that OK changes, before the window opens.
+    const TXClient::TRect shows =
+        c.Shows ? AreaOnScreen(shown.Client().Geometry(shown.Main()), twin->Panel(c.Shows), 2) : TXClient::TRect{};
+    const std::vector<uint32_t> shownBefore = c.Shows ? shown.Client().ReadPixels(shows) : std::vector<uint32_t>{};
+    const auto showsAgain = [&](bool Changed) {
+        return Changed == (Differing(ReadUntil(shown.Client(), shows, ShownPatience,
+                                               [&](const std::vector<uint32_t>& Pixels) {
+                                                   return (Differing(Pixels, shownBefore) > 100) == Changed;
+                                               }),
+                                     shownBefore) > 100);
+    };
+
     unsigned long window = open();
     showsItsControls(shown, window);
 
@@ -410,6 +434,9 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         EXPECT_EQ(SavedProject(shown, *twin, file), baseline) << "Cancel changed the project";
         if (c.Written) {
             EXPECT_FALSE(std::filesystem::exists(dir.File(c.Written))) << "Cancel wrote " << c.Written;
+        }
+        if (c.Shows) {
+            EXPECT_TRUE(showsAgain(false)) << "Cancel changed what " << c.Shows << " shows";
         }
         window = open();
     }
@@ -424,6 +451,9 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     // What OK writes is written before the next thing the program does, the save above.
     if (c.Written) {
         EXPECT_FALSE(ReadText(dir.File(c.Written)).empty()) << "OK did not write " << c.Written;
+    }
+    if (c.Shows) {
+        EXPECT_TRUE(showsAgain(true)) << "OK did not change what " << c.Shows << " shows";
     }
 
     EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
