@@ -36,8 +36,8 @@ const TQvMSSink* PanelAround(const TControl* Control) {
     return nullptr;
 }
 
-bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message) {
-    auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form);
+bool PanelMessageOf(const TCustomForm& Form, TQvPanelMessage& Message) {
+    const auto* box = dynamic_cast<const THVKTransparentMessageBox*>(&Form);
     if (!box) return false;
     std::string caption = box->HVKDialogBackGroundPanel1->Caption();
     const TQvMSSink* panel = PanelAround(box->ShownOver);
@@ -56,10 +56,9 @@ bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message) {
 }
 
 TQvPanelMessageKeeper::TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messages)
-    : FAnswer(ModalResponder()), FScope([&Messages, this](TCustomForm& Form) {
+    : FScope([&Messages](const TCustomForm& Form) {
           TQvPanelMessage message;
           if (PanelMessageOf(Form, message)) Messages.push_back(message);
-          if (FAnswer) FAnswer(Form);
       }) {}
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {

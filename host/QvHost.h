@@ -32,13 +32,13 @@ struct TQvPanelMessage {
 // A framed message box of a panel, and what it tells; false for any other form. A box shown over a
 // panel is told by the panel's name, which the run's options use, and what its caption says after the
 // panel's description ("AnalogIn: Clock changed", "Collector: Source missing").
-bool PanelMessageOf(TCustomForm& Form, TQvPanelMessage& Message);
+bool PanelMessageOf(const TCustomForm& Form, TQvPanelMessage& Message);
 // The panel a control is part of: the control itself, or the first panel among its parents and their
 // owners; nullptr for none.
 const TQvMSSink* PanelAround(const TControl* Control);
 
-// While it lives, every panel's message box is kept in Messages; each modal form is answered by the
-// responder set before, as without it.
+// While it lives, every panel's message box is kept in Messages; each modal form is answered as
+// without it: by the responder, or on the display by the person.
 class TQvPanelMessageKeeper {
 public:
     explicit TQvPanelMessageKeeper(std::vector<TQvPanelMessage>& Messages);
@@ -46,8 +46,7 @@ public:
     TQvPanelMessageKeeper& operator=(const TQvPanelMessageKeeper&) = delete;
 
 private:
-    TModalResponder FAnswer;
-    TModalResponderScope FScope;
+    TModalObserverScope FScope;
 };
 
 // The main form's caption, which names the host program.

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,25 +19,100 @@
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/valedit.h"
+#include "toolkit/HVKTransparentControl.h"
+#include "toolkit/UTDColorDialog.h"
 
 namespace {
 
-// What the twin learned of a window: its title, where its buttons and the field to type into stand
-// (from its left top), and how much of it the controls cover.
+// What the twin learned of a window: its title and size, where its buttons stand (from its left top),
+// and where a person clicks to type or tick.
 struct TLearned {
     std::string Title;
     int Width = 0, Height = 0;
-    TPoint Accept{}, Cancel{}, Field{}, FieldSize{};
-    bool HasField = false;
+    TPoint Accept{}, Cancel{}, FieldClick{};
+    bool HasCancel = false, HasField = false, FieldDouble = false;
 };
+
+// Where a person clicks in a window to type or to tick: a control of it and a point of the control.
+struct TSpot {
+    TControl* Control = nullptr;
+    TPoint At{};
+    bool Double = false;  // a double-click there
+};
+using TSpotOf = std::function<TSpot(TComponent& Window)>;
+
+TPoint Middle(const TControl& Control) { return TPoint{Control.Width() / 2, Control.Height() / 2}; }
+
+// The middle of the field of that component name.
+TSpotOf NamedField(const char* Name) {
+    return [Name](TComponent& Window) {
+        auto* field = dynamic_cast<TControl*>(Window.FindComponent(Name));
+        return field ? TSpot{field, Middle(*field)} : TSpot{};
+    };
+}
+
+// The first control of class T in the window, at the point that At tells of it.
+template <class T>
+TSpotOf First(std::function<TPoint(const T&)> At) {
+    return [At](TComponent& Window) {
+        auto* root = dynamic_cast<TControl*>(&Window);
+        T* field = root ? FirstOf<T>(root) : nullptr;
+        return field ? TSpot{field, At(*field)} : TSpot{};
+    };
+}
+
+// The tick of a check list's first item.
+TPoint FirstItemsTick(const TCheckListBox& List) { return TPoint{6, List.ItemHeight() / 2 + 2}; }
+
+// A double-click on the value of a value list's first row, which picks the next of its pick list.
+TSpotOf NextPick() {
+    return [](TComponent& Window) {
+        auto* root = dynamic_cast<TControl*>(&Window);
+        TValueListEditor* list = root ? FirstOf<TValueListEditor>(root) : nullptr;
+        if (!list) return TSpot{};
+        const TRect cell = list->CellRect(1, 1);
+        return TSpot{list, TPoint{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2}, true};
+    };
+}
+
+// The name field of a file dialog.
+TSpotOf FileNameField() {
+    return [](TComponent& Window) {
+        auto* dialog = dynamic_cast<TFileDialogWindow*>(&Window);
+        TControl* field = dialog ? dialog->FileNameEdit : nullptr;
+        return field ? TSpot{field, Middle(*field)} : TSpot{};
+    };
+}
+
+// A basic colour of the colour dialog.
+TSpotOf BasicColour(int Index) {
+    return [Index](TComponent& Window) {
+        auto* dialog = dynamic_cast<TColorDialogForm*>(&Window);
+        TControl* button = dialog ? dialog->ColorButton(Index) : nullptr;
+        return button ? TSpot{button, Middle(*button)} : TSpot{};
+    };
+}
+
+void LearnField(TComponent& Window, const TSpotOf& FieldOf, TLearned& Learned) {
+    if (!FieldOf) return;
+    const TSpot spot = FieldOf(Window);
+    if (!spot.Control) throw std::runtime_error("no field to type into on " + Window.Name());
+    Learned.FieldClick = PointInWindow(spot.Control, spot.At);
+    Learned.HasField = true;
+    Learned.FieldDouble = spot.Double;
+}
 
 // Where a person double-clicks a panel in design mode: its caption bar, which no control of the panel
 // covers, away from the corners' resize zones and the menu button.
 TPoint OnCaptionBar(TControl* Panel) { return TPoint{Panel->Width() / 3, 5}; }
 
-TLearned LearnPage(TTwin& Twin, TControl* Panel, const char* FieldName) {
+// The page that a double-click on Panel opens, answered Cancel after WhileOpen, when given, had it.
+TLearned LearnPage(TTwin& Twin, TControl* Panel, const TSpotOf& FieldOf,
+                   const std::function<void(TQvPageWindow&)>& WhileOpen = nullptr) {
     SimulateDoubleClick(Panel, mbLeft, {}, OnCaptionBar(Panel).X, OnCaptionBar(Panel).Y);
     Application->ProcessMessages();
     TQvPageWindow* window = Twin.Host.PageWindow();
@@ -45,20 +125,17 @@ TLearned LearnPage(TTwin& Twin, TControl* Panel, const char* FieldName) {
         throw std::runtime_error("the double-click on " + Panel->Name() + " opened another panel's page");
     learned.Accept = MiddleInWindow(window->OkButton);
     learned.Cancel = MiddleInWindow(window->CancelButton);
-    if (FieldName) {
-        auto* field = dynamic_cast<TControl*>(window->Page()->FindComponent(FieldName));
-        if (!field) throw std::runtime_error(std::string("no field ") + FieldName + " on the page of " + Panel->Name());
-        learned.Field = MiddleInWindow(field);
-        learned.FieldSize = TPoint{field->Width(), field->Height()};
-        learned.HasField = true;
-    }
+    learned.HasCancel = true;
+    LearnField(*window->Page(), FieldOf, learned);
+    if (WhileOpen) WhileOpen(*window);
     SimulateClick(window->CancelButton, mbLeft, {}, 5, 5);
     Application->ProcessMessages();
     return learned;
 }
 
-// A modal dialog that a click on Opener (in run mode) shows: the twin's copy is answered Cancel.
-TLearned LearnDialog(TControl* Opener, const char* FieldName) {
+// The modal dialog that Open shows: the twin's copy is answered with Answer. A dialog without a Cancel
+// button takes what it shows however it is closed.
+TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, TModalResult Answer) {
     TLearned learned;
     bool seen = false;
     {
@@ -68,37 +145,84 @@ TLearned LearnDialog(TControl* Opener, const char* FieldName) {
             learned.Title = Form.Caption();
             learned.Width = Form.Width();
             learned.Height = Form.Height();
-            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "&Yes", "Yes"})) learned.Accept = MiddleInWindow(ok);
-            if (TControl* cancel = Captioned(&Form, {"Cancel", "&Cancel", "&No", "No"}))
+            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save", "Open"}))
+                learned.Accept = MiddleInWindow(ok);
+            if (TControl* cancel = Captioned(&Form, {"Cancel", "&Cancel", "&No", "No"})) {
                 learned.Cancel = MiddleInWindow(cancel);
-            if (FieldName) {
-                if (auto* field = dynamic_cast<TControl*>(Form.FindComponent(FieldName))) {
-                    learned.Field = MiddleInWindow(field);
-                    learned.FieldSize = TPoint{field->Width(), field->Height()};
-                    learned.HasField = true;
-                }
+                learned.HasCancel = true;
             }
-            Form.SetModalResult(mrCancel);
+            LearnField(Form, FieldOf, learned);
+            Form.SetModalResult(Answer);
         });
-        SimulateClick(Opener, mbLeft, {}, Opener->Width() / 2, Opener->Height() / 2);
-        Application->ProcessMessages();
+        Open();
     }
-    if (!seen) throw std::runtime_error("no dialog came of a click on " + Opener->Name());
+    if (!seen) throw std::runtime_error("no dialog came");
     return learned;
 }
 
-// One window: how a person opens it, what to type into its field for OK, and what the saved project
-// then holds.
-struct TWindowCase {
-    const char* What;
-    const char* Project;
-    bool Design;
-    const char* Panel;  // the panel that opens it (a double-click in design mode), or the control's owner
-    std::function<TControl*(TTwin&)> Opener;  // a control whose click opens a modal dialog (run mode)
-    const char* Field;                        // component name of the field typed into, or nullptr
-    const char* Typed;                        // what is typed there (appended to what it holds)
-    const char* Saved;                        // what the saved project holds after OK
+// A click on a control of the twin.
+void ClickOn(TControl* Control) {
+    SimulateClick(Control, mbLeft, {}, Control->Width() / 2, Control->Height() / 2);
+    Application->ProcessMessages();
+}
+
+// A text of the example that the case's copy holds in place of another.
+struct TProjectEdit {
+    const char* From = nullptr;
+    const char* To = nullptr;
 };
+
+// One window: how a person opens it, where to type or tick before OK and what, and what the saved
+// project then holds or which file OK wrote into the project's folder. A window that the load of the
+// project shows comes before the main window: each of its answers is a run of the program of its own.
+struct TWindowCase {
+    const char* What = nullptr;
+    const char* Project = nullptr;
+    bool Design = false;
+    const char* Panel = nullptr;  // the panel that opens it (a double-click in design mode), or the control's owner
+    std::function<TControl*(TTwin&)> Opener{};  // a control whose click opens a modal dialog (run mode)
+    TSpotOf Field{};                            // where a click types or ticks, or nullptr
+    const char* Typed = nullptr;                // what is typed there (appended to what it holds)
+    const char* Saved = nullptr;                // what the saved project holds after OK
+    const char* Written = nullptr;              // the file that OK writes (and Cancel does not)
+    bool AtLoad = false;                        // the load of the project shows it
+    TProjectEdit Edit{};                        // the copy of the example differs so
+    const char* Boards = nullptr;               // the board file the program runs with
+    const char* OnPage = nullptr;  // the control of the panel's page whose click opens it (design mode)
+    const char* Set = nullptr;     // a setting the program runs with
+    bool Replaces = false;         // what is typed replaces what the field holds
+    const char* Beside = nullptr;  // a file of the sources that the project's folder holds as well
+    const char* Shows = nullptr;   // the panel whose picture OK changes and Cancel does not
+};
+
+// The panel of that name.
+std::function<TControl*(TTwin&)> ThePanel(const char* Name) {
+    return [Name](TTwin& Twin) { return Twin.Panel(Name); };
+}
+
+// A button in the main example's free space above the oscilloscope that does one of its actions.
+std::string ActionButton(const char* Name, int Action) {
+    return std::string("    object ") + Name + ": TQvCtrlSrcCliButton\n"
+           "      Left = 100\n"
+           "      Top = 8\n"
+           "      Width = 120\n"
+           "      Height = 40\n"
+           "      ButtonCaption = '" + Name + "'\n"
+           "      IsSwitchButton = False\n"
+           "      ControlSourceClientEx = (\n"
+           "        '[Listitems]'\n"
+           "        'Len=1'\n"
+           "        'listitem.0.FPanelName=Scope'\n"
+           "        'listitem.0.FPropertyName=Actions'\n"
+           "        'listitem.0.vartypeinfo=3'\n"
+           "        'listitem.0.FActiveValue=" + std::to_string(Action) + "'\n"
+           "        'listitem.0.FPassiveValue=0'\n"
+           "        '')\n"
+           "    end\n"
+           "    object Scope: TQvOscilloscope";
+}
+const std::string kSaveBufferButton = ActionButton("SaveBuffer", 3);
+const std::string kLoadFileButton = ActionButton("LoadFile", 6);
 
 // The control of that name inside the panel.
 std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
@@ -110,7 +234,7 @@ std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
 }
 
 const TWindowCase kCases[] = {
-    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, "EName", "Typed", "Typed"},
+    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, NamedField("EName"), "Typed", "Typed"},
     {"oscilloscope page", "operator.qvx", true, "Scope", nullptr, nullptr, nullptr, nullptr},
     {"picture box page", "operator.qvx", true, "StatePicture", nullptr, nullptr, nullptr, nullptr},
     {"label page", "operator.qvx", true, "StateText", nullptr, nullptr, nullptr, nullptr},
@@ -123,6 +247,36 @@ const TWindowCase kCases[] = {
     {"user menu page", "menu.qvx", true, "Menu", nullptr, nullptr, nullptr, nullptr},
     {"initializer page", "menu.qvx", true, "Init", nullptr, nullptr, nullptr, nullptr},
     {"axis setup", "main.qvx", false, "Scope", Inside("Scope", "BAxisSetup"), nullptr, nullptr, nullptr},
+    {"visibilities", "main.qvx", false, "Scope", Inside("Scope", "BVisible"), First<TCheckListBox>(FirstItemsTick), nullptr, "'Visible.0=0'"},
+    {"print", "main.qvx", false, "Scope", Inside("Scope", "BPrint"), First<TEdit>(Middle), "scope.pdf", nullptr, "scope.pdf"},
+    // The main example acquiring from the start, with a button that saves the oscilloscope's buffer; its
+    // save method is the dialog's.
+    {.What = "save buffer", .Project = "main.qvx", .Panel = "Scope", .Opener = ThePanel("SaveBuffer"),
+     .Field = FileNameField(), .Typed = "captured.rvx", .Written = "captured.rvx",
+     .Edit = {"    object Scope: TQvOscilloscope", kSaveBufferButton.c_str()}, .Set = "AnalogIn.Actions=Start",
+     .Replaces = true},
+    // A button of the main example that loads a data file into the oscilloscope, which shows it.
+    {.What = "load a data file", .Project = "main.qvx", .Panel = "Scope", .Opener = ThePanel("LoadFile"),
+     .Field = FileNameField(), .Typed = "three_channels.rvx",
+     .Edit = {"    object Scope: TQvOscilloscope", kLoadFileButton.c_str()}, .Replaces = true,
+     .Beside = "fuzz/corpus/rvx/three_channels.rvx", .Shows = "Scope"},
+    {.What = "colour", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = BasicColour(8),
+     .Saved = "BkgColor = clRed", .OnPage = "PNLBackGroundColor"},
+    // A data folder that cannot be made (the project came from another machine): the file goes into the
+    // default project folder, which the system has none of here.
+    {"missing folder", "main.qvx", false, "Scope", nullptr, nullptr, nullptr, "FileName = 'MainRoad'", nullptr, true,
+     {"FileName = 'MainRoad'", "FileName = '\\proc\\gone\\MainRoad'\n      SaveMethod = hvkSaveUseName"}},
+    // On a machine with a board the project's simulated source may be exchanged for it.
+    {"exchange filter", "main.qvx", false, "AnalogIn", nullptr, NextPick(), nullptr, "'QvDeviceName=Demo-16'",
+     nullptr, true, {}, "[Board:Demo-16]\nDriver=DEMO16\nAD=1\n[Demo-16:AD0]\nQZSSC_MAXSECHANS=16\n"},
+};
+
+// The board file named here, for the twin's load, while it lives.
+struct TBoardFileScope {
+    explicit TBoardFileScope(const std::string& File) { setenv("QV_BOARD_FILE", File.c_str(), 1); }
+    ~TBoardFileScope() { unsetenv("QV_BOARD_FILE"); }
+    TBoardFileScope(const TBoardFileScope&) = delete;
+    TBoardFileScope& operator=(const TBoardFileScope&) = delete;
 };
 
 class ShowWindow : public ::testing::TestWithParam<TWindowCase> {
@@ -136,70 +290,170 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     const TWindowCase& c = GetParam();
     TShowFolder dir(c.Project);
     const std::string file = dir.File("project.qvx");
-    TTwin twin(file, c.Design);
-    TControl* panel = twin.Panel(c.Panel);
-    const TLearned learned = c.Opener ? LearnDialog(c.Opener(twin), c.Field) : LearnPage(twin, panel, c.Field);
-
+    if (c.Edit.From) {
+        std::string text = ReadText(file);
+        const size_t at = text.find(c.Edit.From);
+        ASSERT_NE(at, std::string::npos) << c.Edit.From;
+        text.replace(at, std::strlen(c.Edit.From), c.Edit.To);
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    if (c.Beside) {
+        const std::filesystem::path source = std::filesystem::path(QV_EXAMPLES).parent_path() / c.Beside;
+        std::filesystem::copy_file(source, dir.Path / source.filename());
+    }
+    std::vector<std::string> environment;
+    std::optional<TBoardFileScope> boards;
+    if (c.Boards) {
+        std::ofstream(dir.File("boards.ini"), std::ios::binary) << c.Boards;
+        boards.emplace(dir.File("boards.ini"));
+        environment.push_back("QV_BOARD_FILE=" + dir.File("boards.ini"));
+    }
+    std::optional<TTwin> twin;
+    const auto load = [&] { twin.emplace(file, c.Design); };
+    TLearned learned, page;  // the window, and the page that opens it
+    TPoint pageOpener{};
+    if (c.AtLoad) {
+        learned = LearnDialog(load, c.Field, mrOk);
+    } else if (c.OnPage) {
+        load();
+        page = LearnPage(*twin, twin->Panel(c.Panel), nullptr, [&](TQvPageWindow& Window) {
+            TControl* opener = Named(Window.Page(), c.OnPage);
+            if (!opener) throw std::runtime_error(std::string("no ") + c.OnPage + " on the page of " + c.Panel);
+            pageOpener = MiddleInWindow(opener);
+            learned = LearnDialog([&] { ClickOn(opener); }, c.Field, mrCancel);
+        });
+    } else {
+        load();
+        learned = c.Opener ? LearnDialog([&] { ClickOn(c.Opener(*twin)); }, c.Field, mrCancel)
+                           : LearnPage(*twin, twin->Panel(c.Panel), c.Field);
+    }
     std::vector<std::string> arguments{"show", file};
     if (c.Design) arguments.push_back("--design");
-    TShownProgram shown(dir, arguments);
-    const std::string baseline = SavedProject(shown, twin, file);
-    const TPoint opener = c.Opener ? MiddleInWindow(c.Opener(twin)) : PointInWindow(panel, OnCaptionBar(panel));
+    if (c.Set) arguments.insert(arguments.end(), {"--set", c.Set});
+
+    const auto waitFor = [](TShownProgram& Shown, const TLearned& Window) {
+        const unsigned long w = Window.Title.empty() ? Shown.WaitForWindowSized(Window.Width, Window.Height)
+                                                     : Shown.WaitForWindow(Window.Title);
+        if (!w) throw std::runtime_error("no window \"" + Window.Title + "\" opened: " + Shown.Host().Errors());
+        return w;
+    };
+    const auto waitForIt = [&](TShownProgram& Shown) { return waitFor(Shown, learned); };
+    // Its controls are drawn: well beyond its ground and the button row.
+    const auto showsItsControls = [&](TShownProgram& Shown, unsigned long Window) {
+        const TXClient::TRect area = Shown.Client().Geometry(Window);
+        const TXClient::TRect content{area.X, area.Y, area.Width,
+                                      std::max(area.Height - TQvPageWindow::StripHeight, 1)};
+        EXPECT_GT(InkPerMille(ReadUntil(Shown.Client(), content, ShownPatience,
+                                        [](const auto& p) { return InkPerMille(p) > 30; })),
+                  30)
+            << "the window \"" << learned.Title << "\" shows little but its ground";
+    };
+    // A click into the field (or on a tick), then the typing once the window manager let go of the
+    // pointer: a window manager that gives the window the keyboard at that click holds the press back
+    // until it is done, while keys typed meanwhile go on to the window that had the keyboard before.
+    const auto typeIntoField = [&](TShownProgram& Shown, unsigned long Window) {
+        if (learned.FieldDouble)
+            Shown.DoubleClick(Window, learned.FieldClick);
+        else
+            Shown.Click(Window, learned.FieldClick);
+        if (!c.Typed) return;
+        Shown.Client().WaitForPointerFree();
+        if (c.Replaces) {
+            Shown.Client().Key("End");
+            for (int i = 0; i < 40; ++i) Shown.Client().Key("BackSpace");
+        }
+        Shown.Client().Type(c.Typed);
+    };
+    // What a person does in the window before OK, then OK or Cancel: true once the window went.
+    const auto answer = [&](TShownProgram& Shown, unsigned long Window, bool Accept) {
+        if (learned.HasField) typeIntoField(Shown, Window);
+        Shown.Click(Window, Accept ? learned.Accept : learned.Cancel);
+        return Shown.Client().WaitForWindowGone(Window, ShownPatience);
+    };
+
+    if (c.AtLoad) {
+        for (const bool accept : {false, true}) {
+            if (!accept && !learned.HasCancel) continue;
+            SCOPED_TRACE(accept ? "OK" : "Cancel");
+            TShownProgram shown(dir, arguments, environment, [&](TShownProgram& Shown) {
+                const unsigned long window = waitForIt(Shown);
+                showsItsControls(Shown, window);
+                EXPECT_TRUE(answer(Shown, window, accept)) << "the answer left the window open";
+            });
+            EXPECT_EQ(Has(SavedProject(shown, *twin, file), c.Saved), accept)
+                << (accept ? "OK did not write \"" : "Cancel wrote \"") << c.Saved << "\"";
+            EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+        }
+        return;
+    }
+
+    TShownProgram shown(dir, arguments, environment);
+    const std::string baseline = SavedProject(shown, *twin, file);
+    TControl* panel = twin->Panel(c.Panel);
+    const TPoint opener = c.Opener ? MiddleInWindow(c.Opener(*twin)) : PointInWindow(panel, OnCaptionBar(panel));
+    unsigned long pageWindow = 0;
     const auto open = [&] {
-        if (c.Opener) {
-            shown.Click(shown.Main(), opener);
-        } else {
+        shown.Click(shown.Main(), opener);
+        if (!c.Opener) {
             // Selected first, then past the time in which a click makes the next one a double-click.
-            shown.Click(shown.Main(), opener);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             shown.DoubleClick(shown.Main(), opener);
         }
-        const unsigned long w = learned.Title.empty() ? shown.WaitForWindowSized(learned.Width, learned.Height)
-                                                      : shown.WaitForWindow(learned.Title);
-        if (!w) throw std::runtime_error("no window \"" + learned.Title + "\" opened: " + shown.Host().Errors());
-        return w;
+        if (c.OnPage) {
+            pageWindow = waitFor(shown, page);
+            shown.Click(pageWindow, pageOpener);
+        }
+        return waitForIt(shown);
+    };
+    // The page that holds the window takes what the window gave it, or nothing.
+    const auto answerPage = [&](bool Accept) {
+        if (!c.OnPage) return true;
+        shown.Click(pageWindow, Accept ? page.Accept : page.Cancel);
+        return shown.Client().WaitForWindowGone(pageWindow, ShownPatience);
     };
 
-    // A click into the field, then the typing once the field shows that it has the keyboard: a window
-    // manager that gives the window the keyboard at that click holds the press back until it is done,
-    // while keys typed meanwhile go on to the window.
-    const auto typeIntoField = [&](unsigned long Window) {
-        const TXClient::TRect at = shown.Client().Geometry(Window);
-        const TXClient::TRect field{at.X + learned.Field.X - learned.FieldSize.X / 2 + 2,
-                                    at.Y + learned.Field.Y - learned.FieldSize.Y / 2 + 2, learned.FieldSize.X - 4,
-                                    learned.FieldSize.Y - 4};
-        const std::vector<uint32_t> before = shown.Client().ReadPixels(field);
-        shown.Click(Window, learned.Field);
-        ReadUntil(shown.Client(), field, ShownPatience,
-                  [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, before) > 0; });
-        shown.Client().Type(c.Typed);
+    // The picture of the panel that OK changes, before the window opens.
+    const TXClient::TRect shows =
+        c.Shows ? AreaOnScreen(shown.Client().Geometry(shown.Main()), twin->Panel(c.Shows), 2) : TXClient::TRect{};
+    const std::vector<uint32_t> shownBefore = c.Shows ? shown.Client().ReadPixels(shows) : std::vector<uint32_t>{};
+    const auto showsAgain = [&](bool Changed) {
+        return Changed == (Differing(ReadUntil(shown.Client(), shows, ShownPatience,
+                                               [&](const std::vector<uint32_t>& Pixels) {
+                                                   return (Differing(Pixels, shownBefore) > 100) == Changed;
+                                               }),
+                                     shownBefore) > 100);
     };
 
-    // Its controls are drawn: well beyond its ground and the button row.
     unsigned long window = open();
-    const TXClient::TRect area = shown.Client().Geometry(window);
-    const TXClient::TRect content{area.X, area.Y, area.Width, std::max(area.Height - TQvPageWindow::StripHeight, 1)};
-    EXPECT_GT(InkPerMille(ReadUntil(shown.Client(), content, ShownPatience,
-                                    [](const auto& p) { return InkPerMille(p) > 30; })),
-              30)
-        << "the window \"" << learned.Title << "\" shows little but its ground";
+    showsItsControls(shown, window);
 
     // Cancel closes it and changes nothing.
-    if (learned.HasField) typeIntoField(window);
-    shown.Click(window, learned.Cancel);
-    ASSERT_TRUE(shown.Client().WaitForWindowGone(window, ShownPatience)) << "Cancel left the window open";
-    EXPECT_EQ(SavedProject(shown, twin, file), baseline) << "Cancel changed the project";
-
-    // OK writes and closes it.
-    window = open();
-    if (learned.HasField) {
-        typeIntoField(window);
+    if (learned.HasCancel) {
+        ASSERT_TRUE(answer(shown, window, false)) << "Cancel left the window open";
+        ASSERT_TRUE(answerPage(false)) << "Cancel left the page open";
+        EXPECT_EQ(SavedProject(shown, *twin, file), baseline) << "Cancel changed the project";
+        if (c.Written) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File(c.Written))) << "Cancel wrote " << c.Written;
+        }
+        if (c.Shows) {
+            EXPECT_TRUE(showsAgain(false)) << "Cancel changed what " << c.Shows << " shows";
+        }
+        window = open();
     }
-    shown.Click(window, learned.Accept);
-    ASSERT_TRUE(shown.Client().WaitForWindowGone(window, ShownPatience)) << "OK left the window open";
-    const std::string saved = SavedProject(shown, twin, file);
+
+    // OK does what it says and closes it.
+    ASSERT_TRUE(answer(shown, window, true)) << "OK left the window open";
+    ASSERT_TRUE(answerPage(true)) << "OK left the page open";
+    const std::string saved = SavedProject(shown, *twin, file);
     if (c.Saved) {
         EXPECT_TRUE(Has(saved, c.Saved)) << "OK did not write \"" << c.Saved << "\"";
+    }
+    // What OK writes is written before the next thing the program does, the save above.
+    if (c.Written) {
+        EXPECT_FALSE(ReadText(dir.File(c.Written)).empty()) << "OK did not write " << c.Written;
+    }
+    if (c.Shows) {
+        EXPECT_TRUE(showsAgain(true)) << "OK did not change what " << c.Shows << " shows";
     }
 
     EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();

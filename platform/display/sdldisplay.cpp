@@ -438,8 +438,14 @@ private:
                 pressedIn = e.button.windowID;
                 if (TNative* native = Find(*w); native && !native->Popup && SDL_GetKeyboardFocus() != native->Window)
                     Activate(*native);
-                // The system's second press of a double click (its fourth, ...) is the double click.
-                DisplayMouseDown(w, button, shift, at, e.button.clicks % 2 == 0);
+                // The system's second press of a double click (its fourth, ...) is the double click; the
+                // system counts on over windows, so a press in another window than the one before it
+                // starts the count anew there.
+                if (e.button.clicks <= 1 || FSeriesIn[button] != e.button.windowID) {
+                    FSeriesIn[button] = e.button.windowID;
+                    FSeriesBefore[button] = e.button.clicks > 0 ? e.button.clicks - 1 : 0;
+                }
+                DisplayMouseDown(w, button, shift, at, (e.button.clicks - FSeriesBefore[button]) % 2 == 0);
                 return true;
             }
             case SDL_MOUSEWHEEL: {
@@ -509,6 +515,8 @@ private:
     std::map<Uint32, TWinControl*> FById;
     uint64_t FStamp = 0;
     Uint32 FPressedIn[mbMiddle + 1] = {};  // per button, the window that took its press until its release
+    Uint32 FSeriesIn[mbMiddle + 1] = {};    // per button, the window of the presses the system counts
+    int FSeriesBefore[mbMiddle + 1] = {};   // per button, the system's count before the first of them
     TCursor FCursor = crDefault;
     TWinControl* FFollowing = nullptr;  // the window whose bounds follow the window system's
     SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};

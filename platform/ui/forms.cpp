@@ -20,6 +20,11 @@ TModalResponder& Responder() {
     return responder;
 }
 
+TModalObserver& Observer() {
+    static TModalObserver observer;
+    return observer;
+}
+
 // The forms whose modal loops run on the display, the innermost last.
 std::vector<TCustomForm*>& ModalForms() {
     static std::vector<TCustomForm*> forms;
@@ -70,6 +75,12 @@ TModalResponderScope::TModalResponderScope(TModalResponder Responder_) : FPrevio
 }
 
 TModalResponderScope::~TModalResponderScope() { Responder() = std::move(FPrevious); }
+
+TModalObserverScope::TModalObserverScope(TModalObserver Observer_) : FPrevious(std::move(Observer())) {
+    Observer() = std::move(Observer_);
+}
+
+TModalObserverScope::~TModalObserverScope() { Observer() = std::move(FPrevious); }
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     SetVisible(false);
@@ -265,6 +276,7 @@ TModalResult TCustomForm::ShowModal() {
     try {
         Show();
         Update();
+        if (const TModalObserver& observer = Observer()) observer(*this);
         const TModalResponder& responder = Responder();
         bool ended = false;
         if (!responder && Display()) {

@@ -204,6 +204,22 @@ private:
     TModalResponder FPrevious;
 };
 
+using TModalObserver = std::function<void(const TCustomForm& Form)>;
+
+// Shows every form of a modal run to Observer, once it shows and before anything answers it, while it
+// lives; the run is answered as without it (by the responder, or by the person on the display). Then
+// the observer before it sees them again.
+class TModalObserverScope {
+public:
+    explicit TModalObserverScope(TModalObserver Observer);
+    ~TModalObserverScope();
+    TModalObserverScope(const TModalObserverScope&) = delete;
+    TModalObserverScope& operator=(const TModalObserverScope&) = delete;
+
+private:
+    TModalObserver FPrevious;
+};
+
 // Paints what is pending and writes the window's image (or the control's part of it) as PNG through
 // the one writer (TFileAside), so a failure leaves an earlier file as it was. False when the control
 // is on no showing window, its size is outside what a PNG image can take, or the file cannot be

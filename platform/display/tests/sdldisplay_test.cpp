@@ -176,6 +176,33 @@ TEST_F(SdlDisplay, AClickOnAWindowThatADoubleClickShowedReachesThatWindow) {
     EXPECT_EQ(presses, 2);
 }
 
+// A click on a window right after a click on another one at nearly the same place, which the system
+// counts as the second press of a double click, is a click of its own: the second window's button
+// answers it.
+TEST_F(SdlDisplay, AQuickClickAfterOneOnAnotherWindowIsAClickOfItsOwn) {
+    TForm below(nullptr);
+    below.SetCaption("Below form");
+    below.SetBounds(50, 50, 300, 200);
+    auto* second = Child<TButton>(&below, Rect(40, 40, 140, 65));
+    TForm above(nullptr);
+    above.SetCaption("Above form");
+    above.SetBounds(80, 80, 200, 120);
+    auto* first = Child<TButton>(&above, Rect(10, 12, 110, 37));
+    int firstClicks = 0, secondClicks = 0;
+    first->OnClick = [&](TObject*) {
+        ++firstClicks;
+        above.Hide();
+    };
+    second->OnClick = [&](TObject*) { ++secondClicks; };
+    ASSERT_NE(Show(below), 0u);
+    ASSERT_NE(Show(above), 0u);
+
+    FX->Click(Middle(*first).X, Middle(*first).Y);
+    ASSERT_TRUE(RunUntil([&] { return firstClicks == 1 && !above.Visible(); }));
+    FX->Click(Middle(*second).X + 2, Middle(*second).Y + 2);
+    EXPECT_TRUE(RunUntil([&] { return secondClicks == 1; })) << "the second window took the click for a double click";
+}
+
 // A press on a combo box's arrow drops its list down in a window of its own, which stays while the
 // person looks (the window system's keyboard going to it leaves the focus with the combo box); the
 // wheel scrolls it and a click on a row picks the item shown there.

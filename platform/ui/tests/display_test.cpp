@@ -149,6 +149,28 @@ TEST_F(DisplaySeam, AResponderStillAnswersEveryModalRun) {
     EXPECT_EQ(FDisplay.Waits, 0);
 }
 
+// An observer sees each modal form once it shows and leaves the answer to whoever gives it without the
+// observer: the person on the display, or the responder.
+TEST_F(DisplaySeam, AnObserverSeesEachModalFormAndThePersonOrTheResponderAnswersIt) {
+    TForm dialog(nullptr);
+    dialog.SetCaption("Asked");
+    auto* ok = Child<TButton>(&dialog, "OK", Rect(10, 10, 80, 35));
+    ok->SetModalResult(mrOk);
+    std::vector<std::string> seen;
+    const TModalObserverScope observer([&](const TCustomForm& f) {
+        seen.push_back(f.Caption() + (f.Visible() ? " shown" : " hidden"));
+    });
+    FDisplay.Person = [&] { SimulateClick(ok, mbLeft, TShiftState{}, 5, 5); };
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(FDisplay.Waits, 1);
+    {
+        TModalResponderScope scope([](TCustomForm& f) { f.SetModalResult(mrYes); });
+        EXPECT_EQ(dialog.ShowModal(), mrYes);
+    }
+    EXPECT_EQ(FDisplay.Waits, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Asked shown", "Asked shown"}));
+}
+
 TEST_F(DisplaySeam, APressOutsideADropDownListOrEscapeClosesItAndAPressOnTheComboBoxTogglesItOnce) {
     TForm form(nullptr);
     auto* combo = Child<TComboBox>(&form, "C", Rect(10, 10, 110, 31));
