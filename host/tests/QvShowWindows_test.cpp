@@ -375,11 +375,12 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         for (const bool accept : {false, true}) {
             if (!accept && !learned.HasCancel) continue;
             SCOPED_TRACE(accept ? "OK" : "Cancel");
-            TShownProgram shown(dir, arguments, environment, [&](TShownProgram& Shown) {
-                const unsigned long window = waitForIt(Shown);
-                showsItsControls(Shown, window);
-                EXPECT_TRUE(answer(Shown, window, accept)) << "the answer left the window open";
-            });
+            TShownProgram shown(dir, arguments, {.Environment = environment, .AtStart = [&](TShownProgram& Shown) {
+                                                     const unsigned long window = waitForIt(Shown);
+                                                     showsItsControls(Shown, window);
+                                                     EXPECT_TRUE(answer(Shown, window, accept))
+                                                         << "the answer left the window open";
+                                                 }});
             EXPECT_EQ(Has(SavedProject(shown, *twin, file), c.Saved), accept)
                 << (accept ? "OK did not write \"" : "Cancel wrote \"") << c.Saved << "\"";
             EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
@@ -387,7 +388,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         return;
     }
 
-    TShownProgram shown(dir, arguments, environment);
+    TShownProgram shown(dir, arguments, {.Environment = environment});
     const std::string baseline = SavedProject(shown, *twin, file);
     TControl* panel = twin->Panel(c.Panel);
     const TPoint opener = c.Opener ? MiddleInWindow(c.Opener(*twin)) : PointInWindow(panel, OnCaptionBar(panel));

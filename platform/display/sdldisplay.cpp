@@ -80,6 +80,31 @@ bool Sizeable(const TCustomForm& form) {
     return form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
 }
 
+// The places (or sizes) the program asked of the window system for a window, the latest last. A window
+// manager tells the place of each request, and may tell some of them after the program asked for the
+// next one (a window that moves itself after the pointer asks many times in a row): such a report is of
+// a request already left behind, and the window is on its way to the latest.
+class TAsked {
+public:
+    void Add(TPoint Value) {
+        if (FValues.size() == 32) FValues.erase(FValues.begin());
+        FValues.push_back(Value);
+    }
+    // Whether Reported is an earlier request than the latest. A report of none of them is the window
+    // system's own move, after which no earlier request counts.
+    bool Outdated(TPoint Reported) {
+        const auto it = std::find(FValues.begin(), FValues.end(), Reported);
+        if (it == FValues.end()) {
+            FValues.clear();
+            return false;
+        }
+        return it + 1 != FValues.end();
+    }
+
+private:
+    std::vector<TPoint> FValues;
+};
+
 class TSdlDisplay : public TDisplay {
 public:
     explicit TSdlDisplay(Uint32 WakeEvent, SDL_Window* WakeWindow)
@@ -215,6 +240,7 @@ private:
         // to it (HasOrigin), which SDL's pointer events that follow are measured from.
         bool HasOrigin = false;
         TPoint Origin;
+        TAsked Places, Sizes;
     };
 
     TNative* Find(TWinControl& Window) {
@@ -263,10 +289,20 @@ private:
         int x, y, w, h;
         SDL_GetWindowPosition(native.Window, &x, &y);
         SDL_GetWindowSize(native.Window, &w, &h);
-        if (x != Window.Left() || y != Window.Top()) SDL_SetWindowPosition(native.Window, Window.Left(), Window.Top());
+        if (x != Window.Left() || y != Window.Top()) MoveTo(native, Window.Left(), Window.Top());
         const int width = std::max(Window.Width(), 1);
         const int height = std::max(Window.Height(), 1);
-        if (w != width || h != height) SDL_SetWindowSize(native.Window, width, height);
+        if (w != width || h != height) SizeTo(native, width, height);
+    }
+
+    static void MoveTo(TNative& native, int x, int y) {
+        native.Places.Add(TPoint{x, y});
+        SDL_SetWindowPosition(native.Window, x, y);
+    }
+
+    static void SizeTo(TNative& native, int width, int height) {
+        native.Sizes.Add(TPoint{width, height});
+        SDL_SetWindowSize(native.Window, width, height);
     }
 
     // The window system moved or sized the window: the form takes the new bounds, and only what it
@@ -281,10 +317,9 @@ private:
             } following{FFollowing = &Window};
             Window.SetBounds(Taken.Left, Taken.Top, Taken.Width(), Taken.Height());
         }
-        if (Window.Left() != Taken.Left || Window.Top() != Taken.Top)
-            SDL_SetWindowPosition(native.Window, Window.Left(), Window.Top());
+        if (Window.Left() != Taken.Left || Window.Top() != Taken.Top) MoveTo(native, Window.Left(), Window.Top());
         if (Window.Width() != Taken.Width() || Window.Height() != Taken.Height())
-            SDL_SetWindowSize(native.Window, std::max(Window.Width(), 1), std::max(Window.Height(), 1));
+            SizeTo(native, std::max(Window.Width(), 1), std::max(Window.Height(), 1));
     }
 
     // Copies part of the window image onto the native window and shows it.
@@ -484,10 +519,12 @@ private:
                 if (native->Shown) Copy(*w, *native, Bounds(0, 0, w->Width(), w->Height()));
                 return true;
             case SDL_WINDOWEVENT_MOVED:
-                Follow(*w, *native, Bounds(e.data1, e.data2, w->Width(), w->Height()));
+                if (!native->Places.Outdated(TPoint{e.data1, e.data2}))
+                    Follow(*w, *native, Bounds(e.data1, e.data2, w->Width(), w->Height()));
                 return true;
             case SDL_WINDOWEVENT_RESIZED:
-                Follow(*w, *native, Bounds(w->Left(), w->Top(), e.data1, e.data2));
+                if (!native->Sizes.Outdated(TPoint{e.data1, e.data2}))
+                    Follow(*w, *native, Bounds(w->Left(), w->Top(), e.data1, e.data2));
                 return true;
             case SDL_WINDOWEVENT_CLOSE:
                 if (!IsWindowEnabled(w->Handle())) return false;

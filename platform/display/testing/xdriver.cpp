@@ -625,6 +625,21 @@ void TXClient::Map(unsigned long Window) {
     Sync();
 }
 
+void TXClient::ReportConfigure(unsigned long Window, const TRect& Area) {
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.send_event = True;
+    e.xconfigure.display = FDisplay;
+    e.xconfigure.event = Window;
+    e.xconfigure.window = Window;
+    e.xconfigure.x = Area.X;
+    e.xconfigure.y = Area.Y;
+    e.xconfigure.width = Area.Width;
+    e.xconfigure.height = Area.Height;
+    XSendEvent(FDisplay, Window, False, StructureNotifyMask, &e);
+    Sync();
+}
+
 void TXClient::Configure(unsigned long Window, const TRect& Area) {
     if (Area.Width <= 0 || Area.Height <= 0) throw std::runtime_error("a window has no empty size");
     XMoveResizeWindow(FDisplay, Window, Area.X, Area.Y, static_cast<unsigned int>(Area.Width),

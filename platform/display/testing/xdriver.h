@@ -123,6 +123,9 @@ public:
     // Moves and sizes Window in one request, as a window manager does (Area in root coordinates; for a
     // top-level window without a frame).
     void Configure(unsigned long Window, const TRect& Area);
+    // Tells Window's client that it stands at Area (in root coordinates), as a window manager tells it
+    // of a move (a synthetic ConfigureNotify), without moving anything: a report that may come late.
+    void ReportConfigure(unsigned long Window, const TRect& Area);
 
 private:
     void Button(int Button);

@@ -347,6 +347,33 @@ TEST_F(SdlDisplay, AFormFollowsTheWindowSystemsMovesAndSizesToTheLastOfThem) {
     EXPECT_EQ(FX->Geometry(window), steps.back());
 }
 
+// A window manager tells the place of each move a program asks for, and may tell one after the program
+// asked for the next: the form stays where it went. A place that nobody asked for is the window
+// manager's own move, which the form follows.
+TEST_F(SdlDisplay, AWindowManagersLateReportOfAnEarlierPlaceLeavesTheFormWhereItWent) {
+    TForm form(nullptr);
+    form.SetCaption("Reported form");
+    form.SetBounds(40, 40, 200, 120);
+    const unsigned long window = Show(form);
+    ASSERT_NE(window, 0u);
+    const TXClient::TRect first{90, 70, 200, 120}, second{130, 100, 200, 120};
+    for (const TXClient::TRect& to : {first, second}) {
+        form.SetBounds(to.X, to.Y, to.Width, to.Height);
+        ASSERT_TRUE(RunUntil([&] { return FX->Geometry(window) == to; }));
+    }
+    FX->ReportConfigure(window, first);
+    for (int i = 0; i < 40; ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(XBounds(form), second);
+    EXPECT_EQ(FX->Geometry(window), second);
+
+    const TXClient::TRect moved{200, 150, 200, 120};
+    FX->ReportConfigure(window, moved);
+    EXPECT_TRUE(RunUntil([&] { return XBounds(form) == moved; }));
+}
+
 // A form that moves itself after the pointer, as a dialog with a caption of its own does, ends where the
 // pointer took it: with the whole drag waiting at the server while it moves (each motion is measured from
 // where the window stood when it happened), and with every step taken before the next (each motion is
