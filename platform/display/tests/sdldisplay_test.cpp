@@ -46,6 +46,15 @@ bool RunUntil(const std::function<bool()>& Done) {
     return true;
 }
 
+// Runs the message loop for a while: whatever the program asked of the server by then has been
+// answered, and whatever the server told it has been handled.
+void RunAWhile() {
+    for (int i = 0; i < 40; ++i) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // The window image as the X server would give it: 0x00RRGGBB, row by row.
 std::vector<uint32_t> ImagePixels(const TWinControl& window) {
     cairo_surface_t* surface = window.WindowImage()->CairoSurface();
@@ -338,11 +347,7 @@ TEST_F(SdlDisplay, AFormFollowsTheWindowSystemsMovesAndSizesToTheLastOfThem) {
     const std::vector<TXClient::TRect> steps{{60, 50, 220, 140}, {80, 60, 200, 100}, {100, 70, 260, 200}};
     for (const TXClient::TRect& step : steps) FX->Configure(window, step);
     EXPECT_TRUE(RunUntil([&] { return XBounds(form) == steps.back(); }));
-    // Whatever the program asked of the server while it followed has been answered by now.
-    for (int i = 0; i < 40; ++i) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    RunAWhile();
     EXPECT_EQ(XBounds(form), steps.back());
     EXPECT_EQ(FX->Geometry(window), steps.back());
 }
@@ -362,10 +367,7 @@ TEST_F(SdlDisplay, AWindowManagersLateReportOfAnEarlierPlaceLeavesTheFormWhereIt
         ASSERT_TRUE(RunUntil([&] { return FX->Geometry(window) == to; }));
     }
     FX->ReportConfigure(window, first);
-    for (int i = 0; i < 40; ++i) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    RunAWhile();
     EXPECT_EQ(XBounds(form), second);
     EXPECT_EQ(FX->Geometry(window), second);
 
