@@ -402,10 +402,7 @@ TEST(SdlDisplayRefusal, WithoutADisplayOrWithADriverThatShowsNothingItSaysWhy) {
 namespace {
 
 // What the X server shows for a colour of the platform: 0x00RRGGBB.
-uint32_t XColour(TColor Color) {
-    const auto rgb = static_cast<uint32_t>(ColorToRGB(Color));
-    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+uint32_t XColour(TColor Color) { return ScreenPixel(static_cast<uint32_t>(ColorToRGB(Color))); }
 
 // Waits up to TimeoutMs until every pixel of Area is Colour.
 bool WaitForColour(TXClient& x, const TXClient::TRect& Area, uint32_t Colour, int TimeoutMs) {
