@@ -750,7 +750,8 @@ TEST_F(ShowDisplay, MovingAcrossTheMenuBarWithAMenuOpenSwitchesMenus) {
 }
 
 // The menu example starts only through its sub-menu "Measurement|Acquisition|Start": hovered and
-// clicked, or walked with the keys. The oscilloscope then draws, and the summary counts the blocks.
+// clicked, walked with the keys, or hovered and entered with Right. The oscilloscope then draws, and the
+// summary counts the blocks.
 TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
     TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "project.qvx");
     TTwin twin(dir.File("project.qvx"), false);
@@ -771,6 +772,12 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
         {"keys",
          [&](TXClient& client, const std::function<TPoint(TPoint)>&) {
              for (const char* key : {"Down", "Right", "Return"}) client.Key(key);
+         }},
+        {"hover and Right",
+         [&](TXClient& client, const std::function<TPoint(TPoint)>& at) {
+             client.MoveTo(at(acquisition).X, at(acquisition).Y);
+             if (!WaitForMenu(client, at(subMenu))) return;
+             for (const char* key : {"Right", "Return"}) client.Key(key);
          }},
     };
     for (const auto& c : cases) {
