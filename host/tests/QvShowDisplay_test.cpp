@@ -13,12 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "framework/UGrafyxCommon.h"
 #include "host/QvAnswers.h"
 #include "host/QvMenuBar.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
 #include "host/tests/WorksheetText.h"
 #include "platform/gfx/graphics.h"
+#include "platform/gfx/rasterdevice.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menus.h"
@@ -330,6 +333,80 @@ TEST_F(ShowDisplay, TabMovesAVisibleFocusMark) {
     EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
 }
 
+// Left and Right move the oscilloscope's active cursor by a sample, Ctrl+Left and Ctrl+Right by a
+// hundred, once a click on the chart gave it the keyboard. The cursor panel, opened by its toolbar
+// button, shows the cursor's x: at the board's clock of 1 kHz a sample is 1 ms on. What the screen shows
+// there is compared with that read-out drawn on the twin, whose cursor panel stands where the shown one
+// does.
+TEST_F(ShowDisplay, TheArrowKeysMoveTheOscilloscopesActiveCursorByItsPlainAndCtrlSteps) {
+    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    TControl* scopePanel = twin.Panel("Scope");
+    auto* scope = dynamic_cast<TWinControl*>(scopePanel);
+    auto* toolbar = FindControl<TQvGrafyxToolbar>(scope);
+    auto* readOut = FindControl<TQvGrafyxCursorPanel>(scope);
+    auto* chart = FindControl<TQvGrafyxUI>(scope);
+    auto* start = FindControl<TButton>(dynamic_cast<TWinControl*>(twin.Panel("Acquisition")));
+    ASSERT_TRUE(toolbar && readOut && chart && start);
+    const TPoint cross = MiddleInWindow(toolbar->BCursorPanel);
+    // The twin opens its cursor panel too, which lays its chart out as the person's click will there.
+    SimulateClick(toolbar->BCursorPanel, mbLeft, {}, toolbar->BCursorPanel->Width() / 2,
+                  toolbar->BCursorPanel->Height() / 2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(readOut->Showing());
+    // In the plot, where a click starts no cursor move (nor a zoom, without a drag).
+    const TPoint onChart = MiddleInWindow(chart);
+    const TPoint switchButton = MiddleInWindow(start);
+    // The read-out of cursor 1's x as the twin draws a text there, as the screen shows it.
+    TLabel* x = readOut->LX1;
+    const TPoint xAt = InWindow(x, TPoint{0, 0});
+    const auto drawn = [&](const std::string& Text) {
+        x->SetCaption(Text);
+        twin.Host.Update();
+        std::vector<uint32_t> pixels;
+        for (int row = 0; row < x->Height(); ++row) {
+            for (int column = 0; column < x->Width(); ++column) {
+                const TColor c = twin.Host.WindowImage()->GetPixel(xAt.X + column, xAt.Y + row);
+                pixels.push_back(ScreenPixel(static_cast<uint32_t>(ColorToRGB(c))));
+            }
+        }
+        return pixels;
+    };
+
+    const TXServer server;
+    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
+    TXClient client(server.DisplayName());
+    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
+    ASSERT_NE(window, 0u) << host.Errors();
+    const TXClient::TRect frame = client.Geometry(window);
+    const TXClient::TRect xArea = AreaOnScreen(frame, x, 0);
+    const auto shows = [&](const std::string& Text) {
+        const std::vector<uint32_t> expected = drawn(Text);
+        return Differing(ReadUntil(client, xArea, Patience, [&](const auto& p) { return p == expected; }), expected) == 0;
+    };
+    ReadUntil(client, frame, Patience, Painted);
+    client.Click(frame.X + cross.X, frame.Y + cross.Y);
+    client.Click(frame.X + switchButton.X, frame.Y + switchButton.Y);
+    // The first block puts the cursor on its first sample, on the plot's left edge.
+    ASSERT_TRUE(shows("x = 0.000 ms")) << host.Errors();
+    client.Click(frame.X + onChart.X, frame.Y + onChart.Y);
+    const struct {
+        const char* Key;
+        bool Ctrl;
+        const char* Shown;
+    } steps[] = {{"Right", true, "x = 100.000 ms"}, {"Right", true, "x = 200.000 ms"},
+                 {"Right", false, "x = 201.000 ms"}, {"Right", true, "x = 301.000 ms"},
+                 {"Left", true, "x = 201.000 ms"},  {"Left", false, "x = 200.000 ms"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.Ctrl ? "Ctrl+" : "") + step.Key);
+        if (step.Ctrl) client.CtrlKey(step.Key);
+        else client.Key(step.Key);
+        EXPECT_TRUE(shows(step.Shown)) << "the read-out does not show \"" << step.Shown << "\"";
+    }
+    client.Close(window);
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+}
+
 namespace {
 
 // Waits until Ready says yes of the window's geometry; the last one read.
@@ -623,7 +700,8 @@ TEST_F(ShowDisplay, MovingAcrossTheMenuBarWithAMenuOpenSwitchesMenus) {
 }
 
 // The menu example starts only through its sub-menu "Measurement|Acquisition|Start": hovered and
-// clicked, or walked with the keys. The oscilloscope then draws, and the summary counts the blocks.
+// clicked, walked with the keys, or hovered and entered with Right. The oscilloscope then draws, and the
+// summary counts the blocks.
 TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
     TShowFolder dir("menu.qvx");
     TTwin twin(dir.File("project.qvx"), false);
@@ -644,6 +722,12 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
         {"keys",
          [&](TXClient& client, const std::function<TPoint(TPoint)>&) {
              for (const char* key : {"Down", "Right", "Return"}) client.Key(key);
+         }},
+        {"hover and Right",
+         [&](TXClient& client, const std::function<TPoint(TPoint)>& at) {
+             client.MoveTo(at(acquisition).X, at(acquisition).Y);
+             if (!WaitForMenu(client, at(subMenu))) return;
+             for (const char* key : {"Right", "Return"}) client.Key(key);
          }},
     };
     for (const auto& c : cases) {

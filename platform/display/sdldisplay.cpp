@@ -126,7 +126,9 @@ public:
         native->Stamp = ++FStamp;
         if (native->Shown) return;
         native->Shown = true;
-        SDL_ShowWindow(native->Window);
+        // A pop-up leaves the keyboard to the control that popped it up.
+        if (native->Popup) ShowWithoutFocus(native->Window);
+        else SDL_ShowWindow(native->Window);
         if (!native->Popup) {
             // The pointer grab of a press that showed this window would send its clicks to the owner.
             SetCaptureControl(nullptr);
@@ -411,8 +413,9 @@ private:
     }
 
     // Notes where the window stood for the SDL events that follow, and takes a motion from here: SDL's
-    // own, which comes next, is not told again (FMotionTaken). The pointer coming in or going out is left
-    // to SDL, which makes a motion of it where it belongs to the window.
+    // own, which comes next, is not told again (FMotionTaken). The pointer coming in or going out is such
+    // a motion too: SDL would put the point where the pointer went out on the window's edge, which in a
+    // menu is an item the pointer never was on.
     bool HandleWindowSystemEvent(const SDL_Event& e) {
         TWindowSystemPointer pointer;
         const bool isPointer = WindowSystemPointerEvent(e, pointer);

@@ -11,6 +11,24 @@ void RaiseWithoutFocus(SDL_Window* Window) {
     XFlush(info.info.x11.display);
 }
 
+void ShowWithoutFocus(SDL_Window* Window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        SDL_ShowWindow(Window);
+        return;
+    }
+    Display* display = info.info.x11.display;
+    ::Window before, after;
+    int revertBefore, revertAfter;
+    XGetInputFocus(display, &before, &revertBefore);
+    SDL_ShowWindow(Window);
+    XGetInputFocus(display, &after, &revertAfter);
+    if (after != info.info.x11.window || after == before) return;
+    XSetInputFocus(display, before, revertBefore, CurrentTime);
+    XFlush(display);
+}
+
 void ReportWindowSystemEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 
 unsigned long NativeWindowId(SDL_Window* Window) {
@@ -44,7 +62,7 @@ bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Poin
         case ButtonRelease: TakePointer(x.xbutton, false, Pointer); return true;
         case MotionNotify: TakePointer(x.xmotion, true, Pointer); return true;
         case EnterNotify:
-        case LeaveNotify: TakePointer(x.xcrossing, false, Pointer); return true;
+        case LeaveNotify: TakePointer(x.xcrossing, true, Pointer); return true;
         default: return false;
     }
 }

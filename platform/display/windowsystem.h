@@ -10,6 +10,11 @@ union SDL_Event;
 // window manager for.
 void RaiseWithoutFocus(SDL_Window* Window);
 
+// Shows the window and leaves the keyboard where it was: where no window manager runs, SDL gives every
+// window it shows the keyboard, and a pop-up (a menu, a drop-down list) that holds it takes the keys
+// typed after it away with it when it goes.
+void ShowWithoutFocus(SDL_Window* Window);
+
 // Asks SDL for the window system's own events (SDL_SYSWMEVENT), each queued right before what SDL makes
 // of it.
 void ReportWindowSystemEvents();
@@ -18,7 +23,7 @@ void ReportWindowSystemEvents();
 unsigned long NativeWindowId(SDL_Window* Window);
 
 // A pointer event as the window system reported it (a press, a release, a motion, the pointer coming in
-// or going out), in screen coordinates and in those of the window it went to. SDL tells only the window
+// or going out, which is a motion as well), in screen coordinates and in those of the window it went to. SDL tells only the window
 // position, and the window may have moved since: a window that moves itself after the pointer (a
 // painted caption's drag) finds the motions that came before its move still waiting, measured from
 // where it was. SDL also drops a motion whose window position is that of the one before, which is every

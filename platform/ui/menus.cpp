@@ -443,8 +443,11 @@ void TMenuLoop::Release(int Level, int Row) {
 }
 
 bool TMenuLoop::Key(uint16_t Key) {
-    const int level = static_cast<int>(FLevels.size()) - 1;
-    TPopupMenuWindow& window = *FLevels.back();
+    int level = static_cast<int>(FLevels.size()) - 1;
+    // A sub-menu that the mouse opened has no hot row yet: there Right and Enter are still on the item
+    // that opened it, and take the person into it as they do from that item.
+    if (level > 0 && FLevels.back()->Hot() < 0 && (Key == VK_RIGHT || Key == VK_RETURN)) --level;
+    TPopupMenuWindow& window = *FLevels[static_cast<size_t>(level)];
     TMenuItem* hot = window.ItemAt(window.Hot());
     const auto enter = [&] {
         // Into the sub-menu of the hot item, on its first row.

@@ -5,7 +5,9 @@
 // until the person picks an item, presses outside the menu or leaves it with Escape:
 // - an item with sub-items shows an arrow; hovering it, clicking it, Right or Enter on it opens its
 //   sub-menu beside it, and Left or Escape closes that again;
-// - Up and Down move the highlight, Enter or a click picks the item highlighted;
+// - the keys walk the last menu open: Up and Down move its highlight, Enter or a click picks the item
+//   highlighted; in a sub-menu the mouse opened, Right and Enter highlight its first item, as they
+//   do where the keys opened it;
 // - while it shows, every key goes to the menu first; the keys it does not walk with go on as before.
 // The pick is clicked once every window of the menu has gone.
 #include <cstdint>

@@ -523,7 +523,7 @@ void TXClient::Wheel(int X, int Y, int Clicks) {
     Sync();
 }
 
-void TXClient::PressKeySym(unsigned long Sym, bool Shift) {
+void TXClient::PressKeySym(unsigned long Sym, bool Shift, bool Ctrl) {
     const KeyCode key = XKeysymToKeycode(FDisplay, Sym);
     if (key == 0) throw std::runtime_error("no key gives the keysym " + std::to_string(Sym));
     if (XkbKeycodeToKeysym(FDisplay, key, 0, 0) != Sym) {
@@ -532,18 +532,27 @@ void TXClient::PressKeySym(unsigned long Sym, bool Shift) {
         Shift = true;
     }
     const KeyCode shift = XKeysymToKeycode(FDisplay, XK_Shift_L);
+    const KeyCode ctrl = XKeysymToKeycode(FDisplay, XK_Control_L);
+    if (Ctrl) XTestFakeKeyEvent(FDisplay, ctrl, True, CurrentTime);
     if (Shift) XTestFakeKeyEvent(FDisplay, shift, True, CurrentTime);
     XTestFakeKeyEvent(FDisplay, key, True, CurrentTime);
     XTestFakeKeyEvent(FDisplay, key, False, CurrentTime);
     if (Shift) XTestFakeKeyEvent(FDisplay, shift, False, CurrentTime);
+    if (Ctrl) XTestFakeKeyEvent(FDisplay, ctrl, False, CurrentTime);
     Sync();
 }
 
-void TXClient::Key(const std::string& KeySymName, bool Shift) {
-    const KeySym sym = XStringToKeysym(KeySymName.c_str());
-    if (sym == NoSymbol) throw std::runtime_error("no keysym is called \"" + KeySymName + "\"");
-    PressKeySym(sym, Shift);
+namespace {
+KeySym NamedKeySym(const std::string& Name) {
+    const KeySym sym = XStringToKeysym(Name.c_str());
+    if (sym == NoSymbol) throw std::runtime_error("no keysym is called \"" + Name + "\"");
+    return sym;
 }
+}  // namespace
+
+void TXClient::Key(const std::string& KeySymName, bool Shift) { PressKeySym(NamedKeySym(KeySymName), Shift); }
+
+void TXClient::CtrlKey(const std::string& KeySymName) { PressKeySym(NamedKeySym(KeySymName), false, true); }
 
 void TXClient::Type(const std::string& Text) {
     for (const char c : Text) {

@@ -10,6 +10,12 @@
 
 struct _XDisplay;
 
+// What the screen shows, as ReadPixels gives it (0x00RRGGBB), for a colour given as 0x00BBGGRR, as the
+// program's own colours are.
+inline uint32_t ScreenPixel(uint32_t BlueGreenRed) {
+    return ((BlueGreenRed & 0xFF) << 16) | (BlueGreenRed & 0xFF00) | ((BlueGreenRed >> 16) & 0xFF);
+}
+
 // An Xvfb on a free display (it picks the number itself), one 1280x1024 screen of 24-bit colour, no TCP.
 class TXServer {
 public:
@@ -101,6 +107,8 @@ public:
     // A key by its keysym name ("Return", "a", "Escape", "F5"); Shift holds shift down, which a keysym
     // that only a shifted key gives ("A", "exclam") gets anyway. Throws for a keysym no key gives.
     void Key(const std::string& KeySymName, bool Shift = false);
+    // The key with Ctrl held down (Ctrl+Right).
+    void CtrlKey(const std::string& KeySymName);
     // The printable ASCII characters of Text (and '\n' as Return, '\t' as Tab), one key each.
     void Type(const std::string& Text);
 
@@ -129,7 +137,7 @@ public:
 
 private:
     void Button(int Button);
-    void PressKeySym(unsigned long Sym, bool Shift);
+    void PressKeySym(unsigned long Sym, bool Shift, bool Ctrl = false);
     std::string Title(unsigned long Window);
     bool Viewable(unsigned long Window);
     void Sync();

@@ -458,10 +458,7 @@ TEST(SdlDisplayRefusal, WithoutADisplayOrWithADriverThatShowsNothingItSaysWhy) {
 namespace {
 
 // What the X server shows for a colour of the platform: 0x00RRGGBB.
-uint32_t XColour(TColor Color) {
-    const auto rgb = static_cast<uint32_t>(ColorToRGB(Color));
-    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
+uint32_t XColour(TColor Color) { return ScreenPixel(static_cast<uint32_t>(ColorToRGB(Color))); }
 
 // Waits up to TimeoutMs until every pixel of Area is Colour.
 bool WaitForColour(TXClient& x, const TXClient::TRect& Area, uint32_t Colour, int TimeoutMs) {
@@ -574,14 +571,17 @@ TEST_F(SdlDisplay, AnExceptionFromARealClickShowsInAMessageBoxAndTheProgramGoesO
     EXPECT_EQ(text, "Error: A component named PageDial already exists.");
 }
 
-// A pop-up menu with real input: hovering an item with sub-items opens its sub-menu beside it, a click
-// there picks; the keys walk it the same way.
+// A pop-up menu with real input: hovering an item with sub-items or clicking it opens its sub-menu
+// beside it, a click there picks; the keys walk the menu, in a sub-menu the keys opened as in one the
+// mouse opened. Right on an item without sub-items and Left on the menu itself end the menu with that key
+// where the menu lets the arrows leave it (a menu bar's drop-down, which then opens its neighbour).
 TEST_F(SdlDisplay, ASubMenuOpensOnHoverAndTheKeysWalkTheMenu) {
     TForm form(nullptr);
     form.SetCaption("Menu form");
     form.SetBounds(30, 30, 400, 300);
     ASSERT_NE(Show(form), 0u);
     TPopupMenu menu(nullptr);
+    menu.SetArrowsLeave(true);
     std::vector<std::string> clicked;
     const auto add = [&](TMenuItem* parent, const char* caption) {
         auto* item = New<TMenuItem>(&menu);
@@ -597,46 +597,78 @@ TEST_F(SdlDisplay, ASubMenuOpensOnHoverAndTheKeysWalkTheMenu) {
     const TFont font;
     const int row = ScreenTextExtent(&font, "Wg").cy + TPopupMenu::MenuMargin / 2;
     const TPoint at{100, 100};
-    // A menu's frame is a line of the shadow colour round its items, which the form below has nowhere.
+    // The menu's width is its widest caption's with a margin on either side; the sub-menu stands right
+    // of it at its item's row.
+    const int width = ScreenTextExtent(&font, "Acquisition").cx + 2 * TPopupMenu::MenuMargin;
+    const TPoint sub{at.X + width, at.Y + row};
+    const TPoint onAcquisition{at.X + 20, at.Y + row + row / 2};
     const std::string display = Server().DisplayName();
     TTimer bound(nullptr);  // ends the run should the person's input never come
     bound.SetInterval(30000);
     bound.OnTimer = [&](TObject*) { menu.CloseMenu(); };
+    // How the person opens the sub-menu before the keys: not at all (the keys do), the mouse resting on
+    // its item, the mouse on its item and then off the menu up and to the left (the sub-menu stays), a
+    // click on its item, or the mouse gone on to the sub-menu's second item.
+    enum TOpening { kNone, kHover, kHoverAndAway, kClick, kIntoSubMenu };
     const struct {
         const char* Name;
-        std::function<void(TXClient&, const TPoint& SubMenu)> Person;
+        TOpening Opening;
+        std::vector<const char*> Keys;
+        bool ClickSecondSubItem;
         std::vector<std::string> Clicked;
+        uint16_t EndKey;
     } cases[] = {
-        {"hover and click",
-         [&](TXClient& x, const TPoint& sub) {
-             x.MoveTo(at.X + 20, at.Y + row + row / 2);  // on "Acquisition"
-             if (!WaitForColour(x, TXClient::TRect{sub.X, sub.Y + 2, 1, 4}, XColour(clBtnShadow), 20000)) return;
-             x.Click(sub.X + 20, sub.Y + row + row / 2);  // "Stop"
-         },
-         {"Stop"}},
-        {"keys",
-         [&](TXClient& x, const TPoint&) {
-             x.MoveTo(at.X - 50, at.Y - 50);
-             for (const char* key : {"Down", "Down", "Right", "Return"}) x.Key(key);
-         },
-         {"Start"}},
+        {"hover, a click in the sub-menu", kHover, {}, true, {"Stop"}, 0},
+        {"keys: Right opens on the first item", kNone, {"Down", "Down", "Right", "Return"}, false, {"Start"}, 0},
+        {"keys: Enter opens, Down", kNone, {"Down", "Down", "Return", "Down", "Return"}, false, {"Stop"}, 0},
+        {"keys: Left closes back to its item", kNone, {"Down", "Down", "Right", "Left", "Up", "Return"}, false, {"Open"}, 0},
+        {"keys: Right on a plain item leaves", kNone, {"Down", "Right"}, false, {}, VK_RIGHT},
+        {"keys: Left on the menu leaves", kNone, {"Down", "Left"}, false, {}, VK_LEFT},
+        {"hover, Right", kHover, {"Right", "Return"}, false, {"Start"}, 0},
+        {"hover, Enter, Down", kHover, {"Return", "Down", "Return"}, false, {"Stop"}, 0},
+        {"hover, Down", kHover, {"Down", "Return"}, false, {"Start"}, 0},
+        {"hover, Left closes back to its item", kHover, {"Left", "Up", "Return"}, false, {"Open"}, 0},
+        {"hover, Escape closes back to its item", kHover, {"Escape", "Up", "Return"}, false, {"Open"}, 0},
+        {"hover, Right, Right on its plain item leaves", kHover, {"Right", "Right"}, false, {}, VK_RIGHT},
+        {"hover, off the menu, Right", kHoverAndAway, {"Right", "Return"}, false, {"Start"}, 0},
+        {"click, Right, Down", kClick, {"Right", "Down", "Return"}, false, {"Stop"}, 0},
+        {"into the sub-menu, Up", kIntoSubMenu, {"Up", "Return"}, false, {"Start"}, 0},
+        {"into the sub-menu, Left closes back to its item", kIntoSubMenu, {"Left", "Up", "Return"}, false, {"Open"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         clicked.clear();
-        // The menu's width is its widest caption's with a margin on either side; the sub-menu stands right
-        // of it at its item's row.
-        const int width = ScreenTextExtent(&font, "Acquisition").cx + 2 * TPopupMenu::MenuMargin;
-        const TPoint sub{at.X + width, at.Y + row};
         std::thread person([&] {
             TXClient x(display);
-            // Once the menu's left edge shows.
-            if (!WaitForColour(x, TXClient::TRect{at.X, at.Y + 2, 1, 4}, XColour(clBtnShadow), 20000)) return;
-            c.Person(x, sub);
+            // A menu shows once a pop-up window of the program stands there and its left edge shows: a
+            // menu's frame is a line of the shadow colour round its items, which the form below has
+            // nowhere. The window is asked for, as the menu of the case before may still be seen there
+            // until the form paints the place again.
+            const auto shows = [&](TPoint p) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                for (;;) {
+                    for (const TXClient::TShown& w : x.WindowsOf(getpid())) {
+                        if (w.PopUp && w.Area.X == p.X && w.Area.Y == p.Y)
+                            return WaitForColour(x, TXClient::TRect{p.X, p.Y + 2, 1, 4}, XColour(clBtnShadow), 20000);
+                    }
+                    if (std::chrono::steady_clock::now() > end) return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            };
+            x.MoveTo(at.X - 50, at.Y - 50);
+            if (!shows(at)) return;
+            if (c.Opening == kClick) x.Click(onAcquisition.X, onAcquisition.Y);
+            else if (c.Opening != kNone) x.MoveTo(onAcquisition.X, onAcquisition.Y);
+            if (c.Opening != kNone && !shows(sub)) return;
+            if (c.Opening == kHoverAndAway) x.MoveTo(at.X - 50, at.Y - 50);
+            if (c.Opening == kIntoSubMenu) x.MoveTo(sub.X + 20, sub.Y + row + row / 2);
+            for (const char* key : c.Keys) x.Key(key);
+            if (c.ClickSecondSubItem) x.Click(sub.X + 20, sub.Y + row + row / 2);
         });
         menu.Popup(at.X, at.Y);
         person.join();
         EXPECT_EQ(clicked, c.Clicked);
+        EXPECT_EQ(menu.EndKey(), c.EndKey);
     }
 }
 
