@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/core/debugout.h"
@@ -421,6 +422,7 @@ private:
         const bool isPointer = WindowSystemPointerEvent(e, pointer);
         FMotionTaken = isPointer && pointer.Motion;
         if (!isPointer) return false;
+        if (pointer.Press) FPressTime = pointer.Time;
         for (auto& [control, native] : FWindows) {
             if (native.SystemWindow != pointer.Window) continue;
             native.HasOrigin = true;
@@ -431,6 +433,22 @@ private:
             return true;
         }
         return false;
+    }
+
+    // The second press of a series is a double click, as on the desktop the system was written for: the
+    // same button in the same window, within the double-click time and a few pixels of the press before
+    // (SDL's own measures); the press after a double click starts a series anew. Time is when the press
+    // happened, by the window system's clock where it tells it: SDL counts by when it handles a press,
+    // so a busy program took two separate clicks for a double click, and a click in one window right
+    // after one in another too.
+    bool SecondPress(TMouseButton button, Uint32 window, TPoint at, Uint32 time) {
+        constexpr Uint32 doubleClickMs = 500;
+        constexpr int radius = 32;
+        TPress& before = FPresses[button];
+        const bool second = before.First && before.Window == window && time - before.Time <= doubleClickMs &&
+                            std::abs(at.X - before.At.X) <= radius && std::abs(at.Y - before.At.Y) <= radius;
+        before = TPress{window, at, time, !second};
+        return second;
     }
 
     static bool Button(Uint8 button, TMouseButton& result) {
@@ -476,14 +494,9 @@ private:
                 pressedIn = e.button.windowID;
                 if (TNative* native = Find(*w); native && !native->Popup && SDL_GetKeyboardFocus() != native->Window)
                     Activate(*native);
-                // The system's second press of a double click (its fourth, ...) is the double click; the
-                // system counts on over windows, so a press in another window than the one before it
-                // starts the count anew there.
-                if (e.button.clicks <= 1 || FSeriesIn[button] != e.button.windowID) {
-                    FSeriesIn[button] = e.button.windowID;
-                    FSeriesBefore[button] = e.button.clicks > 0 ? e.button.clicks - 1 : 0;
-                }
-                DisplayMouseDown(w, button, shift, at, (e.button.clicks - FSeriesBefore[button]) % 2 == 0);
+                const Uint32 time = FPressTime ? *FPressTime : e.button.timestamp;
+                FPressTime.reset();
+                DisplayMouseDown(w, button, shift, at, SecondPress(button, e.button.windowID, at, time));
                 return true;
             }
             case SDL_MOUSEWHEEL: {
@@ -555,8 +568,14 @@ private:
     std::map<Uint32, TWinControl*> FById;
     uint64_t FStamp = 0;
     Uint32 FPressedIn[mbMiddle + 1] = {};  // per button, the window that took its press until its release
-    Uint32 FSeriesIn[mbMiddle + 1] = {};    // per button, the window of the presses the system counts
-    int FSeriesBefore[mbMiddle + 1] = {};   // per button, the system's count before the first of them
+    // Per button, the press before: where and when it was, and whether it was the first of a series.
+    struct TPress {
+        Uint32 Window = 0;
+        TPoint At;
+        Uint32 Time = 0;
+        bool First = false;
+    } FPresses[mbMiddle + 1];
+    std::optional<Uint32> FPressTime;  // when the press SDL tells next happened, as the window system told it
     TCursor FCursor = crDefault;
     TWinControl* FFollowing = nullptr;  // the window whose bounds follow the window system's
     SDL_Cursor* FCursors[SDL_NUM_SYSTEM_CURSORS] = {};

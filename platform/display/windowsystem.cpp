@@ -50,6 +50,8 @@ void TakePointer(const T& x, bool Motion, TWindowSystemPointer& Pointer) {
     Pointer.Y = x.y;
     Pointer.Buttons = ((x.state & Button1Mask) ? SDL_BUTTON_LMASK : 0) | ((x.state & Button2Mask) ? SDL_BUTTON_MMASK : 0) |
                       ((x.state & Button3Mask) ? SDL_BUTTON_RMASK : 0);
+    Pointer.Press = x.type == ButtonPress;
+    Pointer.Time = static_cast<uint32_t>(x.time);
 }
 
 }  // namespace

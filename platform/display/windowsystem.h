@@ -34,6 +34,8 @@ struct TWindowSystemPointer {
     int ScreenX = 0, ScreenY = 0;
     int X = 0, Y = 0;
     uint32_t Buttons = 0;  // the buttons held, as SDL's button mask
+    bool Press = false;
+    uint32_t Time = 0;  // when it happened, by the window system's clock in milliseconds
 };
 
 // False for any other event.

@@ -160,6 +160,28 @@ TEST_F(SdlDisplay, RealClicksKeysAndTheWheelGoThroughTheControlsDispatch) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Two clicks further apart in time than a double click are two clicks, however late the program
+// handles them (a busy one finds both waiting); a double click is one.
+TEST_F(SdlDisplay, ClicksFurtherApartThanADoubleClickAreClicksHoweverLateTheProgramLooks) {
+    TForm form(nullptr);
+    form.SetCaption("Busy form");
+    form.SetBounds(50, 50, 300, 200);
+    auto* panel = Child<TPanel>(&form, Rect(10, 50, 110, 100));
+    int clicks = 0, doubleClicks = 0;
+    panel->OnClick = [&](TObject*) { ++clicks; };
+    panel->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    ASSERT_NE(Show(form), 0u);
+    const TPoint at = Middle(*panel);
+    FX->Click(at.X, at.Y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    FX->Click(at.X, at.Y);
+    EXPECT_TRUE(RunUntil([&] { return clicks == 2; })) << clicks;
+    EXPECT_EQ(doubleClicks, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    FX->DoubleClick(at.X, at.Y);
+    EXPECT_TRUE(RunUntil([&] { return doubleClicks == 1; }));
+}
+
 // A window that a press showed gets the next click, also one that comes before that press's release is
 // handled: the press's pointer grab does not send it to the window below.
 TEST_F(SdlDisplay, AClickOnAWindowThatADoubleClickShowedReachesThatWindow) {
