@@ -267,7 +267,7 @@ const TWindowCase kCases[] = {
     {"missing folder", "main.qvx", false, "Scope", nullptr, nullptr, nullptr, "FileName = 'MainRoad'", nullptr, true,
      {"FileName = 'MainRoad'", "FileName = '\\proc\\gone\\MainRoad'\n      SaveMethod = hvkSaveUseName"}},
     // On a machine with a board the project's simulated source may be exchanged for it.
-    {"exchange filter", "main.qvx", false, "AnalogIn", nullptr, NextPick(), nullptr, "'QvDeviceName=Demo-16'",
+    {"exchange filter", "operator.qvx", false, "AnalogIn", nullptr, NextPick(), nullptr, "'QvDeviceName=Demo-16'",
      nullptr, true, {}, "[Board:Demo-16]\nDriver=DEMO16\nAD=1\n[Demo-16:AD0]\nQZSSC_MAXSECHANS=16\n"},
 };
 
