@@ -240,9 +240,8 @@ private:
         TWinControl* Owner = nullptr;
         unsigned long SystemWindow = 0;  // the window system's own id of it, 0 where it tells none
         // Where the window stood on the screen at the latest pointer event the window system reported
-        // to it (HasOrigin), which SDL's pointer events that follow are measured from.
-        bool HasOrigin = false;
-        TPoint Origin;
+        // to it, which SDL's pointer events that follow are measured from.
+        std::optional<TPoint> Origin;
         TAsked Places, Sizes;
     };
 
@@ -409,7 +408,7 @@ private:
     // a wheel turn still queued from its old place to its new one.
     TPoint ScreenPoint(TWinControl& window, int x, int y) {
         TNative* native = Find(window);
-        const TPoint corner = native && native->HasOrigin ? native->Origin : TPoint{window.Left(), window.Top()};
+        const TPoint corner = native && native->Origin ? *native->Origin : TPoint{window.Left(), window.Top()};
         return OffsetPoint(corner, TPoint{x, y});
     }
 
@@ -425,7 +424,6 @@ private:
         if (pointer.Press) FPressTime = pointer.Time;
         for (auto& [control, native] : FWindows) {
             if (native.SystemWindow != pointer.Window) continue;
-            native.HasOrigin = true;
             native.Origin = TPoint{pointer.ScreenX - pointer.X, pointer.ScreenY - pointer.Y};
             TWinControl* w = pointer.Motion ? InputWindow(native.Id) : nullptr;
             if (!w) return false;

@@ -3,18 +3,40 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+namespace {
+
+// What X11 knows of Window; false where the window system is another.
+bool X11Info(SDL_Window* Window, SDL_SysWMinfo& Info) {
+    SDL_VERSION(&Info.version);
+    return SDL_GetWindowWMInfo(Window, &Info) && Info.subsystem == SDL_SYSWM_X11;
+}
+
+template <class T>
+void TakePointer(const T& x, bool Motion, TWindowSystemPointer& Pointer) {
+    Pointer.Window = x.window;
+    Pointer.Motion = Motion;
+    Pointer.ScreenX = x.x_root;
+    Pointer.ScreenY = x.y_root;
+    Pointer.X = x.x;
+    Pointer.Y = x.y;
+    Pointer.Buttons = ((x.state & Button1Mask) ? SDL_BUTTON_LMASK : 0) | ((x.state & Button2Mask) ? SDL_BUTTON_MMASK : 0) |
+                      ((x.state & Button3Mask) ? SDL_BUTTON_RMASK : 0);
+    Pointer.Press = x.type == ButtonPress;
+    Pointer.Time = static_cast<uint32_t>(x.time);
+}
+
+}  // namespace
+
 void RaiseWithoutFocus(SDL_Window* Window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!X11Info(Window, info)) return;
     XRaiseWindow(info.info.x11.display, info.info.x11.window);
     XFlush(info.info.x11.display);
 }
 
 void ShowWithoutFocus(SDL_Window* Window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (!X11Info(Window, info)) {
         SDL_ShowWindow(Window);
         return;
     }
@@ -33,28 +55,8 @@ void ReportWindowSystemEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
 
 unsigned long NativeWindowId(SDL_Window* Window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(Window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    return info.info.x11.window;
+    return X11Info(Window, info) ? info.info.x11.window : 0;
 }
-
-namespace {
-
-template <class T>
-void TakePointer(const T& x, bool Motion, TWindowSystemPointer& Pointer) {
-    Pointer.Window = x.window;
-    Pointer.Motion = Motion;
-    Pointer.ScreenX = x.x_root;
-    Pointer.ScreenY = x.y_root;
-    Pointer.X = x.x;
-    Pointer.Y = x.y;
-    Pointer.Buttons = ((x.state & Button1Mask) ? SDL_BUTTON_LMASK : 0) | ((x.state & Button2Mask) ? SDL_BUTTON_MMASK : 0) |
-                      ((x.state & Button3Mask) ? SDL_BUTTON_RMASK : 0);
-    Pointer.Press = x.type == ButtonPress;
-    Pointer.Time = static_cast<uint32_t>(x.time);
-}
-
-}  // namespace
 
 bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Pointer) {
     if (Event.type != SDL_SYSWMEVENT || !Event.syswm.msg || Event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;

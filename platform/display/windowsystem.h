@@ -23,11 +23,11 @@ void ReportWindowSystemEvents();
 unsigned long NativeWindowId(SDL_Window* Window);
 
 // A pointer event as the window system reported it (a press, a release, a motion, the pointer coming in
-// or going out, which is a motion as well), in screen coordinates and in those of the window it went to. SDL tells only the window
-// position, and the window may have moved since: a window that moves itself after the pointer (a
-// painted caption's drag) finds the motions that came before its move still waiting, measured from
-// where it was. SDL also drops a motion whose window position is that of the one before, which is every
-// motion of a window that follows the pointer exactly.
+// or going out, which is a motion as well), in screen coordinates and in those of the window it went
+// to. SDL tells only the window position, and the window may have moved since: a window that moves
+// itself after the pointer (a painted caption's drag) finds the motions that came before its move still
+// waiting, measured from where it was. SDL also drops a motion whose window position is that of the one
+// before, which is every motion of a window that follows the pointer exactly.
 struct TWindowSystemPointer {
     unsigned long Window = 0;  // the X window it was reported to
     bool Motion = false;
