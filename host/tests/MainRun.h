@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "drivers/acqdrv/acqsim.h"
 #include "platform/core/tests/scratchfile.h"
 
 inline std::string ReadText(const std::string& name) {
@@ -45,6 +46,23 @@ struct TRunFolder {
 struct TShowFolder : TRunFolder {
     explicit TShowFolder(const std::string& Example)
         : TRunFolder(std::string(QV_EXAMPLES) + "/" + Example, "project.qvx") {}
+};
+
+// A board file of the test's own in the run's folder, which this process reads while the object lives
+// and a program started with Setting() in its environment reads too.
+class TBoardFileScope {
+public:
+    TBoardFileScope(const TRunFolder& Dir, const std::string& Text) : FFile(Dir.File("boards.ini")) {
+        std::ofstream(FFile, std::ios::binary) << Text;
+        ::setenv(BoardFileVariable, FFile.c_str(), 1);
+    }
+    ~TBoardFileScope() { ::unsetenv(BoardFileVariable); }
+    TBoardFileScope(const TBoardFileScope&) = delete;
+    TBoardFileScope& operator=(const TBoardFileScope&) = delete;
+    std::string Setting() const { return std::string(BoardFileVariable) + "=" + FFile; }
+
+private:
+    std::string FFile;
 };
 
 extern char** environ;

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "chart/UHVKDataObjects.h"
-#include "drivers/acqdrv/acqsim.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
 #include "platform/ui/filedialogs.h"
@@ -67,21 +66,6 @@ bool ClickTaken(TShownProgram& Shown, unsigned long Window, TPoint At, const TXC
                                                   [&](const std::vector<uint32_t>& Pixels) { return Pixels != before; });
     return after != before;
 }
-
-// A board file of the test's own, one board "Demo" of eight channels, which this process reads while the
-// object lives and the shown program by the setting in its environment.
-class TBoardFileScope {
-public:
-    explicit TBoardFileScope(const TRunFolder& Dir) : FFile(Dir.File("boards.ini")) {
-        std::ofstream(FFile) << "[Board:Demo]\nDriver=DEMO\nAD=1\n[Demo:AD0]\nQZSSC_MAXSECHANS=8\n";
-        ::setenv(BoardFileVariable, FFile.c_str(), 1);
-    }
-    ~TBoardFileScope() { ::unsetenv(BoardFileVariable); }
-    std::string Setting() const { return std::string(BoardFileVariable) + "=" + FFile; }
-
-private:
-    std::string FFile;
-};
 
 // The middle of the check box of row Row of a check list (the box takes the row's first 16 pixels), from
 // the list's left top.
@@ -188,7 +172,8 @@ TEST_F(ShowFlows, APersonPicksASampleRateInTheComboBoxWithTheMouse) {
 TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
     TRunFolder dir(QV_MAIN_PROJECT, "project.qvx");
     const std::string file = dir.File("project.qvx");
-    const TBoardFileScope boards(dir);
+    // One board "Demo" of eight channels.
+    const TBoardFileScope boards(dir, "[Board:Demo]\nDriver=DEMO\nAD=1\n[Demo:AD0]\nQZSSC_MAXSECHANS=8\n");
     TTwin twin(file, true);
     TControl* panel = twin.Panel("AnalogIn");
     SimulateDoubleClick(panel, mbLeft, {}, panel->Width() / 2, panel->Height() / 2);

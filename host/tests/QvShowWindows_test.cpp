@@ -271,14 +271,6 @@ const TWindowCase kCases[] = {
      nullptr, true, {}, "[Board:Demo-16]\nDriver=DEMO16\nAD=1\n[Demo-16:AD0]\nQZSSC_MAXSECHANS=16\n"},
 };
 
-// The board file named here, for the twin's load, while it lives.
-struct TBoardFileScope {
-    explicit TBoardFileScope(const std::string& File) { setenv("QV_BOARD_FILE", File.c_str(), 1); }
-    ~TBoardFileScope() { unsetenv("QV_BOARD_FILE"); }
-    TBoardFileScope(const TBoardFileScope&) = delete;
-    TBoardFileScope& operator=(const TBoardFileScope&) = delete;
-};
-
 class ShowWindow : public ::testing::TestWithParam<TWindowCase> {
 protected:
     static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }
@@ -304,9 +296,8 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     std::vector<std::string> environment;
     std::optional<TBoardFileScope> boards;
     if (c.Boards) {
-        std::ofstream(dir.File("boards.ini"), std::ios::binary) << c.Boards;
-        boards.emplace(dir.File("boards.ini"));
-        environment.push_back("QV_BOARD_FILE=" + dir.File("boards.ini"));
+        boards.emplace(dir, c.Boards);
+        environment.push_back(boards->Setting());
     }
     std::optional<TTwin> twin;
     const auto load = [&] { twin.emplace(file, c.Design); };
