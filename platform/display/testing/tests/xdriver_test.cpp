@@ -314,7 +314,9 @@ TEST(WindowManagerTest, FramesFocusesRaisesMovesAndClosesWindowsAndEndsWithTheSe
         }));
         at = client.Geometry(first.Id());
 
-        // The close button ends the title bar on the right.
+        // The close button ends the title bar on the right; a person presses it once the window manager
+        // let go of the pointer after the move.
+        client.WaitForPointerFree();
         client.Click(at.X + at.Width - 8, client.Geometry(firstFrame).Y + (at.Y - client.Geometry(firstFrame).Y) / 2);
         XEvent event;
         ASSERT_TRUE(first.NextEvent(ClientMessage, &event));
