@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/treeview.h"
 #include "platform/ui/valedit.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/UTDColorDialog.h"
@@ -95,6 +97,43 @@ TSpotOf BasicColour(int Index) {
         TControl* button = dialog ? dialog->ColorButton(Index) : nullptr;
         return button ? TSpot{button, Middle(*button)} : TSpot{};
     };
+}
+
+// A person's click on a window, from its left top: a click or a double-click.
+struct TClick {
+    TPoint At{};
+    bool Double = false;
+};
+// The clicks on a panel's page that open a window. The way makes each click through Click, which the
+// twin does at once, so that the next click is found where the page then stands.
+using TClickOn = std::function<void(const TSpot&)>;
+using TWayOnPage = std::function<void(TQvPageWindow& Page, const TClickOn& Click)>;
+
+// A click on the middle of the page's control of that name.
+TWayOnPage ClickNamed(const char* Name) {
+    return [Name](TQvPageWindow& Page, const TClickOn& Click) {
+        TControl* control = Named(Page.Page(), Name);
+        if (!control) throw std::runtime_error(std::string("no ") + Name + " on the page");
+        Click(TSpot{control, Middle(*control)});
+    };
+}
+
+// The analog-input page's channel dialog: Next up to the channel table, a click on the first channel's
+// row, then "Edit channel".
+void ToTheFirstChannelsDialog(TQvPageWindow& Page, const TClickOn& Click) {
+    TControl* table = Named(Page.Page(), "TSChannelTable");
+    TControl* next = Captioned(&Page, {"Next"});
+    auto* tree = dynamic_cast<TTreeView*>(Named(Page.Page(), "TVChannels"));
+    TControl* edit = Named(Page.Page(), "BTNEditChannel");
+    if (!table || !next || !tree || !edit) throw std::runtime_error("the page has no channel table");
+    for (int i = 0; i < 8 && !table->Showing(); ++i) Click(TSpot{next, Middle(*next)});
+    if (!table->Showing()) throw std::runtime_error("Next never reached the channel table");
+    const int x = tree->Width() / 3;
+    int top = 0;
+    while (top < tree->Height() && !(tree->GetNodeAt(x, top) && tree->GetNodeAt(x, top)->Data() == 1)) ++top;
+    if (top == tree->Height()) throw std::runtime_error("the channel table shows no first channel");
+    Click(TSpot{tree, TPoint{x, top + tree->ItemHeight() / 2}});
+    Click(TSpot{edit, Middle(*edit)});
 }
 
 void LearnField(TComponent& Window, const TSpotOf& FieldOf, TLearned& Learned) {
@@ -188,12 +227,15 @@ struct TWindowCase {
     bool AtLoad = false;                        // the load of the project shows it
     TProjectEdit Edit{};                        // the copy of the example differs so
     const char* Boards = nullptr;               // the board file the program runs with
-    const char* OnPage = nullptr;  // the control of the panel's page whose click opens it (design mode)
+    TWayOnPage OnPage{};           // the clicks on the panel's page that open it (design mode)
     const char* Set = nullptr;     // a setting the program runs with
     bool Replaces = false;         // what is typed replaces what the field holds
     const char* Beside = nullptr;  // a file of the sources that the project's folder holds as well
     const char* Shows = nullptr;   // the panel whose picture OK changes and Cancel does not
 };
+
+// A failing case is told by its window.
+void PrintTo(const TWindowCase& Case, std::ostream* Out) { *Out << Case.What; }
 
 // The panel of that name.
 std::function<TControl*(TTwin&)> ThePanel(const char* Name) {
@@ -261,7 +303,10 @@ const TWindowCase kCases[] = {
      .Edit = {"    object Scope: TQvOscilloscope", kLoadFileButton.c_str()}, .Replaces = true,
      .Beside = "fuzz/corpus/rvx/three_channels.rvx", .Shows = "Scope"},
     {.What = "colour", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = BasicColour(8),
-     .Saved = "BkgColor = clRed", .OnPage = "PNLBackGroundColor"},
+     .Saved = "BkgColor = clRed", .OnPage = ClickNamed("PNLBackGroundColor")},
+    // A channel of the analog-input panel renamed in its dialog, which the panel's page opens.
+    {.What = "edit channel", .Project = "main.qvx", .Design = true, .Panel = "AnalogIn", .Field = NamedField("NameEdit"),
+     .Typed = "Typed", .Saved = "'Name=SampleSource.A/D0.Typed'", .OnPage = ToTheFirstChannelsDialog, .Replaces = true},
     // A data folder that cannot be made (the project came from another machine): the file goes into the
     // default project folder, which the system has none of here.
     {"missing folder", "main.qvx", false, "Scope", nullptr, nullptr, nullptr, "FileName = 'MainRoad'", nullptr, true,
@@ -302,16 +347,21 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     std::optional<TTwin> twin;
     const auto load = [&] { twin.emplace(file, c.Design); };
     TLearned learned, page;  // the window, and the page that opens it
-    TPoint pageOpener{};
+    std::vector<TClick> wayOnPage;
     if (c.AtLoad) {
         learned = LearnDialog(load, c.Field, mrOk);
     } else if (c.OnPage) {
         load();
         page = LearnPage(*twin, twin->Panel(c.Panel), nullptr, [&](TQvPageWindow& Window) {
-            TControl* opener = Named(Window.Page(), c.OnPage);
-            if (!opener) throw std::runtime_error(std::string("no ") + c.OnPage + " on the page of " + c.Panel);
-            pageOpener = MiddleInWindow(opener);
-            learned = LearnDialog([&] { ClickOn(opener); }, c.Field, mrCancel);
+            const TClickOn click = [&](const TSpot& Spot) {
+                wayOnPage.push_back({PointInWindow(Spot.Control, Spot.At), Spot.Double});
+                if (Spot.Double)
+                    SimulateDoubleClick(Spot.Control, mbLeft, {}, Spot.At.X, Spot.At.Y);
+                else
+                    SimulateClick(Spot.Control, mbLeft, {}, Spot.At.X, Spot.At.Y);
+                Application->ProcessMessages();
+            };
+            learned = LearnDialog([&] { c.OnPage(Window, click); }, c.Field, mrCancel);
         });
     } else {
         load();
@@ -393,7 +443,14 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         }
         if (c.OnPage) {
             pageWindow = waitFor(shown, page);
-            shown.Click(pageWindow, pageOpener);
+            // Each click once the one before is past the double-click time.
+            for (const TClick& click : wayOnPage) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                if (click.Double)
+                    shown.DoubleClick(pageWindow, click.At);
+                else
+                    shown.Click(pageWindow, click.At);
+            }
         }
         return waitForIt(shown);
     };
