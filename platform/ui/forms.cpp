@@ -305,6 +305,10 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::RunModalLoop() {
+    // The modal form takes the mouse, as on the desktop the system was written for: a control that the
+    // press opening it captured the mouse for would hold every click of the window system until the
+    // press's release is handled, which may come after the person's next click.
+    SetCaptureControl(nullptr);
     std::vector<HWND> disabled;
     for (HWND wnd : TopLevelWindows()) {
         TWinControl* window = FindControl(wnd);

@@ -368,6 +368,9 @@ private:
 }  // namespace
 
 TMenuItem* TMenuLoop::Run(const TRect& Bounds) {
+    // The menu takes the mouse from a control that the press opening it captured it for (as a modal
+    // form does): else the person's click on an item would go to that control until its release is handled.
+    SetCaptureControl(nullptr);
     Open(FMenu.Items(), Bounds);
     while (!FClosed && !Application->Terminated()) {
         Application->HandleMessage();

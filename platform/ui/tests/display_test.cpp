@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -307,6 +308,51 @@ TEST_F(DisplaySeam, APopupMenuWithoutResponderShowsUntilThePersonPicksAnItemOrPr
     menu.Popup(100, 120);
     EXPECT_EQ(clicked, std::vector<std::string>{"Second"});
     EXPECT_EQ(FindWindow("TPopupMenuWindow", ""), nullptr);
+}
+
+// A press whose handler opens a menu or a modal form leaves the mouse to it, as the window system's own
+// menus and modal forms take it: the control the press captured the mouse for lets go of it (the window
+// system would otherwise hold every click for that control until the press's release is handled), and
+// the release that follows is no click of that control.
+TEST_F(DisplaySeam, AMenuOrAModalFormThatAPressOpensTakesTheMouseFromThePressedControl) {
+    TForm form(nullptr);
+    form.SetName("F");
+    auto* pressed = Child<TPanel>(&form, "P", Rect(0, 0, 100, 50));
+    form.Show();
+    for (const bool menuCase : {true, false}) {
+        SCOPED_TRACE(menuCase ? "a menu" : "a modal form");
+        TPopupMenu menu(nullptr);
+        menu.Items()->Add(New<TMenuItem>(&menu));
+        menu.Items()->Items(0)->SetCaption("Pick");
+        TForm modal(nullptr);
+        int clicks = 0;
+        pressed->OnClick = [&](TObject*) { ++clicks; };
+        pressed->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+            if (menuCase)
+                menu.Popup(10, 60);
+            else
+                modal.ShowModal();
+        };
+        TControl* captureInLoop = pressed;
+        std::vector<std::string> told;
+        FDisplay.Person = [&] {
+            captureInLoop = GetCaptureControl();
+            told = FDisplay.Log;
+            if (menuCase)
+                menu.CloseMenu();
+            else
+                modal.SetModalResult(mrCancel);
+        };
+        FDisplay.Log.clear();
+        SimulateClick(pressed, mbLeft, TShiftState{}, 5, 5);
+        EXPECT_EQ(captureInLoop, nullptr);
+        const auto at = std::find(told.begin(), told.end(), "capture P");
+        EXPECT_TRUE(at != told.end() && std::find(at, told.end(), "capture none") != told.end())
+            << "the window system was not told that the pressed control let go of the mouse";
+        EXPECT_EQ(clicks, 0);
+        FDisplay.Person = nullptr;
+        pressed->OnMouseDown = nullptr;
+    }
 }
 
 // A framed dialog: a frame shown with Show takes the modal form in as it shows. The frame, and the windows
