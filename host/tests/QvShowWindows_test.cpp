@@ -118,22 +118,47 @@ TWayOnPage ClickNamed(const char* Name) {
     };
 }
 
+// Next on the page until Control shows.
+void NextUntilShown(TQvPageWindow& Page, const TClickOn& Click, TControl* Control) {
+    TControl* next = Captioned(&Page, {"Next"});
+    if (!next) throw std::runtime_error("the page has no Next");
+    for (int i = 0; i < 8 && !Control->Showing(); ++i) Click(TSpot{next, Middle(*next)});
+    if (!Control->Showing()) throw std::runtime_error("Next never showed " + Control->Name());
+}
+
 // The analog-input page's channel dialog: Next up to the channel table, a click on the first channel's
 // row, then "Edit channel".
 void ToTheFirstChannelsDialog(TQvPageWindow& Page, const TClickOn& Click) {
-    TControl* table = Named(Page.Page(), "TSChannelTable");
-    TControl* next = Captioned(&Page, {"Next"});
     auto* tree = dynamic_cast<TTreeView*>(Named(Page.Page(), "TVChannels"));
     TControl* edit = Named(Page.Page(), "BTNEditChannel");
-    if (!table || !next || !tree || !edit) throw std::runtime_error("the page has no channel table");
-    for (int i = 0; i < 8 && !table->Showing(); ++i) Click(TSpot{next, Middle(*next)});
-    if (!table->Showing()) throw std::runtime_error("Next never reached the channel table");
+    if (!tree || !edit) throw std::runtime_error("the page has no channel table");
+    NextUntilShown(Page, Click, tree);
     const int x = tree->Width() / 3;
     int top = 0;
     while (top < tree->Height() && !(tree->GetNodeAt(x, top) && tree->GetNodeAt(x, top)->Data() == 1)) ++top;
     if (top == tree->Height()) throw std::runtime_error("the channel table shows no first channel");
     Click(TSpot{tree, TPoint{x, top + tree->ItemHeight() / 2}});
     Click(TSpot{edit, Middle(*edit)});
+}
+
+// The user menu page's wizard for its first item: Next up to the menu's items, a click on the first one's
+// row, then "Edit selected menu item".
+void ToTheFirstMenuItemsWizard(TQvPageWindow& Page, const TClickOn& Click) {
+    auto* list = dynamic_cast<TListBox*>(Named(Page.Page(), "LBMenuItemList"));
+    TControl* edit = Named(Page.Page(), "BTNEditSelectedMenuItem");
+    if (!list || !edit || list->Items()->Count() == 0) throw std::runtime_error("the page lists no menu item");
+    NextUntilShown(Page, Click, list);
+    Click(TSpot{list, TPoint{list->Width() / 3, 1 + list->ItemHeight() / 2}});
+    Click(TSpot{edit, Middle(*edit)});
+}
+
+// The Bold box of the font dialog.
+TSpotOf FontBold() {
+    return [](TComponent& Window) {
+        auto* dialog = dynamic_cast<TFontDialogWindow*>(&Window);
+        TControl* box = dialog ? dialog->BoldCheck : nullptr;
+        return box ? TSpot{box, TPoint{6, box->Height() / 2}} : TSpot{};
+    };
 }
 
 void LearnField(TComponent& Window, const TSpotOf& FieldOf, TLearned& Learned) {
@@ -184,7 +209,7 @@ TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, 
             learned.Title = Form.Caption();
             learned.Width = Form.Width();
             learned.Height = Form.Height();
-            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save", "Open"}))
+            if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save", "Open", "Finish"}))
                 learned.Accept = MiddleInWindow(ok);
             if (TControl* cancel = Captioned(&Form, {"Cancel", "&Cancel", "&No", "No"})) {
                 learned.Cancel = MiddleInWindow(cancel);
@@ -265,6 +290,14 @@ std::string ActionButton(const char* Name, int Action) {
 }
 const std::string kSaveBufferButton = ActionButton("SaveBuffer", 3);
 const std::string kLoadFileButton = ActionButton("LoadFile", 6);
+// A quit panel in the operator example's free space right of its switch.
+const std::string kQuitPanel = "    object Quit: THaltmark\n"
+                               "      Left = 278\n"
+                               "      Top = 52\n"
+                               "      Width = 56\n"
+                               "      Height = 44\n"
+                               "    end\n"
+                               "    object StateText: TQvPureLabel";
 
 // The control of that name inside the panel.
 std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
@@ -288,6 +321,8 @@ const TWindowCase kCases[] = {
     {"selector page", "collector.qvx", true, "Selector", nullptr, nullptr, nullptr, nullptr},
     {"user menu page", "menu.qvx", true, "Menu", nullptr, nullptr, nullptr, nullptr},
     {"initializer page", "menu.qvx", true, "Init", nullptr, nullptr, nullptr, nullptr},
+    {.What = "quit panel page", .Project = "operator.qvx", .Design = true, .Panel = "Quit", .Field = NamedField("RBAlways"),
+     .Saved = "QuitMethod = qumAlways", .Edit = {"    object StateText: TQvPureLabel", kQuitPanel.c_str()}},
     {"axis setup", "main.qvx", false, "Scope", Inside("Scope", "BAxisSetup"), nullptr, nullptr, nullptr},
     {"visibilities", "main.qvx", false, "Scope", Inside("Scope", "BVisible"), First<TCheckListBox>(FirstItemsTick), nullptr, "'Visible.0=0'"},
     {"print", "main.qvx", false, "Scope", Inside("Scope", "BPrint"), First<TEdit>(Middle), "scope.pdf", nullptr, "scope.pdf"},
@@ -304,6 +339,16 @@ const TWindowCase kCases[] = {
      .Beside = "fuzz/corpus/rvx/three_channels.rvx", .Shows = "Scope"},
     {.What = "colour", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = BasicColour(8),
      .Saved = "BkgColor = clRed", .OnPage = ClickNamed("PNLBackGroundColor")},
+    // The label's font made bold in the font dialog, which the label's page opens.
+    {.What = "font", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = FontBold(),
+     .Saved = "DisplayFont.Style = [fsBold]", .OnPage = ClickNamed("PNLFont")},
+    // The user menu's item renamed in the wizard that its page opens for it. The wizard edits the item in
+    // place and writes the text of its panel and property into it as it shows; the copy holds that text
+    // already, so that Cancel is seen to keep what the person had.
+    {.What = "user menu wizard", .Project = "menu.qvx", .Design = true, .Panel = "Menu",
+     .Field = NamedField("EDTMenuItemCaption"), .Typed = "Typed", .Saved = "'PanelUserDescription=Typed'",
+     .Edit = {"'PropertyUserDescription='", "'PropertyUserDescription= - Actions'"},
+     .OnPage = ToTheFirstMenuItemsWizard, .Replaces = true},
     // A channel of the analog-input panel renamed in its dialog, which the panel's page opens.
     {.What = "edit channel", .Project = "main.qvx", .Design = true, .Panel = "AnalogIn", .Field = NamedField("NameEdit"),
      .Typed = "Typed", .Saved = "'Name=SampleSource.A/D0.Typed'", .OnPage = ToTheFirstChannelsDialog, .Replaces = true},
