@@ -22,6 +22,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
+#include "platform/ui/listview.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/treeview.h"
 #include "platform/ui/valedit.h"
@@ -109,6 +110,15 @@ struct TClick {
 using TClickOn = std::function<void(const TSpot&)>;
 using TWayOnPage = std::function<void(TQvPageWindow& Page, const TClickOn& Click)>;
 
+// The twin clicks there as a person would.
+void SimulateAt(const TSpot& Spot) {
+    if (Spot.Double)
+        SimulateDoubleClick(Spot.Control, mbLeft, {}, Spot.At.X, Spot.At.Y);
+    else
+        SimulateClick(Spot.Control, mbLeft, {}, Spot.At.X, Spot.At.Y);
+    Application->ProcessMessages();
+}
+
 // A click on the middle of the page's control of that name.
 TWayOnPage ClickNamed(const char* Name) {
     return [Name](TQvPageWindow& Page, const TClickOn& Click) {
@@ -150,6 +160,23 @@ void ToTheFirstMenuItemsWizard(TQvPageWindow& Page, const TClickOn& Click) {
     NextUntilShown(Page, Click, list);
     Click(TSpot{list, TPoint{list->Width() / 3, 1 + list->ItemHeight() / 2}});
     Click(TSpot{edit, Middle(*edit)});
+}
+
+// In the user menu's item wizard: Next to its sub-items, a double-click on the "Start" row.
+void ToTheStartRowsText(TCustomForm& Wizard, const TClickOn& Click) {
+    auto* rows = dynamic_cast<TListView*>(Named(&Wizard, "LVMenuSubItemEditAndCheck"));
+    TControl* next = Captioned(&Wizard, {"Next"});
+    if (!rows || !next) throw std::runtime_error("the wizard has no sub-items");
+    Click(TSpot{next, Middle(*next)});
+    if (!rows->Showing()) throw std::runtime_error("Next did not show the sub-items");
+    for (int i = 0; i < rows->Items()->Count(); ++i) {
+        TListItem* row = rows->Items()->Item(i);
+        if (row->Caption() != "Start") continue;
+        const TRect r = row->DisplayRect();
+        Click(TSpot{rows, TPoint{r.Left + 60, (r.Top + r.Bottom) / 2}, true});
+        return;
+    }
+    throw std::runtime_error("the wizard shows no Start row");
 }
 
 // The Bold box of the font dialog.
@@ -198,29 +225,38 @@ TLearned LearnPage(TTwin& Twin, TControl* Panel, const TSpotOf& FieldOf,
 }
 
 // The modal dialog that Open shows: the twin's copy is answered with Answer. A dialog without a Cancel
-// button takes what it shows however it is closed.
-TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, TModalResult Answer) {
+// button takes what it shows however it is closed. With Through, the dialog that Open shows is one on
+// the way, learned into Way: Through's clicks in it open the dialog, and it is answered Cancel after it.
+TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, TModalResult Answer,
+                     const std::function<void(TCustomForm&)>& Through = nullptr, TLearned* Way = nullptr) {
     TLearned learned;
-    bool seen = false;
+    const int wanted = Through ? 2 : 1;
+    int seen = 0;
     {
         const TModalResponderScope answer([&](TCustomForm& Form) {
-            if (seen) return;
-            seen = true;
-            learned.Title = Form.Caption();
-            learned.Width = Form.Width();
-            learned.Height = Form.Height();
+            if (seen >= wanted) return;
+            const bool last = ++seen == wanted;
+            TLearned& into = last ? learned : *Way;
+            into.Title = Form.Caption();
+            into.Width = Form.Width();
+            into.Height = Form.Height();
             if (TControl* ok = Captioned(&Form, {"OK", "&OK", "Ok", "&Yes", "Yes", "Save", "Open", "Finish"}))
-                learned.Accept = MiddleInWindow(ok);
+                into.Accept = MiddleInWindow(ok);
             if (TControl* cancel = Captioned(&Form, {"Cancel", "&Cancel", "&No", "No"})) {
-                learned.Cancel = MiddleInWindow(cancel);
-                learned.HasCancel = true;
+                into.Cancel = MiddleInWindow(cancel);
+                into.HasCancel = true;
             }
-            LearnField(Form, FieldOf, learned);
-            Form.SetModalResult(Answer);
+            if (last) {
+                LearnField(Form, FieldOf, learned);
+                Form.SetModalResult(Answer);
+                return;
+            }
+            Through(Form);
+            Form.SetModalResult(mrCancel);
         });
         Open();
     }
-    if (!seen) throw std::runtime_error("no dialog came");
+    if (seen < wanted) throw std::runtime_error("no dialog came");
     return learned;
 }
 
@@ -253,6 +289,8 @@ struct TWindowCase {
     TProjectEdit Edit{};                        // the copy of the example differs so
     const char* Boards = nullptr;               // the board file the program runs with
     TWayOnPage OnPage{};           // the clicks on the panel's page that open it (design mode)
+    // The clicks in the dialog that OnPage opened that open it (a dialog of that dialog).
+    std::function<void(TCustomForm& Dialog, const TClickOn& Click)> InDialog{};
     const char* Set = nullptr;     // a setting the program runs with
     bool Replaces = false;         // what is typed replaces what the field holds
     const char* Beside = nullptr;  // a file of the sources that the project's folder holds as well
@@ -349,6 +387,12 @@ const TWindowCase kCases[] = {
      .Field = NamedField("EDTMenuItemCaption"), .Typed = "Typed", .Saved = "'PanelUserDescription=Typed'",
      .Edit = {"'PropertyUserDescription='", "'PropertyUserDescription= - Actions'"},
      .OnPage = ToTheFirstMenuItemsWizard, .Replaces = true},
+    // A sub-item of the user menu's item renamed in the wizard's item-text dialog: the wizard's Next to its
+    // sub-items, a double-click on the "Start" row.
+    {.What = "menu item text", .Project = "menu.qvx", .Design = true, .Panel = "Menu",
+     .Field = NamedField("EMenuItemText"), .Typed = "Typed", .Saved = "'UsedPropValueDescriptions=,Typed,Stop,'",
+     .Edit = {"'PropertyUserDescription='", "'PropertyUserDescription= - Actions'"},
+     .OnPage = ToTheFirstMenuItemsWizard, .InDialog = ToTheStartRowsText, .Replaces = true},
     // A channel of the analog-input panel renamed in its dialog, which the panel's page opens.
     {.What = "edit channel", .Project = "main.qvx", .Design = true, .Panel = "AnalogIn", .Field = NamedField("NameEdit"),
      .Typed = "Typed", .Saved = "'Name=SampleSource.A/D0.Typed'", .OnPage = ToTheFirstChannelsDialog, .Replaces = true},
@@ -391,8 +435,8 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     }
     std::optional<TTwin> twin;
     const auto load = [&] { twin.emplace(file, c.Design); };
-    TLearned learned, page;  // the window, and the page that opens it
-    std::vector<TClick> wayOnPage;
+    TLearned learned, page, dialog;  // the window, the page that opens it and the dialog on the way
+    std::vector<TClick> wayOnPage, wayInDialog;
     if (c.AtLoad) {
         learned = LearnDialog(load, c.Field, mrOk);
     } else if (c.OnPage) {
@@ -400,13 +444,16 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         page = LearnPage(*twin, twin->Panel(c.Panel), nullptr, [&](TQvPageWindow& Window) {
             const TClickOn click = [&](const TSpot& Spot) {
                 wayOnPage.push_back({PointInWindow(Spot.Control, Spot.At), Spot.Double});
-                if (Spot.Double)
-                    SimulateDoubleClick(Spot.Control, mbLeft, {}, Spot.At.X, Spot.At.Y);
-                else
-                    SimulateClick(Spot.Control, mbLeft, {}, Spot.At.X, Spot.At.Y);
-                Application->ProcessMessages();
+                SimulateAt(Spot);
             };
-            learned = LearnDialog([&] { c.OnPage(Window, click); }, c.Field, mrCancel);
+            const TClickOn inDialog = [&](const TSpot& Spot) {
+                wayInDialog.push_back({PointInWindow(Spot.Control, Spot.At), Spot.Double});
+                SimulateAt(Spot);
+            };
+            learned = LearnDialog(
+                [&] { c.OnPage(Window, click); }, c.Field, mrCancel,
+                c.InDialog ? [&](TCustomForm& Dialog) { c.InDialog(Dialog, inDialog); } : std::function<void(TCustomForm&)>{},
+                &dialog);
         });
     } else {
         load();
@@ -478,7 +525,17 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     const std::string baseline = SavedProject(shown, *twin, file);
     TControl* panel = twin->Panel(c.Panel);
     const TPoint opener = c.Opener ? MiddleInWindow(c.Opener(*twin)) : PointInWindow(panel, OnCaptionBar(panel));
-    unsigned long pageWindow = 0;
+    unsigned long pageWindow = 0, dialogWindow = 0;
+    // Each click once the one before is past the double-click time.
+    const auto clickTheWay = [&](unsigned long Window, const std::vector<TClick>& Way) {
+        for (const TClick& click : Way) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            if (click.Double)
+                shown.DoubleClick(Window, click.At);
+            else
+                shown.Click(Window, click.At);
+        }
+    };
     const auto open = [&] {
         shown.Click(shown.Main(), opener);
         if (!c.Opener) {
@@ -488,19 +545,20 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         }
         if (c.OnPage) {
             pageWindow = waitFor(shown, page);
-            // Each click once the one before is past the double-click time.
-            for (const TClick& click : wayOnPage) {
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-                if (click.Double)
-                    shown.DoubleClick(pageWindow, click.At);
-                else
-                    shown.Click(pageWindow, click.At);
-            }
+            clickTheWay(pageWindow, wayOnPage);
+        }
+        if (c.InDialog) {
+            dialogWindow = waitFor(shown, dialog);
+            clickTheWay(dialogWindow, wayInDialog);
         }
         return waitForIt(shown);
     };
-    // The page that holds the window takes what the window gave it, or nothing.
+    // The dialog on the way and the page that hold the window take what the window gave them, or nothing.
     const auto answerPage = [&](bool Accept) {
+        if (c.InDialog) {
+            shown.Click(dialogWindow, Accept ? dialog.Accept : dialog.Cancel);
+            if (!shown.Client().WaitForWindowGone(dialogWindow, ShownPatience)) return false;
+        }
         if (!c.OnPage) return true;
         shown.Click(pageWindow, Accept ? page.Accept : page.Cancel);
         return shown.Client().WaitForWindowGone(pageWindow, ShownPatience);
@@ -524,7 +582,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     // Cancel closes it and changes nothing.
     if (learned.HasCancel) {
         ASSERT_TRUE(answer(shown, window, false)) << "Cancel left the window open";
-        ASSERT_TRUE(answerPage(false)) << "Cancel left the page open";
+        ASSERT_TRUE(answerPage(false)) << "Cancel left the page or the dialog on the way open";
         EXPECT_EQ(SavedProject(shown, *twin, file), baseline) << "Cancel changed the project";
         if (c.Written) {
             EXPECT_FALSE(std::filesystem::exists(dir.File(c.Written))) << "Cancel wrote " << c.Written;
@@ -537,7 +595,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
 
     // OK does what it says and closes it.
     ASSERT_TRUE(answer(shown, window, true)) << "OK left the window open";
-    ASSERT_TRUE(answerPage(true)) << "OK left the page open";
+    ASSERT_TRUE(answerPage(true)) << "OK left the page or the dialog on the way open";
     const std::string saved = SavedProject(shown, *twin, file);
     if (c.Saved) {
         EXPECT_TRUE(Has(saved, c.Saved)) << "OK did not write \"" << c.Saved << "\"";
