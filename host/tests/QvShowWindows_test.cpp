@@ -380,6 +380,12 @@ const TWindowCase kCases[] = {
     // The label's font made bold in the font dialog, which the label's page opens.
     {.What = "font", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = FontBold(),
      .Saved = "DisplayFont.Style = [fsBold]", .OnPage = ClickNamed("PNLFont")},
+    // A picture added to the picture box through the picture dialog that its page opens: the saved
+    // project holds the file's bitmap (its header of a 78-byte, 3-pixel-wide bitmap), after the stream's
+    // class name and size.
+    {.What = "add picture", .Project = "operator.qvx", .Design = true, .Panel = "StatePicture",
+     .Field = FileNameField(), .Typed = "bitmap24.bmp", .Saved = "07544269746D61704E000000424D4E000000000000003600",
+     .OnPage = ClickNamed("BTNAddPicture"), .Replaces = true, .Beside = "fuzz/corpus/picture/bitmap24.bmp"},
     // The user menu's item renamed in the wizard that its page opens for it. The wizard edits the item in
     // place and writes the text of its panel and property into it as it shows; the copy holds that text
     // already, so that Cancel is seen to keep what the person had.
