@@ -364,18 +364,10 @@ unsigned long TXClient::WaitForWindow(const std::string& Title, int TimeoutMs) {
 }
 
 bool TXClient::IsAbove(unsigned long Upper, unsigned long Lower) {
-    // The child of the root that holds the window: itself, or the frame a window manager put it in.
     const auto topLevel = [&](::Window window) {
-        for (;;) {
-            ::Window root, parent;
-            ::Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(FDisplay, window, &root, &parent, &children, &count))
-                throw std::runtime_error("the X window " + std::to_string(window) + " does not exist");
-            if (children) XFree(children);
-            if (parent == FRoot) return window;
-            window = parent;
-        }
+        const ::Window top = TopLevel(window);
+        if (!top) throw std::runtime_error("the X window " + std::to_string(window) + " does not exist");
+        return top;
     };
     const ::Window upper = topLevel(Upper), lower = topLevel(Lower);
     const std::vector<::Window> order = Children(FDisplay, FRoot);  // bottom to top
@@ -401,8 +393,23 @@ unsigned long TXClient::TransientFor(unsigned long Window) {
     return XGetTransientForHint(FDisplay, Window, &owner) ? owner : 0;
 }
 
+unsigned long TXClient::TopLevel(unsigned long Window) {
+    for (;;) {
+        ::Window root, parent;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(FDisplay, Window, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == FRoot) return Window;
+        Window = parent;
+    }
+}
+
 bool TXClient::WaitForWindowGone(unsigned long Window, int TimeoutMs) {
-    return PollUntil(TimeoutMs, [&] { return !Viewable(Window); });
+    // A window manager takes its frame round the window away only after the window went: until then a
+    // click there meets the frame.
+    const unsigned long frame = TopLevel(Window);
+    return PollUntil(TimeoutMs, [&] { return !Viewable(Window) && (!frame || frame == Window || !Viewable(frame)); });
 }
 
 bool TXClient::WaitForFocus(unsigned long Window, int TimeoutMs) {

@@ -59,7 +59,8 @@ public:
     // A mapped top-level window whose title (_NET_WM_NAME, else WM_NAME) is Title, or such a window inside
     // a top-level (a window manager's frame); waits up to TimeoutMs for it to appear. 0 when none did.
     unsigned long WaitForWindow(const std::string& Title, int TimeoutMs);
-    // Whether Window was destroyed or unmapped within TimeoutMs.
+    // Whether Window was destroyed or unmapped within TimeoutMs, and the frame a window manager put it in,
+    // if any, is off the screen too.
     bool WaitForWindowGone(unsigned long Window, int TimeoutMs);
     // Whether Window had the keyboard focus within TimeoutMs: the keys typed from then on go to it.
     bool WaitForFocus(unsigned long Window, int TimeoutMs);
@@ -140,6 +141,9 @@ private:
     void PressKeySym(unsigned long Sym, bool Shift, bool Ctrl = false);
     std::string Title(unsigned long Window);
     bool Viewable(unsigned long Window);
+    // The child of the root that holds the window: itself, or the frame a window manager put it in; 0
+    // when the window no longer exists.
+    unsigned long TopLevel(unsigned long Window);
     void Sync();
 
     _XDisplay* FDisplay = nullptr;
