@@ -128,10 +128,10 @@ TWayOnPage ClickNamed(const char* Name) {
     };
 }
 
-// Next on the page until Control shows.
-void NextUntilShown(TQvPageWindow& Page, const TClickOn& Click, TControl* Control) {
-    TControl* next = Captioned(&Page, {"Next"});
-    if (!next) throw std::runtime_error("the page has no Next");
+// Next in the window (a page, a wizard) until Control shows.
+void NextUntilShown(TControl& Window, const TClickOn& Click, TControl* Control) {
+    TControl* next = Captioned(&Window, {"Next"});
+    if (!next) throw std::runtime_error("the window has no Next");
     for (int i = 0; i < 8 && !Control->Showing(); ++i) Click(TSpot{next, Middle(*next)});
     if (!Control->Showing()) throw std::runtime_error("Next never showed " + Control->Name());
 }
@@ -165,10 +165,8 @@ void ToTheFirstMenuItemsWizard(TQvPageWindow& Page, const TClickOn& Click) {
 // In the user menu's item wizard: Next to its sub-items, a double-click on the "Start" row.
 void ToTheStartRowsText(TCustomForm& Wizard, const TClickOn& Click) {
     auto* rows = dynamic_cast<TListView*>(Named(&Wizard, "LVMenuSubItemEditAndCheck"));
-    TControl* next = Captioned(&Wizard, {"Next"});
-    if (!rows || !next) throw std::runtime_error("the wizard has no sub-items");
-    Click(TSpot{next, Middle(*next)});
-    if (!rows->Showing()) throw std::runtime_error("Next did not show the sub-items");
+    if (!rows) throw std::runtime_error("the wizard has no sub-items");
+    NextUntilShown(Wizard, Click, rows);
     for (int i = 0; i < rows->Items()->Count(); ++i) {
         TListItem* row = rows->Items()->Item(i);
         if (row->Caption() != "Start") continue;
@@ -258,12 +256,6 @@ TLearned LearnDialog(const std::function<void()>& Open, const TSpotOf& FieldOf, 
     }
     if (seen < wanted) throw std::runtime_error("no dialog came");
     return learned;
-}
-
-// A click on a control of the twin.
-void ClickOn(TControl* Control) {
-    SimulateClick(Control, mbLeft, {}, Control->Width() / 2, Control->Height() / 2);
-    Application->ProcessMessages();
 }
 
 // A text of the example that the case's copy holds in place of another.
@@ -448,14 +440,14 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     } else if (c.OnPage) {
         load();
         page = LearnPage(*twin, twin->Panel(c.Panel), nullptr, [&](TQvPageWindow& Window) {
-            const TClickOn click = [&](const TSpot& Spot) {
-                wayOnPage.push_back({PointInWindow(Spot.Control, Spot.At), Spot.Double});
-                SimulateAt(Spot);
+            // The twin clicks as the person will, and the way keeps where each click went.
+            const auto clicksInto = [](std::vector<TClick>& Way) {
+                return TClickOn([&Way](const TSpot& Spot) {
+                    Way.push_back({PointInWindow(Spot.Control, Spot.At), Spot.Double});
+                    SimulateAt(Spot);
+                });
             };
-            const TClickOn inDialog = [&](const TSpot& Spot) {
-                wayInDialog.push_back({PointInWindow(Spot.Control, Spot.At), Spot.Double});
-                SimulateAt(Spot);
-            };
+            const TClickOn click = clicksInto(wayOnPage), inDialog = clicksInto(wayInDialog);
             learned = LearnDialog(
                 [&] { c.OnPage(Window, click); }, c.Field, mrCancel,
                 c.InDialog ? [&](TCustomForm& Dialog) { c.InDialog(Dialog, inDialog); } : std::function<void(TCustomForm&)>{},
@@ -463,7 +455,12 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         });
     } else {
         load();
-        learned = c.Opener ? LearnDialog([&] { ClickOn(c.Opener(*twin)); }, c.Field, mrCancel)
+        learned = c.Opener ? LearnDialog(
+                               [&] {
+                                   TControl* control = c.Opener(*twin);
+                                   SimulateAt(TSpot{control, Middle(*control)});
+                               },
+                               c.Field, mrCancel)
                            : LearnPage(*twin, twin->Panel(c.Panel), c.Field);
     }
     std::vector<std::string> arguments{"show", file};
