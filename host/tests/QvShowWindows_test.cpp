@@ -287,6 +287,9 @@ struct TWindowCase {
     bool Replaces = false;         // what is typed replaces what the field holds
     const char* Beside = nullptr;  // a file of the sources that the project's folder holds as well
     const char* Shows = nullptr;   // the panel whose picture OK changes and Cancel does not
+    // The panel that shows the acquisition the program starts with: the window opens once it shows it
+    // (a save of the capture before the first block came is refused, with a message).
+    const char* Live = nullptr;
 };
 
 // A failing case is told by its window.
@@ -361,7 +364,7 @@ const TWindowCase kCases[] = {
     {.What = "save buffer", .Project = "main.qvx", .Panel = "Scope", .Opener = ThePanel("SaveBuffer"),
      .Field = FileNameField(), .Typed = "captured.rvx", .Written = "captured.rvx",
      .Edit = {"    object Scope: TQvOscilloscope", kSaveBufferButton.c_str()}, .Set = "AnalogIn.Actions=Start",
-     .Replaces = true},
+     .Replaces = true, .Live = "Scope"},
     // A button of the main example that loads a data file into the oscilloscope, which shows it.
     {.What = "load a data file", .Project = "main.qvx", .Panel = "Scope", .Opener = ThePanel("LoadFile"),
      .Field = FileNameField(), .Typed = "three_channels.rvx",
@@ -525,6 +528,16 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     }
 
     TShownProgram shown(dir, arguments, {.Environment = environment});
+    if (c.Live) {
+        // A live picture changes from one look to the next.
+        const TXClient::TRect live = AreaOnScreen(shown.Client().Geometry(shown.Main()), twin->Panel(c.Live), 2);
+        const std::vector<uint32_t> first = shown.Client().ReadPixels(live);
+        ASSERT_GT(Differing(ReadUntil(shown.Client(), live, ShownPatience,
+                                      [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, first) > 100; }),
+                            first),
+                  100)
+            << c.Live << " never showed the acquisition";
+    }
     const std::string baseline = SavedProject(shown, *twin, file);
     TControl* panel = twin->Panel(c.Panel);
     const TPoint opener = c.Opener ? MiddleInWindow(c.Opener(*twin)) : PointInWindow(panel, OnCaptionBar(panel));
