@@ -19,6 +19,7 @@
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
 #include "host/tests/WorksheetText.h"
+#include "platform/gfx/device.h"
 #include "platform/gfx/graphics.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/buttons.h"
@@ -367,7 +368,7 @@ TEST_F(ShowDisplay, TheArrowKeysMoveTheOscilloscopesActiveCursorByItsPlainAndCtr
         for (int row = 0; row < x->Height(); ++row) {
             for (int column = 0; column < x->Width(); ++column) {
                 const TColor c = twin.Host.WindowImage()->GetPixel(xAt.X + column, xAt.Y + row);
-                pixels.push_back(ScreenPixel(static_cast<uint32_t>(ColorToRGB(c))));
+                pixels.push_back(PixelOf(ColorToRGB(c)));
             }
         }
         return pixels;

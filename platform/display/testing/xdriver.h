@@ -10,12 +10,6 @@
 
 struct _XDisplay;
 
-// What the screen shows, as ReadPixels gives it (0x00RRGGBB), for a colour given as 0x00BBGGRR, as the
-// program's own colours are.
-inline uint32_t ScreenPixel(uint32_t BlueGreenRed) {
-    return ((BlueGreenRed & 0xFF) << 16) | (BlueGreenRed & 0xFF00) | ((BlueGreenRed >> 16) & 0xFF);
-}
-
 // An Xvfb on a free display (it picks the number itself), one 1280x1024 screen of 24-bit colour, no TCP.
 class TXServer {
 public:

@@ -18,6 +18,7 @@
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
 #include "platform/display/testing/xdriver.h"
+#include "platform/gfx/device.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -480,7 +481,7 @@ TEST(SdlDisplayRefusal, WithoutADisplayOrWithADriverThatShowsNothingItSaysWhy) {
 namespace {
 
 // What the X server shows for a colour of the platform: 0x00RRGGBB.
-uint32_t XColour(TColor Color) { return ScreenPixel(static_cast<uint32_t>(ColorToRGB(Color))); }
+uint32_t XColour(TColor Color) { return PixelOf(ColorToRGB(Color)); }
 
 // Waits up to TimeoutMs until every pixel of Area is Colour.
 bool WaitForColour(TXClient& x, const TXClient::TRect& Area, uint32_t Colour, int TimeoutMs) {
