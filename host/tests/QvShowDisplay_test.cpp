@@ -742,9 +742,7 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
         client.Click(at(measurement).X, at(measurement).Y);
         ASSERT_TRUE(WaitForMenu(client, at(menu))) << host.Errors();
         c.Person(client, at);
-        const std::vector<uint32_t> live =
-            ReadUntil(client, scope, Patience, [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, idle) > 100; });
-        EXPECT_GT(Differing(live, idle), 100u) << "the oscilloscope drew nothing";
+        EXPECT_TRUE(ComesToDiffer(client, scope, idle, Patience)) << "the oscilloscope drew nothing";
         client.Close(window);
         EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
         const std::string out = ReadText(dir.File("out.txt"));

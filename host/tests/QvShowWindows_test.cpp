@@ -531,11 +531,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     if (c.Live) {
         // A live picture changes from one look to the next.
         const TXClient::TRect live = AreaOnScreen(shown.Client().Geometry(shown.Main()), twin->Panel(c.Live), 2);
-        const std::vector<uint32_t> first = shown.Client().ReadPixels(live);
-        ASSERT_GT(Differing(ReadUntil(shown.Client(), live, ShownPatience,
-                                      [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, first) > 100; }),
-                            first),
-                  100)
+        ASSERT_TRUE(ComesToDiffer(shown.Client(), live, shown.Client().ReadPixels(live), ShownPatience))
             << c.Live << " never showed the acquisition";
     }
     const std::string baseline = SavedProject(shown, *twin, file);
@@ -585,11 +581,7 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
         c.Shows ? AreaOnScreen(shown.Client().Geometry(shown.Main()), twin->Panel(c.Shows), 2) : TXClient::TRect{};
     const std::vector<uint32_t> shownBefore = c.Shows ? shown.Client().ReadPixels(shows) : std::vector<uint32_t>{};
     const auto showsAgain = [&](bool Changed) {
-        return Changed == (Differing(ReadUntil(shown.Client(), shows, ShownPatience,
-                                               [&](const std::vector<uint32_t>& Pixels) {
-                                                   return (Differing(Pixels, shownBefore) > 100) == Changed;
-                                               }),
-                                     shownBefore) > 100);
+        return ComesToDiffer(shown.Client(), shows, shownBefore, ShownPatience, Changed);
     };
 
     unsigned long window = open();

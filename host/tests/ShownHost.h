@@ -130,6 +130,14 @@ inline std::vector<uint32_t> ReadUntil(TXClient& Client, const TXClient::TRect& 
     return pixels;
 }
 
+// Whether Area comes to show a picture unlike Before (more than a hundred pixels differ) within
+// TimeoutMs; with Changed false, whether it shows one like Before.
+inline bool ComesToDiffer(TXClient& Client, const TXClient::TRect& Area, const std::vector<uint32_t>& Before,
+                          int TimeoutMs, bool Changed = true) {
+    const auto unlike = [&](const std::vector<uint32_t>& Pixels) { return Differing(Pixels, Before) > 100; };
+    return unlike(ReadUntil(Client, Area, TimeoutMs, [&](const auto& p) { return unlike(p) == Changed; })) == Changed;
+}
+
 // The title of the host's main window while it shows the project of that file.
 inline std::string MainTitle(const std::string& Project) { return TQvShow::MainTitle(Project); }
 
