@@ -340,7 +340,7 @@ TEST_F(ShowDisplay, TabMovesAVisibleFocusMark) {
 // there is compared with that read-out drawn on the twin, whose cursor panel stands where the shown one
 // does.
 TEST_F(ShowDisplay, TheArrowKeysMoveTheOscilloscopesActiveCursorByItsPlainAndCtrlSteps) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/operator.qvx", "project.qvx");
+    TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), false);
     TControl* scopePanel = twin.Panel("Scope");
     auto* scope = dynamic_cast<TWinControl*>(scopePanel);

@@ -280,7 +280,7 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
 // clears the display and replays the capture through the load dialog, then prints it to a PDF file
 // named in the print dialog.
 TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToANamedPdf) {
-    TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "project.qvx");
+    TShowFolder dir("menu.qvx");
     const std::string file = dir.File("project.qvx");
     std::string project = ReadText(file);
     const size_t from = project.find("      FakeUserMenu = (\r\n");
