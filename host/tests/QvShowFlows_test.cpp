@@ -107,9 +107,7 @@ void AnswerFileDialog(TShownProgram& Shown, const TFileField& Field, const std::
     ASSERT_NE(dialog, 0u) << "no dialog \"" << Field.Title << "\"\n" << Shown.Host().Errors();
     ASSERT_TRUE(Shown.Client().WaitForFocus(dialog, ShownPatience)) << "the dialog never had the keyboard";
     Shown.Click(dialog, Field.At);
-    Shown.Client().Key("End");
-    for (int i = 0; i < 40; ++i) Shown.Client().Key("BackSpace");
-    Shown.Client().Type(Name + "\n");
+    TypeOver(Shown.Client(), Name + "\n");
     EXPECT_TRUE(Shown.Client().WaitForWindowGone(dialog, ShownPatience)) << "the dialog stayed";
 }
 

@@ -497,11 +497,10 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
             Shown.Click(Window, learned.FieldClick);
         if (!c.Typed) return;
         Shown.Client().WaitForPointerFree();
-        if (c.Replaces) {
-            Shown.Client().Key("End");
-            for (int i = 0; i < 40; ++i) Shown.Client().Key("BackSpace");
-        }
-        Shown.Client().Type(c.Typed);
+        if (c.Replaces)
+            TypeOver(Shown.Client(), c.Typed);
+        else
+            Shown.Client().Type(c.Typed);
     };
     // What a person does in the window before OK, then OK or Cancel: true once the window went.
     const auto answer = [&](TShownProgram& Shown, unsigned long Window, bool Accept) {
