@@ -19,6 +19,7 @@
 
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
@@ -301,36 +302,22 @@ std::function<TControl*(TTwin&)> ThePanel(const char* Name) {
 }
 
 // A button in the main example's free space above the oscilloscope that does one of its actions.
-std::string ActionButton(const char* Name, int Action) {
-    return std::string("    object ") + Name + ": TQvCtrlSrcCliButton\n"
-           "      Left = 100\n"
-           "      Top = 8\n"
-           "      Width = 120\n"
-           "      Height = 40\n"
-           "      ButtonCaption = '" + Name + "'\n"
-           "      IsSwitchButton = False\n"
-           "      ControlSourceClientEx = (\n"
-           "        '[Listitems]'\n"
-           "        'Len=1'\n"
-           "        'listitem.0.FPanelName=Scope'\n"
-           "        'listitem.0.FPropertyName=Actions'\n"
-           "        'listitem.0.vartypeinfo=3'\n"
-           "        'listitem.0.FActiveValue=" + std::to_string(Action) + "'\n"
-           "        'listitem.0.FPassiveValue=0'\n"
-           "        '')\n"
-           "    end\n"
+std::string ActionButton(const std::string& Name, int Action) {
+    return PanelText({Name,
+                      "TQvCtrlSrcCliButton",
+                      {"Left = 100", "Top = 8", "Width = 120", "Height = 40", "ButtonCaption = '" + Name + "'",
+                       "IsSwitchButton = False", "ControlSourceClientEx = (", "  '[Listitems]'", "  'Len=1'",
+                       "  'listitem.0.FPanelName=Scope'", "  'listitem.0.FPropertyName=Actions'",
+                       "  'listitem.0.vartypeinfo=3'", "  'listitem.0.FActiveValue=" + std::to_string(Action) + "'",
+                       "  'listitem.0.FPassiveValue=0'", "  '')"}}) +
            "    object Scope: TQvOscilloscope";
 }
 const std::string kSaveBufferButton = ActionButton("SaveBuffer", 3);
 const std::string kLoadFileButton = ActionButton("LoadFile", 6);
 // A quit panel in the operator example's free space right of its switch.
-const std::string kQuitPanel = "    object Quit: THaltmark\n"
-                               "      Left = 278\n"
-                               "      Top = 52\n"
-                               "      Width = 56\n"
-                               "      Height = 44\n"
-                               "    end\n"
-                               "    object StateText: TQvPureLabel";
+const std::string kQuitPanel =
+    PanelText({"Quit", "THaltmark", {"Left = 278", "Top = 52", "Width = 56", "Height = 44"}}) +
+    "    object StateText: TQvPureLabel";
 
 // The control of that name inside the panel.
 std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {

@@ -12,6 +12,13 @@ struct TPanelText {
     std::vector<std::string> Lines;
 };
 
+// A panel as a page of the file holds it, at the indent of the page's panels.
+inline std::string PanelText(const TPanelText& Panel) {
+    std::string text = "    object " + Panel.Name + ": " + Panel.Class + "\n";
+    for (const std::string& line : Panel.Lines) text += "      " + line + "\n";
+    return text + "    end\n";
+}
+
 // Sheet holds the worksheet's own lines, Page those of its page, each without its indent.
 inline std::string WorksheetText(const std::vector<TPanelText>& Panels, const std::vector<std::string>& Sheet = {},
                                  const std::vector<std::string>& Page = {}) {
@@ -19,11 +26,7 @@ inline std::string WorksheetText(const std::vector<TPanelText>& Panels, const st
     for (const std::string& line : Sheet) text += "  " + line + "\n";
     text += "  object Page1: TQvPanelTabPage\n";
     for (const std::string& line : Page) text += "    " + line + "\n";
-    for (const TPanelText& panel : Panels) {
-        text += "    object " + panel.Name + ": " + panel.Class + "\n";
-        for (const std::string& line : panel.Lines) text += "      " + line + "\n";
-        text += "    end\n";
-    }
+    for (const TPanelText& panel : Panels) text += PanelText(panel);
     return text + "  end\nend\n";
 }
 
