@@ -374,18 +374,14 @@ TEST_F(ShowDisplay, TheArrowKeysMoveTheOscilloscopesActiveCursorByItsPlainAndCtr
         return pixels;
     };
 
-    const TXServer server;
-    TShown host(dir, server.DisplayName(), {"show", dir.File("project.qvx")});
-    TXClient client(server.DisplayName());
-    const unsigned long window = client.WaitForWindow(MainTitle("project.qvx"), Patience);
-    ASSERT_NE(window, 0u) << host.Errors();
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")}, Bare);
+    auto [client, host, window] = shown.Parts();
     const TXClient::TRect frame = client.Geometry(window);
     const TXClient::TRect xArea = AreaOnScreen(frame, x, 0);
     const auto shows = [&](const std::string& Text) {
         const std::vector<uint32_t> expected = drawn(Text);
         return Differing(ReadUntil(client, xArea, Patience, [&](const auto& p) { return p == expected; }), expected) == 0;
     };
-    ReadUntil(client, frame, Patience, Painted);
     client.Click(frame.X + cross.X, frame.Y + cross.Y);
     client.Click(frame.X + switchButton.X, frame.Y + switchButton.Y);
     // The first block puts the cursor on its first sample, on the plot's left edge.
