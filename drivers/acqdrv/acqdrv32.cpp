@@ -14,10 +14,13 @@
 #include "drivers/acqdrv/acqsim.h"
 #include "drivers/acqdrv/boardfile.h"
 #include "drivers/acqdrv/bufmem32.h"
+#include "drivers/acqdrv/simfill.h"
 #include "drivers/acqdrv/simstate.h"
 #include "platform/ui/application.h"
 
 using acqsim::TBoardSpec;
+using acqsim::TRange;
+using acqsim::TRun;
 using acqsim::TSignal;
 using acqsim::TSubsystemSpec;
 
@@ -71,11 +74,6 @@ struct TListEntry {
     double Gain = 1.0;
 };
 
-struct TRange {
-    double Low = 0.0;
-    double High = 0.0;
-};
-
 struct TSettings {
     uint32_t ChannelType = QZ_CHANNELTYPE_SINGLEENDED;
     uint32_t Encoding = QZ_ENC_BINARY;
@@ -97,19 +95,6 @@ struct TSettings {
     uint32_t ListSize = 1;
     std::vector<TListEntry> List;  // as deep as the channel list
     std::vector<uint32_t> Outputs;  // per channel: the value a digital output holds
-};
-
-// What one acquisition samples, fixed at its start.
-struct TRun {
-    double Clock = 1.0;
-    bool TwosComplement = false;
-    uint32_t Bits = 12;
-    struct TEntry {
-        TSignal Signal;
-        double Gain = 1.0;
-        TRange Range;
-    };
-    std::vector<TEntry> Entries;
 };
 
 enum TState { stIdle, stRunning, stStopping };
@@ -282,49 +267,10 @@ bool TriggerSupported(const TSubsystemSpec& spec, uint32_t Trigger) {
     }
 }
 
-// The code of a voltage at the input, as the converter gives it.
-int64_t Code(const TRun& run, const TRun::TEntry& e, double volts) {
-    const double v = volts * e.Gain;
-    const double full = std::ldexp(1.0, static_cast<int>(run.Bits));
-    double code;
-    double lo, hi;
-    if (run.TwosComplement) {
-        code = e.Range.High != 0.0 ? v / e.Range.High * (full / 2) : 0.0;
-        lo = -full / 2;
-        hi = full / 2 - 1;
-    } else {
-        const double span = e.Range.High - e.Range.Low;
-        code = span != 0.0 ? (v - e.Range.Low) / span * full : 0.0;
-        lo = 0;
-        hi = full - 1;
-    }
-    if (!(code >= lo)) code = lo;  // NaN included
-    if (code > hi) code = hi;
-    return static_cast<int64_t>(std::llround(code));
-}
-
-// Writes samples First .. First + Count - 1 of the acquisition into the buffer from position At.
-void Fill(const TRun& run, const acqsim::TBufferView& view, uint32_t At, uint64_t First, uint32_t Count) {
-    const size_t n = run.Entries.size();
-    for (uint32_t i = 0; i < Count; ++i) {
-        const uint64_t k = First + i;
-        const TRun::TEntry& e = run.Entries[k % n];
-        const int64_t code = Code(run, e, e.Signal.Value(static_cast<double>(k) / run.Clock));
-        uint8_t* at = view.Data + static_cast<size_t>(At + i) * view.Width;
-        if (view.Width == 2) {
-            const uint16_t word = static_cast<uint16_t>(code & 0xFFFF);
-            std::memcpy(at, &word, 2);
-        } else {
-            const uint32_t dword = static_cast<uint32_t>(code & 0xFFFFFFFF);
-            std::memcpy(at, &dword, 4);
-        }
-    }
-}
-
 // How often the driver thread moves the samples that came into the buffer being filled.
 constexpr std::chrono::milliseconds FillPeriod{5};
 
-// The driver thread of one acquisition, under the driver's lock but while it sleeps.
+// The driver thread of one acquisition, under the driver's lock but while it sleeps or writes samples.
 void AcquireLocked(TSubsystem& s, const TRun& run, TGuard& g) {
     using clock = std::chrono::steady_clock;
     const clock::time_point start = clock::now();
@@ -351,7 +297,13 @@ void AcquireLocked(TSubsystem& s, const TRun& run, TGuard& g) {
             acqsim::TBufferView view;
             acqsim::ViewBuffer(buffer, view);
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due - produced, view.Capacity - view.Valid));
-            Fill(run, view, view.Valid, produced, n);
+            // The samples are written without the lock, so that the host can hand buffers back and
+            // queue them meanwhile. Nothing else touches the buffer at the head while the subsystem
+            // runs: it is held, so it cannot be queued again or freed, and a flush waits for the end.
+            g.unlock();
+            acqsim::PassFillGate();
+            acqsim::Fill(run, view.Data + static_cast<size_t>(view.Valid) * view.Width, view.Width, produced, n);
+            g.lock();
             acqsim::SetValidSamples(buffer, view.Valid + n);
             produced += n;
             if (view.Valid + n == view.Capacity) {
@@ -360,6 +312,7 @@ void AcquireLocked(TSubsystem& s, const TRun& run, TGuard& g) {
                 Post(s, QZMSG_BUFFERDONE);
                 if (s.State == stStopping) return end(QZMSG_QUEUESTOPPED);
             }
+            if (s.AbortRequested) return end(0);  // asked for while the samples were written
         }
         // Sleep until the buffer being filled is full, or until the next sample when none is queued;
         // at most a few milliseconds, so that a buffer fills as the samples come. The time is taken
@@ -1068,7 +1021,7 @@ ECODE qzDaGetSingleValue(HDASS Subsystem, int32_t& Value, uint32_t Channel, doub
             run.Bits = st.Resolution;
             const TRun::TEntry entry = MakeEntry(s, Channel, Gain);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.Opened).count();
-            Value = static_cast<int32_t>(Code(run, entry, entry.Signal.Value(seconds)));
+            Value = static_cast<int32_t>(acqsim::Code(run, entry, entry.Signal.Value(seconds)));
             return QZNOERROR;
         });
     }, Subsystem, Channel, 0, Gain);
@@ -1114,6 +1067,7 @@ uint32_t AcqSimOpenSubsystemCount() {
 }
 
 void AcqSimReset() {
+    AcqSimHoldFills(false);
     auto& d = Driver();
     {
         TGuard g(d.Lock);

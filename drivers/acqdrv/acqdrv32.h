@@ -26,8 +26,9 @@
 // Every channel without a Signal key carries a sine of (channel + 1) Hz and 1 V amplitude. A board
 // has at most 64 elements of a type, 1024 channels (QZSSC_MAXSECHANS, QZSSC_MAXDICHANS,
 // QZSSC_NUMCHANNELS, the channel of a Signal key), channel lists of 4096 entries (QZSSC_CGLDEPTH) and
-// lists (Ranges, Gains, Resolutions, Filters) of as many; a gain is from 1E-9 to 2147483647; a file
-// that claims more is not valid. So is a file that contradicts itself: QZSSCE_MINTHROUGHPUT above
+// lists (Ranges, Gains, Resolutions, Filters) of as many; a gain is from 1E-9 to 2147483647; a
+// QZSSCE_MAXTHROUGHPUT above 0 and at most 50000000 samples a second, what the simulation delivers on
+// a machine of two cores; a file that claims more is not valid. So is a file that contradicts itself: QZSSCE_MINTHROUGHPUT above
 // QZSSCE_MAXTHROUGHPUT, a range whose low end is not below its high end, a Signal key of a channel
 // beyond QZSSC_NUMCHANNELS (which is QZSSC_MAXSECHANS unless given), a key given again in its section
 // (or in a second header of it) with another value. Only a regular file of up to 16 MB is read. The error texts of

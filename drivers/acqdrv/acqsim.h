@@ -42,6 +42,14 @@ struct TAcqSimQueue {
 };
 ECODE AcqSimGetQueue(HDASS Subsystem, TAcqSimQueue& Queue);
 
+// While the fills are held, each fill of a buffer waits before it writes, outside the driver's lock,
+// until a test lets it go: what the host does while a buffer fills can be done at that moment.
+void AcqSimHoldFills(bool Hold);
+// Waits until a fill waits; false when none did within Seconds.
+bool AcqSimAwaitHeldFill(double Seconds);
+// Lets the waiting fill go and returns once it has; the next fill waits again while the fills are held.
+void AcqSimReleaseHeldFill();
+
 // Writes the codes into a buffer that no subsystem holds, as a subsystem fills it: they become its
 // valid samples.
 ECODE AcqSimSetBufferData(HBUF Buffer, const std::vector<int32_t>& Codes);
@@ -50,6 +58,6 @@ uint32_t AcqSimOpenBoardCount();
 uint32_t AcqSimOpenSubsystemCount();
 uint32_t AcqSimBufferCount();  // buffers allocated and not freed
 
-// Aborts every acquisition, releases every subsystem, closes every board, frees every buffer,
-// forgets what was wrong with the board file, clears the failures and ends the record.
+// Lets the fills go, aborts every acquisition, releases every subsystem, closes every board, frees
+// every buffer, forgets what was wrong with the board file, clears the failures and ends the record.
 void AcqSimReset();

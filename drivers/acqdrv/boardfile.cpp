@@ -228,6 +228,11 @@ void ReadSubsystemKey(const std::string& key, const std::string& value, TSubsyst
         const bool extended = cap >= QZSSCE_MAXTHROUGHPUT && cap <= QZSSCE_RESOLUTION;
         const TBound bound = BoundOf(cap);
         s.Caps[cap] = extended ? Number(value) : bound.Limit ? Bounded(Count(value), bound.Limit, bound.What) : Count(value);
+        // A board may claim no more than the simulation can give (0 claims no upper end).
+        if (cap == QZSSCE_MAXTHROUGHPUT && !(s.Caps[cap] > 0.0 && s.Caps[cap] <= MaxThroughput))
+            throw EValue{FloatToStr(s.Caps[cap], InvariantFormatSettings()) +
+                         " samples a second, more than the simulation delivers: " +
+                         FloatToStr(MaxThroughput, InvariantFormatSettings()) + " at most"};
         given[cap] = true;
     } else if (SameText(key, "Ranges")) {
         s.Ranges.clear();

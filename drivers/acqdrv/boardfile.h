@@ -44,6 +44,8 @@ struct TSubsystemSpec {
 constexpr uint32_t MaxElements = 64;     // subsystems of one type
 constexpr uint32_t MaxChannels = 1024;   // channels of a subsystem
 constexpr uint32_t MaxListDepth = 4096;  // entries of a channel list
+// Samples a second that the simulation delivers on a machine of two cores, the host's on the other.
+constexpr double MaxThroughput = 50e6;
 
 struct TBoardSpec {
     std::string Name;

@@ -1,5 +1,8 @@
 #include "drivers/acqdrv/simstate.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,7 +29,45 @@ TFailures& Failures() {
     return failures;
 }
 
+// The fills a test holds.
+struct TFillGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::atomic<bool> Held{false};
+    uint32_t Waiting = 0;
+    uint64_t Releases = 0;
+    uint64_t Passed = 0;  // fills that went on after waiting
+};
+
+TFillGate& FillGate() {
+    static TFillGate* gate = new TFillGate;  // a driver thread may pass it while the process exits
+    return *gate;
+}
+
 }  // namespace
+
+void AcqSimHoldFills(bool Hold) {
+    auto& f = FillGate();
+    std::lock_guard<std::mutex> g(f.Lock);
+    f.Held = Hold;
+    f.Changed.notify_all();
+}
+
+bool AcqSimAwaitHeldFill(double Seconds) {
+    auto& f = FillGate();
+    std::unique_lock<std::mutex> g(f.Lock);
+    return f.Changed.wait_for(g, std::chrono::duration<double>(Seconds), [&] { return f.Waiting > 0; });
+}
+
+void AcqSimReleaseHeldFill() {
+    auto& f = FillGate();
+    std::unique_lock<std::mutex> g(f.Lock);
+    if (f.Waiting == 0) return;
+    const uint64_t passed = f.Passed;
+    ++f.Releases;
+    f.Changed.notify_all();
+    f.Changed.wait(g, [&] { return f.Passed != passed; });
+}
 
 void AcqSimFailCall(const std::string& Function, ECODE Status, int Count) {
     auto& f = Failures();
@@ -64,6 +105,19 @@ std::vector<TAcqSimCall> AcqSimCallsOf(const std::string& Function) {
 }
 
 namespace acqsim {
+
+void PassFillGate() {
+    auto& f = FillGate();
+    if (!f.Held) return;
+    std::unique_lock<std::mutex> g(f.Lock);
+    const uint64_t released = f.Releases;
+    ++f.Waiting;
+    f.Changed.notify_all();
+    f.Changed.wait(g, [&] { return !f.Held || f.Releases != released; });
+    --f.Waiting;
+    ++f.Passed;
+    f.Changed.notify_all();
+}
 
 ECODE TakeFailure(const char* Function) { return TakeFailure(TAcqSimCall{Function}); }
 

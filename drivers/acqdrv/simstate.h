@@ -53,3 +53,10 @@ ECODE Guarded(const char* Function, F&& Body, uint32_t Subsystem = 0, uint32_t C
 
 // The body of every driver function: return QZ_GUARDED([&]() -> ECODE { ... } [, single-value details]);
 #define QZ_GUARDED(...) acqsim::Guarded(__func__, __VA_ARGS__)
+
+namespace acqsim {
+
+// Before each fill of a buffer, outside the driver's lock: waits while a test holds the fills.
+void PassFillGate();
+
+}  // namespace acqsim

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <new>
 #include <numbers>
 #include <stdexcept>
@@ -205,6 +206,15 @@ TEST_F(Driver, ABoardFileClaimsNoMoreThanABoardCanHave) {
          ", line 5: QZSSCE_MINTHROUGHPUT: 100 QZSSCE_MINTHROUGHPUT above 10 QZSSCE_MAXTHROUGHPUT"},
         {"[A:AD0]\nQZSSCE_MAXTHROUGHPUT=0.5\n",
          ", line 4: QZSSCE_MAXTHROUGHPUT: 1 QZSSCE_MINTHROUGHPUT above 0.5 QZSSCE_MAXTHROUGHPUT"},
+        // a throughput beyond what the simulation delivers, or without an upper end
+        {"[A:AD0]\nQZSSCE_MAXTHROUGHPUT=50000001\n",
+         ", line 4: QZSSCE_MAXTHROUGHPUT: 50000001 samples a second, more than the simulation delivers: "
+         "50000000 at most"},
+        {"[A:AD0]\nQZSSC_MAXSECHANS=16\nQZSSCE_MAXTHROUGHPUT=2e9\n",
+         ", line 5: QZSSCE_MAXTHROUGHPUT: 2000000000 samples a second, more than the simulation delivers: "
+         "50000000 at most"},
+        {"[A:AD0]\nQZSSCE_MAXTHROUGHPUT=0\n",
+         ", line 4: QZSSCE_MAXTHROUGHPUT: 0 samples a second, more than the simulation delivers: 50000000 at most"},
         {"[A:AD0]\nRanges=-10 10; 10 -10\n", ", line 4: Ranges: a range whose low end 10 is not below its high end -10"},
         {"[A:AD0]\nRanges=0 0\n", ", line 4: Ranges: a range whose low end 0 is not below its high end 0"},
         {"[A:AD0]\nQZSSC_MAXSECHANS=4\nSignal.3=dc 1\nSignal.9=sine 5 1\n",
@@ -414,6 +424,50 @@ TEST_F(Driver, AStopFillsTheCurrentBufferAtOnceAndFreesTheSubsystem) {
     EXPECT_EQ(qzDaAbort(ss), QZNOERROR);
 }
 
+// The samples are written outside the driver's lock: while a fill is under way (held by the test
+// before it writes), the host fetches a filled buffer, hands it back and looks at the queue.
+TEST_F(Driver, TheHostHandsABufferBackWhileTheNextFills) {
+    const HDASS ss = OpenAD("QZSSCE_MAXTHROUGHPUT=1000000\n");
+    ASSERT_EQ(qzDaSetClockFrequency(ss, 1000000.0), QZNOERROR);
+    ASSERT_EQ(qzDaSetWndHandle(ss, Window, 0), QZNOERROR);
+    QueueBuffers(ss, 3, 64);
+    AcqSimHoldFills(true);
+    ASSERT_EQ(qzDaStart(ss), QZNOERROR);
+    // What the host does runs on a thread of its own, so that a driver that kept its lock while the
+    // fill waits fails the test instead of hanging it.
+    const auto whileFilling = [](const std::function<void()>& Host) {
+        auto done = std::async(std::launch::async, Host);
+        const bool inTime = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!inTime) AcqSimHoldFills(false);
+        done.get();
+        return inTime;
+    };
+    // Every fill waits in turn until one waits with the first buffer filled.
+    TAcqSimQueue q;
+    for (;;) {
+        ASSERT_TRUE(AcqSimAwaitHeldFill(60.0));
+        ASSERT_TRUE(whileFilling([&] { AcqSimGetQueue(ss, q); }));
+        if (q.Filled > 0) break;
+        AcqSimReleaseHeldFill();
+    }
+    EXPECT_EQ(q.Queued, 2u);
+    HBUF b = 0;
+    ECODE got = QZINTERNAL, put = QZINTERNAL;
+    ASSERT_TRUE(whileFilling([&] {
+        got = qzDaGetBuffer(ss, b);
+        put = qzDaPutBuffer(ss, b);
+        AcqSimGetQueue(ss, q);
+    }));
+    EXPECT_EQ(got, QZNOERROR);
+    EXPECT_NE(b, 0u);
+    EXPECT_EQ(put, QZNOERROR);
+    EXPECT_EQ(q.Filled, 0u);
+    EXPECT_EQ(q.Queued, 3u);  // the one being filled, the one after it and the one handed back
+    EXPECT_TRUE(q.Running);
+    AcqSimHoldFills(false);
+    EXPECT_EQ(qzDaAbort(ss), QZNOERROR);
+}
+
 // A clock of no runnable rate (a throughput of almost nothing that the base clock cannot divide down
 // to, a base clock no divider of which falls within the throughput) is refused when the subsystem is
 // configured or started; so is setting one. Single values need no clock. (A lower end above the upper
@@ -439,7 +493,7 @@ TEST_F(Driver, AClockTheBoardCannotRunIsRefused) {
 }
 
 // The board's own throughput is the range of its clock, however slow or fast: a logger's 0.0005 Hz,
-// a request below the lower end realised at that end, 2 GHz on a board that can; a base clock's
+// a request below the lower end realised at that end, the fastest the simulation delivers; a base clock's
 // divider keeps the clock within the throughput.
 TEST_F(Driver, TheClockRunsWithinTheBoardsOwnThroughput) {
     struct TCase {
@@ -451,8 +505,8 @@ TEST_F(Driver, TheClockRunsWithinTheBoardsOwnThroughput) {
         {"QZSSCE_MINTHROUGHPUT=0.0001\n", 0.0005, 0.0005},
         {"QZSSCE_MINTHROUGHPUT=0.0001\n", 0.00001, 0.0001},
         {"QZSSCE_MINTHROUGHPUT=0\n", 1e-9, 1e-9},
-        {"QZSSCE_MAXTHROUGHPUT=2e9\n", 2e9, 2e9},
-        {"QZSSCE_MAXTHROUGHPUT=1e12\nQZSSCE_MINTHROUGHPUT=1e10\n", 1000.0, 1e10},
+        {"QZSSCE_MAXTHROUGHPUT=5e7\n", 5e7, 5e7},
+        {"QZSSCE_MAXTHROUGHPUT=5e7\nQZSSCE_MINTHROUGHPUT=4e7\n", 1000.0, 4e7},
         {"QZSSCE_MAXTHROUGHPUT=300000\nQZSSCE_BASECLOCK=1000000\n", 300000.0, 250000.0},
         {"QZSSCE_MINTHROUGHPUT=300000\nQZSSCE_MAXTHROUGHPUT=400000\nQZSSCE_BASECLOCK=1000000\n", 300000.0,
          1e6 / 3},
