@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -79,4 +81,34 @@ TEST(Program, AWriteBeyondTheFileSizeLimitFails) {
     close(fd);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a program prints is its result: standard output that cannot take it (a full disk) is told with
+// the system's reason, and a body that ended well ends with 1; its own code of trouble stands. Checked
+// in a child whose standard output is /dev/full and whose error output goes to a file.
+TEST(Program, StandardOutputThatCannotBeWrittenIsAFailure) {
+    for (const int own : {0, 4}) {
+        char name[] = "/tmp/program_test_XXXXXX";
+        const int errors = mkstemp(name);
+        ASSERT_GE(errors, 0);
+        unlink(name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0) _exit(9);
+            _exit(RunProgram("prog", [own] {
+                std::printf("the result\n");
+                return own;
+            }));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        std::string told(256, '\0');
+        told.resize(static_cast<size_t>(std::max<ssize_t>(0, pread(errors, told.data(), told.size(), 0))));
+        close(errors);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), own == 0 ? 1 : own);
+        EXPECT_EQ(told, "prog: the standard output could not be written: No space left on device\n");
+    }
 }

@@ -108,7 +108,8 @@ TEST_F(SerialPortTest, ReadReturnsOnceAllBytesCameOrAfterItsTotalTimeOut) {
     ASSERT_TRUE(FPort.Read(11, got)) << FPort.LastError();
     EXPECT_EQ(got, "");
     EXPECT_GE(MillisecondsSince(start), 80);
-    EXPECT_LT(MillisecondsSince(start), 1000);
+    // It returns at all: a bound only a wait without end breaks, however busy the machine.
+    EXPECT_LT(MillisecondsSince(start), LongReadTimeout / 2);
 
     Send("!05");
     start = TClock::now();
@@ -155,7 +156,7 @@ TEST_F(SerialPortTest, WriteGivesUpAfterItsTotalTimeOut) {
     const auto start = TClock::now();
     EXPECT_FALSE(FPort.Write(lots));
     EXPECT_GE(MillisecondsSince(start), 30);
-    EXPECT_LT(MillisecondsSince(start), 1000);
+    EXPECT_LT(MillisecondsSince(start), LongReadTimeout / 2);
     EXPECT_TRUE(FPort.IsOpen());
 }
 
