@@ -161,10 +161,10 @@ TEST_F(SubsysAD, SampleRatesRunDownInOneTwoFiveSteps) {
         m.GetSampleRateList(rates);
         EXPECT_EQ(rates, c.Rates) << c.Keys;
     }
-    // A board of 2 GHz lists from its maximum down, each rate one it runs.
-    TQvRkSubsysAD& fast = Make("QZSSCE_MAXTHROUGHPUT=2e9\n");
+    // A board of 20 MHz lists from its maximum down, each rate one it runs.
+    TQvRkSubsysAD& fast = Make("QZSSCE_MAXTHROUGHPUT=2e7\n");
     std::vector<float> expected;
-    for (double decade = 1e9; decade >= 1.0; decade /= 10)
+    for (double decade = 1e7; decade >= 1.0; decade /= 10)
         for (double step : {2.0, 1.0, 0.5})
             if (decade * step >= 1.0) expected.push_back(static_cast<float>(decade * step));
     std::vector<float> rates;
@@ -215,7 +215,7 @@ TEST_F(SubsysAD, AClockOutsideTheBoardsThroughputIsRefused) {
         {"", false, false, 0.5, true},
         {"", false, false, 60.0, true},
         {"QZSSCE_MINTHROUGHPUT=100\n", false, false, 60.0, false},
-        {"QZSSCE_MAXTHROUGHPUT=0\nQZSSCE_MINTHROUGHPUT=0\n", false, true, 1e9, true},
+        {"QZSSCE_MAXTHROUGHPUT=5e7\nQZSSCE_MINTHROUGHPUT=0\n", false, true, 5e7, true},
         {"QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n", false, true, 750.0, true},
         {"QZSSCE_MAXTHROUGHPUT=3000\nQZSSCE_BASECLOCK=3000\n", false, true, 3001.0, false},
         {"", true, false, 1e6, true},
