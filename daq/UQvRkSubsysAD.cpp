@@ -214,6 +214,9 @@ std::vector<std::string> WithDigitalInEntry(std::vector<std::string> Texts, bool
     return Texts;
 }
 
+const char* const DigitalInPendingWarning =
+    "ReadDigitalIn: the digital input joins the channel list when the list is written next (the property page's OK)";
+
 Variant FalseTrueList() { return VarArrayOfTexts({"False", "True"}); }
 
 Variant DioPositionList() { return VarArrayOfTexts({"high and low", "low byte", "high byte", "unknown"}); }
@@ -436,8 +439,12 @@ int32_t TQvRkSubsysAD::CSRBufferCount(TXqPropertyItem*, bool get, bool enumList,
 std::string TQvRkSubsysAD::SetBufferSize(int32_t Value) {
     // Whole scans of the channel-gain list; a size of none is refused as it was asked for.
     const int32_t size = Value <= 0 ? Value : WholeScans(Value, static_cast<int32_t>(ChannelListSize()));
-    // A size the module refuses changes nothing, a running acquisition included.
+    // A size the module refuses changes nothing, a running acquisition included; it is named as it was
+    // asked for where that is refused too, not as its whole scans.
     std::string fault = BufferQueueFault(FBufferCount, size);
+    if (!fault.empty() && size != Value) {
+        if (std::string asked = BufferQueueFault(FBufferCount, Value); !asked.empty()) fault = std::move(asked);
+    }
     if (fault.empty()) {
         Restarting([&] {
             FBufferSize = size;
@@ -770,9 +777,7 @@ int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool 
                 FDigitalInPosition = dio.ReadInteger(section, "Position", -1);
                 // The channel list takes the digital input when it is written next, and the channels
                 // are made from it then: until then no digital channel is read, shown or saved.
-                if (!FReadDigitalIn && OnWarning)
-                    OnWarning(this, "ReadDigitalIn: the digital input joins the channel list when the list is written "
-                                    "next (the property page's OK)");
+                if (!FReadDigitalIn && OnWarning) OnWarning(this, DigitalInPendingWarning);
                 FReadDigitalIn = true;
                 return 0;
             }
@@ -1002,6 +1007,16 @@ int32_t TQvRkSubsysAD::CSRCGL(TXqPropertyItem*, bool get, bool enumList, Variant
             if (entries[i].Channel >= boardChannels)
                 return Refused(channel + " is none of the board's " + IntToStr(int64_t{boardChannels}) + " channels" +
                                (boardChannels > 0 ? " 0 to " + IntToStr(int64_t{boardChannels} - 1) : std::string()));
+            // A gain the board lacks, named with the gains it has (the driver names neither).
+            if (FCaps[QZSSC_SUP_PROGRAMGAIN] != 0) {
+                const std::vector<double> gains = BoardGains();
+                if (std::find(gains.begin(), gains.end(), entries[i].Gain) == gains.end()) {
+                    std::string list;
+                    for (double g : gains) list += (list.empty() ? "" : ", ") + FloatToStr(g);
+                    return Refused(channel + ": a gain of " + FloatToStr(entries[i].Gain) +
+                                   " is none of the board's gains " + list);
+                }
+            }
         }
         qzDaSetChannelListSize(SubsystemHandle, static_cast<uint32_t>(size));
         for (size_t i = 0; i < size; ++i) {
@@ -1025,12 +1040,22 @@ int32_t TQvRkSubsysAD::CSRChannelGain(TXqPropertyItem*, bool get, bool, Variant&
         value = VarArrayOfTexts({"1"});
         return 0;
     }
-    TStringList lines;
-    GetSSCaps(SubsystemHandle, lines, QZENUM_GAINS);
     std::vector<std::string> texts;
-    for (int i = 0; i < lines.Count(); ++i) texts.push_back(lines[i]);
+    for (double gain : BoardGains()) texts.push_back(FloatToStr(gain));
     value = VarArrayOfTexts(texts);
     return 0;
+}
+
+std::vector<double> TQvRkSubsysAD::BoardGains() const {
+    std::vector<double> gains;
+    CheckError(qzDaEnumSSCaps(
+        SubsystemHandle, QZENUM_GAINS,
+        [](uint32_t, double Gain, double, void* Context) {
+            static_cast<std::vector<double>*>(Context)->push_back(Gain);
+            return true;
+        },
+        &gains));
+    return gains;
 }
 
 void TQvRkSubsysAD::AnalyzeCGL() {
@@ -1495,6 +1520,17 @@ void TQvRkSubsysAD::TakeBuffer() {
         throw;
     }
     qzDaPutBuffer(SubsystemHandle, buffer);
+}
+
+std::string TQvRkSubsysAD::OverrunReason() {
+    const double clock = GetClockFrequency();
+    const int64_t samples = int64_t{FBufferSize} * FBufferCount;
+    std::string reason = "BufferSize " + IntToStr(FBufferSize) + " x BufferCount " + IntToStr(FBufferCount) + " = " +
+                         IntToStr(samples) + " samples";
+    if (!(clock > 0.0) || !std::isfinite(clock)) return reason;
+    return reason + " hold " + FormatFloat("0.#", 1000.0 * static_cast<double>(samples) / clock) +
+           " ms at the clock of " + FloatToStr(clock) + " Hz; a second at that clock needs BufferSize x BufferCount of " +
+           FormatFloat("0", std::ceil(clock)) + " samples";
 }
 
 void TQvRkSubsysAD::WndProc(TMessage& Message) {

@@ -60,6 +60,9 @@ bool ParseCglText(const std::string& Text, uint32_t& Channel, double& Gain);
 // gain 1) after them when ReadDigitalIn is set and none of them names it already: a list that was
 // read back from the module and written again keeps the digital input once.
 std::vector<std::string> WithDigitalInEntry(std::vector<std::string> Texts, bool ReadDigitalIn, uint32_t Channel);
+// What a module tells when ReadDigitalIn is set: the digital input's channel comes with the next list
+// written, not before.
+extern const char* const DigitalInPendingWarning;
 
 // Registers a module property whose item list is the handler's answer to a want-list read.
 void RegisterModuleProperty(TQvRkModule& Module, const std::string& Key, const std::string& Description,
@@ -112,6 +115,8 @@ public:
     // Handlers the owner calls directly.
     int32_t CSRCGL(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
     int32_t CSRChannelGain(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    // The gains the board's list takes.
+    std::vector<double> BoardGains() const;
     int32_t CSRReTriggerSource(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
     int32_t CSRReadDigitalINwithCGL(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
     int32_t CSRClockFrequency(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
@@ -135,6 +140,9 @@ public:
     void SetOnQueueDone(TNotifyEvent Event) { FOnQueueDone = std::move(Event); }
     void SetOnQueueStopped(TNotifyEvent Event) { FOnQueueStopped = std::move(Event); }
     void SetOnBufferOverrun(TNotifyEvent Event) { FOnBufferOverrun = std::move(Event); }
+    // Why the buffers overran, for the stop's reason: the buffering in force and the time it holds at
+    // the board's clock, against what a second at that clock needs.
+    std::string OverrunReason();
     void SetOnBufferDone(TNotifyEvent Event) { FOnBufferDone = std::move(Event); }
 
     HWND WindowHandle() const { return FWnd; }

@@ -731,6 +731,8 @@ int32_t TQvRkSubsysSample::CSRReadDigitalIn(TXqPropertyItem*, bool get, bool enu
         value = enumList ? FalseTrueList() : Variant(FReadDigitalIn ? 1 : 0);
         return 0;
     }
+    // As on a board, the channel list takes the digital input when it is written next.
+    if (VariantIsTrue(value) && !FReadDigitalIn && OnWarning) OnWarning(this, DigitalInPendingWarning);
     FReadDigitalIn = VariantIsTrue(value);
     FDigitalInBits = FReadDigitalIn ? 16 : 0;
     FDIOPosition = FReadDigitalIn ? 0 : 3;

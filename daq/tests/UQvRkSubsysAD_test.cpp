@@ -252,6 +252,11 @@ TEST_F(SubsysAD, BufferSizeIsAWholeNumberOfScans) {
     }
     EXPECT_EQ(Write(m, "BufferSize", 0), E_FAIL);
     EXPECT_EQ(Write(m, "BufferSize", -4), E_FAIL);
+    // A size refused is named as asked, not as its whole scans.
+    m.TakeRefusal();
+    EXPECT_EQ(Write(m, "BufferSize", MaxBufferSamples + 4), E_FAIL);
+    EXPECT_EQ(m.TakeRefusal(), "a buffer of " + std::to_string(MaxBufferSamples + 4) + " samples is more than " +
+                                   std::to_string(MaxBufferSamples));
     EXPECT_EQ(Read(m, "BufferSize").AsInteger(), 3000);
     EXPECT_EQ(Write(m, "BufferCount", 0), E_FAIL);
     EXPECT_EQ(Write(m, "BufferCount", 8), 0);
@@ -465,13 +470,10 @@ TEST_F(SubsysAD, ChannelGainListWriteAndRead) {
     Variant text = "0 1 false";
     EXPECT_EQ(m.CSRCGL(nullptr, false, false, text), E_FAIL);
     EXPECT_EQ(ReadCGL(m).size(), 2u);  // none of these changed the list
-    try {
-        WriteCGL(m, {"0 4 false"});
-        FAIL();
-    } catch (const EQvRkTrellion& e) {
-        EXPECT_EQ(e.ErrorCode, QZBADGAIN);
-        EXPECT_EQ(e.Message(), "Gain not supported");
-    }
+    // A gain the board lacks is named with the gains it has.
+    EXPECT_EQ(WriteCGL(m, {"0 1 false", "3 4 false"}), E_FAIL);
+    EXPECT_EQ(m.TakeRefusal(), "channel 3: a gain of 4 is none of the board's gains 1, 2, 10");
+    EXPECT_EQ(ReadCGL(m).size(), 2u);
     // Still usable.
     EXPECT_EQ(WriteCGL(m, {"1 2 false"}), 0);
     EXPECT_EQ(ReadCGL(m), std::vector<std::string>{"1 2 false "});
@@ -1074,6 +1076,18 @@ TEST_F(SubsysAD, ASubsystemThatCannotBeOpenedRaisesAndLeavesNothingOpen) {
     }
     std::unique_ptr<TQvRkSubsysAD> m(New<TQvRkSubsysAD>("Sim", Board, 1, 0));
     EXPECT_NE(m->SubsystemHandle, 0u);
+}
+
+// An overrun's reason names the buffering in force, the time it holds at the board's clock, and what
+// a second at that clock needs.
+TEST_F(SubsysAD, AnOverrunsReasonGivesTheBufferingAgainstTheClock) {
+    TQvRkSubsysAD& m = Make("QZSSCE_MAXTHROUGHPUT=400000\n");
+    ASSERT_EQ(WriteCGL(m, {"0 1 false"}), 0);
+    ASSERT_EQ(Write(m, "BufferSize", 256), 0);
+    ASSERT_EQ(Write(m, "BufferCount", 30), 0);
+    ASSERT_EQ(Write(m, "ClockFrequencyReal", 400000.0), 0);
+    EXPECT_EQ(m.OverrunReason(), "BufferSize 256 x BufferCount 30 = 7680 samples hold 19.2 ms at the clock of 400000 Hz; "
+                                 "a second at that clock needs BufferSize x BufferCount of 400000 samples");
 }
 
 TEST_F(SubsysAD, StartsAndStopsAHundredTimesWithASlowReceiver) {

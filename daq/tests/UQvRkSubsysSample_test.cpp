@@ -302,7 +302,12 @@ TEST_F(SubsysSample, OneChannelIsATenHertzSineOfTheDescriptionsAmplitude) {
 
 TEST_F(SubsysSample, TheDigitalInputIsAToggledFourthChannel) {
     TQvRkSubsysSample& m = *Module;
+    // Taken, but not in force until the list is written next, which the module tells once, as a board's does.
+    std::vector<std::string> warnings;
+    m.OnWarning = [&](TObject*, const std::string& w) { warnings.push_back(w); };
     ASSERT_EQ(Write(m, "ReadDigitalIn", 1), 0);
+    ASSERT_EQ(Write(m, "ReadDigitalIn", 1), 0);
+    EXPECT_EQ(warnings, std::vector<std::string>{DigitalInPendingWarning});
     EXPECT_EQ(Read(m, "NrOfDigitalInputAD").AsInteger(), 16);
     EXPECT_EQ(Read(m, "DIOPositionAD").AsInteger(), 0);
     ASSERT_EQ(WriteCGL({"0 1 false", "1 1 false", "2 1 false"}), 0);

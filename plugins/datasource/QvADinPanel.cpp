@@ -124,7 +124,7 @@ TQvRkADPanel::TStoredChannels TQvRkADPanel::StoredChannels(const TQvPropIniFile&
 
     TStoredChannels stored;
     stored.Bits = m;
-    std::set<int64_t> listed;
+    std::set<int64_t>& listed = stored.Channels;
     for (int i = 0; i < n; ++i) {
         const std::string key = "CGL." + IntToStr(i);
         stored.Entries.push_back(Ini.ReadString(SectionDevice, key, ""));
@@ -135,17 +135,20 @@ TQvRkADPanel::TStoredChannels TQvRkADPanel::StoredChannels(const TQvPropIniFile&
         if (!listed.insert(channel).second)
             throw EReadError(Quoted(key) + ": channel " + IntToStr(int64_t{channel}) + " is listed twice");
     }
+    return stored;
+}
+
+void TQvRkADPanel::CheckChannelSections(const TQvPropIniFile& Ini, const TStoredChannels& Stored) {
     std::set<int64_t> described;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < static_cast<int>(Stored.Entries.size()); ++k) {
         const std::string section = Quoted("Channel." + IntToStr(k));
         const int64_t position = Ini.ReadInteger("Channel." + IntToStr(k), "ChannelPos", 0);
-        if (!listed.count(position))
+        if (!Stored.Channels.count(position))
             throw EReadError("section " + section + ": ChannelPos " + IntToStr(position) +
                              " is no channel of the channel-gain list");
         if (!described.insert(position).second)
             throw EReadError("section " + section + ": channel " + IntToStr(position) + " has a section already");
     }
-    return stored;
 }
 
 namespace {
@@ -865,6 +868,7 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
         if (storedSize) TellBufferSize(*storedSize);
         TellSharedClock();
     }
+    CheckChannelSections(Ini, stored);
     ReadChannelSections(Ini, n);
     ReadBitChannelSections(Ini, n, m);
     if (FModule) {
@@ -1271,8 +1275,9 @@ void TQvRkADPanel::DoOnStopped(TObject*) { EventFire(evadStopped, xqecUserEvent,
 
 void TQvRkADPanel::DoOnBufferDone(TObject*) { EventFire(evadBufferDone, xqecUserEvent, ""); }
 
-void TQvRkADPanel::DoOnBufferOverrun(TObject*) {
-    EventFire(evadBufferOverrun, xqecUserEvent, "");
+void TQvRkADPanel::DoOnBufferOverrun(TObject* Sender) {
+    auto* board = dynamic_cast<TQvRkSubsysAD*>(Sender);
+    EventFire(evadBufferOverrun, xqecUserEvent, board ? board->OverrunReason() : std::string());
     FStoredAction = StopValue();
     EventFirePropertyUpdated("Actions");
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,12 +212,17 @@ private:
     // Whether the channel of Item takes Value as its range's minimum (else maximum); tells a range
     // whose minimum would not be below its maximum and answers false.
     bool RangeTaken(TXqPropertyItem* Item, double Value, bool Minimum);
-    // The stored channel-gain entries, in stored order, and the number of bit-channel sections.
+    // The stored channel-gain entries, in stored order, their channels, and the number of bit-channel
+    // sections.
     struct TStoredChannels {
         std::vector<std::string> Entries;
+        std::set<int64_t> Channels;
         int Bits = 0;
     };
     static TStoredChannels StoredChannels(const TQvPropIniFile& Ini);
+    // Refuses a channel section that describes none of the stored entries' channels, or one described
+    // twice. Checked after the module took the list, which names a channel the board lacks itself.
+    static void CheckChannelSections(const TQvPropIniFile& Ini, const TStoredChannels& Stored);
     // The stored list as the module's channel-gain list; refused when the module does not take it whole.
     void TakeStoredChannelGainList(const std::vector<std::string>& Texts);
     // Tells that a stored channel-gain list out of ascending channel order is scanned in ascending order.

@@ -441,6 +441,11 @@ TEST_F(ADPanel, StoredChannelsThatDoNotAgreeAreRefusedWithTheKeyAndTheReason) {
          "\"CGL.0\" to \"CGL.2\": channel 200 is above the channel-gain list's channels 0 to 128"},
         {with("CGL.2=2 1 false", "CGL.2=21 1 false", "ChannelPos=2", "ChannelPos=21"),
          "\"CGL.0\" to \"CGL.2\": channel 21 is none of the board's 21 channels 0 to 20"},
+        // an entry the board cannot take, its section as it was: the board's reason, not the section's
+        {with("CGL.2=2 1 false", "CGL.2=21 1 false"),
+         "\"CGL.0\" to \"CGL.2\": channel 21 is none of the board's 21 channels 0 to 20"},
+        {with("CGL.2=2 1 false", "CGL.2=2 3 false"),
+         "\"CGL.0\" to \"CGL.2\": channel 2: a gain of 3 is none of the board's gains 1, 2, 4, 8"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<TQvRkADPanel> p(New<TQvRkADPanel>(nullptr));
