@@ -11,7 +11,6 @@
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
-#include "toolkit/UHVKTransparentMessageBox.h"
 
 namespace {
 
@@ -59,14 +58,40 @@ std::string TitleOf(TCustomForm& Form) {
     return title;
 }
 
+// The texts of the labels a person sees on a form or panel, at any depth, in the order of its controls,
+// joined by blanks.
+void CollectTexts(TWinControl* Root, std::string& Text) {
+    for (int i = 0; i < Root->ControlCount(); ++i) {
+        TControl* c = Root->Controls(i);
+        if (!c->Showing()) continue;
+        if (dynamic_cast<TLabel*>(c)) {
+            const std::string line = Trim(c->Caption());
+            if (!line.empty()) Text += (Text.empty() ? "" : " ") + line;
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(c)) CollectTexts(w, Text);
+    }
+}
+
 // A question as it is told: its title, and what it asks where it says more than its title (an
-// overwrite question's title is the file's name).
+// overwrite question's title is the file's name), each of its lines as a person reads them.
 std::string QuestionOf(TCustomForm& Form, const std::string& Title) {
     std::string text;
-    if (auto* box = dynamic_cast<TMessageForm*>(&Form)) text = box->Message()->Caption();
-    else if (auto* framed = dynamic_cast<THVKTransparentMessageBox*>(&Form)) text = framed->MessageLine1->Caption();
-    text = Trim(text);
-    return "\"" + Title + "\"" + (text.empty() || text == Title ? "" : " (\"" + text + "\")");
+    CollectTexts(&Form, text);
+    std::string plain;
+    for (char c : text) plain += c == '\r' || c == '\n' ? ' ' : c;
+    return "\"" + Title + "\"" + (plain.empty() || plain == Title ? "" : " (\"" + plain + "\")");
+}
+
+// The captions of the buttons a person sees on a form, each in double quotes, joined by ", ".
+std::string ButtonList(TWinControl* Form) {
+    std::string shown;
+    for (TControl* b : ShownButtons(Form)) {
+        if (!shown.empty()) shown += ", ";
+        shown += '"';
+        shown += WithoutAmpersands(b->Caption());
+        shown += '"';
+    }
+    return shown;
 }
 
 // What a form with a single button tells: a message box of a panel, a warning of a dialog.
@@ -145,8 +170,8 @@ void TQvDialogAnswerer::Answer(TCustomForm& Form) {
     --FDepth;
 }
 
-void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& Dialog, const char* Option) {
-    FTrouble.push_back({Panel, Dialog + " was not answered and counts as cancelled; " + Option + " answers it"});
+void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& Dialog, const std::string& Answer) {
+    FTrouble.push_back({Panel, Dialog + " was not answered and counts as cancelled; " + Answer});
     // Whoever opened it was told of a question that was not answered.
     if (FDepth > 1) FRefusal = Dialog + " was not answered";
 }
@@ -154,7 +179,7 @@ void TQvDialogAnswerer::Unanswered(const std::string& Panel, const std::string& 
 void TQvDialogAnswerer::AnswerByTyping(const TTypedAnswer& Dialog, const std::vector<std::string>& Answers,
                                        size_t& Next, const char* Option) {
     if (Next >= Answers.size()) {
-        Unanswered(Dialog.Panel, "\"" + Dialog.Title + "\"", Option);
+        Unanswered(Dialog.Panel, "\"" + Dialog.Title + "\"", std::string(Option) + " answers it");
         Dialog.Cancel->Click();
         return;
     }
@@ -177,16 +202,14 @@ void TQvDialogAnswerer::AnswerQuestion(TCustomForm& Form, const std::string& Tit
     const std::string question = QuestionOf(Form, Title);
     // Unanswered, or answered with a button it has not, a question is cancelled as with Escape.
     if (FButton >= FAnswers.Buttons.size()) {
-        Unanswered(Panel, question, "--answer BUTTON");
+        Unanswered(Panel, question, "--answer BUTTON answers it (" + ButtonList(&Form) + ")");
         Form.SetModalResult(mrCancel);
         return;
     }
     const std::string name = FAnswers.Buttons[FButton++];
     TControl* button = FindButton(&Form, name, true);
     if (!button) {
-        std::string shown;
-        for (TControl* b : ShownButtons(&Form)) shown += (shown.empty() ? "" : ", ") + ("\"" + WithoutAmpersands(b->Caption()) + "\"");
-        FTrouble.push_back({Panel, question + " has no button \"" + name + "\" (" + shown + ") and counts as cancelled"});
+        FTrouble.push_back({Panel, question + " has no button \"" + name + "\" (" + ButtonList(&Form) + ") and counts as cancelled"});
         if (FDepth > 1) FRefusal = "\"" + Title + "\" has no button \"" + name + "\"";
         Form.SetModalResult(mrCancel);
         return;
@@ -196,6 +219,18 @@ void TQvDialogAnswerer::AnswerQuestion(TCustomForm& Form, const std::string& Tit
 }
 
 TControl* FindPanelButton(TQvMSSink* Panel, const std::string& Name) { return FindButton(Panel, Name, false); }
+
+std::vector<std::string> PanelButtonNames(TQvMSSink* Panel) {
+    std::vector<TControl*> buttons;
+    CollectButtons(Panel, buttons);
+    std::vector<std::string> names;
+    for (TControl* b : buttons) {
+        const std::string caption = WithoutAmpersands(b->Caption());
+        const std::string& name = caption.empty() ? b->Hint() : caption;
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
 
 void PressButton(TControl* Button, const std::string& Name) {
     if (!Button->Showing()) throw EQvHostError("button \"" + Name + "\" cannot be pressed: it is hidden");

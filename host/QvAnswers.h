@@ -53,8 +53,8 @@ private:
     void AnswerByTyping(const TTypedAnswer& Dialog, const std::vector<std::string>& Answers, size_t& Next,
                         const char* Option);
     void AnswerQuestion(TCustomForm& Form, const std::string& Title, const std::string& Panel);
-    // Dialog: as it is told, its title in quotes (and what a question asks).
-    void Unanswered(const std::string& Panel, const std::string& Dialog, const char* Option);
+    // Dialog: as it is told, its title in quotes (and what a question asks); Answer: what answers it.
+    void Unanswered(const std::string& Panel, const std::string& Dialog, const std::string& Answer);
     std::string PanelName(const TCustomForm& Form) const;
 
     TQvDialogAnswers FAnswers;
@@ -71,6 +71,9 @@ private:
 // A panel's button named by its caption or its hint (the tip a toolbar button shows), "&" not counting,
 // among the panel's controls; nullptr when there is none.
 TControl* FindPanelButton(TQvMSSink* Panel, const std::string& Name);
+// The names that find the panel's buttons: each one's caption ("&" not counting), or its hint where it
+// has no caption, in the order of its controls.
+std::vector<std::string> PanelButtonNames(TQvMSSink* Panel);
 // Presses the button with the mouse, as a person does: only when it shows, it and the controls around
 // it are enabled, and nothing covers its middle; else raises EQvHostError naming it ("Scope|Print").
 void PressButton(TControl* Button, const std::string& Name);

@@ -246,8 +246,6 @@ void Apply(const TAssignment& a, std::vector<std::string>& Warnings) {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point Start) { return std::chrono::duration<double>(Clock::now() - Start).count(); }
-
 std::string SecondsText(double At) { return FormatFloat("0.00", At) + " s"; }
 
 void CheckMenuItem(TFormMain* Host, const std::string& Path) {
@@ -261,7 +259,11 @@ TControl* PanelButton(TFormMain* Host, const std::string& Text) {
         throw EQvHostError("\"" + Text + "\" is not PANEL|BUTTON");
     TQvMSSink* panel = FindPanel(Host, Text.substr(0, bar));
     TControl* button = FindPanelButton(panel, Text.substr(bar + 1));
-    if (!button) throw EQvHostError("panel \"" + panel->Name() + "\" has no button \"" + Text.substr(bar + 1) + "\"");
+    if (!button) {
+        const std::vector<std::string> names = PanelButtonNames(panel);
+        throw EQvHostError("panel \"" + panel->Name() + "\" has no button \"" + Text.substr(bar + 1) + "\"" +
+                           (names.empty() ? std::string(": it has none") : "; its buttons: " + QuotedList(names)));
+    }
     return button;
 }
 
@@ -313,7 +315,9 @@ void CheckOutputsApart(const std::vector<TRunFile>& Outputs, const std::vector<T
 class TRunClock {
 public:
     void Restart() { FStart = Clock::now(); }
-    double Seconds() const { return SecondsSince(FStart); }
+    double Seconds() const { return SecondsAt(Clock::now()); }
+    Clock::time_point Start() const { return FStart; }
+    double SecondsAt(Clock::time_point At) const { return std::chrono::duration<double>(At - FStart).count(); }
 
 private:
     Clock::time_point FStart = Clock::now();
@@ -361,8 +365,9 @@ public:
             const bool error = eventClass == xqecErrorSeriousLevel || eventClass == xqecErrorCriticalLevel;
             std::string reason;
             if (error) reason = text.empty() ? "error" : text;
+            // A stop event's text, where the source gives one, says why (the buffering an overrun had).
             for (const auto& [h, r] : stopEvents)
-                if (eventClass == xqecUserEvent && handle == h) reason = r;
+                if (eventClass == xqecUserEvent && handle == h) reason = r + (text.empty() ? "" : ": " + text);
             if (reason.empty()) return;
             FStopped = true;
             // A stop the run asked for is none, and what follows belongs to it; so is one that a write of
@@ -438,11 +443,19 @@ bool UserEvent(TXqControlSource* Panel, const char* Name, uint32_t& Handle) {
     return Panel->EventNameToHandle(Name, Handle, eventClass) && eventClass == xqecUserEvent;
 }
 
-const char* SignalName(int Signal) { return Signal == SIGINT ? "SIGINT" : Signal == SIGTERM ? "SIGTERM" : "a signal"; }
+const char* SignalName(int Signal) {
+    return Signal == SIGINT ? "SIGINT" : Signal == SIGTERM ? "SIGTERM" : Signal == SIGHUP ? "SIGHUP" : "a signal";
+}
 
 std::string SignalLine(const TQvRunSummary& Summary) {
-    return std::string(SignalName(Summary.Signal)) + " at " + SecondsText(Summary.SignalAt) +
-           ": the run ended before its time, and was finished as at its end";
+    const std::string name = SignalName(Summary.Signal);
+    if (Summary.SignalMoment == TQvRunSummary::WhileFinishing)
+        return name + " at " + SecondsText(Summary.SignalAt) + ", while the run was finished: its finish went on to its end";
+    const std::string when =
+        Summary.SignalMoment == TQvRunSummary::BeforeRun ? " before the run began" : " at " + SecondsText(Summary.SignalAt);
+    return name + when +
+           (Summary.Shown ? ": the program ended as at a close of its window"
+                          : ": the run ended before its time, and was finished as at its end");
 }
 
 std::string StopLine(const TQvSourceStop& Stop) {
@@ -459,13 +472,17 @@ public:
         : FHost(Host), FOptions(Options), FProgress(Progress) {}
 
     TQvRunSummary Run() {
+        FSummary.Shown = FOptions.Shown;
         Check();
         const TFilesWrittenScope written([this](const std::string& FileName) { NoteWritten(FileName); });
         Watch();
         Begin();
         Guarded([this] { Loop(); });
         EndLoop();
+        FFinishing = Clock::now();
         Finish();
+        // A signal while the run was finished let it go on to its end; it is told all the same.
+        Interrupted();
         return Report();
     }
 
@@ -567,11 +584,16 @@ private:
         }
     }
 
-    // Whether a SIGINT or SIGTERM came, noted with when it was seen.
+    // Whether a SIGINT, SIGTERM or SIGHUP came, noted with when it came: before the run's time began,
+    // after the run's loop, or into the run.
     bool Interrupted() {
         if (FSummary.Signal == 0 && InterruptSignal() != 0) {
             FSummary.Signal = InterruptSignal();
-            FSummary.SignalAt = FTime.Seconds();
+            const Clock::time_point at = InterruptTime();
+            FSummary.SignalAt = std::max(0.0, FTime.SecondsAt(at));
+            FSummary.SignalMoment = at < FTime.Start()                    ? TQvRunSummary::BeforeRun
+                                    : FFinishing && at >= *FFinishing     ? TQvRunSummary::WhileFinishing
+                                                                          : TQvRunSummary::DuringRun;
         }
         return FSummary.Signal != 0;
     }
@@ -621,9 +643,7 @@ private:
 
     // Each step on its own: one that fails does not keep the others from being done.
     void Finish() {
-        Guarded([this] {
-            for (const TAssignment& a : FFinals) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
-        });
+        for (const TAssignment& a : FFinals) Guarded([&] { Act(a.Panel, [&] { Apply(a, FSummary.Warnings); }); });
         Application->ProcessMessages();
         NoteAnswers();
         if (FAnswers) {
@@ -695,12 +715,21 @@ private:
     void TellUnsaved(const std::vector<TAssigned>& Assigned) {
         if (Assigned.empty()) return;
         const std::string& file = FOptions.SaveProject;
+        const std::vector<TQvPanelMessage> told = FHost->LoadMessages();
         FHost->SetWorksheet(nullptr);
         try {
+            // The check's own load: its message boxes are answered as at the project's load, not by the
+            // run's answers, and are none of the run's messages.
+            const TModalResponderScope asLoaded(nullptr);
             LoadProject(FHost, file);
         } catch (const Exception& e) {
             FSummary.Warnings.push_back("the saved project " + file + " does not load again: " + e.Message());
             return;
+        }
+        // What the project's load told already is not told again; what only the saved one tells is news.
+        for (const TQvPanelMessage& m : FHost->LoadMessages()) {
+            if (std::none_of(told.begin(), told.end(), [&](const TQvPanelMessage& t) { return t.Line() == m.Line(); }))
+                FSummary.Warnings.push_back("the saved project " + file + " tells as it loads: " + m.Line());
         }
         for (const TAssigned& a : Assigned) {
             std::string there;
@@ -784,6 +813,8 @@ private:
     TRunClock FTime;
     // Set while the run does one of its own assignments or clicks: a stop told of meanwhile was asked for.
     bool FActing = false;
+    // When the run began to be finished, once it did.
+    std::optional<Clock::time_point> FFinishing;
     std::vector<std::unique_ptr<TSourceWatch>> FSources;
     std::vector<std::unique_ptr<TScopeWatch>> FScopes;
     std::vector<std::unique_ptr<TFailureWatch>> FFailures;

@@ -92,9 +92,15 @@ struct TQvRunSummary {
     // or while it was finished (a screenshot that could not be written); what was left of the run was
     // finished as at its end.
     std::vector<std::string> Errors;
-    // The SIGINT or SIGTERM that ended the run before its time, and when it came; 0 for none.
+    // The SIGINT, SIGTERM or SIGHUP that ended the run before its time, and when it came, in seconds
+    // into the run; 0 for none. It came before the run began (while the project loaded), during the
+    // run, or while the run was finished (its Finally assignments, the screenshot, the save).
     int Signal = 0;
     double SignalAt = 0.0;
+    enum TSignalMoment { BeforeRun, DuringRun, WhileFinishing };
+    TSignalMoment SignalMoment = DuringRun;
+    // The run was shown to a person, until the window closed.
+    bool Shown = false;
     // Every file the run wrote, by its absolute name, in the order they were put in place.
     std::vector<std::string> Written;
 };
@@ -102,7 +108,7 @@ struct TQvRunSummary {
 // Exit codes of a run, beside 2 (usage).
 constexpr int RunExitOk = 0;
 constexpr int RunExitError = 1;  // an error cut the run short, or ended the program before it ran
-constexpr int RunExitSignal = 128;  // plus the signal that ended the run before its time (130, 143)
+constexpr int RunExitSignal = 128;  // plus the signal that ended the run before its time (129, 130, 143)
 constexpr int RunExitUnaskedStop = 3;  // a data source stopped unasked
 constexpr int RunExitPanelMessage = 4;  // a panel told of a failure (a failed save), a dialog went unanswered, or an answer was not used
 constexpr int RunExitLostData = 5;  // a data source skipped blocks
@@ -110,8 +116,9 @@ constexpr int RunExitLostData = 5;  // a data source skipped blocks
 int RunExitCode(const TQvRunSummary& Summary);
 
 // Runs the host's project: every panel and page to run mode (design mode with Options.Design), the
-// Sets, the message loop for Options.Seconds (ended early when the application terminates, on a SIGINT
-// or SIGTERM while a TInterruptScope lives, or on an error; shown, until it terminates) with the During
+// Sets, the message loop for Options.Seconds (ended early when the application terminates, on a SIGINT,
+// SIGTERM or SIGHUP while a TInterruptScope lives, or on an error; shown, until it terminates or such a
+// signal) with the During
 // actions at their times, the Finally assignments, the screenshot, the project saved. Every assignment
 // (panel, a property it may write, value), every click (a menu item of those captions) and every press
 // (a button of that panel) is checked first, and so is every time (within the run) and the folder of

@@ -51,6 +51,8 @@ void TFormMain::Timer1Timer(TObject*) {
     const bool asItIs = !RenameFile(dir + PackageFileName, archive, &refused) && !FileExists(archive) &&
                         FileExists(dir + PackageFileName);
     if (asItIs) archive = dir + PackageFileName;
+    // With neither there, the error names the package that was looked for first.
+    const bool none = !asItIs && !FileExists(archive);
     try {
         TZipExtractor zip;
         zip.Open(archive);
@@ -59,6 +61,7 @@ void TFormMain::Timer1Timer(TObject*) {
     } catch (const Exception& e) {
         MessageDlg(asItIs ? e.Message() + " (" + PackageFileName + " kept its name, as it cannot be renamed to " +
                                 PackageZipFileName + ": " + refused + ")"
+                   : none ? e.Message() + " (nor is there a " + PackageFileName + " beside the program to rename to it)"
                           : e.Message(),
                    mtError, TMsgDlgButtons{mbOK}, 0);
         return;

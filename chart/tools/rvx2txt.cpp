@@ -68,7 +68,7 @@ bool IsInput(const THVKDataObjectsRVX& file, const std::string& output) {
 int Main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return 0;
     }
     std::string separator = "\t";
     bool separated = false;
@@ -116,7 +116,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "rvx2txt: %s: %s\n", input.c_str(), e.Message().c_str());
         return 1;
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
 }
 }  // namespace
 

@@ -276,6 +276,23 @@ TEST(ExampleHostProgram, ABoardsClockSharedByItsListIsToldWithTheRateOfEachEntry
     }
 }
 
+// The reload behind --save's check is the check's own: the load's "Clock shared" of the saved project is
+// told once, by the project's load, and the run with --save ends as the one without it.
+TEST(ExampleHostProgram, TheSavesCheckTellsNothingTwiceAndKeepsTheExitCode) {
+    const std::string project = OnABoard("", {}, MainExample);
+    const std::string saved = ScratchFile("checked.qvx");
+    for (const std::string& save : {std::string(), " --save '" + saved + "'"}) {
+        std::string out;
+        EXPECT_EQ(Shell(OnTheBoard("run '" + project + "' --seconds 0.2 --set AnalogIn.BufferCount=20" + save), out), 0)
+            << out;
+        size_t told = 0;
+        for (size_t at = out.find("Clock shared"); at != std::string::npos; at = out.find("Clock shared", at + 1)) ++told;
+        EXPECT_EQ(told, 1u) << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    }
+    EXPECT_NE(ReadFile(saved).find("'BufferCount=20'"), std::string::npos);
+}
+
 // A channel range whose minimum would not be below its maximum is refused with the range, written or
 // stored; one that stays a range is taken, in either order of its ends.
 TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {

@@ -2,6 +2,7 @@
 // which both the parser and the usage are made.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/core/program.h"
 #include "platform/core/sysutils.h"
 #include "platform/display/sdldisplay.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ struct TCommand {
 // What the command line says: the command, its operands and what its options set.
 struct TCommandLine {
     const TCommand* Command = nullptr;
+    // --help (or -h) after the command, or alone: the usage is printed and nothing else done.
+    bool Help = false;
     std::vector<std::string> Operands;
     std::string Plugins = ExecutableDir() + "../lib";
     TQvRunOptions Run;
@@ -88,7 +92,7 @@ const TOption Options[] = {
          else l.Run.Sets.push_back(v);
      },
      "write a property before the run (shown: before the window shows), or after an --at that far into it"},
-    {"--at", "SECONDS", Run, false,
+    {"--at", "SECONDS", Run, true,
      [](TCommandLine& l, const std::string& v) {
          if (!l.OpenAt.empty()) throw TUsageError{l.OpenAt + ": no --set, --click or --press follows it"};
          l.At = ReadSeconds("--at", v);
@@ -181,7 +185,7 @@ std::string UsageText() {
         }
         text += line + "\n";
     }
-    return text + "       qvhost --help\n";
+    return text + "       qvhost [COMMAND ...] --help\n";
 }
 
 std::string Padded(const std::string& Text, size_t Width) {
@@ -197,12 +201,17 @@ std::string HelpText() {
         text += "  " + Padded(std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : ""), 30) + o.Help + "\n";
     text +=
         "\nEvery command that loads a project prints the message boxes its panels showed meanwhile on the error\n"
-        "output. A run that was cut short (an error, a first SIGINT or SIGTERM) is finished as at its end and\n"
-        "prints what it did. It ends with the first of: 1 an error, 130 or 143 a SIGINT or SIGTERM, 3 a data\n"
-        "source stopped unasked, 4 a panel told of a failure (a failed save), a dialog went unanswered or an\n"
-        "answer was not used, 5 a data source skipped blocks (lost data); else 0. Wrong usage ends with 2.\n";
+        "output. A run that was cut short (an error, a first SIGINT, SIGTERM or SIGHUP) is finished as at its end\n"
+        "and prints what it did. It ends with the first of: 1 an error, 129, 130 or 143 a SIGHUP, SIGINT or\n"
+        "SIGTERM, 3 a data source stopped unasked, 4 a panel told of a failure (a failed save), a dialog went\n"
+        "unanswered or an answer was not used, 5 a data source skipped blocks (lost data); else 0. Show ends\n"
+        "with 0, or 1 or the signal's code as run does. Wrong usage ends with 2. --help (or -h) after any\n"
+        "command prints this.\n";
     return text;
 }
+
+// Whether a word asks for the help, wherever it stands where an option may.
+bool IsHelp(const std::string& Word) { return Word == "--help" || Word == "-h"; }
 
 TCommandLine ParseCommandLine(int argc, char** argv) {
     TCommandLine line;
@@ -210,6 +219,10 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
     std::vector<std::pair<const TOption*, std::string>> given;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (IsHelp(word)) {
+            line.Help = true;
+            return line;
+        }
         if (word.rfind("--", 0) != 0) {
             if (!line.Command) {
                 line.Command = FindCommand(word);
@@ -234,9 +247,15 @@ TCommandLine ParseCommandLine(int argc, char** argv) {
         throw TUsageError{line.Operands[command.Operands.size()] + ": one word too many for " + command.Name};
     if (line.Operands.size() < command.Required)
         throw TUsageError{std::string(command.Name) + ": " + command.Operands[line.Operands.size()] + " missing"};
-    for (const auto& [option, value] : given) {
+    for (auto o = given.begin(); o != given.end(); ++o) {
+        const auto& [option, value] = *o;
         if (!(option->Commands & command.Id))
             throw TUsageError{std::string(option->Name) + ": no option of " + command.Name};
+        // An option of one value given again would replace the first without a word.
+        const auto first = std::find_if(given.begin(), o, [&](const auto& g) { return g.first == option; });
+        if (!option->Repeats && first != o)
+            throw TUsageError{std::string(option->Name) + (option->Value ? " " + value : "") + ": " + option->Name +
+                              " is given once" + (option->Value ? " (it was given " + first->second + " before)" : "")};
         option->Take(line, value);
     }
     if (!line.OpenAt.empty()) throw TUsageError{line.OpenAt + ": no --set, --click or --press follows it"};
@@ -269,10 +288,11 @@ int ResaveProject(const TCommandLine& Line) {
 }
 
 int RunHeadless(const TCommandLine& Line) {
+    // A first SIGINT, SIGTERM or SIGHUP, from the load on, ends the run as its time running out does; a
+    // second one at once.
+    const TInterruptScope interrupts;
     TFormMain host(nullptr);
     LoadProjectTelling(&host, Line.Operands[0]);
-    // A first SIGINT or SIGTERM ends the run as its time running out does; a second one at once.
-    const TInterruptScope interrupts;
     const TQvRunSummary summary = RunProject(&host, Line.Run, isatty(fileno(stdout)) ? stdout : nullptr);
     PrintSummary(summary);
     return RunExitCode(summary);
@@ -289,12 +309,16 @@ int ShowOnDisplay(const TCommandLine& Line) {
     struct TDisplayScope {
         ~TDisplayScope() { CloseDisplay(); }
     } display;
+    // A signal ends the program as a close of its window does, told with the signal; the application
+    // ends at once, so that a dialog waiting for the person gives up as well.
+    const TInterruptScope interrupts([] { Application->Terminate(); });
     TFormMain host(nullptr);
     LoadProjectTelling(&host, Line.Operands[0]);
     TQvShow show(&host, Line.Operands[0]);
     const TQvRunSummary summary = show.Run(Line.Design, Line.Run.Sets);
     PrintSummary(summary);
-    return summary.Errors.empty() ? 0 : RunExitError;
+    // What the person saw needs no exit code; an error or a signal does.
+    return summary.Errors.empty() && !summary.Signal ? RunExitOk : RunExitCode(summary);
 }
 
 int ListProperties(const TCommandLine& Line) {
@@ -307,16 +331,16 @@ int ListProperties(const TCommandLine& Line) {
 }
 
 int Main(int argc, char** argv) {
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    }
     TCommandLine line;
     try {
         line = ParseCommandLine(argc, argv);
     } catch (const TUsageError& e) {
         std::fprintf(stderr, "qvhost: %s\n%s", e.What.c_str(), UsageText().c_str());
         return 2;
+    }
+    if (line.Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
     }
     try {
         LoadPlugins(line.Plugins);

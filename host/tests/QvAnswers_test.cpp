@@ -98,9 +98,11 @@ TEST(HostDialogs, WhatADialogLeftUndoneIsToldAndEndsTheRunWithFour) {
                   "answers it\n"},
         {"--seconds 0 --set 'Scope.Actions=Load a data file'",
          "qvhost: Scope: \"Oscilloscope load file\" was not answered and counts as cancelled; --file PATH answers it\n"},
-        {useNameWarning, "qvhost: Scope: \"Confirm\" was not answered and counts as cancelled; --answer BUTTON answers it\n"},
-        {useNameWarning + " --answer Overwrite", "qvhost: Scope: \"Confirm\" has no button \"Overwrite\" (\"Yes\", \"No\") "
-                                                 "and counts as cancelled\n"},
+        // a question with what it asks (the file's path as the question shortens it) and its buttons
+        {useNameWarning, "capture.rvx ' already exists! Overwrite existing file?\") was not answered and counts as "
+                         "cancelled; --answer BUTTON answers it (\"Yes\", \"No\")\n"},
+        {useNameWarning + " --answer Overwrite", "capture.rvx ' already exists! Overwrite existing file?\") has no button "
+                                                 "\"Overwrite\" (\"Yes\", \"No\") and counts as cancelled\n"},
         {Capture + " --file nowhere/taken.rvx", "qvhost: Scope: \"Oscilloscope save file\" did not take " +
                                                     dir.File("nowhere/taken.rvx") + ": " + dir.File("nowhere") +
                                                     ": The path does not exist. Check the path and try again.\n"},
@@ -123,7 +125,8 @@ TEST(HostDialogs, WhatADialogLeftUndoneIsToldAndEndsTheRunWithFour) {
     // Answered, the question lets the save replace the earlier file, or keeps it as the answer says.
     std::string out, errors;
     ASSERT_EQ(RunMain(dir, useNameWarning + " --answer No", out, errors), 0) << errors;
-    EXPECT_TRUE(Has(out, ": Scope: \"Confirm\" answered No\n")) << out;
+    EXPECT_TRUE(Has(out, ": Scope: \"Confirm\" (\"File '")) << out;
+    EXPECT_TRUE(Has(out, "capture.rvx ' already exists! Overwrite existing file?\") answered No\n")) << out;
     EXPECT_EQ(ReadText(dir.File("capture.rvx")), "earlier");
     ASSERT_EQ(RunMain(dir, useNameWarning + " --answer Yes", out, errors), 0) << errors;
     EXPECT_TRUE(Has(out, "\nwrote " + dir.File("capture.rvx") + "\n")) << out;
@@ -139,7 +142,10 @@ TEST(HostDialogs, APressIsOfAButtonAPersonCanPress) {
         std::string Arguments;
         std::string Error;
     } cases[] = {
-        {"--press 'Scope|Printer'", "qvhost: panel \"Scope\" has no button \"Printer\"\n"},
+        // told with the names that press its buttons
+        {"--press 'Scope|Printer'", "qvhost: panel \"Scope\" has no button \"Printer\"; its buttons: \"Axis setup\", "
+                                    "\"Autoscale\", \"Capture scale\", \"Default scale\", \"Cursor panel\", \"Print\", "
+                                    "\"Hold\", \"Channel visibilities\", \"Scroll forward\", \"Scroll backward\"\n"},
         {"--press Scope", "qvhost: \"Scope\" is not PANEL|BUTTON\n"},
         {"--press 'Nobody|Print'", "qvhost: no panel \"Nobody\" in the project\n"},
         {"--set Scope.ShowToolbar=False --press 'Scope|Hold'", "qvhost: button \"Scope|Hold\" cannot be pressed: it is hidden\n"},

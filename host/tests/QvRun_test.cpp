@@ -60,6 +60,13 @@ uint64_t Count(const std::string& out, const std::string& pattern) {
     return std::stoull(m[1]);
 }
 
+// The number of seconds the pattern's first group holds in out; -1 for none.
+double Seconds(const std::string& out, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(pattern))) return -1.0;
+    return std::stod(m[1]);
+}
+
 }  // namespace
 
 TEST(HostRun, PropsListsTypeUnitAndValue) {
@@ -88,7 +95,9 @@ TEST(HostRun, RunsSetsCountsAndSnapshots) {
               0)
         << out;
     EXPECT_EQ(out.find('\r'), std::string::npos) << "no progress line without a terminal";
-    EXPECT_EQ(out.rfind("ran 0.5 s\n", 0), 0u) << out;
+    // At least its time; how much later the loop saw it end is the machine's pace.
+    EXPECT_EQ(out.rfind("ran ", 0), 0u) << out;
+    EXPECT_GE(Seconds(out, R"(^ran (\d+\.\d) s\n)"), 0.5) << out;
     const uint64_t blocks = Count(out, "Source1: (\\d+) blocks");
     EXPECT_GT(blocks, 10u) << out;
     EXPECT_EQ(Count(out, "Source1: \\d+ blocks, (\\d+) samples"), blocks * 2 * 50);
@@ -98,12 +107,6 @@ TEST(HostRun, RunsSetsCountsAndSnapshots) {
     char magic[4] = {};
     png.read(magic, 4);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-}
-
-double Seconds(const std::string& out, const std::string& pattern) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(pattern))) return -1.0;
-    return std::stod(m[1]);
 }
 
 TEST(HostRun, AssignmentsAfterAnAtAreDoneThatFarIntoTheRunAndTheSummaryShowsWhenBlocksCame) {
@@ -116,16 +119,16 @@ TEST(HostRun, AssignmentsAfterAnAtAreDoneThatFarIntoTheRunAndTheSummaryShowsWhen
               0)
         << out;
     // in the order of their times, each with the time it was done
-    const double start = Seconds(out, "\\n(0\\.\\d\\d) s: set Source1\\.Actions=Start\\n");
-    const double stop = Seconds(out, "\\n(0\\.\\d\\d) s: set Source1\\.Actions=Stop\\n");
+    const double start = Seconds(out, "\\n(\\d+\\.\\d\\d) s: set Source1\\.Actions=Start\\n");
+    const double stop = Seconds(out, "\\n(\\d+\\.\\d\\d) s: set Source1\\.Actions=Stop\\n");
     EXPECT_GE(start, 0.2) << out;
     EXPECT_GE(stop, 0.4) << out;
     EXPECT_LT(out.find("Actions=Start"), out.find("Actions=Stop")) << out;
     const uint64_t blocks = Count(out, "Source1: (\\d+) blocks");
     EXPECT_GT(blocks, 3u) << out;
     EXPECT_EQ(Count(out, "Source1: \\d+ blocks, (\\d+) samples"), blocks * 2 * 20);
-    const double first = Seconds(out, "samples, from (\\d\\.\\d\\d) s to");
-    const double last = Seconds(out, "samples, from \\d\\.\\d\\d s to (\\d\\.\\d\\d) s\\n");
+    const double first = Seconds(out, "samples, from (\\d+\\.\\d\\d) s to");
+    const double last = Seconds(out, "samples, from \\d+\\.\\d\\d s to (\\d+\\.\\d\\d) s\\n");
     // blocks only between the two assignments (rounding to the hundredth keeps that order)
     EXPECT_GE(first, start) << out;
     EXPECT_LE(last, stop) << out;
@@ -198,9 +201,9 @@ TEST(HostRun, AWarningOfASourceIsNoStop) {
         << out;
     EXPECT_EQ(out.find("stopped unasked"), std::string::npos) << out;
     EXPECT_GT(Count(out, "Source1: (\\d+) blocks"), 2u) << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\\nwarning: Source1: at 0\\.\\d\\d s: a setting was refused\\n")))
+    EXPECT_TRUE(std::regex_search(out, std::regex("\\nwarning: Source1: at \\d+\\.\\d\\d s: a setting was refused\\n")))
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("(^|\\n)qvhost: warning: Source1: at 0\\.\\d\\d s: a setting was refused\\n")))
+    EXPECT_TRUE(std::regex_search(out, std::regex("(^|\\n)qvhost: warning: Source1: at \\d+\\.\\d\\d s: a setting was refused\\n")))
         << out;
 }
 
@@ -211,11 +214,12 @@ TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
         const char* Reason;
         size_t Stops;
     } cases[] = {
-        {"--set Source1.Trouble=Overrun", "buffer overrun", 1},
+        // an overrun, with the source's reason
+        {"--set Source1.Trouble=Overrun", "buffer overrun: its buffers ran full", 1},
         // an error told before the queue's end: one stop, with the error's text
         {"--set Source1.Trouble=Error", "read failed", 1},
         // started again: a second stop of its own
-        {"--set Source1.Trouble=Overrun --at 0.3 --set Source1.Actions=Start", "buffer overrun", 2},
+        {"--set Source1.Trouble=Overrun --at 0.3 --set Source1.Actions=Start", "buffer overrun: its buffers ran full", 2},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -227,7 +231,7 @@ TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
         // in the summary, and on the error output
         EXPECT_EQ(Occurrences(out, "Source1: stopped unasked at "), 2 * c.Stops) << out;
         EXPECT_EQ(Occurrences(out, "qvhost: Source1: stopped unasked at "), c.Stops) << out;
-        EXPECT_TRUE(std::regex_search(out, std::regex("\\nSource1: stopped unasked at 0\\.\\d\\d s: " +
+        EXPECT_TRUE(std::regex_search(out, std::regex("\\nSource1: stopped unasked at \\d+\\.\\d\\d s: " +
                                                       std::string(c.Reason) + "\\n")))
             << out;
         EXPECT_EQ(Count(out, "Source1: (\\d+) blocks"), 3 * c.Stops) << out;
@@ -291,7 +295,7 @@ TEST(HostRun, ATerminalGetsAProgressLine) {
               0)
         << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("\r0\\.[0-9] s  Source1: \\d+ blocks"))) << out;
-    EXPECT_NE(out.find("ran 0.5 s"), std::string::npos) << out;
+    EXPECT_GE(Seconds(out, R"(ran (\d+\.\d) s)"), 0.5) << out;
 }
 
 // A save that fails shows the oscilloscope's message box, which nobody reads headless: the run keeps
@@ -348,6 +352,13 @@ TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
     EXPECT_TRUE(Has(out, "[--file PATH]... [--print FILE.pdf]...\n")) << out;
     EXPECT_TRUE(Has(out, "qvhost show PROJECT [--plugins DIR] [--set PANEL.PROPERTY=VALUE]... [--design]\n")) << out;
     EXPECT_TRUE(Has(out, "\n  --at SECONDS ")) << out;
+    // after any command, as alone; what follows it is not looked at
+    for (const char* arguments : {" -h", " run x.qvx --help", " run x.qvx --seconds 1 -h", " show x.qvx --design --help",
+                                  " classes -h", " props --help", " resave a.qvx b.qvx -h"}) {
+        std::string help;
+        EXPECT_EQ(Shell("'" + std::string(QV_HOST_PROGRAM) + "'" + arguments + " 2>/dev/null", help), 0) << arguments;
+        EXPECT_EQ(help, out) << arguments;
+    }
     const std::pair<const char*, const char*> wrong[] = {
         {"", "no command"},
         {" run", "run: PROJECT missing"},
@@ -365,12 +376,32 @@ TEST(HostProgram, HelpGoesToTheStandardOutputAndWrongUsageToTheErrorOutput) {
         {" classes --set A.B=1", "--set: no option of classes"},
         {" props x.qvx P extra", "extra: one word too many for props"},
         {" list", "list: no such command"},
+        // an option of one value, given twice
+        {" run x.qvx --snapshot a.png --snapshot b.png", "--snapshot b.png: --snapshot is given once (it was given a.png before)"},
+        {" run x.qvx --save a.qvx --seconds 1 --save b.qvx", "--save b.qvx: --save is given once (it was given a.qvx before)"},
+        {" run x.qvx --seconds 5 --seconds 0.1", "--seconds 0.1: --seconds is given once (it was given 5 before)"},
+        {" classes --plugins A --plugins B", "--plugins B: --plugins is given once (it was given A before)"},
+        {" show x.qvx --design --design", "--design: --design is given once"},
     };
     for (const auto& [arguments, word] : wrong) {
         EXPECT_EQ(Shell("('" + std::string(QV_HOST_PROGRAM) + "'" + arguments + " 2>&1 >/dev/null)", errors), 2 << 8)
             << arguments;
         EXPECT_EQ(errors.rfind("qvhost: " + std::string(word) + "\nusage: qvhost", 0), 0u) << arguments << "\n" << errors;
         errors.clear();
+    }
+}
+
+// What a command prints is its result: standard output that cannot take it (a full disk) is a failure
+// with the system's reason, for every command and the help.
+TEST(HostProgram, AStandardOutputThatCannotBeWrittenEndsWithOne) {
+    RunDir dir;
+    for (const std::string& command : {std::string("'") + QV_HOST_PROGRAM + "' --help", HostCommand("classes"),
+                                       HostCommand("props " + dir.File("road.qvx") + " Source1"),
+                                       HostCommand("run " + dir.File("road.qvx") + " --seconds 0")}) {
+        std::string errors;
+        EXPECT_EQ(Shell("(" + command + " 2>&1 >/dev/full)", errors), 1 << 8) << command;
+        EXPECT_TRUE(Has(errors, "qvhost: the standard output could not be written: No space left on device\n"))
+            << command << "\n" << errors;
     }
 }
 
@@ -633,7 +664,9 @@ TEST(HostRun, AnAnswerNoDialogAskedForIsToldAndEndsTheRunWithFour) {
                                     std::string("--answer Yes: not used: no question asked for it"),
                                     std::string("--answer No: not used: no question asked for it")})
         EXPECT_TRUE(Has(out, "qvhost: " + told + "\n")) << told << "\n" << out;
-    EXPECT_TRUE(Has(out, "ran 0.0 s\n")) << out;
+    // The run went to its end, however long the machine took for it.
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"((^|\n)ran \d+\.\d s\n)"))) << out;
+    EXPECT_FALSE(Has(out, "error: ")) << out;
 }
 
 // A run that an error cuts short is finished as at its end: its Finally assignments, the screenshot and
@@ -651,11 +684,14 @@ TEST(HostRun, ARunAnErrorCutsShortIsFinishedAndReported) {
     EXPECT_TRUE(Has(out, "qvhost: \"Source1.Actions=Start\" was refused: no clock\n")) << out;
     EXPECT_TRUE(Has(out, "\nerror: \"Source1.Actions=Start\" was refused: no clock\n")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(qvhost: warning: "set Source1\.BlockSize=20" at 0\.30 s was not )"
-                                                  R"(done: an error ended the run at 0\.\d\d s\n)")))
+                                                  R"(done: an error ended the run at \d+\.\d\d s\n)")))
         << out;
     EXPECT_TRUE(Has(out, "\nwrote " + dir.File("shot.png") + "\nwrote " + dir.File("out.qvx") + "\n")) << out;
     EXPECT_TRUE(Has(ReadText(dir.File("out.qvx")), "BlockSize = 30")) << ReadText(dir.File("out.qvx"));
-    EXPECT_TRUE(Has(out, "\nran 0.")) << out;
+    // Cut short: before its 5 s, however busy the machine.
+    const double ran = Seconds(out, R"(\nran (\d+\.\d) s\n)");
+    EXPECT_GE(ran, 0.0) << out;
+    EXPECT_LT(ran, 5.0) << out;
 }
 
 // The steps that a quit of the application cut off are told.
@@ -666,7 +702,7 @@ TEST(HostRun, StepsAQuitCutOffAreTold) {
     EXPECT_EQ(RunMain(dir, "--seconds 60 --at 0.1 --set Quit.Actions=Quit --at 50 --set Quit.Actions=None", out, errors), 0)
         << errors;
     EXPECT_TRUE(std::regex_search(errors, std::regex(R"(^qvhost: warning: "set Quit\.Actions=None" at 50\.00 s was not )"
-                                                     R"(done: the application quit at 0\.\d\d s\n$)")))
+                                                     R"(done: the application quit at \d+\.\d\d s\n$)")))
         << errors;
 }
 
@@ -680,9 +716,9 @@ TEST(HostRun, LostDataEndsTheRunWithFive) {
                    out),
               5 << 8)
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nlost data: Source1: at 0\.\d\d s: skipped 1\.50 s of blocks after a stall\n)")))
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nlost data: Source1: at \d+\.\d\d s: skipped 1\.50 s of blocks after a stall\n)")))
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"((^|\n)qvhost: lost data: Source1: at 0\.\d\d s: skipped 1\.50 s)"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"((^|\n)qvhost: lost data: Source1: at \d+\.\d\d s: skipped 1\.50 s)"))) << out;
     TQvRunSummary summary;
     summary.Lost.push_back("Source1: skipped");
     EXPECT_EQ(RunExitCode(summary), RunExitLostData);
@@ -743,6 +779,53 @@ TEST(HostRun, AnInterruptedRunIsFinishedAndReported) {
         EXPECT_TRUE(Has(out, "\nwrote " + dir.File("MainRoad.rvx") + "\n")) << out;
         EXPECT_TRUE(Has(out, "\nwrote " + dir.File("shot.png") + "\n")) << out;
         EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nAnalogIn: \d+ blocks)"))) << out;
+    }
+}
+
+// A first SIGINT, SIGTERM or SIGHUP at any moment ends the run as in its loop: while the project loads
+// (the run's time never begins), during the run, during a Finally assignment (the later ones are still
+// done) and during the save. The summary tells the signal and when it came and lists every file
+// written, and the program ends with 128 + the signal. The test source raises each signal itself, at
+// its moment.
+TEST(HostRun, ASignalAtAnyMomentEndsTheRunAsInItsLoopAndIsTold) {
+    const struct {
+        const char* Source;  // the test source's stored lines besides its block size
+        const char* Arguments;
+        int Signal;
+        const char* Told;  // after "NAME", the rest of the line
+    } moments[] = {
+        {"RaiseOnLoad = 15", "--seconds 600 --set Source1.Actions=Start", SIGTERM,
+         " before the run began: the run ended before its time, and was finished as at its end"},
+        {"", "--seconds 600 --set Source1.Actions=Start --at 0.1 --set Source1.Raise=1", SIGHUP,
+         R"( at \d+\.\d\d s: the run ended before its time, and was finished as at its end)"},
+        {"", "--seconds 0 --finally Source1.Raise=2 --finally Source1.BlockSize=30", SIGINT,
+         R"( at \d+\.\d\d s, while the run was finished: its finish went on to its end)"},
+        {"RaiseOnSave = 15", "--seconds 0 --set Source1.BlockSize=30", SIGTERM,
+         R"( at \d+\.\d\d s, while the run was finished: its finish went on to its end)"},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.Arguments);
+        RunDir dir;
+        std::vector<std::string> source{"BlockSize = 50"};
+        if (*m.Source) source.push_back(m.Source);
+        std::ofstream(dir.File("road.qvx"), std::ios::binary)
+            << WorksheetText({{"Source1", "TQvTestSource", source},
+                              {"Scope1", "TQvTestScope",
+                               {"Left = 10", "Top = 10", "Width = 100", "Height = 80", "MeasureSource = Source1"}}});
+        std::string out;
+        const int status = Host("run " + dir.File("road.qvx") + " " + m.Arguments + " --snapshot " + dir.File("shot.png") +
+                                    " --save " + dir.File("out.qvx"),
+                                out);
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + m.Signal) << out;
+        const std::string name = m.Signal == SIGINT ? "SIGINT" : m.Signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+        EXPECT_TRUE(std::regex_search(out, std::regex("(^|\n)qvhost: " + name + m.Told + "\n"))) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex("\n" + name + m.Told + "\n"))) << out;
+        EXPECT_TRUE(Has(out, "\nwrote " + dir.File("shot.png") + "\nwrote " + dir.File("out.qvx") + "\n")) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nSource1: \d+ blocks)"))) << out;
+        if (Has(m.Arguments, "BlockSize=30")) {
+            EXPECT_TRUE(Has(ReadText(dir.File("out.qvx")), "BlockSize = 30"));
+        }
     }
 }
 

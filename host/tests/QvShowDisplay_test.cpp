@@ -2,12 +2,14 @@
 // the server's screen. Where a control stands in a window is asked of the same project loaded here,
 // headless, with the same layout; the windows themselves are found on the server.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -813,4 +815,42 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
     EXPECT_TRUE(client.WaitForWindowGone(page, Patience));
     client.Close(window);
     EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+}
+
+// The program ends as a person ends it: a main window that another client destroyed (a desktop's forced
+// close), with or without a window manager, ends it as a close does, with its summary and exit code 0;
+// a SIGINT, SIGTERM or SIGHUP as it ends run, with the signal told and its exit code.
+TEST_F(ShowDisplay, ADestroyedMainWindowOrASignalEndsTheProgramWithItsSummary) {
+    const struct {
+        int Signal;  // 0: the main window destroyed
+        bool WindowManager;
+        int Code;
+        const char* Told;
+    } ends[] = {{0, false, 0, nullptr},
+                {0, true, 0, nullptr},
+                {SIGINT, false, 130, "SIGINT"},
+                {SIGTERM, false, 143, "SIGTERM"},
+                {SIGHUP, false, 129, "SIGHUP"}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.Told ? end.Told : end.WindowManager ? "destroyed, window manager" : "destroyed");
+        TRunFolder dir(QV_MAIN_PROJECT, "project.qvx");
+        TShownProgram shown(dir, {"show", dir.File("project.qvx"), "--set", "AnalogIn.Actions=Start"},
+                            TShownSetup{.WindowManager = end.WindowManager});
+        auto [client, host, window] = shown.Parts();
+        if (end.Signal) ASSERT_EQ(::kill(host.Pid(), end.Signal), 0);
+        else client.Destroy(window);
+        EXPECT_EQ(host.Wait(Patience), end.Code) << host.Errors();
+        const std::string out = ReadText(dir.File("out.txt")), errors = host.Errors();
+        EXPECT_TRUE(std::regex_search(out, std::regex(R"(^ran \d+\.\d s\n)"))) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex(R"(\nAnalogIn: \d+ blocks)"))) << out;
+        if (!end.Told) {
+            EXPECT_FALSE(Has(out + errors, "SIG")) << out << errors;
+            continue;
+        }
+        const std::string told = std::string(end.Told) + " at ";
+        EXPECT_TRUE(Has(out, "\n" + told)) << out;
+        EXPECT_TRUE(std::regex_search(errors, std::regex("(^|\n)qvhost: " + told +
+                                                         R"(\d+\.\d\d s: the program ended as at a close of its window\n)")))
+            << errors;
+    }
 }

@@ -417,6 +417,7 @@ private:
     // a motion too: SDL would put the point where the pointer went out on the window's edge, which in a
     // menu is an item the pointer never was on.
     bool HandleWindowSystemEvent(const SDL_Event& e) {
+        if (const unsigned long gone = WindowSystemDestroyedWindow(e)) return WindowGone(gone);
         TWindowSystemPointer pointer;
         const bool isPointer = WindowSystemPointerEvent(e, pointer);
         FMotionTaken = isPointer && pointer.Motion;
@@ -428,6 +429,22 @@ private:
             TWinControl* w = pointer.Motion ? InputWindow(native.Id) : nullptr;
             if (!w) return false;
             DispatchMouseMove(w, ShiftOf(SDL_GetModState(), pointer.Buttons), TPoint{pointer.ScreenX, pointer.ScreenY});
+            return true;
+        }
+        return false;
+    }
+
+    // Another client destroyed a window of ours (a forced close): nothing is drawn onto it any more, and
+    // its form is closed as by its close icon. The main form's window is where the application shows:
+    // without it the application ends, whatever the close answered.
+    bool WindowGone(unsigned long SystemWindow) {
+        for (auto& [control, native] : FWindows) {
+            if (native.SystemWindow != SystemWindow) continue;
+            native.Shown = false;
+            auto* form = dynamic_cast<TCustomForm*>(control);
+            if (!form) return true;
+            form->Perform(WM_CLOSE, 0, 0);
+            if (form == Application->MainForm()) Application->Terminate();
             return true;
         }
         return false;

@@ -70,3 +70,9 @@ bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Poin
         default: return false;
     }
 }
+
+unsigned long WindowSystemDestroyedWindow(const SDL_Event& Event) {
+    if (Event.type != SDL_SYSWMEVENT || !Event.syswm.msg || Event.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& x = Event.syswm.msg->msg.x11.event;
+    return x.type == DestroyNotify ? x.xdestroywindow.window : 0;
+}

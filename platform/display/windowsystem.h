@@ -40,3 +40,7 @@ struct TWindowSystemPointer {
 
 // False for any other event.
 bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Pointer);
+
+// The window the event tells was destroyed (another client may destroy a program's window: a forced
+// close); 0 for any other event.
+unsigned long WindowSystemDestroyedWindow(const SDL_Event& Event);

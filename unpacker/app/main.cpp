@@ -23,7 +23,7 @@ std::string UsageText() {
 int Main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::fputs(UsageText().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return 0;
     }
     if (argc > 1) {
         const std::string word = argv[1];

@@ -411,6 +411,9 @@ TEST_F(Unbaler, TheProgramEndsAfterItsWorkAndAfterAnError) {
                             (Root / "errors").string() + "'";
     EXPECT_NE(std::system(run.c_str()), 0);  // no package yet
     EXPECT_NE(ReadFile(Root / "errors").find("Package.ZIP"), std::string::npos);
+    EXPECT_NE(ReadFile(Root / "errors").find("(nor is there a Package.__P beside the program to rename to it)\n"),
+              std::string::npos)
+        << ReadFile(Root / "errors");
     EXPECT_TRUE(Tree(Work).empty());
 
     MakeArchive(Program / "Package.__P", {{"data/values.csv", "1;2;3\n", true}});

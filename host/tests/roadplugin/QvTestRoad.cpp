@@ -4,6 +4,10 @@
 // analog-input panel does (a stop asked for, an overrun, an error that ends it), and refuses a
 // negative gain with a warning that says why. Its "Trouble" can also make a start fail with an error,
 // refused or taken, or tell a warning while it goes on, also the one of blocks skipped after a stall.
+// It raises a signal on the program, once, where a run's test needs one at a moment of its own: when
+// "Raise" is written, or when the project loads or saves its "RaiseOnLoad" or "RaiseOnSave".
+#include <csignal>
+
 #include "framework/UQvMSSink.h"
 #include "framework/UQvRkModule.h"
 #include "framework/XqMeasureLinkEx.h"
@@ -56,6 +60,17 @@ public:
                          VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start", "Warning", "Skipped"}), 0);
         RegisterProperty("Trouble after blocks", "TroubleAfter", IntegerField(FTroubleAfter), xqvtInteger, "", false, 0,
                          0, 0);
+        RegisterProperty("Raise", "Raise",
+                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
+                             if (get) {
+                                 v = FRaise;
+                             } else {
+                                 FRaise = v.AsInteger();
+                                 RaiseOnce(FRaise);
+                             }
+                             return 0;
+                         },
+                         xqvtInteger, "", false, 0, 0, 0);
         EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
         EventAdd(2, xqecUserEvent, "ADQueueDone", "Queue Done");
     }
@@ -63,6 +78,18 @@ public:
 
     int BlockSize() const { return FBlockSize; }
     void SetBlockSize(int Value) { FBlockSize = Value; }
+    // Only while the panel itself is read or written: the writer also tries the values on an object
+    // of its own.
+    int RaiseOnLoad() const { return FRaiseOnLoad; }
+    void SetRaiseOnLoad(int Signal) {
+        FRaiseOnLoad = Signal;
+        if (ComponentState().Contains(csLoading)) RaiseOnce(Signal);
+    }
+    int RaiseOnSave() const {
+        if (ComponentState().Contains(csWriting)) RaiseOnce(FRaiseOnSave);
+        return FRaiseOnSave;
+    }
+    void SetRaiseOnSave(int Signal) { FRaiseOnSave = Signal; }
 
 private:
     int32_t SetAction(int Value) {
@@ -97,14 +124,24 @@ private:
             EventFire(0, xqecErrorWarningLevel, QvSkippedBlocksWarning(1.5));
         } else if (FTrouble == 1) {
             FTimer->SetEnabled(false);
-            EventFire(1, xqecUserEvent, "");
+            EventFire(1, xqecUserEvent, "its buffers ran full");
         } else {
             EventFire(0, xqecErrorSeriousLevel, "read failed");
             Stop("Queue Stopped");
         }
     }
+    // The first signal of the program's is raised; a second one would end it.
+    static void RaiseOnce(int Signal) {
+        static bool raised = false;
+        if (Signal == 0 || raised) return;
+        raised = true;
+        std::raise(Signal);
+    }
     TTimer* FTimer = nullptr;
     int FAction = 0;
+    int FRaise = 0;
+    int FRaiseOnLoad = 0;
+    int FRaiseOnSave = 0;
     int FBlockSize = 100;
     double FGain = 1.0;
     int FTrouble = 0;
@@ -113,7 +150,9 @@ private:
 };
 
 PUBLISHED(TQvTestSource, TXqMeasureSourceEx,
-          PROPERTY("BlockSize", &TQvTestSource::BlockSize, &TQvTestSource::SetBlockSize, Default(100)));
+          PROPERTY("BlockSize", &TQvTestSource::BlockSize, &TQvTestSource::SetBlockSize, Default(100)),
+          PROPERTY("RaiseOnLoad", &TQvTestSource::RaiseOnLoad, &TQvTestSource::SetRaiseOnLoad, Default(0)),
+          PROPERTY("RaiseOnSave", &TQvTestSource::RaiseOnSave, &TQvTestSource::SetRaiseOnSave, Default(0)));
 
 class TQvTestScope : public TQvMSSink {
     QV_CLASS(TQvTestScope, TQvMSSink)

@@ -607,6 +607,11 @@ void TXClient::Close(unsigned long Window) {
     Sync();
 }
 
+void TXClient::Destroy(unsigned long Window) {
+    XDestroyWindow(FDisplay, Window);
+    Sync();
+}
+
 std::vector<TXClient::TRect> TXClient::TitleButtons(unsigned long Window) {
     ::Window frame = Window;
     for (;;) {

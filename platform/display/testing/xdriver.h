@@ -113,6 +113,8 @@ public:
 
     // What a window manager sends when the user closes the window (WM_DELETE_WINDOW).
     void Close(unsigned long Window);
+    // What another client does to force a window away (xdotool windowclose): it destroys the window.
+    void Destroy(unsigned long Window);
     // The buttons a window manager put in the title of Window's frame right of its middle (minimise,
     // maximise, close), left to right: the small square windows of the frame above Window. None
     // without a frame.
