@@ -4,12 +4,15 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -37,6 +40,12 @@ bool IsAsideName(std::string_view name, std::string_view prefix) {
            name.ends_with(AsideEnd) && IsRandomPart(name.substr(prefix.size(), RandomPart));
 }
 
+bool IsAnyAsideName(std::string_view name) {
+    const size_t end = name.size() - std::min(name.size(), AsideEnd.size());
+    return name.size() > 2 + RandomPart + AsideEnd.size() && name[0] == '.' && name.ends_with(AsideEnd) &&
+           name[end - RandomPart - 1] == '.' && IsRandomPart(name.substr(end - RandomPart, RandomPart));
+}
+
 bool IsPrivateName(std::string_view name) {
     return name.starts_with(PrivateStart) && IsRandomPart(name.substr(PrivateStart.size()));
 }
@@ -62,11 +71,17 @@ void CloseHandle(int& fd) {
     fd = -1;
 }
 
-bool LockHandle(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) return false;
+int LockHandle(int fd, int operation) {
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) return errno;
     }
-    return true;
+    return 0;
+}
+
+bool HasNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP; }
+
+void TellNoLocks(const std::string& fileName, int error) {
+    TellNotice(fileName + ": the file cannot be locked here (" + SystemReason(error) + "); the save goes on without a lock");
 }
 
 void Mark(int fd, std::string_view target) { ::fsetxattr(fd, AsideMark, target.data(), target.size(), 0); }
@@ -131,6 +146,35 @@ int KeepAttributes(int fd, const struct stat& earlier) {
     return ::fchmod(fd, earlier.st_mode & 07777) != 0 ? errno : 0;
 }
 
+namespace {
+// The attributes a save keeps: what a user sets, and the access ACL; the writer's own marks are not
+// the file's.
+bool IsKeptAttribute(std::string_view name) {
+    return (name.starts_with("user.") && !name.starts_with("user.fileaside.")) || name == "system.posix_acl_access";
+}
+}  // namespace
+
+std::string KeepExtendedAttributes(const std::string& path, int fd) {
+    std::vector<char> names(1024);
+    ssize_t n = 0;
+    while ((n = ::llistxattr(path.c_str(), names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 4);
+    // A file system without extended attributes has none to keep.
+    if (n < 0) return errno == ENOTSUP ? "" : "the extended attributes (" + SystemReason(errno) + ")";
+    std::vector<char> value(256);
+    for (const char* name = names.data(); name < names.data() + n; name += std::strlen(name) + 1) {
+        if (!IsKeptAttribute(name)) continue;
+        ssize_t size = 0;
+        while ((size = ::lgetxattr(path.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE)
+            value.resize(value.size() * 4);
+        if (size < 0 || ::fsetxattr(fd, name, value.data(), static_cast<size_t>(size), 0) != 0)
+            return std::string("the extended attribute ") + name + " (" + SystemReason(errno) + ")";
+    }
+    return "";
+}
+
+std::string PathIn(int dir, const std::string& name) { return ProcName(dir) + "/" + name; }
+
 
 // The folder dir ("" is the working folder) opened for its entries or, where it may not be read, as a
 // path, which still takes and replaces files; -1 with errno set.
@@ -149,18 +193,56 @@ bool UnnamedNotSupported(int error) { return error == EOPNOTSUPP || error == EIS
 
 // A file of the writer's own under a fresh hidden name for baseName in dir, created exclusively, never
 // through a link; -1 with errno set.
-int CreateNamed(int dir, std::string_view baseName, unsigned createMode, std::string& name) {
+bool LockAndMark(int fd, std::string_view target, int& lockError) {
+    // The lock comes before the mark, so no other save ever takes a temporary in use for a leftover.
+    lockError = LockHandle(fd, LOCK_EX);
+    if (lockError != 0 && !HasNoLocks(lockError)) {
+        errno = lockError;
+        return false;
+    }
+    Mark(fd, target);
+    return true;
+}
+
+int CreateNamed(int dir, std::string_view baseName, unsigned createMode, std::string& name, int& lockError) {
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         name = NewAsideName(baseName);
-        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                static_cast<mode_t>(createMode));
-        if (fd >= 0 || errno != EEXIST) return fd;
+        int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(createMode));
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fd;
+        if (!LockAndMark(fd, baseName, lockError)) {
+            const int error = errno;
+            ::unlinkat(dir, name.c_str(), 0);
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            return fd;
+        CloseHandle(fd);
     }
     errno = EEXIST;
     return -1;
 }
 
 
+
+int FlushFolder(int dir, int onSameDisk) {
+    const int flags = ::fcntl(dir, F_GETFL);
+    if (flags >= 0 && (flags & O_PATH) != 0) return ::syncfs(onSameDisk) == 0 ? 0 : errno;
+    return ::fsync(dir) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+bool IsCopyOnWrite(int fd) {
+    constexpr unsigned long Btrfs = 0x9123683E, Bcachefs = 0xca451a4e, Zfs = 0x2fc12fc1;
+    struct statfs disk {};
+    if (::fstatfs(fd, &disk) != 0) return false;
+    const auto type = static_cast<unsigned long>(disk.f_type);
+    return type == Btrfs || type == Bcachefs || type == Zfs;
+}
 
 bool IsRoomError(int error) { return error == ENOSPC || error == EDQUOT; }
 
@@ -200,13 +282,29 @@ int CopyRange(int from, int to, off_t begin, off_t end) {
     return 0;
 }
 
-// Swaps what two names stand for. A file system that cannot swap two names does it in three renames.
+// Swaps what two names stand for. A file system that cannot swap two names does it in three renames;
+// a failure of the second or third undoes the first (and the second), so that both files keep a name.
 bool Swap(int fromDir, const char* from, int toDir, const char* to) {
     if (::renameat2(fromDir, from, toDir, to, RENAME_EXCHANGE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     const std::string aside = std::string(from) + "~";
-    return ::renameat(toDir, to, fromDir, aside.c_str()) == 0 && ::renameat(fromDir, from, toDir, to) == 0 &&
-           ::renameat(fromDir, aside.c_str(), fromDir, from) == 0;
+    if (::renameat(toDir, to, fromDir, aside.c_str()) != 0) return false;
+    int error = 0;
+    if (::renameat(fromDir, from, toDir, to) != 0) {
+        error = errno;
+    } else if (::renameat(fromDir, aside.c_str(), fromDir, from) == 0) {
+        return true;
+    } else {
+        error = errno;
+        // The new file goes back first, so that the earlier one can have its name again.
+        if (::renameat(toDir, to, fromDir, from) != 0) {
+            errno = error;
+            return false;
+        }
+    }
+    RenameNew(fromDir, aside.c_str(), toDir, to);
+    errno = error;
+    return false;
 }
 
 // Puts from under the new name to, which nothing may stand for. A file system without such renames
@@ -221,4 +319,50 @@ bool RenameNew(int fromDir, const char* from, int toDir, const char* to) {
     }
     return ::renameat(fromDir, from, toDir, to) == 0;
 }
+int HashOf(int fd, uint64_t& hash) {
+    // FNV-1a, 64 bits: it tells a file of a set from another of the same size, nothing more.
+    hash = 14695981039346656037ull;
+    char block[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, block, sizeof block, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        for (ssize_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
+        at += n;
+    }
+}
+
+namespace {
+constexpr const char* EarlierSizeMark = "user.fileaside.earlier-size";
+}  // namespace
+
+void MarkEarlierSize(int fd, off_t earlierSize) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    const std::string mark = std::to_string(earlierSize) + " " + std::to_string(st.st_size) + " " +
+                             std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec);
+    ::fsetxattr(fd, EarlierSizeMark, mark.data(), mark.size(), 0);
+}
+
+off_t ProvenEarlierSize(int fd) {
+    char value[96];
+    const ssize_t n = ::fgetxattr(fd, EarlierSizeMark, value, sizeof value);
+    if (n <= 0) return -1;
+    const char* at = value;
+    const char* const end = value + n;
+    long long numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && (at == end || *at++ != ' ')) return -1;
+        const auto [next, error] = std::from_chars(at, end, numbers[i]);
+        if (error != std::errc()) return -1;
+        at = next;
+    }
+    struct stat st {};
+    if (at != end || ::fstat(fd, &st) != 0) return -1;
+    const bool unchanged = st.st_size == numbers[1] && st.st_mtim.tv_sec == numbers[2] && st.st_mtim.tv_nsec == numbers[3];
+    return unchanged && numbers[0] >= 0 && numbers[0] <= numbers[1] ? static_cast<off_t>(numbers[0]) : -1;
+}
+
+void RemoveEarlierSizeMark(int fd) { ::fremovexattr(fd, EarlierSizeMark); }
 }  // namespace aside_detail

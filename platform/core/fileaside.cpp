@@ -1,7 +1,10 @@
 #include "platform/core/fileaside.h"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -72,10 +74,10 @@ int OpenStaging(int dir, bool& inMemory) {
     return inMemory ? OpenMemoryStaging() : fd;
 }
 
-// Reserves the room for size bytes of fd without a change of its content or size; an errno value, 0
-// when done (EOPNOTSUPP where the file system cannot).
-int Reserve(int fd, off_t size) {
-    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+// Reserves the room for size bytes of fd from begin without a change of its content or size; an errno
+// value, 0 when done (EOPNOTSUPP where the file system cannot).
+int Reserve(int fd, off_t begin, off_t size) {
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, begin, size) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
@@ -107,7 +109,7 @@ void TFileAside::SetError(int errorNumber) {
 
 bool TFileAside::HoldsRoom() const { return FKind == TKind::InPlace && FPhase == TPhase::Prepared; }
 
-int TFileAside::Handle() const { return FFd; }
+int TFileAside::Handle() const { return FPhase == TPhase::Installed || FPhase == TPhase::Committed ? -1 : FFd; }
 
 bool TFileAside::Open() {
     if (FPhase != TPhase::Closed || FDir >= 0) return Fail(EBUSY);
@@ -140,28 +142,44 @@ bool TFileAside::OpenTarget() {
         const int error = errno;
         return existing && TakesNoNewFile(error) && FInPlace == TInPlace::Allowed ? OpenInPlace() : Fail(error);
     }
-    // The lock comes before the mark, so no other save ever takes a temporary in use for a leftover.
-    if (!LockHandle(FFd)) return Fail(errno);
-    Mark(FFd, FBaseName);
     if (!existing) return true;
     const int error = KeepAttributes(FFd, earlier);
-    return error == 0 || Fail(error);
+    if (error != 0) return Fail(error);
+    const std::string notKept = KeepExtendedAttributes(PathIn(FDir, FBaseName), FFd);
+    if (notKept.empty()) return true;
+    // Written in place, the file keeps all it has; where it may not be, the save says what it loses.
+    if (FInPlace == TInPlace::Allowed) {
+        DropTemporary();
+        return OpenInPlace();
+    }
+    TellNotice(FFileName + ": the new file does not keep " + notKept);
+    return true;
+}
+
+void TFileAside::DropTemporary() {
+    if (!FTempName.empty()) ::unlinkat(FDir, FTempName.c_str(), 0);
+    FTempName.clear();
+    CloseHandle(FFd);
+    FKind = TKind::None;
 }
 
 // An unnamed temporary where the file system has them, else a named one. An existing target's
 // temporary starts private; its mode follows in KeepAttributes. False with errno set.
 bool TFileAside::CreateTemporary(bool existing) {
     const unsigned createMode = existing ? 0600 : 0666;
+    int lockError = 0;
     FFd = ::openat(FDir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(createMode));
     if (FFd >= 0 && ::access(ProcName(FFd).c_str(), F_OK) == 0) {
+        if (!LockAndMark(FFd, FBaseName, lockError)) return false;
         FKind = TKind::Unnamed;
-        return true;
+    } else {
+        if (FFd < 0 && !UnnamedNotSupported(errno)) return false;
+        CloseHandle(FFd);
+        FFd = CreateNamed(FDir, FBaseName, createMode, FTempName, lockError);
+        if (FFd < 0) return false;
+        FKind = TKind::Named;
     }
-    if (FFd < 0 && !UnnamedNotSupported(errno)) return false;
-    CloseHandle(FFd);
-    FFd = CreateNamed(FDir, FBaseName, createMode, FTempName);
-    if (FFd < 0) return false;
-    FKind = TKind::Named;
+    if (lockError != 0) TellNoLocks(FFileName, lockError);
     return true;
 }
 
@@ -189,18 +207,24 @@ bool TFileAside::OpenTargetInPlace() {
     return StickyGuardAllows(st, folder) || Fail(EACCES);
 }
 
-// Takes the target's lock, telling once on the debug output where the save has to wait for it (another
-// save in place, or a reader, holds it). Then makes sure that the name still holds the file opened: one
-// that was replaced meanwhile is given up for what stands at the name now, whose lock is taken in turn,
-// so that the content never goes into a file that no name holds any more.
+// Takes the target's lock, telling once where the save has to wait for it (another save in place, or a
+// reader, holds it), and once where the file system has no locks (the save goes on without, as a reader
+// does). Then makes sure that the name still holds the file opened: one that was replaced meanwhile is
+// given up for what stands at the name now, whose lock is taken in turn, so that the content never goes
+// into a file that no name holds any more.
 bool TFileAside::LockTarget() {
     bool told = false;
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         if (::flock(FTargetFd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return Fail(errno);
-            if (!told) OutputDebugString(FFileName + ": the save waits for the file, which another save or a reader holds\n");
-            told = true;
-            if (!LockHandle(FTargetFd)) return Fail(errno);
+            int error = errno;
+            if (error == EWOULDBLOCK || error == EINTR) {
+                if (!told) TellNotice(FFileName + ": the save waits for the file, which another save or a reader holds");
+                told = true;
+                error = LockHandle(FTargetFd, LOCK_EX);
+            }
+            if (HasNoLocks(error) && !FToldNoLocks) TellNoLocks(FFileName, error);
+            FToldNoLocks = FToldNoLocks || HasNoLocks(error);
+            if (error != 0 && !HasNoLocks(error)) return Fail(error);
         }
         struct stat opened {}, named {};
         if (::fstat(FTargetFd, &opened) != 0) return Fail(errno);
@@ -279,10 +303,28 @@ std::vector<std::pair<off_t, off_t>> HolesOf(int fd, off_t end) {
     return holes;
 }
 
-// The mark on a file written in place of its size before the save, while the save may hold room past
-// it or have written its tail there: a save killed then leaves it, and the next save in place of the
-// file cuts the file back to that size before anything else.
-constexpr const char* EarlierSizeMark = "user.fileaside.earlier-size";
+// The ranges from begin on where fd has blocks (a file's own preallocation past its end); none where
+// the file system does not tell.
+std::vector<std::pair<off_t, off_t>> AllocatedFrom(int fd, off_t begin) {
+    constexpr unsigned Count = 64;
+    std::vector<char> buffer(sizeof(fiemap) + Count * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    std::vector<std::pair<off_t, off_t>> allocated;
+    for (off_t at = begin;;) {
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        map->fm_start = static_cast<uint64_t>(at);
+        map->fm_length = FIEMAP_MAX_OFFSET - static_cast<uint64_t>(at);
+        map->fm_extent_count = Count;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return allocated;
+        for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& extent = map->fm_extents[i];
+            const off_t end = static_cast<off_t>(extent.fe_logical + extent.fe_length);
+            if (end > at) allocated.emplace_back(std::max(at, static_cast<off_t>(extent.fe_logical)), end);
+            at = std::max(at, end);
+            if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0) return allocated;
+        }
+    }
+}
 
 // Where nothing reserves, whether the disk plainly lacks the room of size bytes: what a save wrote to
 // make its room cannot always be given back there (ext2 cannot punch holes), so it writes nothing then.
@@ -317,10 +359,13 @@ int TFileAside::MakeRoom() {
     FCopyEnd = staged.st_size;
     FEarlierSize = target.st_size;
     if (FStagedSize == 0) return 0;
+    // A copy-on-write file system writes every overwritten block anew, which nothing reserves: the room
+    // for all of the content (and its bookkeeping) must be free there.
+    if (IsCopyOnWrite(FTargetFd) && LacksRoom(FTargetFd, FStagedSize + FStagedSize / 8 + (1 << 20))) return ENOSPC;
     FHoles = HolesOf(FTargetFd, std::min(FStagedSize, FEarlierSize));
-    const std::string size = std::to_string(FEarlierSize);
-    ::fsetxattr(FTargetFd, EarlierSizeMark, size.data(), size.size(), 0);
-    int error = Reserve(FTargetFd, FStagedSize);
+    FAllocatedPastEnd = AllocatedFrom(FTargetFd, FEarlierSize);
+    MarkEarlierSize(FTargetFd, FEarlierSize);
+    int error = Reserve(FTargetFd, 0, FStagedSize);
     if (error == EOPNOTSUPP) {
         FCopyEnd = std::min(FStagedSize, FEarlierSize);
         off_t needed = FStagedSize - FCopyEnd;
@@ -329,6 +374,8 @@ int TFileAside::MakeRoom() {
         if (error == 0) error = CopyRange(FFd, FTargetFd, FCopyEnd, FStagedSize);
         if (error == 0 && (FCopyEnd < FStagedSize || !FHoles.empty()) && ::fsync(FTargetFd) != 0) error = errno;
     }
+    // Marked again with the file as the room left it, which proves it to a later process.
+    if (error == 0) MarkEarlierSize(FTargetFd, FEarlierSize);
     if (error != 0) GiveBackRoom();
     return error;
 }
@@ -349,30 +396,29 @@ int TFileAside::FillHoles() {
 }
 
 // A save in place killed while it held room or had written its tail leaves the file's earlier size
-// marked on it: the file is cut back to it (where it is not shorter), which gives the room back and,
-// where only the tail was written, the earlier content whole.
+// marked on it: where the file is still as the mark has it, it is cut back to that size, which gives
+// the room back and, where the tail was written, the earlier content whole. A file changed since is
+// the user's and stays as it is; the mark goes either way.
 void TFileAside::CutBackAKilledSave() {
-    char value[32];
-    const ssize_t n = ::fgetxattr(FTargetFd, EarlierSizeMark, value, sizeof value);
-    if (n <= 0) return;
-    off_t size = -1;
-    const auto [end, error] = std::from_chars(value, value + n, size);
-    struct stat st {};
-    if (error == std::errc() && end == value + n && size >= 0 && ::fstat(FTargetFd, &st) == 0 && st.st_size >= size)
-        ::ftruncate(FTargetFd, size);
-    ::fremovexattr(FTargetFd, EarlierSizeMark);
+    const off_t earlier = ProvenEarlierSize(FTargetFd);
+    if (earlier >= 0) ::ftruncate(FTargetFd, earlier);
+    RemoveEarlierSizeMark(FTargetFd);
 }
 
-// Cuts the target back to its size before this save, which gives back the room the save holds beyond
-// it: what it wrote there, or a reservation (also one that failed halfway, which keeps what it got);
-// the holes it filled or reserved within the earlier content become holes again where the file system
-// can make them. A file that another writer made shorter meanwhile is left as it is.
+// Gives back the room the save holds, and only that: the file is cut back to its earlier size, which
+// gives back what the save wrote or reserved past it (also in a reservation that failed halfway, which
+// keeps what it got), and the file's own preallocation past its end, which the cut takes too, is
+// reserved again; the holes it filled or reserved within the earlier content become holes again where
+// the file system can make them. A file that another writer made shorter meanwhile is left as it is.
 void TFileAside::GiveBackRoom() {
     for (const auto& [begin, end] : FHoles)
         ::fallocate(FTargetFd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, begin, end - begin);
     struct stat st {};
-    if (::fstat(FTargetFd, &st) == 0 && st.st_size >= FEarlierSize) ::ftruncate(FTargetFd, FEarlierSize);
-    ::fremovexattr(FTargetFd, EarlierSizeMark);
+    if (::fstat(FTargetFd, &st) == 0 && st.st_size >= FEarlierSize) {
+        ::ftruncate(FTargetFd, FEarlierSize);
+        for (const auto& [begin, end] : FAllocatedPastEnd) Reserve(FTargetFd, begin, end - begin);
+    }
+    RemoveEarlierSizeMark(FTargetFd);
 }
 
 bool TFileAside::Prepare() {
@@ -403,7 +449,7 @@ bool TFileAside::LinkUnnamed() {
 bool TFileAside::CopyInPlace() {
     // From here the earlier content changes: cut back, the file would be neither the earlier nor the new,
     // and its holes may hold the new content.
-    ::fremovexattr(FTargetFd, EarlierSizeMark);
+    RemoveEarlierSizeMark(FTargetFd);
     FHoles.clear();
     int error = CopyRange(FFd, FTargetFd, 0, FCopyEnd);
     if (error == 0 && ::ftruncate(FTargetFd, FStagedSize) != 0) error = errno;
@@ -430,6 +476,30 @@ void aside_detail::TellWritten(const std::string& fileName) {
     WrittenTold()(error ? fileName : path.lexically_normal().string());
 }
 
+namespace {
+std::mutex NoticesLock;
+TFileNoticesScope::TTold& NoticesTold() {
+    static TFileNoticesScope::TTold told;
+    return told;
+}
+}  // namespace
+
+void aside_detail::TellNotice(const std::string& text) {
+    OutputDebugString(text + "\n");
+    const std::lock_guard<std::mutex> lock(NoticesLock);
+    if (NoticesTold()) NoticesTold()(text);
+}
+
+TFileNoticesScope::TFileNoticesScope(TTold Told) {
+    const std::lock_guard<std::mutex> lock(NoticesLock);
+    FPrevious = std::exchange(NoticesTold(), std::move(Told));
+}
+
+TFileNoticesScope::~TFileNoticesScope() {
+    const std::lock_guard<std::mutex> lock(NoticesLock);
+    NoticesTold() = std::move(FPrevious);
+}
+
 TFilesWrittenScope::TFilesWrittenScope(TTold Told) {
     const std::lock_guard<std::mutex> lock(WrittenLock);
     FPrevious = std::exchange(WrittenTold(), std::move(Told));
@@ -447,7 +517,6 @@ bool TFileAside::Install() {
         FPhase = TPhase::Failed;
         return false;
     }
-    CloseHandle(FFd);
     FPhase = TPhase::Installed;
     TellWritten(FFileName);
     return true;
@@ -469,11 +538,12 @@ bool TFileAside::PutInPlace() {
 bool TFileAside::Commit() {
     if (FPhase == TPhase::Committed) return true;
     if (!Install()) return false;
-    FPhase = TPhase::Committed;
-    // The rename itself lasts once the folder's entry is on the disk too; a folder that cannot be
-    // flushed (some file systems) still holds the whole file.
-    ::fsync(FDir);
-    return true;
+    // The rename itself lasts once the folder's entry is on the disk too; a failure to flush it says
+    // that the save may not last, though the file is in place.
+    const int error = FKind == TKind::InPlace ? 0 : FlushFolder(FDir, FFd);
+    CloseHandle(FFd);
+    FPhase = error == 0 ? TPhase::Committed : TPhase::Failed;
+    return error == 0 || Fail(error);
 }
 
 bool WriteFileAside(std::string_view fileName, const std::function<bool(TFileAside&)>& write, std::string* error) {

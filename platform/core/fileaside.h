@@ -6,7 +6,9 @@
 // What a save does with what stands at its name, whichever writer it goes through:
 // - A target that exists and is no regular file (a folder, a FIFO, a device) is refused before anything
 //   is made. So is a regular file the saver may not write (its owner made it read-only).
-// - An existing file keeps its mode (and, where the process may, its owner and group); a new one gets
+// - An existing file keeps its mode (and, where the process may, its owner and group), its access ACL
+//   and the extended attributes a user set (where the new file cannot take them, a single file is
+//   written in place, and a set says so); a new one gets
 //   0666 less the umask. A replace splits a hard link: this name gets the new content, the others keep
 //   the earlier one. A file written in place keeps its links together: they all get the new content.
 // - Temporaries are the writer's own: unnamed where the file system allows, else created exclusively
@@ -54,7 +56,7 @@ public:
     TFileAside(const TFileAside&) = delete;
     TFileAside& operator=(const TFileAside&) = delete;
     bool Open();          // false with Error() set
-    int Handle() const;   // the descriptor to write to and read back from after a successful Open, else -1
+    int Handle() const;   // the descriptor to write to and read back from after a successful Open, -1 before it and once installed
     bool Write(const void* data, size_t size);  // all of it, or false with Error()
     bool Write(std::string_view text);
     // Makes sure that the install cannot fail for want of room: the content is on the disk (or, in
@@ -89,6 +91,7 @@ private:
     bool StageInMemory(off_t at);
     bool StageAwayFromTarget();
     void CutBackAKilledSave();
+    void DropTemporary();
     bool MakeRoomInPlace();
     int MakeRoom();
     int FillHoles();
@@ -112,6 +115,10 @@ private:
     // In place, from Prepare: the holes of the target within what the content overwrites, which the
     // room is made in too.
     std::vector<std::pair<off_t, off_t>> FHoles;
+    // In place, from Prepare: the blocks the file had past its earlier end before the save (its own
+    // preallocation), which giving the room back keeps.
+    std::vector<std::pair<off_t, off_t>> FAllocatedPastEnd;
+    bool FToldNoLocks = false;
     TKind FKind = TKind::None;
     TPhase FPhase = TPhase::Closed;
 };
@@ -126,6 +133,23 @@ public:
     ~TFilesWrittenScope();
     TFilesWrittenScope(const TFilesWrittenScope&) = delete;
     TFilesWrittenScope& operator=(const TFilesWrittenScope&) = delete;
+
+private:
+    TTold FPrevious;
+};
+
+// While it lives, what a writer of this process has to tell the person (an earlier file kept under a
+// name of its own, a wait for another holder of a file, a file system without locks, an attribute a
+// new file could not keep) is told to Told, one line without its end; the scope before it gets them
+// again after it. Told may be called on any thread that writes, one call at a time. Programs print it
+// (RunProgram); it also goes to the debug output.
+class TFileNoticesScope {
+public:
+    using TTold = std::function<void(const std::string& Text)>;
+    explicit TFileNoticesScope(TTold Told);
+    ~TFileNoticesScope();
+    TFileNoticesScope(const TFileNoticesScope&) = delete;
+    TFileNoticesScope& operator=(const TFileNoticesScope&) = delete;
 
 private:
     TTold FPrevious;

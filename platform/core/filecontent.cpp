@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/core/asidesteps.h"
 #include "platform/core/exception.h"
 #include "platform/core/fileutils.h"
 
@@ -96,10 +97,16 @@ bool ReadFileContent(std::string_view fileName, std::string& content, size_t max
     const TRegularFile file(fileName, maxSize);
     if (!file.Opened()) return false;
     // Shared with other readers, the lock waits for a save in place of the file, which holds it until
-    // the new content is whole; a file system without locks is read as it is.
-    while (::flock(file.Handle(), LOCK_SH) != 0 && errno == EINTR) {
+    // the new content is whole (told once); a file system without locks is read as it is.
+    if (::flock(file.Handle(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        aside_detail::TellNotice(file.FileName() + ": the read waits for the file, which a save holds");
+        aside_detail::LockHandle(file.Handle(), LOCK_SH);
     }
     content = file.ReadToEnd();
+    // A save in place killed once it made its room leaves the earlier content whole before its tail or
+    // its room: what is read is the earlier content, where the file is still as that save left it.
+    const off_t earlier = aside_detail::ProvenEarlierSize(file.Handle());
+    if (earlier >= 0 && static_cast<size_t>(earlier) < content.size()) content.resize(static_cast<size_t>(earlier));
     return true;
 }
 

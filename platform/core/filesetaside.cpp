@@ -34,8 +34,10 @@ TFileSetAside::TFileSetAside(std::string_view dir) : FDirName(NormalizePathDelim
 
 TFileSetAside::~TFileSetAside() {
     CloseHandle(FFd);
-    // What was not put in place goes with the private folder.
-    if (FPrivate >= 0) RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
+    // What was not put in place goes with the private folder; once the placing began, only as the list
+    // proves it, as a later process would, so that no earlier file is lost whatever failed.
+    if (FPrivate >= 0 && FListed.empty()) RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
+    else if (FPrivate >= 0) ResolveBegunSet(FDir, FPrivateName.c_str(), FPrivate, FListed);
     CloseHandle(FPrivate);
     CloseHandle(FDir);
 }
@@ -58,24 +60,32 @@ bool TFileSetAside::Open() {
     FDir = OpenFolder(FDirName);
     if (FDir < 0) return Fail(FDirName, errno);
     RemoveLeftoversOnce(FDir);
+    int lockError = 0;
     for (int attempt = 0; attempt < MaxAttempts && FPrivate < 0; ++attempt) {
         const std::string name = std::string(PrivateStart) + RandomText();
         if (::mkdirat(FDir, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             return Fail(FDirName, errno);
         }
-        FPrivateName = name;
+        // Until it is locked, an empty folder of this name is what a kill left to another process,
+        // which may remove it: then the set makes another.
         FPrivate = ::openat(FDir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (FPrivate < 0) {
+        if (FPrivate < 0 && errno == ENOENT) continue;
+        if (FPrivate < 0 || !LockAndMark(FPrivate, PrivateMark, lockError)) {
             const int error = errno;
+            CloseHandle(FPrivate);
             ::unlinkat(FDir, name.c_str(), AT_REMOVEDIR);
             return Fail(FDirName, error);
         }
+        struct stat opened {}, named {};
+        if (::fstat(FPrivate, &opened) != 0 || ::fstatat(FDir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_ino != opened.st_ino || named.st_dev != opened.st_dev)
+            CloseHandle(FPrivate);
+        else
+            FPrivateName = name;
     }
     if (FPrivate < 0) return Fail(FDirName, EEXIST);
-    // Locked before it is marked, as a single file's temporary is.
-    if (!LockHandle(FPrivate)) return Fail(FDirName, errno);
-    Mark(FPrivate, PrivateMark);
+    if (lockError != 0) TellNoLocks(FDirName, lockError);
     const int error = WriteSetList(FPrivate, nullptr);
     if (error != 0) return Fail(FDirName, error);
     FPhase = TPhase::Open;
@@ -136,18 +146,50 @@ bool TFileSetAside::Write(const void* data, size_t size) {
 }
 
 // Puts the staged file of entry under its name, what stood there (if anything) taking its place in the
-// private folder; back undoes that. False with errno set.
-bool TFileSetAside::Place(const TEntry& entry, bool back) {
+// private folder, and records the new file as it stands at its name. False with errno set.
+bool TFileSetAside::Place(TEntry& entry) {
     const char* staged = entry.Staged.c_str();
     const char* name = entry.Name.c_str();
-    if (!entry.Existed)
-        return back ? ::renameat(FDir, name, FPrivate, staged) == 0 : RenameNew(FPrivate, staged, FDir, name);
-    if (!Swap(FPrivate, staged, FDir, name)) return false;
-    // A folder that took the name since it was added is never taken away.
+    // Held by its inode, the new file tells its change time after the rename whatever comes to the name.
+    const int fd = ::openat(FPrivate, staged, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool placed = entry.Existed ? Swap(FPrivate, staged, FDir, name) : RenameNew(FPrivate, staged, FDir, name);
+    int error = errno;
     struct stat st {};
-    if (back || ::fstatat(FPrivate, staged, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return true;
-    Swap(FPrivate, staged, FDir, name);
-    errno = EISDIR;
+    // A folder that took the name since it was added is never taken away.
+    if (placed && entry.Existed && ::fstatat(FPrivate, staged, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        Swap(FPrivate, staged, FDir, name);
+        placed = false;
+        error = EISDIR;
+    }
+    if (placed && ::fstat(fd, &st) == 0) entry.PlacedAs = st;
+    ::close(fd);
+    errno = error;
+    return placed;
+}
+
+// Whether the name of entry still holds its new file as it was placed.
+bool TFileSetAside::HoldsPlaced(const TEntry& entry) const {
+    struct stat st {};
+    return ::fstatat(FDir, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == entry.PlacedAs.st_dev &&
+           st.st_ino == entry.PlacedAs.st_ino && st.st_ctim.tv_sec == entry.PlacedAs.st_ctim.tv_sec &&
+           st.st_ctim.tv_nsec == entry.PlacedAs.st_ctim.tv_nsec;
+}
+
+// Gives the name of a placed entry its earlier file (or none) back, where it still holds the new file
+// as placed: what another program wrote there meanwhile stays, and the earlier file with the private
+// folder. The move is checked too: a file that came to the name between the look and the move goes
+// back there. Whether it was put back.
+bool TFileSetAside::PutBack(const TEntry& entry) {
+    const char* staged = entry.Staged.c_str();
+    const char* name = entry.Name.c_str();
+    if (!HoldsPlaced(entry)) return false;
+    const auto move = [&] { return entry.Existed ? Swap(FPrivate, staged, FDir, name) : RenameNew(FDir, name, FPrivate, staged); };
+    if (!move()) return false;
+    struct stat st {};
+    if (::fstatat(FPrivate, staged, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == entry.PlacedAs.st_ino) return true;
+    if (entry.Existed) Swap(FPrivate, staged, FDir, name);
+    else RenameNew(FPrivate, staged, FDir, name);
     return false;
 }
 
@@ -156,9 +198,9 @@ bool TFileSetAside::PlaceAll() {
         TEntry& entry = FEntries[i];
         if (entry.Placed) continue;
         if (FileSetPlacingHook) FileSetPlacingHook(i);
-        if (!Place(entry, false)) {
+        if (!Place(entry)) {
             const int error = errno;
-            PutBack();
+            PutBackAll();
             return Fail(PathOf(entry.Name), error);
         }
         entry.Placed = true;
@@ -166,13 +208,13 @@ bool TFileSetAside::PlaceAll() {
     return true;
 }
 
-void TFileSetAside::PutBack() {
+void TFileSetAside::PutBackAll() {
     for (size_t i = FEntries.size(); i-- > 0;) {
-        if (FEntries[i].Placed && Place(FEntries[i], true)) FEntries[i].Placed = false;
+        if (FEntries[i].Placed && PutBack(FEntries[i])) FEntries[i].Placed = false;
     }
 }
 
-int TFileSetAside::FlushFile(const TEntry& entry) {
+int TFileSetAside::FlushFile(TEntry& entry) {
     const int fd = ::openat(FPrivate, entry.Staged.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat earlier {};
@@ -180,6 +222,12 @@ int TFileSetAside::FlushFile(const TEntry& entry) {
     earlier.st_uid = entry.Owner;
     earlier.st_gid = entry.Group;
     int error = entry.KeepsAttributes ? KeepAttributes(fd, earlier) : 0;
+    if (error == 0 && entry.KeepsAttributes) {
+        // A set is never written in place: it says what a new file cannot keep.
+        const std::string notKept = KeepExtendedAttributes(PathIn(FDir, entry.Name), fd);
+        if (!notKept.empty()) TellNotice(PathOf(entry.Name) + ": the new file does not keep " + notKept);
+    }
+    if (error == 0) error = HashOf(fd, entry.Hash);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     return error;
@@ -235,21 +283,29 @@ bool TFileSetAside::WriteList() {
     for (const TEntry& entry : FEntries) {
         struct stat st {};
         if (::fstatat(FPrivate, entry.Staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(PathOf(entry.Name), errno);
-        files.push_back({entry.Name, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec});
+        files.push_back({entry.Name, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec,
+                         static_cast<uint64_t>(st.st_size), entry.Hash});
     }
     const int error = WriteSetList(FPrivate, &files);
-    return error == 0 || Fail(FDirName, error);
+    if (error != 0) return Fail(FDirName, error);
+    FListed = std::move(files);
+    return true;
 }
 
 bool TFileSetAside::Commit() {
     if (FPhase == TPhase::Committed) return true;
     if (FPhase != TPhase::Open) return FPhase == TPhase::Failed ? false : Fail(FDirName, EBADF);
     if (!CloseCurrent() || !FlushFiles() || !WriteList() || !PlaceAll()) return false;
-    FPhase = TPhase::Committed;
-    ::fsync(FDir);
+    const int flushError = FlushFolder(FDir, FPrivate);
+    // What the files replaced is not needed any more, which the list's end says first.
+    EndSetList(FPrivate);
+    FListed.clear();
+    if (FileSetPlacingHook) FileSetPlacingHook(FEntries.size());
     for (const TEntry& entry : FEntries) TellWritten(PathOf(entry.Name));
-    // What the files replaced is not needed any more.
     RemovePrivateContent(FDir, FPrivateName.c_str(), FPrivate);
     CloseHandle(FPrivate);
+    // Every file is in place; a folder that could not be flushed says that it may not last.
+    if (flushError != 0) return Fail(FDirName, flushError);
+    FPhase = TPhase::Committed;
     return true;
 }

@@ -8,8 +8,11 @@
 #include <new>
 #include <string>
 
+#include "platform/core/fileaside.h"
+
 int RunProgram(const char* name, const std::function<int()>& body) {
     std::signal(SIGXFSZ, SIG_IGN);
+    const TFileNoticesScope notices([name](const std::string& text) { std::fprintf(stderr, "%s: %s\n", name, text.c_str()); });
     int code = 1;
     try {
         code = body();

@@ -38,17 +38,11 @@ int OpenUnnamedFile(std::string_view dir, std::string_view baseName) {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return -1;
     std::string name;
-    fd = CreateNamed(dirFd, baseName, 0600, name);
-    // The lock comes before the mark, so no other save takes the file for a leftover while it is in use.
-    if (fd >= 0 && !LockHandle(fd)) {
-        const int lockError = errno;
-        ::unlinkat(dirFd, name.c_str(), 0);
-        CloseHandle(fd);
-        errno = lockError;
-    }
-    if (fd >= 0) Mark(fd, baseName);
+    int lockError = 0;
+    fd = CreateNamed(dirFd, baseName, 0600, name, lockError);
     // Without the mark (a file system without extended attributes) a kill would leave a file that no
-    // save can tell from a user's: it has no name from the start, and so cannot be kept.
+    // save can tell from a user's once it has content: it has no name from the start, and so cannot be
+    // kept.
     if (fd >= 0 && !CarriesMark(fd, baseName)) ::unlinkat(dirFd, name.c_str(), 0);
     const int error = errno;
     ::close(dirFd);

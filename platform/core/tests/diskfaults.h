@@ -4,9 +4,12 @@
 //   room ends at an offset of the files written there by position (a pwrite that starts at or past it
 //   fails with ENOSPC), one without unnamed files (an open with O_TMPFILE fails with EOPNOTSUPP), one
 //   without user extended attributes (fsetxattr fails with EOPNOTSUPP) and one that cannot swap two
-//   names (renameat2 with RENAME_EXCHANGE fails with EINVAL); and a kill at a rename out of a folder
-//   opened after the one it renames into (a set's private folder into its folder: the second rename of
-//   a swap in three). A seccomp filter of the process, so it needs no privilege and no disk of its own.
+//   names (renameat2 with RENAME_EXCHANGE fails with EINVAL); one without locks (flock fails with
+//   ENOLCK); a full disk for new names (renameat2 with RENAME_NOREPLACE fails with ENOSPC); a failing
+//   flush of a whole file system (syncfs fails with EIO); a kill, or a failure (EIO), at a rename out of
+//   a folder opened after the one it renames into (a set's private folder into its folder: the second
+//   rename of a swap in three); and a kill at the first mark a writer sets (fsetxattr). A seccomp
+//   filter of the process, so it needs no privilege and no disk of its own.
 // - MountOwn: a file system of the child's own over a folder (a tmpfs of a small size, a ramfs, which
 //   has no room figures at all); only root may mount one.
 #include <fcntl.h>
@@ -34,6 +37,11 @@ struct TDiskFaults {
     bool NoExtendedAttributes = false;
     bool NoRenameExchange = false;
     bool KillAtRenameOutOfLaterFolder = false;
+    bool NoLocks = false;
+    bool NoRoomForNames = false;
+    bool FailFileSystemFlush = false;
+    bool FailRenameOutOfLaterFolder = false;
+    bool KillAtMark = false;
 };
 
 #if defined(__x86_64__)
@@ -75,19 +83,30 @@ inline bool InjectDiskFaults(const TDiskFaults& Faults) {
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsetxattr, 0, 1));
         program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
     }
-    if (Faults.NoRenameExchange) {
+    // A renameat2 whose flags (its fifth argument) hold flag fails with error; the number of the call
+    // is loaded again for the checks after it.
+    const auto failRenamesWith = [&](uint32_t flag, int error) {
         constexpr uint32_t Flags = offsetof(seccomp_data, args) + 4 * sizeof(uint64_t);
-        const std::vector<sock_filter> exchange = {
+        const std::vector<sock_filter> renames = {
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 4),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Flags),
-            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, RENAME_EXCHANGE),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RENAME_EXCHANGE, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, flag),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, flag, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         };
-        program.insert(program.end(), exchange.begin(), exchange.end());
-    }
-    if (Faults.KillAtRenameOutOfLaterFolder) {
+        program.insert(program.end(), renames.begin(), renames.end());
+    };
+    if (Faults.NoRenameExchange) failRenamesWith(RENAME_EXCHANGE, EINVAL);
+    if (Faults.NoRoomForNames) failRenamesWith(RENAME_NOREPLACE, ENOSPC);
+    const auto fail = [&](int call, uint32_t result) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, result));
+    };
+    if (Faults.NoLocks) fail(__NR_flock, SECCOMP_RET_ERRNO | ENOLCK);
+    if (Faults.FailFileSystemFlush) fail(__NR_syncfs, SECCOMP_RET_ERRNO | EIO);
+    if (Faults.KillAtMark) fail(__NR_fsetxattr, SECCOMP_RET_KILL_PROCESS);
+    if (Faults.KillAtRenameOutOfLaterFolder || Faults.FailRenameOutOfLaterFolder) {
         // A renameat whose first folder (its first argument) is a higher descriptor than its second (the
         // third argument) kills the process.
         constexpr uint32_t From = offsetof(seccomp_data, args);
@@ -99,7 +118,7 @@ inline bool InjectDiskFaults(const TDiskFaults& Faults) {
             BPF_STMT(BPF_LDX | BPF_W | BPF_MEM, 0),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, From),
             BPF_JUMP(BPF_JMP | BPF_JGT | BPF_X, 0, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+            BPF_STMT(BPF_RET | BPF_K, Faults.KillAtRenameOutOfLaterFolder ? SECCOMP_RET_KILL_PROCESS : SECCOMP_RET_ERRNO | EIO),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         };
         program.insert(program.end(), kill.begin(), kill.end());

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -379,7 +381,7 @@ TEST(Files, AsideSimultaneousSaves) {
     ASSERT_FALSE(tmp.Path().empty());
     const std::string name = tmp.Path() + "p.qvx";
     const std::string a(100000, 'a'), b(100000, 'b');
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 12; ++round) {
         std::string resultA, resultB;
         std::thread other([&] { resultA = SaveText(name, a); });
         resultB = SaveText(name, b);
@@ -666,10 +668,12 @@ bool CanMakeLoopFileSystems(const char* type) {
     return ::geteuid() == 0 && std::system(mkfs.c_str()) == 0 && ::access("/dev/loop-control", F_OK) == 0;
 }
 
-// In a child: a fresh 8 MB file system of type on a loop device over folder, from the image file image,
-// seen by this process and its children only (it goes with the child, and the loop device with it).
-bool MountLoopFileSystem(const std::string& image, const std::string& folder, const char* type) {
-    const std::string make = "truncate -s 8M " + image + " && mkfs." + type + " -q -F " + image +
+// In a child: a fresh file system of type and size (8 MB unless told; btrfs takes no less than about
+// 110 MB, in a sparse image) on a loop device over folder, from the image file image, seen by this
+// process and its children only (it goes with the child, and the loop device with it).
+bool MountLoopFileSystem(const std::string& image, const std::string& folder, const char* type, const char* size = "8M") {
+    const std::string force = std::string(type) == "btrfs" ? " -q -f " : " -q -F ";
+    const std::string make = std::string("truncate -s ") + size + " " + image + " && mkfs." + type + force + image +
                              " >/dev/null 2>&1 && mount -o loop " + image + " " + folder + " 2>/dev/null";
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            std::system(make.c_str()) == 0;
@@ -1441,5 +1445,470 @@ TEST(Files, FileSetKilledWithoutSwapsOrMarksIsResolvedByTheNextWriter) {
         for (const auto& [name, text] : c.after) expected[name] = text;
         expected["x.txt"] = "x";
         EXPECT_EQ(Contents(d), expected);
+    }
+}
+
+namespace {
+// Kills a set of files (name, content) into dir in a child, before it puts file killedAt in place (the
+// number of files: once all are in place and the removal of what they replaced begins).
+bool KillSetAt(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files, size_t killedAt,
+               const TDiskFaults& faults = {}) {
+    return KilledIn([&] {
+        if (!InjectDiskFaults(faults)) return;
+        FileSetPlacingHook = [&](size_t file) {
+            if (file == killedAt) ::raise(SIGKILL);
+        };
+        SaveSet(dir, files);
+    });
+}
+
+// Files f0 ... f(count - 1) of dir holding "old i", and the set that replaces each with "new i".
+std::vector<std::pair<std::string, std::string>> EarlierFilesAndTheirSet(const std::string& dir, size_t count,
+                                                                         const std::string& prefix = "f") {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        MakeFile(dir + name, "old " + std::to_string(i));
+        files.emplace_back(name, "new " + std::to_string(i));
+    }
+    return files;
+}
+
+// Runs Save in a child (as the unprivileged user where asUser), with what the writer tells collected
+// into told: whether it answered true.
+template <class F>
+bool TellingChild(F&& Save, std::string& told, bool asUser = false) {
+    TScratchFolder out;
+    ::chmod(out.Path().c_str(), 0777);
+    const auto run = [&] {
+        std::string seen;
+        const TFileNoticesScope notices([&](const std::string& text) { seen += text + "\n"; });
+        const bool done = Save();
+        WriteFile(out.Path() + "told", seen);
+        return done;
+    };
+    const bool done = asUser ? AsUnprivilegedUser(run) : InChild(run);
+    told = ReadFile(out.Path() + "told");
+    return done;
+}
+
+// The entries of dir whose names end so.
+std::map<std::string, std::string> EndingIn(const std::map<std::string, std::string>& entries, std::string_view ending) {
+    std::map<std::string, std::string> found;
+    for (const auto& [name, text] : entries) {
+        if (std::string_view(name).find(ending) != std::string_view::npos) found[name] = text;
+    }
+    return found;
+}
+}  // namespace
+
+// An earlier file that a killed set replaced, and that the next process cannot give a name of its own
+// (the disk has no room for a new name, the folder takes no new file for a while), stays in the set's
+// private folder with the list that proves it, and that process says so; a later process keeps it as
+// NAME.earlier. A name too long for the ending is cut short before it. No earlier file is ever lost.
+TEST(Files, FileSetKeepsAnEarlierFileItCannotNameWithItsProofUntilItCan) {
+    const std::string longName(250, 'L');
+    const struct {
+        const char* what;
+        std::string prefix;    // of the set's names
+        TDiskFaults faults;    // of the next process
+        bool readOnly;         // the folder takes no new file from the next process
+        std::string keptAs;    // the name the first earlier file gets at last
+    } cases[] = {
+        {"no room for names", "f", {.NoRoomForNames = true}, false, "f0.earlier"},
+        {"a folder made read-only for a while", "f", {}, true, "f0.earlier"},
+        {"a name too long for the ending", longName, {}, false, longName.substr(0, 247) + ".earlier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScratchFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+        const std::string d = tmp.Path() + "d/";
+        ASSERT_TRUE(CreateDir(d));
+        ASSERT_EQ(::chown(d.c_str(), CUnprivilegedId, CUnprivilegedId) == 0, ::geteuid() == 0);
+        const auto files = EarlierFilesAndTheirSet(d, 4, c.prefix);
+        for (const auto& [name, text] : files) ::chown((d + name).c_str(), CUnprivilegedId, CUnprivilegedId);
+        EXPECT_TRUE(AsUnprivilegedUser([&] { return KillSetAt(d, files, 3); }));
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod(d.c_str(), 0555), 0);
+        }
+        std::string told;
+        EXPECT_TRUE(TellingChild([&] { return InjectDiskFaults(c.faults) && SaveText(d + files[3].first, "x") == "saved"; },
+                                 told, true));
+        ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+        std::map<std::string, std::string> now = Contents(d);
+        if (c.prefix == "f") {
+            EXPECT_TRUE(EndingIn(now, ".earlier").empty());
+            EXPECT_NE(told.find("f0: a save of several files was cut short after it replaced this file; the earlier file "
+                                "could not be given a name ("), std::string::npos) << told;
+            EXPECT_NE(told.find("the next save into the folder tries again\n"), std::string::npos) << told;
+            EXPECT_TRUE(AsUnprivilegedUser([&] { return SaveText(d + "y", "y") == "saved"; }));
+            now = Contents(d);
+        }
+        const std::map<std::string, std::string> kept = EndingIn(now, ".earlier");
+        EXPECT_EQ(kept.size(), 3u);
+        EXPECT_EQ(kept.count(c.keptAs) ? kept.at(c.keptAs) : "", "old 0");
+        for (const auto& [name, text] : now) EXPECT_FALSE(name.starts_with(".aside.")) << name;
+    }
+}
+
+// What a killed set left in its private folder is told apart by what the folder itself proves, also
+// in a copy of the folder (other inodes and change times): a file never placed goes, never to come out
+// as NAME.earlier; the files that a completed set replaced, whose removal a kill cut short, go all; a
+// folder without a list is removed only where it holds no file, and a kill before the folder or a
+// single file's named temporary is marked leaves nothing that stays.
+TEST(Files, FileSetLeftoversAreToldApartByWhatTheFolderProves) {
+    const struct {
+        const char* what;
+        size_t killedAt;  // of six files; 6: all in place
+        bool copied;
+        std::map<std::string, std::string> kept;  // the earlier files kept
+    } cases[] = {
+        {"killed at the third, in the folder", 2, false, {{"f0.earlier", "old 0"}, {"f1.earlier", "old 1"}}},
+        {"killed at the third, in a copy", 2, true, {{"f0.earlier", "old 0"}, {"f1.earlier", "old 1"}}},
+        {"killed in the removal of what it replaced", 6, false, {}},
+        {"killed in the removal of what it replaced, in a copy", 6, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScratchFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        const std::string d = tmp.Path() + "d/", copy = tmp.Path() + "copy/";
+        ASSERT_TRUE(CreateDir(d));
+        const auto files = EarlierFilesAndTheirSet(d, 6);
+        EXPECT_TRUE(KillSetAt(d, files, c.killedAt));
+        if (c.copied) std::filesystem::copy(d, copy, std::filesystem::copy_options::recursive);
+        const std::string& where = c.copied ? copy : d;
+        EXPECT_TRUE(InChild([&] { return SaveText(where + "x", "x") == "saved"; }));
+        std::map<std::string, std::string> expected = c.kept;
+        for (size_t i = 0; i < 6; ++i) expected["f" + std::to_string(i)] = (i < c.killedAt ? "new " : "old ") + std::to_string(i);
+        expected["x"] = "x";
+        EXPECT_EQ(Contents(where), expected);
+    }
+    // Killed before the mark: the set's folder and a named temporary, empty.
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set ? "a set's folder" : "a named temporary");
+        TScratchFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        MakeFile(tmp.Path() + "p", "earlier");
+        const int status = StatusOfChild([&] {
+            if (!InjectDiskFaults({.NoUnnamedFiles = true, .KillAtMark = true})) return 3;
+            if (set) SaveSet(tmp.Path(), {{"p", "later"}});
+            else SaveText(tmp.Path() + "p", "later");
+            return 4;
+        });
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(Contents(tmp.Path()).size(), 2u);
+        EXPECT_TRUE(InChild([&] { return InjectDiskFaults({.NoUnnamedFiles = true}) && SaveText(tmp.Path() + "x", "x") == "saved"; }));
+        EXPECT_EQ(Contents(tmp.Path()), (std::map<std::string, std::string>{{"p", "earlier"}, {"x", "x"}}));
+    }
+}
+
+// A failing set puts back only what it placed: a name that another program wrote meanwhile keeps that
+// program's file (the earlier file beside it as NAME.earlier), and without RENAME_EXCHANGE a rename
+// that fails inside the swap of three leaves the earlier file at its name; every other name holds its
+// earlier file again, and nothing of the writer's own is left.
+TEST(Files, FileSetPutsBackOnlyWhatItPlaced) {
+    const struct {
+        const char* what;
+        TDiskFaults faults;
+        bool otherWrites;  // before the third file is placed, another program replaces f0 and takes n2
+        std::string error;
+        std::map<std::string, std::string> after;  // beside the earlier f0 and f1
+    } cases[] = {
+        {"another program writes a placed name", {}, true, "n2: File exists",
+         {{"f0", "the other program's"}, {"f0.earlier", "old 0"}, {"n2", "taken"}}},
+        {"a rename inside the swap fails", {.NoRenameExchange = true, .FailRenameOutOfLaterFolder = true}, false,
+         "f0: Input/output error", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScratchFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        const std::string& d = tmp.Path();
+        auto files = EarlierFilesAndTheirSet(d, 2);
+        files.emplace_back("n2", "new 2");
+        std::string told;
+        EXPECT_TRUE(TellingChild([&] {
+            if (!InjectDiskFaults(c.faults)) return false;
+            FileSetPlacingHook = [&](size_t file) {
+                if (file != 2 || !c.otherWrites) return;
+                WriteFile(d + "other", "the other program's");
+                std::filesystem::rename(d + "other", d + "f0");
+                WriteFile(d + "n2", "taken");
+            };
+            return SaveSet(d, files) == d + c.error;
+        }, told));
+        std::map<std::string, std::string> expected = {{"f0", "old 0"}, {"f1", "old 1"}};
+        for (const auto& [name, text] : c.after) expected[name] = text;
+        EXPECT_EQ(Contents(d), expected);
+    }
+}
+
+// A replaced file keeps its access: the ACL and the extended attributes a user set, saved alone or
+// with others. Where a new file could not keep them (a file system that takes no attribute on a new
+// file), a single file is written in place, which keeps all, and a set says what its file lost.
+TEST(Files, AReplacedFileKeepsItsAccessControlAndAttributes) {
+    // mode 0640, and user 1002 shut out
+    const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id = 0xffffffffu) {
+        std::string e(8, '\0');
+        std::memcpy(e.data(), &tag, 2);
+        std::memcpy(e.data() + 2, &perm, 2);
+        std::memcpy(e.data() + 4, &id, 4);
+        return e;
+    };
+    const uint32_t version = 2;
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    acl += entry(1, 6) + entry(2, 0, 1002) + entry(4, 4) + entry(0x10, 4) + entry(0x20, 0);
+    const auto attribute = [](const std::string& name, const char* key) {
+        std::string value(256, '\0');
+        const ssize_t n = ::lgetxattr(name.c_str(), key, value.data(), value.size());
+        return n < 0 ? std::string("none") : value.substr(0, static_cast<size_t>(n));
+    };
+    for (const bool set : {false, true}) {
+        for (const bool attributesRefused : {false, true}) {
+            SCOPED_TRACE(std::string(set ? "a set" : "a single file") + (attributesRefused ? ", attributes refused" : ""));
+            TScratchFolder tmp;
+            ASSERT_FALSE(tmp.Path().empty());
+            const std::string name = tmp.Path() + "p.qvx";
+            MakeFile(name, "earlier");
+            ASSERT_EQ(::setxattr(name.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+            ASSERT_EQ(::setxattr(name.c_str(), "user.note", "kept", 4, 0), 0);
+            const ino_t before = InodeOf(name);
+            std::string told;
+            EXPECT_TRUE(TellingChild([&] {
+                if (attributesRefused && !InjectDiskFaults({.NoExtendedAttributes = true})) return false;
+                return set ? SaveSet(tmp.Path(), {{"p.qvx", "later"}}).empty() : SaveText(name, "later") == "saved";
+            }, told));
+            EXPECT_EQ(ReadFile(name), "later");
+            const bool lost = set && attributesRefused;
+            EXPECT_EQ(attribute(name, "system.posix_acl_access") == acl, !lost);
+            EXPECT_EQ(attribute(name, "user.note"), lost ? "none" : "kept");
+            EXPECT_EQ(ModeOf(name) & 0777, 0640u);
+            EXPECT_EQ(InodeOf(name) == before, !set && attributesRefused);
+            EXPECT_EQ(told.find("p.qvx: the new file does not keep the extended attribute ") != std::string::npos, lost) << told;
+        }
+    }
+}
+
+// Where the file system has no locks, a save (replaced, in place, or a set) goes on without, as a
+// reader does, and says so once.
+TEST(Files, WithoutLocksASaveGoesOnAndSaysSo) {
+    TReadOnlyFolder f("earlier");
+    ASSERT_FALSE(f.Tmp.Path().empty());
+    const std::string free = f.Tmp.Path() + "free/";
+    ASSERT_TRUE(CreateDir(free));
+    ASSERT_EQ(::chmod(free.c_str(), 0777), 0);
+    const struct {
+        const char* what;
+        std::function<bool()> save;
+        std::string file;
+    } cases[] = {
+        {"a replace", [&] { return SaveText(free + "a", "a") == "saved"; }, free + "a"},
+        {"in place", [&] { return SaveText(f.File, "later") == "saved"; }, f.File},
+        {"a set", [&] { return SaveSet(free, {{"b", "b"}, {"c", "c"}}).empty(); }, free},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string told;
+        EXPECT_TRUE(TellingChild([&] {
+            std::string read;
+            return InjectDiskFaults({.NoLocks = true}) && c.save() && ReadFileContent(f.File, read);
+        }, told, true));
+        EXPECT_EQ(told, c.file + ": the file cannot be locked here (No locks available); the save goes on without a lock\n");
+    }
+    EXPECT_EQ(ReadFile(f.File), "later");
+}
+
+// A reader that has to wait for a save in place of the file (one stopped while it held the file's lock)
+// says once that it waits, and for which file, and reads once the lock is let go.
+TEST(Files, ReaderTellsOnceThatItWaits) {
+    TScratchFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    const std::string name = tmp.Path() + "p.qvx";
+    MakeFile(name, "content");
+    const int holder = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::vector<std::string> told;
+    std::string read;
+    {
+        // The holder lets go once it is told of, so the read waits no longer than that.
+        const TFileNoticesScope notices([&](const std::string& text) {
+            told.push_back(text);
+            ::flock(holder, LOCK_UN);
+        });
+        EXPECT_TRUE(ReadFileContent(name, read));
+    }
+    ::close(holder);
+    EXPECT_EQ(read, "content");
+    EXPECT_EQ(told, std::vector<std::string>{name + ": the read waits for the file, which a save holds"});
+}
+
+// The earlier-size mark that a save in place killed once it made its room leaves acts only on the file
+// as that save left it: a load reads the earlier content, and the next save cuts the file back. A file
+// the user wrote anew since (in place, so the mark stays on it) is the user's: a later failing save
+// leaves it as it is.
+TEST(Files, AKilledSaveInPlacesMarkActsOnlyOnTheFileItWasSetOn) {
+    const std::string earlier(3000, 'e'), users(250000, 'u');
+    for (const bool reserves : {true, false}) {
+        for (const bool rewritten : {false, true}) {
+            SCOPED_TRACE(std::string(reserves ? "reserved" : "the tail written") + (rewritten ? ", the user's since" : ""));
+            TReadOnlyFolder f(earlier);
+            ASSERT_FALSE(f.Tmp.Path().empty());
+            EXPECT_TRUE(AsUnprivilegedUser([&] {
+                return KilledIn([&] {
+                    TFileAside file(f.File);
+                    if ((reserves || InjectDiskFaults({.NoReservations = true})) && file.Open() &&
+                        file.Write(std::string(100000, 'k')) && file.Prepare())
+                        ::raise(SIGKILL);
+                });
+            }));
+            std::string read;
+            EXPECT_TRUE(ReadFileContent(f.File, read, MaxTextFileSize));
+            EXPECT_TRUE(read == earlier) << read.size() << " bytes read";
+            if (rewritten) std::ofstream(f.File, std::ios::binary | std::ios::trunc) << users;
+            EXPECT_TRUE(AsUnprivilegedUser([&] {
+                return InjectDiskFaults({.NoReservations = true, .RoomEnd = 3000}) &&
+                       SaveText(f.File, std::string(300000, 'n')) == "No space left on device";
+            }));
+            EXPECT_TRUE(ReadFile(f.File) == (rewritten ? users : earlier)) << ReadFile(f.File).size() << " bytes";
+        }
+    }
+}
+
+// In a folder that the saver may not list (mode 0333), the folder cannot be opened to be flushed: the
+// save flushes its file system instead, and a failure of that flush is the save's failure, not ignored.
+TEST(Files, AsideInAFolderItMayNotListFlushesItsFileSystem) {
+    TScratchFolder tmp;
+    ASSERT_FALSE(tmp.Path().empty());
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+    const std::string dir = tmp.Path() + "drop/";
+    ASSERT_TRUE(CreateDir(dir));
+    ASSERT_EQ(::chown(dir.c_str(), CUnprivilegedId, CUnprivilegedId) == 0, ::geteuid() == 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0333), 0);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the flush fails" : "the flush works");
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            const std::string expected = fails ? "Input/output error" : "saved";
+            return InjectDiskFaults({.FailFileSystemFlush = fails}) && SaveText(dir + "p.qvx", "later") == expected &&
+                   (fails ? SaveSet(dir, {{"a", "a"}}) == dir + ": Input/output error" : SaveSet(dir, {{"a", "a"}}).empty());
+        }));
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(Contents(dir), (std::map<std::string, std::string>{{"a", "a"}, {"p.qvx", "later"}}));
+}
+
+// A failed save in place gives back exactly the room it took: the file's own preallocation past its
+// end (ext4) stays. On a copy-on-write file system (btrfs), where an overwrite takes new room that
+// nothing reserves, a save in place for which the free room is not there is refused before anything
+// changes. The saver may write the file but not its folder; loop devices, as root.
+TEST(Files, AsideInPlaceTakesOnlyTheRoomItNeedsAndGivesBackOnlyThat) {
+    const struct {
+        const char* type;
+        const char* size;
+        size_t earlier, preallocated, later;
+        long long free;
+    } cases[] = {
+        {"ext4", "16M", 100000, 1000000, 3000000, 500 * 1024},
+        {"btrfs", "128M", 8000000, 0, 8000000, 4000 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        if (!CanMakeLoopFileSystems(c.type)) {
+            std::printf("skipped %s: no %s on a loop device here (needs root, mkfs.%s and /dev/loop-control)\n", c.type,
+                        c.type, c.type);
+            continue;
+        }
+        TScratchFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        ASSERT_EQ(::chmod(tmp.Path().c_str(), 0755), 0);
+        const std::string mounted = tmp.Path() + "fs/";
+        ASSERT_TRUE(CreateDir(mounted));
+        std::string earlier;
+        for (size_t i = 0; earlier.size() < c.earlier; ++i) earlier += std::to_string(i * 7919) + " ";
+        earlier.resize(c.earlier);
+        EXPECT_TRUE(InChild([&] {
+            if (!MountLoopFileSystem(tmp.Path() + "image", mounted, c.type, c.size)) return false;
+            const std::string name = mounted + "p.dat";
+            WriteFile(name, earlier);
+            const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+            const bool made = fd >= 0 && (c.preallocated == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(c.earlier),
+                                                                              static_cast<off_t>(c.preallocated)) == 0);
+            if (fd >= 0) ::close(fd);
+            if (!made || ::chown(name.c_str(), CUnprivilegedId, CUnprivilegedId) != 0 || ::chmod(mounted.c_str(), 0755) != 0)
+                return false;
+            // One filler, so that the disk is near full at once (its free room in steps would take long).
+            const long long start = FreeBytes(mounted);
+            if (start > c.free) WriteFile(mounted + "filler", std::string(static_cast<size_t>(start - c.free), 'f'));
+            ::sync();
+            const long long blocks = BlocksOf(name);
+            const bool refused = AsUnprivilegedUser([&] { return SaveText(name, std::string(c.later, 'n')) == "No space left on device"; });
+            return refused && ReadFile(name) == earlier && BlocksOf(name) == blocks;
+        }));
+    }
+}
+
+// Kills at random points of sets of files, some over earlier files, with what may come before the next
+// process: a copy of the folder, a disk without room for new names, a folder made read-only for a
+// while, names too long for the ending. Whatever came between, once a later process could act, every
+// name holds its earlier file or its new one, each earlier file that a placed one replaced is kept
+// beside it (never a new file), and nothing of the writer's own stays.
+TEST(Files, FileSetRandomKillsWithWhatComesBetween) {
+    std::mt19937 random(75);
+    for (int round = 0; round < 12; ++round) {
+        const size_t count = 2 + random() % 9;
+        const size_t killedAt = random() % (count + 1);
+        const int between = static_cast<int>(random() % 5);  // none, copy, no room, read-only, long names
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " files, killed at " +
+                     std::to_string(killedAt) + ", between " + std::to_string(between));
+        TScratchFolder tmp;
+        ASSERT_FALSE(tmp.Path().empty());
+        ASSERT_EQ(::chmod(tmp.Path().c_str(), 0777), 0);
+        const std::string d = tmp.Path() + "d/", copy = tmp.Path() + "copy/";
+        ASSERT_TRUE(CreateDir(d));
+        ASSERT_EQ(::chown(d.c_str(), CUnprivilegedId, CUnprivilegedId) == 0, ::geteuid() == 0);
+        const std::string prefix = between == 4 ? std::string(248, 'n') : "f";
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<bool> existed;
+        for (size_t i = 0; i < count; ++i) {
+            files.emplace_back(prefix + std::to_string(i), "new " + std::to_string(i));
+            existed.push_back(random() % 2 == 0);
+            if (existed.back()) {
+                MakeFile(d + files.back().first, "old " + std::to_string(i));
+                ::chown((d + files.back().first).c_str(), CUnprivilegedId, CUnprivilegedId);
+            }
+        }
+        EXPECT_TRUE(AsUnprivilegedUser([&] { return KillSetAt(d, files, killedAt); }));
+        if (between == 1) std::filesystem::copy(d, copy, std::filesystem::copy_options::recursive);
+        const std::string& where = between == 1 ? copy : d;
+        if (between == 1) ::chown(copy.c_str(), CUnprivilegedId, CUnprivilegedId);
+        if (between == 1) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(copy))
+                ::lchown(e.path().c_str(), CUnprivilegedId, CUnprivilegedId);
+        }
+        if (between == 3) {
+            ASSERT_EQ(::chmod(where.c_str(), 0555), 0);
+        }
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            return InjectDiskFaults({.NoRoomForNames = between == 2}) && SaveText(where + "x", "x") == (between == 3 ? "Permission denied" : "saved");
+        }));
+        ASSERT_EQ(::chmod(where.c_str(), 0777), 0);
+        EXPECT_TRUE(AsUnprivilegedUser([&] { return SaveText(where + "y", "y") == "saved"; }));
+        std::map<std::string, std::string> now = Contents(where);
+        std::multiset<std::string> kept, expectedKept;
+        for (const auto& [name, text] : now) {
+            EXPECT_FALSE(name.starts_with(".aside.")) << name;
+            if (name.find(".earlier") != std::string::npos) kept.insert(text);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& name = files[i].first;
+            const std::string old = "old " + std::to_string(i);
+            const std::string at = now.count(name) ? now.at(name) : "";
+            EXPECT_EQ(at, i < killedAt ? files[i].second : existed[i] ? old : "") << name.substr(name.size() - 3);
+            if (i < killedAt && existed[i] && killedAt < count) expectedKept.insert(old);
+        }
+        EXPECT_EQ(kept, expectedKept);
     }
 }

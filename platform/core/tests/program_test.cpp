@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/asidesteps.h"
 #include "platform/core/exception.h"
 
 namespace {
@@ -45,6 +46,12 @@ TEST(Program, ReportsWhatEscapesTheBody) {
         {[]() -> int { throw std::bad_alloc(); }, 1, "prog: Out of memory\n"},
         {[]() -> int { throw std::runtime_error("no way"); }, 1, "prog: no way\n"},
         {[]() -> int { throw Exception("Cannot open file \"x\"."); }, 1, "prog: Cannot open file \"x\".\n"},
+        // What the writer of a user's files tells the person.
+        {[] {
+             aside_detail::TellNotice("d/p.qvx: the save waits for the file");
+             return 0;
+         },
+         0, "prog: d/p.qvx: the save waits for the file\n"},
     };
     const auto before = SignalHandling(SIGXFSZ);
     for (const auto& c : cases) {
