@@ -1814,11 +1814,11 @@ TEST(Files, AsideInPlaceTakesOnlyTheRoomItNeedsAndGivesBackOnlyThat) {
         {"ext4", "16M", 100000, 1000000, 3000000, 500 * 1024},
         {"btrfs", "128M", 8000000, 0, 8000000, 4000 * 1024},
     };
+    std::string skipped;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         if (!CanMakeLoopFileSystems(c.type)) {
-            std::printf("skipped %s: no %s on a loop device here (needs root, mkfs.%s and /dev/loop-control)\n", c.type,
-                        c.type, c.type);
+            skipped += std::string(" no ") + c.type + " on a loop device here (needs root, mkfs." + c.type + " and /dev/loop-control);";
             continue;
         }
         TScratchFolder tmp;
@@ -1848,6 +1848,7 @@ TEST(Files, AsideInPlaceTakesOnlyTheRoomItNeedsAndGivesBackOnlyThat) {
             return refused && ReadFile(name) == earlier && BlocksOf(name) == blocks;
         }));
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Kills at random points of sets of files, some over earlier files, with what may come before the next
