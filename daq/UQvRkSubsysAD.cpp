@@ -1483,26 +1483,35 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
     }
     if (data.empty()) return;
 
-    std::vector<int32_t> next(data.size(), 0);
+    // Each entry's samples in turn, a scan apart in the buffer, without a division per sample. An
+    // entry's slot in its channel is its rank among the channel's entries, so a channel listed twice
+    // takes its samples in the list's order.
+    std::vector<int32_t> rank(data.size(), 0);
     const auto* bytes = static_cast<const uint8_t*>(pointer);
     const bool twos = FEncoding == 1;
-    for (uint32_t k = 0; k < converted; ++k) {
-        const TConvertEntry& e = FConvert[k % static_cast<uint32_t>(listSize)];
+    for (int32_t j = 0; j < listSize; ++j) {
+        const TConvertEntry& e = FConvert[static_cast<size_t>(j)];
         if (e.Channel < 0 || e.Channel > static_cast<int32_t>(MaxListChannel)) continue;
         const int32_t p = position[e.Channel];
-        const int32_t at = next[p]++;
-        if (e.Inhibit != 0) continue;  // its slot stays 0.0
-        double raw;
-        if (width == 2) {
-            uint16_t word;
-            std::memcpy(&word, bytes + static_cast<size_t>(k) * 2, 2);
-            raw = twos ? static_cast<int16_t>(word) : word;
-        } else {
-            int32_t dword;
-            std::memcpy(&dword, bytes + static_cast<size_t>(k) * 4, 4);
-            raw = dword;
+        const int32_t slot = rank[p]++;
+        if (e.Inhibit != 0) continue;  // its slots stay 0.0
+        const auto step = static_cast<size_t>(entries[e.Channel]);
+        double* out = data[p].Data + slot;
+        const double factor = e.Factor, offset = e.Offset;
+        for (uint32_t scan = 0; scan < scans; ++scan) {
+            const size_t k = static_cast<size_t>(scan) * static_cast<size_t>(listSize) + static_cast<size_t>(j);
+            double raw;
+            if (width == 2) {
+                uint16_t word;
+                std::memcpy(&word, bytes + k * 2, 2);
+                raw = twos ? static_cast<int16_t>(word) : word;
+            } else {
+                int32_t dword;
+                std::memcpy(&dword, bytes + k * 4, 4);
+                raw = dword;
+            }
+            out[scan * step] = raw * factor + offset;
         }
-        data[p].Data[at] = raw * e.Factor + e.Offset;
     }
     const double perBlock = part ? static_cast<double>(data[0].Count) * FBufferSize / converted : data[0].Count;
     TRkDataDoubleArray time{MakeTimeChannel(data[0].Count, BlockCounter, duration, perBlock)};
