@@ -335,6 +335,10 @@ void TQvGrafyxUI::Paint() {
     if (OnAfterPaint) OnAfterPaint(this);
 }
 
+void TQvGrafyxUI::Invalidate() {
+    if (!FInvalidateHeld) THVKGrafyxUI::Invalidate();
+}
+
 // ---------------------------------------------------------------------------------------------
 // TQvGrafyxCursorPanel
 

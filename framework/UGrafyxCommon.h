@@ -27,6 +27,13 @@ public:
     TNotifyEvent OnAfterPaint;  // sender: the chart itself
 
     void Paint() override;
+    // While held, the chart's invalidations are dropped: a live panel that shows a picture at the
+    // display's next frame invalidates the chart then.
+    void SetInvalidateHeld(bool Held) { FInvalidateHeld = Held; }
+    void Invalidate() override;
+
+private:
+    bool FInvalidateHeld = false;
 };
 
 enum THVKSaveMethod { hvkSaveShowDialog, hvkSaveCreateName, hvkSaveUseName, hvkSaveUseNameWarning };

@@ -22,6 +22,7 @@
 #include "platform/stream/filer.h"
 #include "platform/ui/buttons.h"
 #include "plugins/scope/UZmWizPropPageOscilloscope.h"
+#include "toolkit/UMMTimer.h"
 #include "toolkit/UQvPropIniFile.h"
 
 namespace {
@@ -156,6 +157,12 @@ TQvOscilloscope::TQvOscilloscope(TComponent* AOwner) : TQvMSSink(AOwner), FFont(
     FChart->OnAfterPaint = [this](TObject* Sender) { DoPaintLabel(Sender); };
     FChart->SetHideInvisibleSurfaces(true);
     FChart->OnDblClick = [this](TObject* Sender) { HVKGrafyxDblClick(Sender); };
+    FFrameTimer = New<TMMTimer>(this);
+    FFrameTimer->SetKind(tkOneShot);
+    FFrameTimer->OnTimer = [this](TObject*) {
+        FFrameTimer->SetEnabled(false);
+        if (FFramePacer.FrameEnd(TMMTimer::GetTime())) FChart->Invalidate();
+    };
 
     FTriggerStateText = rsTriggerState;
 
@@ -179,6 +186,7 @@ TQvOscilloscope::~TQvOscilloscope() {
     // The chart frees the data objects it owns; the link lets go of the source first, so no block
     // reaches a panel that is half gone.
     FLink.reset();
+    FFrameTimer->SetEnabled(false);
     delete FChart;
     FChart = nullptr;
     FTimeDataObject = nullptr;
@@ -1160,6 +1168,19 @@ void TQvOscilloscope::DoNewData(TObject*, const TRkShortdefs& shortdefs, const T
 
 void TQvOscilloscope::DoOnTriggerData(const TRkShortdefs& shortdefs, const TRkDataDoubleArray& data,
                                       const TRkDataDoubleArray& timechannel) {
+    // The chart takes every capture at once; within a display frame of the picture shown before, what
+    // it would paint of it waits for the frame's end, which shows the newest.
+    uint32_t wait = 0;
+    const bool showNow = FFramePacer.Ready(TMMTimer::GetTime(), wait);
+    if (!showNow && !FFrameTimer->Enabled()) {
+        FFrameTimer->SetInterval(wait);
+        FFrameTimer->SetEnabled(true);
+    }
+    struct THold {
+        TQvGrafyxUI* Chart;
+        ~THold() { Chart->SetInvalidateHeld(false); }
+    } hold{FChart};
+    FChart->SetInvalidateHeld(!showNow);
     FPlayedFile = false;
     bool lengthChanged = false;
     if (FPlayedReader) {

@@ -13,6 +13,7 @@
 #include "framework/UGrafyxCommon.h"
 #include "framework/URkTrigger.h"
 #include "framework/XqMeasIntfEx.h"
+#include "plugins/scope/UQvFramePacer.h"
 
 class TFiler;
 class TReader;
@@ -23,6 +24,7 @@ class THVKDataObjectMemoryArray;
 class THVKDataObjectsRVX;
 class TXqMeasureLinkSelectEx;
 class TXqMeasureSourceEx;
+class TMMTimer;
 
 // Scale and offset of one chart band, in percent: 200 shows half the range, an offset of 50 moves
 // the curves up by a quarter of the shown span.
@@ -276,6 +278,10 @@ private:
     TZmYBandScaling* BandScalingOf(const TXqPropertyItem* Item, const char* ActiveName, int& Band) const;
 
     TQvGrafyxUI* FChart = nullptr;
+    // Live pictures reach the screen at most once a display frame; the timer ends a frame that a
+    // picture waits for.
+    TQvFramePacer FFramePacer;
+    TMMTimer* FFrameTimer = nullptr;
     TQvGrafyxToolbar* FToolbar = nullptr;
     TQvGrafyxCursorPanel* FCursorPanel = nullptr;
     std::unique_ptr<TRkTrigger> FTrigger;
