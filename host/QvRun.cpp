@@ -38,6 +38,7 @@
 #include "platform/gfx/color.h"
 #include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
@@ -567,8 +568,12 @@ private:
         for (;;) {
             // Shown, the loop sleeps until something comes; headless, it looks every millisecond, on time
             // for the run's actions.
-            if (FOptions.Shown) Application->HandleMessage();
-            else Application->ProcessMessages();
+            if (FOptions.Shown) {
+                ShowStops();
+                Application->HandleMessage();
+            } else {
+                Application->ProcessMessages();
+            }
             NoteAnswers();
             if (Interrupted()) break;
             DoDue();
@@ -582,6 +587,13 @@ private:
             }
             if (!FOptions.Shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+
+    // Shown, each stop that nobody asked for is told on the screen as it comes, in a message box with
+    // the line the error output gets.
+    void ShowStops() {
+        while (FStopsShown < FSummary.Stops.size())
+            MessageDlg(StopLine(FSummary.Stops[FStopsShown++]), mtError, TMsgDlgButtons{mbOK}, 0);
     }
 
     // Whether a SIGINT, SIGTERM or SIGHUP came, noted with when it came: before the run's time began,
@@ -808,6 +820,7 @@ private:
     std::vector<TAssignment> FSets, FFinals, FDuringSets;
     std::vector<TQvRunAction> FDuring;
     size_t FNext = 0, FNextSet = 0;
+    size_t FStopsShown = 0;
     TQvRunSummary FSummary;
     std::mutex FWrittenLock;
     TRunClock FTime;

@@ -282,6 +282,39 @@ TEST_F(ShowDisplay, AMessageBoxWaitsForAClick) {
     EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
 }
 
+// A stop that nobody asked for (the board's queue of two buffers of 16 samples runs dry at 20 MHz
+// at once) is told on the screen while the program runs: a message box with the line that the error
+// output gets, which it gets as well.
+TEST_F(ShowDisplay, AStopNobodyAskedForIsShownInAMessageBoxAsTheErrorOutputTellsIt) {
+    TShowFolder dir("operator.qvx");
+    const TBoardFileScope boards(dir, "[Board:Fast]\nDriver=FAST\nAD=1\n[Fast:AD0]\nQZSSC_MAXSECHANS=1\n"
+                                      "QZSSCE_MAXTHROUGHPUT=20000000\n");
+    std::ofstream(dir.File("overrun.qvx"), std::ios::binary) << WorksheetText(
+        {{"AnalogIn", "TQvRkADPanel",
+          {"Left = 8", "Top = 8", "QvDataSourcePropertiesEx = (", "  '[QVDEVICESECTION]'", "  'QvDeviceName=Fast'",
+           "  'BufferCount=2'", "  'BufferSize=16'", "  'ClockFrequency=0'", "  'ClockFrequencyReal=20000000'",
+           "  'CGL.Count=1'", "  'CGL.0=0 1 false'", "  '[Channel.0]'", "  'ChannelPos=0'", "  '')"}}},
+        {"Width = 400", "Height = 200"});
+    TShownProgram shown(dir, {"show", dir.File("overrun.qvx"), "--set", "AnalogIn.Actions=Start"},
+                        {.WindowManager = false, .Environment = {boards.Setting()}});
+    auto [client, host, window] = shown.Parts();
+    const unsigned long box = shown.WaitForWindow("Error");
+    ASSERT_NE(box, 0u) << host.Errors();
+    EXPECT_EQ(host.Wait(0), -1);  // it waits for the person, and the program runs on
+    const TXClient::TRect shownBox = client.Geometry(box);
+    std::string stuck;
+    ASSERT_TRUE(shown.CloseAll(Patience, stuck)) << stuck;
+    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+    std::smatch m;
+    const std::string errors = host.Errors();
+    ASSERT_TRUE(std::regex_search(errors, m, std::regex("qvhost: (AnalogIn: stopped unasked at [0-9.]+ s: buffer overrun)\n")))
+        << errors;
+    // The box that tells that line has the size the shown one had.
+    TMessageForm told(m[1].str(), mtError, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(shownBox.Width, told.ClientWidth());
+    EXPECT_EQ(shownBox.Height, told.ClientHeight());
+}
+
 TEST_F(ShowDisplay, WithoutADisplayShowSaysWhyAndEndsWithExitCode1) {
     TShowFolder dir("operator.qvx");
     TShown host(dir, "", {"show", dir.File("project.qvx")});
