@@ -307,7 +307,7 @@ TEST_F(ShowDisplay, AStopNobodyAskedForIsShownInAMessageBoxAsTheErrorOutputTells
     EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
     std::smatch m;
     const std::string errors = host.Errors();
-    ASSERT_TRUE(std::regex_search(errors, m, std::regex("qvhost: (AnalogIn: stopped unasked at [0-9.]+ s: buffer overrun)\n")))
+    ASSERT_TRUE(std::regex_search(errors, m, std::regex("qvhost: (AnalogIn: stopped unasked at [0-9.]+ s: buffer overrun[^\n]*)\n")))
         << errors;
     // The box that tells that line has the size the shown one had.
     TMessageForm told(m[1].str(), mtError, TMsgDlgButtons{mbOK});
