@@ -207,7 +207,9 @@ int Main() {
                 "%.0f MB resident at the start and %.0f MB at the end\n",
                 changes / elapsed, changes, reads, elapsed, liveShare * 100, memoryFrom, memoryTo);
     ok = ok && changes / elapsed >= 25.0 && liveShare < 0.8;
-    client.Close(window);
+    // Every window closes, the topmost first: a stop nobody asked for waits in its message box.
+    std::string stuck;
+    if (!program.CloseAll(Patience, stuck)) throw std::runtime_error("the window \"" + stuck + "\" did not close");
     if (shown.Wait(Patience) != 0) throw std::runtime_error("the shown host did not end well: " + shown.Errors());
     ok = Report("shown", Count(ReadText(dir.File("out.txt")))) && ok;
 
