@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/core/fileutils.h"
 #include "platform/core/inifiles.h"
@@ -229,8 +230,9 @@ void TQvFileDialogs::DoOnCanClose(TObject*, bool& CanClose) {
     if (!FOptions.Contains(ofOverwritePrompt)) return;
     const std::string file = FileName();
     if (!FileExists(file)) return;
-    CanClose = TransparentMessageBox(this, file, rsFileAlreadyExists, rsOverwriteFile, rsMsgButtonYES, "",
-                                     rsMsgButtonNO, 3) == 1;
+    // Two sentences, one a line: the box shows its two texts one right after the other.
+    CanClose = TransparentMessageBox(this, file, std::string(rsFileAlreadyExists) + "\r\n", rsOverwriteFile,
+                                     rsMsgButtonYES, "", rsMsgButtonNO, 3) == 1;
 }
 
 // A project file shows its project description, a data file the text of its side-car

@@ -80,14 +80,18 @@ int TransparentMessageBox(TControl* Control, const std::string& Caption, const s
                           const std::string& ThirdButton, int DefaultButton) {
     const std::unique_ptr<THVKTransparentMessageBox> box(New<THVKTransparentMessageBox>(nullptr));
     box->ShownOver = Control;
+    // Over the control while it shows on a form (a panel loaded before its form shows stands nowhere
+    // yet), else the screen's middle; on the screen either way.
+    const TControl* root = Control;
+    while (root && root->Parent()) root = root->Parent();
     TRect area = Screen->DesktopRect();
-    if (Control) {
+    if (Control && Control->Showing() && dynamic_cast<const TCustomForm*>(root)) {
         const TPoint origin = Control->Parent() ? Control->Parent()->ClientToScreen(TPoint{Control->Left(), Control->Top()})
                                                 : TPoint{Control->Left(), Control->Top()};
         area = Bounds(origin.X, origin.Y, Control->Width(), Control->Height());
     }
-    box->SetBounds(area.Left + (area.Width() - box->Width()) / 2, area.Top + (area.Height() - box->Height()) / 2,
-                   box->Width(), box->Height());
+    const TPoint at = CentredOnScreen(area, box->Width(), box->Height());
+    box->SetBounds(at.X, at.Y, box->Width(), box->Height());
     box->MessageLine1->SetCaption(Text1 + Text2);
     box->HVKDialogBackGroundPanel1->SetCaption(Caption);
     box->SetButtons(FirstButton, SecondButton, ThirdButton, DefaultButton);

@@ -168,11 +168,12 @@ TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindo
         const TRect entry = twin.Show->MenuBar()->EntryRects()[0];
         const TPoint at = InWindow(twin.Show->MenuBar(), TPoint{(entry.Left + entry.Right) / 2, entry.Top + entry.Height() / 2});
         client.Click(frame.X + at.X, frame.Y + at.Y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(shown.WaitForPopup()) << "the File menu did not drop down";
         const TPoint item = DropDownItem(twin, 0, Row);
         client.Click(frame.X + item.X, frame.Y + item.Y);
     };
     pick(0);
+    if (HasFatalFailure()) return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
     while (ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=2000'") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
@@ -180,6 +181,7 @@ TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindo
     EXPECT_NE(ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=2000'"), std::string::npos) << host.Errors();
 
     pick(1);
+    if (HasFatalFailure()) return;
     EXPECT_NE(client.WaitForWindow("Save project as", Patience), 0u) << host.Errors();
 }
 
@@ -309,8 +311,12 @@ TEST_F(ShowDisplay, AStopNobodyAskedForIsShownInAMessageBoxAsTheErrorOutputTells
     const std::string errors = host.Errors();
     ASSERT_TRUE(std::regex_search(errors, m, std::regex("qvhost: (AnalogIn: stopped unasked at [0-9.]+ s: buffer overrun[^\n]*)\n")))
         << errors;
-    // The box that tells that line has the size the shown one had.
+    // The box that tells that line, laid out for the server's screen (1280 x 1024, where a long line
+    // wraps at half its width), has the size the shown one had.
+    const int screenWidth = Screen->Width(), screenHeight = Screen->Height();
+    Screen->SetDesktopSize(1280, 1024);
     TMessageForm told(m[1].str(), mtError, TMsgDlgButtons{mbOK});
+    Screen->SetDesktopSize(screenWidth, screenHeight);
     EXPECT_EQ(shownBox.Width, told.ClientWidth());
     EXPECT_EQ(shownBox.Height, told.ClientHeight());
 }

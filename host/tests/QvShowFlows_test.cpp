@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
+#include "toolkit/HVKTransparentControl.h"
 #include "toolkit/HVKWizardSwitcher.h"
+#include "toolkit/UHVKTransparentMessageBox.h"
 
 namespace {
 
@@ -73,23 +77,49 @@ TPoint CheckBoxOf(TCheckListBox* List, int Row) {
     return TPoint{9, 2 + (Row - List->TopIndex()) * List->ItemHeight() + List->ItemHeight() / 2};
 }
 
-// A file dialog as the twin saw it: its window's title and its file name field, from the window's left top.
+// A file dialog as the twin saw it: its window's title, the name its field offers, and for each place in
+// that name (a byte offset) a point of the field, from the window's left top, where a click puts the
+// caret there (none where no click does); the overwrite question it asks before it takes an existing
+// file: its size and its Yes and No buttons, from its left top.
 struct TFileField {
     std::string Title;
-    TPoint At{};
+    std::string Offered;
+    std::vector<std::optional<TPoint>> CaretAt;
+    int QuestionWidth = 0, QuestionHeight = 0;
+    TPoint Yes{}, No{};
 };
 
-// What the file dialog that the menu item Path opens shows: the twin picks the item and cancels it.
-TFileField LearnFileField(TTwin& Twin, const std::string& Path) {
+// What the file dialog that the menu item Path opens shows: the twin picks the item, clicks its name
+// field along its width, and cancels it. With Overwrite, the twin presses Save with the offered name, an
+// existing file, and answers the question No.
+TFileField LearnFileField(TTwin& Twin, const std::string& Path, bool Overwrite = false) {
     TFileField field;
     {
         const TModalResponderScope answer([&](TCustomForm& Form) {
+            if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form)) {
+                field.QuestionWidth = box->Width();
+                field.QuestionHeight = box->Height();
+                field.Yes = MiddleInWindow(box->FirstButton);
+                field.No = MiddleInWindow(box->ThirdButton);
+                box->ThirdButton->Click();
+                return;
+            }
             if (auto* dialog = dynamic_cast<TFileDialogWindow*>(&Form); dialog && field.Title.empty()) {
                 const TControl* window = dialog;
                 while (window->Parent()) window = window->Parent();
                 field.Title = window->Caption();
-                field.At = PointInWindow(dialog->FileNameEdit, TPoint{dialog->FileNameEdit->Width() - 4,
-                                                                      dialog->FileNameEdit->Height() / 2});
+                TEdit* edit = dialog->FileNameEdit;
+                field.Offered = edit->Text();
+                field.CaretAt.resize(field.Offered.size() + 1);
+                for (int x = 0; x < edit->Width(); ++x) {
+                    SimulateClick(edit, mbLeft, {}, x, edit->Height() / 2);
+                    if (!field.CaretAt[static_cast<size_t>(edit->CaretPos())])
+                        field.CaretAt[static_cast<size_t>(edit->CaretPos())] = PointInWindow(edit, TPoint{x, edit->Height() / 2});
+                }
+                if (Overwrite) {
+                    edit->SetText(field.Offered);
+                    dialog->OkButton->Click();
+                }
             }
             Form.SetModalResult(mrCancel);
         });
@@ -97,17 +127,17 @@ TFileField LearnFileField(TTwin& Twin, const std::string& Path) {
         Application->ProcessMessages();
     }
     if (field.Title.empty()) throw std::runtime_error("no file dialog came of " + Path);
+    if (Overwrite && field.QuestionWidth == 0) throw std::runtime_error("no overwrite question came of " + Path);
     return field;
 }
 
-// Once the dialog has the keyboard: a click after the text of its name field, the text replaced by Name,
-// and Return; the dialog then goes.
+// Once the dialog has the keyboard: Name typed, as a person types it into the name field that the dialog
+// opens with, its offered name selected, then Return; the dialog then goes.
 void AnswerFileDialog(TShownProgram& Shown, const TFileField& Field, const std::string& Name) {
     const unsigned long dialog = Shown.WaitForWindow(Field.Title);
     ASSERT_NE(dialog, 0u) << "no dialog \"" << Field.Title << "\"\n" << Shown.Host().Errors();
     ASSERT_TRUE(Shown.Client().WaitForFocus(dialog, ShownPatience)) << "the dialog never had the keyboard";
-    Shown.Click(dialog, Field.At);
-    TypeOver(Shown.Client(), Name + "\n");
+    Shown.Client().Type(Name + "\n");
     EXPECT_TRUE(Shown.Client().WaitForWindowGone(dialog, ShownPatience)) << "the dialog stayed";
 }
 
@@ -118,6 +148,46 @@ bool Written(const std::string& File) {
     while (!std::filesystem::exists(File) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return std::filesystem::exists(File);
+}
+
+// The file's inode: a save through the one writer replaces the file, and gives it another.
+ino_t Inode(const std::string& File) {
+    struct stat st {};
+    return ::stat(File.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Waits until File is another file than Before (a save replaced it), for up to the shown tests' patience.
+bool Replaced(const std::string& File, ino_t Before) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShownPatience);
+    while (Inode(File) == Before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Inode(File) != Before;
+}
+
+// The overwrite question that Return in the file dialog Dialog asks of File, an existing file, answered by
+// a click on No, then again on Yes: the question stands above the dialog and the main window, No keeps
+// the earlier file and the dialog, Yes replaces the file and ends the dialog.
+void AnswerTheOverwriteQuestionWithTheMouse(TShownProgram& Shown, const TFileField& Field, unsigned long Dialog,
+                                            const std::string& File) {
+    const std::string earlier = ReadText(File);
+    const ino_t before = Inode(File);
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ASSERT_TRUE(Shown.Client().WaitForFocus(Dialog, ShownPatience)) << "the dialog never had the keyboard";
+        Shown.Client().Key("Return");
+        const unsigned long question = Shown.WaitForWindowSized(Field.QuestionWidth, Field.QuestionHeight);
+        ASSERT_NE(question, 0u) << "no overwrite question came\n" << Shown.Host().Errors();
+        EXPECT_TRUE(Shown.Client().IsAbove(question, Dialog)) << "the question is below its dialog";
+        EXPECT_TRUE(Shown.Client().IsAbove(question, Shown.Main())) << "the question is below the main window";
+        Shown.Client().WaitForPointerFree();
+        Shown.Click(question, yes ? Field.Yes : Field.No);
+        ASSERT_TRUE(Shown.Client().WaitForWindowGone(question, ShownPatience)) << "the click left the question open";
+        if (yes) break;
+        EXPECT_EQ(Inode(File), before) << "No replaced the file";
+        EXPECT_EQ(ReadText(File), earlier) << "No changed the file";
+    }
+    EXPECT_TRUE(Shown.Client().WaitForWindowGone(Dialog, ShownPatience)) << "Yes left the dialog open";
+    EXPECT_TRUE(Replaced(File, before)) << "Yes kept the earlier file\n" << Shown.Host().Errors();
 }
 
 // The menu example with a Measurement menu of the person's work, one item each, on the menu bar's
@@ -139,6 +209,23 @@ std::string WorkMenu() {
                 "        'UsedPropValue=" + values + "'\r\n        'UsedPropValueDescriptions=" + values + "'\r\n";
     }
     return menu + "        '')\r\n";
+}
+
+// The project of the menu example in Dir, its menu the Measurement menu of the person's work.
+std::string WithWorkMenu(const TShowFolder& Dir) {
+    const std::string file = Dir.File("project.qvx");
+    std::string project = ReadText(file);
+    const size_t from = project.find("      FakeUserMenu = (\r\n");
+    const size_t to = project.find("'')\r\n", from);
+    if (from == std::string::npos || to == std::string::npos) throw std::runtime_error("the menu example has no user menu");
+    project.replace(from, to + 5 - from, WorkMenu());
+    std::ofstream(file, std::ios::binary) << project;
+    return file;
+}
+
+// The line of an item of the person's work on its menu.
+int WorkLine(const char* Item) {
+    return static_cast<int>(std::find(std::begin(kWork), std::end(kWork), std::string(Item)) - std::begin(kWork));
 }
 
 // The pixels of a picture read from the X server in the colour of the menu example's first channel, red.
@@ -279,17 +366,8 @@ TEST_F(ShowFlows, APersonConfiguresABoardAndTwoChannelsOnTheAnalogInputPage) {
 // named in the print dialog.
 TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToANamedPdf) {
     TShowFolder dir("menu.qvx");
-    const std::string file = dir.File("project.qvx");
-    std::string project = ReadText(file);
-    const size_t from = project.find("      FakeUserMenu = (\r\n");
-    const size_t to = project.find("'')\r\n", from);
-    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
-    project.replace(from, to + 5 - from, WorkMenu());
-    std::ofstream(file, std::ios::binary) << project;
+    const std::string file = WithWorkMenu(dir);
     TTwin twin(file, false);
-    const auto line = [](const char* Item) {
-        return static_cast<int>(std::find(std::begin(kWork), std::end(kWork), std::string(Item)) - std::begin(kWork));
-    };
     const TFileField saveField = LearnFileField(twin, "Measurement|Save buffer");
     const TFileField loadField = LearnFileField(twin, "Measurement|Load a data file");
     TControl* print = Named(twin.Panel("Scope"), "BPrint");
@@ -311,7 +389,7 @@ TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToAName
 
     TShownProgram shown(dir, {"show", file});
     const TXClient::TRect scope = AreaOnScreen(shown.Client().Geometry(shown.Main()), twin.Panel("Scope"), 2);
-    const auto pick = [&](const char* Item) { return PickFromMenuBar(shown, twin, 2, line(Item)); };
+    const auto pick = [&](const char* Item) { return PickFromMenuBar(shown, twin, 2, WorkLine(Item)); };
     // The first channel's curve, red, across the chart: far more red than the legend's line alone.
     const long legend = RedPixels(ReadUntil(shown.Client(), scope, ShownPatience, Painted));
     const auto curve = [&](const std::vector<uint32_t>& Pixels) { return RedPixels(Pixels) > legend + 200; };
@@ -366,5 +444,94 @@ TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToAName
     struct stat st {};
     ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+}
+
+// File > "Save as..." typed into as a person types: the field offers the project's name selected, with the
+// caret where a click puts it. A click between two of its characters and a typed "X" write the name with
+// the X there; a typed name replaces the offered one; End, Left over the extension, Shift+Home and a typed
+// name replace what Shift+Home selected. The offered name of an existing file asks the overwrite question.
+TEST_F(ShowFlows, APersonTypesTheSaveAsNameIntoTheFieldAsItStandsAndAnswersTheOverwriteQuestion) {
+    TShowFolder dir("menu.qvx");
+    TTwin twin(dir.File("project.qvx"), false);
+    const TFileField field = LearnFileField(twin, "File|Save as...", true);
+    ASSERT_EQ(field.Offered, "project.qvx");
+    ASSERT_TRUE(field.CaretAt[3]) << "no click in the field puts the caret after \"pro\"";
+    TShownProgram shown(dir, {"show", dir.File("project.qvx")});
+    const auto saveAs = [&] {
+        if (!PickFromMenuBar(shown, twin, 0, 1)) return 0ul;
+        const unsigned long dialog = shown.WaitForWindow(field.Title);
+        return dialog && shown.Client().WaitForFocus(dialog, ShownPatience) ? dialog : 0ul;
+    };
+    const struct {
+        const char* What;
+        std::function<void(unsigned long Dialog)> Type;
+        const char* Written;
+    } steps[] = {
+        {"a click in the name, then typing",
+         [&](unsigned long Dialog) {
+             shown.Click(Dialog, *field.CaretAt[3]);
+             shown.Client().WaitForPointerFree();
+             shown.Client().Type("X\n");
+         },
+         "proXject.qvx"},
+        {"a typed name", [&](unsigned long) { shown.Client().Type("typed2\n"); }, "typed2.qvx"},
+        {"Shift+Home, then typing",
+         [&](unsigned long) {
+             shown.Client().Key("End");
+             for (int i = 0; i < 4; ++i) shown.Client().Key("Left");
+             shown.Client().Key("Home", true);
+             shown.Client().Type("homed\n");
+         },
+         "homed.qvx"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        const unsigned long dialog = saveAs();
+        ASSERT_NE(dialog, 0u) << "File > Save as... showed no dialog with the keyboard\n" << shown.Host().Errors();
+        step.Type(dialog);
+        EXPECT_TRUE(shown.Client().WaitForWindowGone(dialog, ShownPatience)) << "the dialog stayed";
+        ASSERT_TRUE(Written(dir.File(step.Written))) << shown.Host().Errors();
+    }
+    for (const char* wrong : {"typed2proXject.qvx", "homedtyped2.qvx", "homed.qvx.qvx"})
+        EXPECT_FALSE(std::filesystem::exists(dir.File(wrong))) << wrong;
+
+    const unsigned long dialog = saveAs();
+    ASSERT_NE(dialog, 0u) << "File > Save as... showed no dialog with the keyboard\n" << shown.Host().Errors();
+    AnswerTheOverwriteQuestionWithTheMouse(shown, field, dialog, dir.File("homed.qvx"));
+    EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+}
+
+// The oscilloscope's "Save buffer" dialog given the name of an existing capture asks the overwrite
+// question above it: No keeps the earlier capture, Yes replaces it.
+TEST_F(ShowFlows, TheSaveBufferDialogAsksTheOverwriteQuestionAboveItself) {
+    TShowFolder dir("menu.qvx");
+    const std::string file = WithWorkMenu(dir);
+    const std::string earlier = dir.File("earlier.rvx");
+    std::ofstream(earlier, std::ios::binary) << "an earlier capture";
+    TTwin twin(file, false);
+    // The question is the one of Save as, which the twin asks of the project.
+    TFileField field = LearnFileField(twin, "Measurement|Save buffer");
+    const TFileField asked = LearnFileField(twin, "File|Save as...", true);
+    field.QuestionWidth = asked.QuestionWidth;
+    field.QuestionHeight = asked.QuestionHeight;
+    field.Yes = asked.Yes;
+    field.No = asked.No;
+
+    TShownProgram shown(dir, {"show", file});
+    const TXClient::TRect scope = AreaOnScreen(shown.Client().Geometry(shown.Main()), twin.Panel("Scope"), 2);
+    const long legend = RedPixels(ReadUntil(shown.Client(), scope, ShownPatience, Painted));
+    const auto curve = [&](const std::vector<uint32_t>& Pixels) { return RedPixels(Pixels) > legend + 200; };
+    const auto pick = [&](const char* Item) { return PickFromMenuBar(shown, twin, 2, WorkLine(Item)); };
+    ASSERT_TRUE(pick("Start")) << "Measurement|Start could not be picked";
+    ASSERT_TRUE(curve(ReadUntil(shown.Client(), scope, ShownPatience, curve))) << "the oscilloscope drew no curve";
+    ASSERT_TRUE(pick("Stop")) << "Measurement|Stop could not be picked";
+    ASSERT_TRUE(pick("Save buffer")) << "Measurement|Save buffer could not be picked";
+    const unsigned long dialog = shown.WaitForWindow(field.Title);
+    ASSERT_NE(dialog, 0u) << "no dialog \"" << field.Title << "\"\n" << shown.Host().Errors();
+    ASSERT_TRUE(shown.Client().WaitForFocus(dialog, ShownPatience)) << "the dialog never had the keyboard";
+    shown.Client().Type("earlier.rvx");
+    AnswerTheOverwriteQuestionWithTheMouse(shown, field, dialog, earlier);
+    EXPECT_NE(ReadText(earlier), "an earlier capture");
     EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
 }

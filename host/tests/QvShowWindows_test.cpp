@@ -39,6 +39,7 @@ struct TLearned {
     int Width = 0, Height = 0;
     TPoint Accept{}, Cancel{}, FieldClick{};
     bool HasCancel = false, HasField = false, FieldDouble = false;
+    bool FieldSelected = false;  // the field has the keyboard and its text selected as the window opens
 };
 
 // Where a person clicks in a window to type or to tick: a control of it and a point of the control.
@@ -194,6 +195,9 @@ void LearnField(TComponent& Window, const TSpotOf& FieldOf, TLearned& Learned) {
     Learned.FieldClick = PointInWindow(spot.Control, spot.At);
     Learned.HasField = true;
     Learned.FieldDouble = spot.Double;
+    const auto* edit = dynamic_cast<const TCustomEdit*>(spot.Control);
+    Learned.FieldSelected = edit && edit->Focused() && !edit->Text().empty() &&
+                            edit->SelLength() == static_cast<int>(edit->Text().size());
 }
 
 // Where a person double-clicks a panel in design mode: its caption bar, which no control of the panel
@@ -275,7 +279,7 @@ struct TWindowCase {
     const char* Panel = nullptr;  // the panel that opens it (a double-click in design mode), or the control's owner
     std::function<TControl*(TTwin&)> Opener{};  // a control whose click opens a modal dialog (run mode)
     TSpotOf Field{};                            // where a click types or ticks, or nullptr
-    const char* Typed = nullptr;                // what is typed there (appended to what it holds)
+    const char* Typed = nullptr;                // what is typed there (where the click put the caret)
     const char* Saved = nullptr;                // what the saved project holds after OK
     const char* Written = nullptr;              // the file that OK writes (and Cancel does not)
     bool AtLoad = false;                        // the load of the project shows it
@@ -477,17 +481,25 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
     // A click into the field (or on a tick), then the typing once the window manager let go of the
     // pointer: a window manager that gives the window the keyboard at that click holds the press back
     // until it is done, while keys typed meanwhile go on to the window that had the keyboard before.
+    // What replaces the field's text is typed as a person does: into the field that the window opens
+    // with, its text selected; else after a click into it, Home and Shift+End.
     const auto typeIntoField = [&](TShownProgram& Shown, unsigned long Window) {
+        if (c.Replaces && learned.FieldSelected) {
+            ASSERT_TRUE(Shown.Client().WaitForFocus(Window, ShownPatience)) << "the window never had the keyboard";
+            Shown.Client().Type(c.Typed);
+            return;
+        }
         if (learned.FieldDouble)
             Shown.DoubleClick(Window, learned.FieldClick);
         else
             Shown.Click(Window, learned.FieldClick);
         if (!c.Typed) return;
         Shown.Client().WaitForPointerFree();
-        if (c.Replaces)
-            TypeOver(Shown.Client(), c.Typed);
-        else
-            Shown.Client().Type(c.Typed);
+        if (c.Replaces) {
+            Shown.Client().Key("Home");
+            Shown.Client().Key("End", true);
+        }
+        Shown.Client().Type(c.Typed);
     };
     // What a person does in the window before OK, then OK or Cancel: true once the window went.
     const auto answer = [&](TShownProgram& Shown, unsigned long Window, bool Accept) {

@@ -138,14 +138,6 @@ inline bool ComesToDiffer(TXClient& Client, const TXClient::TRect& Area, const s
     return unlike(ReadUntil(Client, Area, TimeoutMs, [&](const auto& p) { return unlike(p) == Changed; })) == Changed;
 }
 
-// Types Text over what the field with the keyboard holds (up to 40 characters), as a person does: End,
-// BackSpace over the old text, then Text.
-inline void TypeOver(TXClient& Client, const std::string& Text) {
-    Client.Key("End");
-    for (int i = 0; i < 40; ++i) Client.Key("BackSpace");
-    Client.Type(Text);
-}
-
 // The title of the host's main window while it shows the project of that file.
 inline std::string MainTitle(const std::string& Project) { return TQvShow::MainTitle(Project); }
 

@@ -123,6 +123,7 @@ public:
         TNative* native = Find(Window);
         if (!native) native = Create(Window);
         if (!native) return;
+        if (!native->Popup) Belong(Window, *native);
         Place(Window, *native);
         native->Stamp = ++FStamp;
         if (native->Shown) return;
@@ -189,6 +190,15 @@ public:
     }
 
     void CaptureChanged(TControl* Capture) override { SDL_CaptureMouse(Capture ? SDL_TRUE : SDL_FALSE); }
+
+    std::string ClipboardText() override {
+        char* text = SDL_GetClipboardText();
+        std::string result = text ? text : "";
+        SDL_free(text);
+        return result;
+    }
+
+    void SetClipboardText(const std::string& Text) override { SDL_SetClipboardText(Text.c_str()); }
 
     bool WaitEvents(int TimeoutMs) override {
         SDL_Event e;
@@ -264,7 +274,6 @@ private:
         if (!form || !WindowSystemFramed(*form)) flags |= SDL_WINDOW_BORDERLESS;
         if (!form) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
         else if (WindowSystemFramed(*form) && Sizeable(*form)) flags |= SDL_WINDOW_RESIZABLE;
-        if (form && form->FormStyle() == fsStayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         SDL_Window* w = SDL_CreateWindow(Window.Caption().c_str(), Window.Left(), Window.Top(),
                                          std::max(Window.Width(), 1), std::max(Window.Height(), 1), flags);
         if (!w) {
@@ -276,14 +285,36 @@ private:
         native.Id = SDL_GetWindowID(w);
         native.Popup = !form;
         native.SystemWindow = NativeWindowId(w);
-        // As on the desktop the system was written for, every other form belongs to the main form.
-        TCustomForm* main = Application->MainForm();
-        if (TNative* owner = form && main != form && main ? Find(*main) : nullptr) {
-            SDL_SetWindowModalFor(w, owner->Window);
-            native.Owner = main;
-        }
         FById[native.Id] = &Window;
         return &FWindows.emplace(&Window, native).first->second;
+    }
+
+    // As on the desktop the system was written for, a form shown while a modal form waits belongs to the
+    // window of the innermost modal form, every other form to the main form: it is that window's transient
+    // and stays above it, also above a window that stays on top (it then stays on top as well).
+    void Belong(TWinControl& Window, TNative& native) {
+        TWinControl* owner = Application->MainForm();
+        if (TCustomForm* modal = InnermostModalForm()) {
+            TControl* root = modal;
+            while (root->Parent()) root = root->Parent();
+            owner = static_cast<TWinControl*>(root);
+        }
+        TNative* ownerNative = owner && owner != &Window ? Find(*owner) : nullptr;
+        if (!ownerNative || !ownerNative->Shown) ownerNative = nullptr;
+        TWinControl* control = ownerNative ? owner : nullptr;
+        if (control != native.Owner) {
+            native.Owner = control;
+            if (ownerNative) SDL_SetWindowModalFor(native.Window, ownerNative->Window);
+        }
+        bool onTop = false;
+        TWinControl* o = &Window;
+        for (size_t i = 0; o && !onTop && i <= FWindows.size(); ++i) {  // owners shown in turn may form a ring
+            const auto* form = dynamic_cast<const TCustomForm*>(o);
+            onTop = form && form->FormStyle() == fsStayOnTop;
+            const TNative* n = Find(*o);
+            o = n ? n->Owner : nullptr;
+        }
+        SDL_SetWindowAlwaysOnTop(native.Window, onTop ? SDL_TRUE : SDL_FALSE);
     }
 
     // The native window at the control's bounds.

@@ -47,9 +47,12 @@ TMessageForm::TMessageForm(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
     FMessage = New<TLabel>(this);
     FMessage->SetName("Message");
     FMessage->SetParent(this);
+    FMessage->SetAutoSize(false);
+    FMessage->SetWordWrap(true);
     FMessage->SetCaption(Msg);
-    FMessage->SetLeft(margin);
-    FMessage->SetTop(margin);
+    // Every line of the text, a long one wrapped at half the screen's width, the box sized to fit.
+    const TSize text = WrappedTextExtent(FMessage->Font(), Msg, Screen->Width() / 2);
+    FMessage->SetBounds(margin, margin, text.cx, text.cy);
     int count = 0;
     for (int b = mbYes; b <= mbClose; ++b) count += Buttons.Contains(static_cast<TMsgDlgBtn>(b)) ? 1 : 0;
     const int rowWidth = count * buttonWidth + std::max(count - 1, 0) * gap;

@@ -7,6 +7,8 @@
 //
 // Every call comes on the UI thread, except Wake. Input from the display goes through the same dispatch
 // as simulated input (input.h).
+#include <string>
+
 #include "platform/core/types.h"
 #include "platform/ui/controls.h"
 
@@ -29,6 +31,10 @@ public:
     virtual void CursorChanged(TCursor Cursor) = 0;
     // A control took the mouse (nullptr: none has it any more).
     virtual void CaptureChanged(TControl* Capture) = 0;
+
+    // The window system's clipboard (clipbrd.h): its text, empty when it holds none.
+    virtual std::string ClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& Text) = 0;
 
     // Handles the native events that come within TimeoutMs (0: only those already there; negative: no
     // limit). Returns after the first event handled, on Wake, or when the time is up; true when an

@@ -244,12 +244,16 @@ void TCustomForm::ApplyPosition() {
             break;
         default: return;
     }
-    // Centred, but kept on the desktop where it fits: a form larger than the one it centres on
-    // would reach past the screen's top or left edge, out of reach.
+    const TPoint at = CentredOnScreen(area, Width(), Height());
+    SetBounds(at.X, at.Y, Width(), Height());
+}
+
+TPoint CentredOnScreen(const TRect& Area, int Width, int Height) {
+    // A window larger than what it centres on would reach past the screen's top or left edge, out of reach.
     const TRect desktop = Screen->DesktopRect();
-    const int left = std::max(std::min(area.Left + (area.Width() - Width()) / 2, desktop.Right - Width()), desktop.Left);
-    const int top = std::max(std::min(area.Top + (area.Height() - Height()) / 2, desktop.Bottom - Height()), desktop.Top);
-    SetBounds(left, top, Width(), Height());
+    const int left = std::max(std::min(Area.Left + (Area.Width() - Width) / 2, desktop.Right - Width), desktop.Left);
+    const int top = std::max(std::min(Area.Top + (Area.Height() - Height) / 2, desktop.Bottom - Height), desktop.Top);
+    return TPoint{left, top};
 }
 
 void TCustomForm::Show() {

@@ -183,6 +183,9 @@ private:
 
 extern TScreen* Screen;
 
+// Where a window of that size stands centred on Area (screen coordinates), kept on the desktop where it fits.
+TPoint CentredOnScreen(const TRect& Area, int Width, int Height);
+
 // The form whose modal loop runs innermost on the display (see ShowModal), nullptr when none runs: what a
 // press on a window that the loop disabled brings to the front.
 TCustomForm* InnermostModalForm();

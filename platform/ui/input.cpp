@@ -129,7 +129,14 @@ void DisplayKeyDown(uint16_t Key, TShiftState Shift) {
         case VK_BACK: DispatchKeyPress(nullptr, '\b'); break;
         case VK_RETURN: DispatchKeyPress(nullptr, '\r'); break;
         case VK_ESCAPE: DispatchKeyPress(nullptr, '\x1b'); break;
-        default: break;
+        default:
+            // Ctrl with a letter types its control character (Ctrl+A 1 ... Ctrl+Z 26), which the edit
+            // fields take for select all, copy, paste and cut; those that Backspace, Tab and Enter type
+            // come from those keys only.
+            if (Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && Key >= 'A' && Key <= 'Z' &&
+                Key != 'H' && Key != 'I' && Key != 'J' && Key != 'M')
+                DispatchKeyPress(nullptr, static_cast<char>(Key - 'A' + 1));
+            break;
     }
 }
 

@@ -23,7 +23,8 @@ void DispatchKeyUp(TWinControl* Control, uint16_t Key, TShiftState Shift);
 // A press: each pop-up window the press is outside of hears CM_CANCELMODE (LParam: the control pressed,
 // or 0), and a focusable control with TabStop that is pressed takes the focus.
 void DisplayMouseDown(TControl* Window, TMouseButton Button, TShiftState Shift, TPoint Screen, bool Double);
-// A key down, then the character it types where text input gives none (Backspace, Enter, Escape).
+// A key down, then the character it types where text input gives none (Backspace, Enter, Escape, and
+// the control characters of Ctrl with a letter).
 // Each showing pop-up window is offered the key first (CM_POPUPKEYDOWN): one that uses it (a menu)
 // takes it. Escape while a pop-up window shows only closes the pop-ups (CM_CANCELMODE, LParam 0).
 void DisplayKeyDown(uint16_t Key, TShiftState Shift);

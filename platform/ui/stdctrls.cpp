@@ -1,12 +1,14 @@
 #include "platform/ui/stdctrls.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/core/classes.h"
 #include "platform/core/exception.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
+#include "platform/ui/clipbrd.h"
 
 namespace {
 
@@ -124,6 +126,14 @@ void FocusMarkAroundCaption(TCanvas* Canvas, const std::string& Caption, const T
 void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
                      TTextLayout Layout, bool WordWrap, bool Enabled) {
     DrawTextAs(Canvas, Text, Rect, Alignment, Layout, WordWrap, Enabled, DT_NOPREFIX);
+}
+
+TSize WrappedTextExtent(const TFont* Font, const std::string& Text, int Width) {
+    TCanvas measure;
+    measure.Font()->Assign(Font);
+    TRect r = Bounds(0, 0, std::max(Width, 1), 0);
+    measure.DrawText(Text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    return TSize{r.Width(), r.Height()};
 }
 
 // TLabel
@@ -270,6 +280,47 @@ void TButton::Paint() {
 
 // TCustomEdit
 
+namespace {
+
+bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The start of the character before Pos, and the end of the character at Pos.
+int PrevChar(const std::string& t, int pos) {
+    if (pos <= 0) return 0;
+    --pos;
+    while (pos > 0 && Continuation(t[static_cast<size_t>(pos)])) --pos;
+    return pos;
+}
+
+int NextChar(const std::string& t, int pos) {
+    const int n = static_cast<int>(t.size());
+    if (pos >= n) return n;
+    ++pos;
+    while (pos < n && Continuation(t[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
+bool Blank(const std::string& t, int pos) { return t[static_cast<size_t>(pos)] == ' ' || t[static_cast<size_t>(pos)] == '\t'; }
+
+// Ctrl+Left: the start of the word before Pos; Ctrl+Right: the start of the word after it.
+int PrevWord(const std::string& t, int pos) {
+    while (pos > 0 && Blank(t, pos - 1)) --pos;
+    while (pos > 0 && !Blank(t, pos - 1)) --pos;
+    return pos;
+}
+
+int NextWord(const std::string& t, int pos) {
+    const int n = static_cast<int>(t.size());
+    while (pos < n && !Blank(t, pos)) ++pos;
+    while (pos < n && Blank(t, pos)) ++pos;
+    return pos;
+}
+
+// Where the text starts in an edit field: inside its sunken frame, two pixels in.
+constexpr int kEditTextLeft = 4;
+
+}  // namespace
+
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
     SetTabStop(true);
     SetColor(clWindow);
@@ -286,8 +337,9 @@ void TCustomEdit::SetText(const std::string& Value) {
 
 void TCustomEdit::TextChanged() {
     const int len = static_cast<int>(Text().size());
-    FSelStart = std::min(FSelStart, len);
-    FSelLength = std::min(FSelLength, len - FSelStart);
+    FAnchor = std::min(FAnchor, len);
+    FCaret = std::min(FCaret, len);
+    ScrollToCaret();
     TWinControl::TextChanged();
     Change();
 }
@@ -299,47 +351,95 @@ void TCustomEdit::Change() {
 void TCustomEdit::SetMaxLength(int Value) { FMaxLength = std::max(Value, 0); }
 
 void TCustomEdit::SetSelStart(int Value) {
-    FSelStart = std::clamp(Value, 0, static_cast<int>(Text().size()));
-    FSelLength = 0;
+    FAnchor = FCaret = std::clamp(Value, 0, static_cast<int>(Text().size()));
+    ScrollToCaret();
+    Invalidate();
 }
 
 void TCustomEdit::SetSelLength(int Value) {
-    FSelLength = std::clamp(Value, 0, static_cast<int>(Text().size()) - FSelStart);
+    FAnchor = SelStart();
+    FCaret = FAnchor + std::clamp(Value, 0, static_cast<int>(Text().size()) - FAnchor);
+    ScrollToCaret();
+    Invalidate();
 }
 
 std::string TCustomEdit::SelText() const {
-    return Text().substr(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
+    return Text().substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()));
 }
 
 void TCustomEdit::SetSelText(const std::string& Value) {
     std::string text = Text();
     std::string insert = Value;
+    const int start = SelStart();
     if (FMaxLength > 0) {
-        const int room = FMaxLength - (static_cast<int>(text.size()) - FSelLength);
+        const int room = FMaxLength - (static_cast<int>(text.size()) - SelLength());
         if (room <= 0) return;
-        if (static_cast<int>(insert.size()) > room) insert.resize(static_cast<size_t>(room));
+        if (static_cast<int>(insert.size()) > room) {
+            // whole characters only
+            int cut = room;
+            while (cut > 0 && Continuation(insert[static_cast<size_t>(cut)])) --cut;
+            insert.resize(static_cast<size_t>(cut));
+        }
     }
-    text.replace(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength), insert);
-    const int caret = FSelStart + static_cast<int>(insert.size());
+    text.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), insert);
+    const int caret = start + static_cast<int>(insert.size());
     SetText(text);
-    FSelStart = std::min(caret, static_cast<int>(Text().size()));
-    FSelLength = 0;
+    FAnchor = FCaret = std::min(caret, static_cast<int>(Text().size()));
+    ScrollToCaret();
+    Invalidate();
 }
 
 void TCustomEdit::SelectAll() {
-    FSelStart = 0;
-    FSelLength = static_cast<int>(Text().size());
+    FAnchor = 0;
+    FCaret = static_cast<int>(Text().size());
+    ScrollToCaret();
+    Invalidate();
+}
+
+void TCustomEdit::CopyToClipboard() {
+    if (FPasswordChar == 0 && SelLength() > 0) Clipboard()->SetAsText(SelText());
+}
+
+void TCustomEdit::CutToClipboard() {
+    if (FReadOnly || FPasswordChar != 0 || SelLength() == 0) return;
+    CopyToClipboard();
+    ClearSelection();
+}
+
+void TCustomEdit::PasteFromClipboard() {
+    if (FReadOnly) return;
+    std::string text = Clipboard()->AsText();
+    // A one-line field takes the clipboard's first line.
+    if (!MultiLine()) text = text.substr(0, text.find_first_of("\r\n"));
+    if (!text.empty()) SetSelText(text);
+}
+
+void TCustomEdit::MoveCaret(int Pos, bool Extend) {
+    FCaret = std::clamp(Pos, 0, static_cast<int>(Text().size()));
+    if (!Extend) FAnchor = FCaret;
+    ScrollToCaret();
+    Invalidate();
+}
+
+void TCustomEdit::DoEnter() {
+    if (FAutoSelect && !MultiLine()) SelectAll();
+    TWinControl::DoEnter();
 }
 
 void TCustomEdit::KeyPress(char& Key) {
     TWinControl::KeyPress(Key);
-    if (Key == 0 || FReadOnly) return;
+    switch (Key) {
+        case 0: return;
+        case '\x01': SelectAll(); return;
+        case '\x03': CopyToClipboard(); return;
+        case '\x16': PasteFromClipboard(); return;
+        case '\x18': CutToClipboard(); return;
+        default: break;
+    }
+    if (FReadOnly) return;
     if (Key == '\b') {
-        if (FSelLength == 0 && FSelStart > 0) {
-            --FSelStart;
-            FSelLength = 1;
-        }
-        SetSelText("");
+        if (SelLength() == 0) FAnchor = PrevChar(Text(), FCaret);
+        ClearSelection();
     } else if (static_cast<unsigned char>(Key) >= 0x20) {
         SetSelText(std::string(1, Key));
     }
@@ -347,19 +447,96 @@ void TCustomEdit::KeyPress(char& Key) {
 
 void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     TWinControl::KeyDown(Key, Shift);
-    const int len = static_cast<int>(Text().size());
+    const std::string& text = Text();
+    const bool extend = Shift.Contains(ssShift);
+    const bool words = Shift.Contains(ssCtrl);
+    // Without Shift an arrow ends a selection at its side.
+    const bool collapse = !extend && !words && SelLength() > 0;
     switch (Key) {
-        case VK_LEFT: SetSelStart(FSelStart - 1); break;
-        case VK_RIGHT: SetSelStart(FSelStart + FSelLength + 1); break;
-        case VK_HOME: SetSelStart(0); break;
-        case VK_END: SetSelStart(len); break;
+        case VK_LEFT:
+            MoveCaret(collapse ? SelStart() : words ? PrevWord(text, FCaret) : PrevChar(text, FCaret), extend);
+            break;
+        case VK_RIGHT:
+            MoveCaret(collapse ? SelStart() + SelLength() : words ? NextWord(text, FCaret) : NextChar(text, FCaret),
+                      extend);
+            break;
+        case VK_HOME: MoveCaret(0, extend); break;
+        case VK_END: MoveCaret(static_cast<int>(text.size()), extend); break;
         case VK_DELETE:
             if (FReadOnly) break;
-            if (FSelLength == 0) FSelLength = FSelStart < len ? 1 : 0;
-            SetSelText("");
+            if (SelLength() == 0) FCaret = NextChar(text, FCaret);
+            ClearSelection();
             break;
         default: break;
     }
+}
+
+void TCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    const int at = PosAt(X);
+    if (Shift.Contains(ssDouble)) {
+        // The word under the pointer, or the blanks there.
+        const std::string& text = Text();
+        const int n = static_cast<int>(text.size());
+        const int on = at < n ? at : PrevChar(text, at);
+        if (n == 0) return;
+        const bool blank = Blank(text, on);
+        int from = on, to = on;
+        while (from > 0 && Blank(text, from - 1) == blank) --from;
+        while (to < n && Blank(text, to) == blank) ++to;
+        FAnchor = from;
+        MoveCaret(to, true);
+        FSelecting = false;
+        return;
+    }
+    MoveCaret(at, Shift.Contains(ssShift));
+    FSelecting = true;
+}
+
+void TCustomEdit::MouseMove(TShiftState Shift, int X, int Y) {
+    TWinControl::MouseMove(Shift, X, Y);
+    if (FSelecting && Shift.Contains(ssLeft)) MoveCaret(PosAt(X), true);
+}
+
+void TCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft) FSelecting = false;
+    TWinControl::MouseUp(Button, Shift, X, Y);
+}
+
+std::string TCustomEdit::Shown(int Bytes) const {
+    const std::string part = Text().substr(0, static_cast<size_t>(Bytes));
+    // one mark per character, not per byte of its UTF-8 form
+    return FPasswordChar != 0 ? std::string(Utf8CharCount(part), FPasswordChar) : part;
+}
+
+int TCustomEdit::TextX(int Pos) const { return kEditTextLeft - FScroll + ScreenTextExtent(Font(), Shown(Pos)).cx; }
+
+int TCustomEdit::PosAt(int X) const {
+    const std::string& text = Text();
+    const int n = static_cast<int>(text.size());
+    int best = 0;
+    int bestDistance = std::abs(X - TextX(0));
+    for (int pos = NextChar(text, 0); pos <= n && bestDistance > 0; pos = NextChar(text, pos)) {
+        const int distance = std::abs(X - TextX(pos));
+        if (distance > bestDistance) break;  // past the pointer
+        best = pos;
+        bestDistance = distance;
+        if (pos == n) break;
+    }
+    return best;
+}
+
+void TCustomEdit::ScrollToCaret() {
+    const int room = std::max(ClientWidth() - 2 * kEditTextLeft, 1);
+    const int caret = ScreenTextExtent(Font(), Shown(FCaret)).cx;
+    const int all = ScreenTextExtent(Font(), Shown(static_cast<int>(Text().size()))).cx;
+    int scroll = std::min(FScroll, std::max(all - room, 0));  // no room left empty at the right
+    if (caret - scroll > room) scroll = caret - room;
+    if (caret < scroll) scroll = caret;
+    if (scroll == FScroll) return;
+    FScroll = scroll;
+    Invalidate();
 }
 
 void TCustomEdit::SetPasswordChar(char Value) {
@@ -370,15 +547,32 @@ void TCustomEdit::SetPasswordChar(char Value) {
 
 void TCustomEdit::Paint() {
     TCanvas* c = ControlCanvas();
-    TRect r = SunkenField(c, ClientRect(), Color());
+    const TRect inner = SunkenField(c, ClientRect(), Color());
     UseFont(c, Font());
-    r.Left += 2;
-    std::string shown = Text();
-    if (FPasswordChar != 0) {
-        // one mark per character, not per byte of its UTF-8 form
-        shown.assign(Utf8CharCount(shown), FPasswordChar);
+    ScrollToCaret();
+    const std::string shown = Shown(static_cast<int>(Text().size()));
+    const int height = c->TextHeight("");
+    const int top = inner.Top + (inner.Height() - height) / 2;
+    const int left = TextX(0);
+    const TColor color = c->Font()->Color();
+    if (!Enabled()) c->Font()->SetColor(clGrayText);
+    c->TextRect(inner, left, top, shown);
+    if (!Focused()) return;
+    if (SelLength() > 0) {
+        const TRect selected = IntersectRect(inner, TRect{TextX(SelStart()), top, TextX(SelStart() + SelLength()), top + height});
+        Fill(c, selected, clHighlight);
+        c->SetBkMode(bkTransparent);
+        c->Font()->SetColor(clHighlightText);
+        c->TextRect(selected, left, top, shown);
+        c->Font()->SetColor(color);
     }
-    DrawControlText(c, shown, r, taLeftJustify, tlCenter, false, Enabled());
+    // The caret: a line as high as the text where typing goes.
+    const int x = TextX(FCaret);
+    if (x < inner.Left || x >= inner.Right) return;
+    c->Pen()->SetColor(clWindowText);
+    c->Pen()->SetWidth(1);
+    c->MoveTo(x, std::max(top, inner.Top));
+    c->LineTo(x, std::min(top + height, inner.Bottom));
 }
 
 // TMemo
@@ -419,6 +613,13 @@ void TMemo::KeyPress(char& Key) {
     }
     TCustomEdit::KeyPress(Key);
 }
+
+// A press in the lines places no caret: the one-line field's geometry is not theirs.
+void TMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TMemo::MouseMove(TShiftState Shift, int X, int Y) { TWinControl::MouseMove(Shift, X, Y); }
 
 void TMemo::Paint() {
     TCanvas* c = ControlCanvas();
@@ -1112,7 +1313,8 @@ PUBLISHED(TButton, TWinControl,
 PUBLISHED(TCustomEdit, TWinControl,
     PROPERTY("Text", &TCustomEdit::Text, &TCustomEdit::SetText),
     PROPERTY("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly, Default(false)),
-    PROPERTY("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength, Default(0)));
+    PROPERTY("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength, Default(0)),
+    PROPERTY("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect, Default(true)));
 
 PUBLISHED(TMemo, TCustomEdit,
     PROPERTY("Lines", &TMemo::Lines, &TMemo::SetLines),

@@ -1,6 +1,7 @@
 #pragma once
 // Standard controls with a plain look: label, button, edit, memo, check box, radio button, group box,
 // combo box, list box and scroll bar.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ QV_ENUM_IDENTS(TTextLayout, tlTop, tlCenter, tlBottom)
 // is drawn grey.
 void DrawControlText(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment,
                      TTextLayout Layout, bool WordWrap, bool Enabled);
+
+// The size Text takes drawn by DrawControlText word-wrapped within Width in Font: each of its lines, a
+// line too long broken at its blanks (a word wider than Width stands alone, as wide as it is).
+TSize WrappedTextExtent(const TFont* Font, const std::string& Text, int Width);
 
 class TLabel : public TGraphicControl {
     QV_CLASS(TLabel, TGraphicControl)
@@ -79,7 +84,14 @@ private:
     bool FCancel = false;
 };
 
-// A one-line text editor. Typing (key presses) replaces the selection; Backspace and Delete remove.
+// A one-line text editor, as the platform's edit field. A caret shows where typing goes while the field has
+// the focus; a click places it, a drag selects, a double click selects the word under it. The arrows
+// (Ctrl: by words), Home and End move it, and with Shift they select. Typing, Backspace and Delete replace
+// the selection. Ctrl+A selects all; Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste through the clipboard
+// (clipbrd.h; they come as the characters 1, 3, 24 and 22 that those keys type). With AutoSelect the text
+// is selected whenever the field gets the focus (by Tab, as its form shows, in code; a click then places
+// the caret). A text too long for the field scrolls to keep the caret in view. Positions are byte
+// offsets into the UTF-8 text; the caret moves by whole characters.
 class TCustomEdit : public TWinControl {
     QV_CLASS(TCustomEdit, TWinControl)
 public:
@@ -88,34 +100,61 @@ public:
     void SetText(const std::string& Value) override;
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
-    // Shown once for each character in place of the text; 0 shows the text.
+    bool AutoSelect() const { return FAutoSelect; }
+    void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+    // Shown once for each character in place of the text; 0 shows the text. Such a text is not copied.
     char PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char Value);
     int MaxLength() const { return FMaxLength; }  // 0: no limit (bytes of the UTF-8 text)
     void SetMaxLength(int Value);
-    int SelStart() const { return FSelStart; }
+    int SelStart() const { return std::min(FAnchor, FCaret); }
+    // Puts the caret there, selecting nothing.
     void SetSelStart(int Value);
-    int SelLength() const { return FSelLength; }
+    int SelLength() const { return FCaret > FAnchor ? FCaret - FAnchor : FAnchor - FCaret; }
+    // Selects from SelStart on, the caret at the selection's end.
     void SetSelLength(int Value);
+    // Where the caret stands: the end of the selection that Shift moves.
+    int CaretPos() const { return FCaret; }
     std::string SelText() const;
     void SetSelText(const std::string& Value);
     void SelectAll();
+    void ClearSelection() { SetSelText(""); }
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
     void Clear() { SetText(""); }
     TNotifyEvent OnChange;
 
 protected:
     virtual void Change();
+    // A multi-line editor takes line breaks in a paste and selects nothing on entry.
+    virtual bool MultiLine() const { return false; }
     void KeyPress(char& Key) override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DoEnter() override;
     void Paint() override;
     void TextChanged() override;
 
 private:
+    // Moves the caret to Pos; with Extend the anchor stays, so the selection runs from it to Pos.
+    void MoveCaret(int Pos, bool Extend);
+    // The text as shown: one mark per character for a password.
+    std::string Shown(int Bytes) const;
+    // The client x where the character at Pos starts, and the position whose start is nearest to X.
+    int TextX(int Pos) const;
+    int PosAt(int X) const;
+    void ScrollToCaret();
     bool FReadOnly = false;
+    bool FAutoSelect = true;
     char FPasswordChar = 0;
     int FMaxLength = 0;
-    int FSelStart = 0;
-    int FSelLength = 0;
+    int FAnchor = 0;
+    int FCaret = 0;
+    int FScroll = 0;  // pixels of the text scrolled out at the left
+    bool FSelecting = false;  // a drag selects
 };
 
 class TEdit : public TCustomEdit {
@@ -137,7 +176,10 @@ public:
     void SetWordWrap(bool Value) { FWordWrap = Value; }
 
 protected:
+    bool MultiLine() const override { return true; }
     void KeyPress(char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
     void Paint() override;
 
 private:

@@ -45,6 +45,7 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
     LDescriptionText->SetAlign(alTop);
     LDescriptionText->SetTop(45);
     LDescriptionText->SetHeight(40);
+    LDescriptionText->SetWordWrap(true);
     LDescriptionText->SetTransparent(true);
 
     ValueListEditor1 = New<TValueListEditor>(this);
@@ -73,6 +74,20 @@ TFormQvDeviceExchangeFilter::TFormQvDeviceExchangeFilter(TComponent* AOwner) : T
 
 void TFormQvDeviceExchangeFilter::FormShow(TObject*) {
     HVKDialogBackGroundPanel1->Font()->SetColor(clWindowText);
+    // The texts wrap to as many lines as they take: a label grows to them, and the dialog grows as much
+    // with the table keeping its height below them.
+    int extra = 0;
+    for (TLabel* label : {LTopText, LDescriptionText}) {
+        const int needed = WrappedTextExtent(label->Font(), label->Caption(), label->Width()).cy;
+        if (needed <= label->Height()) continue;
+        extra += needed - label->Height();
+        label->SetHeight(needed);
+    }
+    if (extra > 0) {
+        SetClientHeight(ClientHeight() + extra);
+        ValueListEditor1->SetBounds(ValueListEditor1->Left(), ValueListEditor1->Top() + extra, ValueListEditor1->Width(),
+                                    ValueListEditor1->Height() - extra);
+    }
     if (!Entries) return;
     for (int e = 0; e < Entries->Count(); ++e) {
         const auto* entry = static_cast<const TDeviceListEntry*>((*Entries)[e]);

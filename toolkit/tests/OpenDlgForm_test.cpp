@@ -95,7 +95,7 @@ TEST_F(FramedDialogTest, SavingOverAnExistingFileAsksTheFramedQuestion) {
     std::string file, description;
     ASSERT_TRUE(Run(FDTSave, {ofOverwritePrompt}, file, description));
     EXPECT_EQ(file, (FDir / "run.rvx").string());
-    const std::string question = file + ": The file already exists.Do you really want to overwrite this file?";
+    const std::string question = file + ": The file already exists.\r\nDo you really want to overwrite this file?";
     EXPECT_EQ(FQuestions, (std::vector<std::string>{question, question}));
     EXPECT_EQ(QvFileDialogs, nullptr);
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ui/application.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
@@ -19,6 +20,7 @@ THVKTransparentMessageBox& Box(TCustomForm& form) { return dynamic_cast<THVKTran
 TEST(TransparentMessageBox, ShowsTheButtonsWithTextAndAnswersThePressedOne) {
     TForm owner(nullptr);
     owner.SetBounds(200, 100, 600, 400);
+    owner.Show();
     TModalResponderScope scope([&](TCustomForm& form) {
         THVKTransparentMessageBox& box = Box(form);
         EXPECT_EQ(box.HVKDialogBackGroundPanel1->Caption(), "run.rvx");
@@ -69,5 +71,38 @@ TEST(TransparentMessageBox, AnswersForEveryWayTheBoxEnds) {
                                         rsMsgButtonRETRY, defaultButton),
                   0)
             << defaultButton;
+    }
+}
+
+// Over a control only while it shows, and on the screen wherever the control is: a panel whose window
+// has not shown yet stands nowhere, and one at the screen's corner would put half the box off it.
+TEST(TransparentMessageBox, StandsOnTheScreenOverAControlThatShows) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 300, 200);
+    auto* panel = new TLabel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 100, 130);
+    const TRect screen = Screen->DesktopRect();
+    TPanel loose(nullptr);  // a panel on no form: where a panel is while its project loads
+    loose.SetBounds(0, 0, 100, 130);
+    const TRect middle = Bounds((screen.Width() - 378) / 2, (screen.Height() - 154) / 2, 378, 154);
+    const struct {
+        const char* What;
+        TControl* Control;
+        bool Shown;
+        TRect Expected;
+    } cases[] = {
+        {"its window not shown", panel, false, middle},
+        {"on no form", &loose, false, middle},
+        {"at the screen's corner", panel, true, Bounds(0, 0, 378, 154)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        form.SetVisible(c.Shown);
+        TRect at;
+        TModalResponderScope scope([&](TCustomForm& box) { at = box.BoundsRect(); });
+        TransparentMessageBox(c.Control, "Caption", "Text", "", rsMsgButtonOK, "", "", 1);
+        EXPECT_EQ(at, c.Expected);
     }
 }

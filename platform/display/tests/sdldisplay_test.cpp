@@ -47,13 +47,17 @@ bool RunUntil(const std::function<bool()>& Done) {
     return true;
 }
 
-// Runs the message loop for a while: whatever the program asked of the server by then has been
-// answered, and whatever the server told it has been handled.
-void RunAWhile() {
-    for (int i = 0; i < 40; ++i) {
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+// Runs the message loop until the program has handled whatever the server sent it before now: a motion
+// of the pointer over Form, which the server sends after that, reaches the form.
+bool HandledSoFar(TForm& Form, TXClient& X) {
+    static int step = 0;
+    const TPoint at = Form.ClientToScreen(TPoint{10 + (++step % 2) * 5, 10});  // a point the pointer is not at
+    bool seen = false;
+    Form.OnMouseMove = [&](TObject*, TShiftState, int MX, int MY) { seen = seen || Form.ClientToScreen(TPoint{MX, MY}) == at; };
+    X.MoveTo(at.X, at.Y);
+    const bool handled = RunUntil([&] { return seen; });
+    Form.OnMouseMove = nullptr;
+    return handled;
 }
 
 // The window image as the X server would give it: 0x00RRGGBB, row by row.
@@ -159,6 +163,30 @@ TEST_F(SdlDisplay, RealClicksKeysAndTheWheelGoThroughTheControlsDispatch) {
     FX->Key("c", true);
     EXPECT_TRUE(RunUntil([&] { return edit->Text() == "AbC"; })) << edit->Text();
     EXPECT_EQ(clicks, 1);
+}
+
+// Real Ctrl+A, Ctrl+C in one field and Ctrl+V in another copy through the window system's clipboard; a
+// click between two characters puts what is typed there.
+TEST_F(SdlDisplay, RealCtrlKeysCopyAndPasteThroughTheWindowSystemsClipboard) {
+    TForm form(nullptr);
+    form.SetCaption("Clipboard form");
+    form.SetBounds(50, 50, 300, 200);
+    auto* from = Child<TEdit>(&form, Rect(10, 10, 200, 31));
+    auto* to = Child<TEdit>(&form, Rect(10, 50, 200, 71));
+    from->SetText("copied");
+    to->SetText("ab");
+    ASSERT_NE(Show(form), 0u);
+    FX->Click(Middle(*from).X, Middle(*from).Y);
+    EXPECT_TRUE(RunUntil([&] { return from->Focused(); }));
+    FX->CtrlKey("a");
+    FX->CtrlKey("c");
+    // Between "a" and "b": the nearest place to the pointer is after the first character.
+    const int between = 4 + ScreenTextExtent(to->Font(), "a").cx;
+    const TPoint onTo = to->ClientToScreen(TPoint{between, to->Height() / 2});
+    FX->Click(onTo.X, onTo.Y);
+    FX->CtrlKey("v");
+    EXPECT_TRUE(RunUntil([&] { return to->Text() == "acopiedb"; })) << to->Text();
+    EXPECT_EQ(from->Text(), "copied");
 }
 
 // Two clicks further apart in time than a double click are two clicks, however late the program
@@ -370,7 +398,7 @@ TEST_F(SdlDisplay, AFormFollowsTheWindowSystemsMovesAndSizesToTheLastOfThem) {
     const std::vector<TXClient::TRect> steps{{60, 50, 220, 140}, {80, 60, 200, 100}, {100, 70, 260, 200}};
     for (const TXClient::TRect& step : steps) FX->Configure(window, step);
     EXPECT_TRUE(RunUntil([&] { return XBounds(form) == steps.back(); }));
-    RunAWhile();
+    ASSERT_TRUE(HandledSoFar(form, *FX));
     EXPECT_EQ(XBounds(form), steps.back());
     EXPECT_EQ(FX->Geometry(window), steps.back());
 }
@@ -390,7 +418,7 @@ TEST_F(SdlDisplay, AWindowManagersLateReportOfAnEarlierPlaceLeavesTheFormWhereIt
         ASSERT_TRUE(RunUntil([&] { return FX->Geometry(window) == to; }));
     }
     FX->ReportConfigure(window, first);
-    RunAWhile();
+    ASSERT_TRUE(HandledSoFar(form, *FX));
     EXPECT_EQ(XBounds(form), second);
     EXPECT_EQ(FX->Geometry(window), second);
 
@@ -721,4 +749,107 @@ TEST_F(SdlDisplay, AFormBelongsToTheMainFormAndStaysAboveItWhenTheMainFormIsClic
     FX->Click(Middle(*button).X, Middle(*button).Y);
     EXPECT_TRUE(RunUntil([&] { return button->Focused(); }));
     EXPECT_TRUE(FX->IsAbove(pageWindow, mainWindow));
+}
+
+namespace {
+
+// The runs of rows with dark text in a picture Width pixels wide: its lines of text.
+int TextRows(const std::vector<uint32_t>& Pixels, int Width) {
+    int runs = 0;
+    bool before = false;
+    for (size_t row = 0; Width > 0 && row * static_cast<size_t>(Width) < Pixels.size(); ++row) {
+        bool dark = false;
+        for (int x = 0; x < Width && !dark; ++x) {
+            const uint32_t p = Pixels[row * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+            dark = ((p >> 16) & 0xff) < 90 && ((p >> 8) & 0xff) < 90 && (p & 0xff) < 90;
+        }
+        runs += dark && !before ? 1 : 0;
+        before = dark;
+    }
+    return runs;
+}
+
+}  // namespace
+
+// A message box that a modal dialog opens belongs to the dialog's window: it is its transient and stands
+// above it, also where the dialog stays on top. The box shows its whole text: each of its lines, a long
+// one wrapped at half the screen's width, the box sized to fit.
+TEST_F(SdlDisplay, AMessageBoxOfAModalDialogStandsAboveItAndShowsEveryLineOfItsText) {
+    TForm main(nullptr);
+    main.SetCaption("Main of the boxes");
+    main.SetBounds(20, 20, 500, 400);
+    Application->SetMainForm(&main);
+    const unsigned long mainWindow = Show(main);
+    ASSERT_NE(mainWindow, 0u);
+    std::string longText;
+    for (int i = 0; i < 30; ++i) longText += "words that make a much wider line ";  // no descenders: lines stay apart
+    const struct {
+        const char* Title;
+        std::string Text;
+    } boxes[] = {{"Warning", "The first line.\r\nThe second line."}, {"Information", longText}};
+    TForm dialog(nullptr);
+    dialog.SetCaption("Staying dialog");
+    dialog.SetFormStyle(fsStayOnTop);
+    dialog.SetBounds(100, 100, 300, 200);
+    // One button a box, far enough apart that the second click is no double click.
+    std::vector<TPoint> onAsk;
+    size_t asked = 0;
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        auto* ask = Child<TButton>(&dialog, Rect(10, 10 + 60 * static_cast<int>(i), 90, 35 + 60 * static_cast<int>(i)));
+        ask->OnClick = [&, i](TObject*) {
+            MessageDlg(boxes[i].Text, i == 0 ? mtWarning : mtInformation, TMsgDlgButtons{mbOK}, 0);
+            if (++asked == std::size(boxes)) dialog.SetModalResult(mrOk);
+        };
+        onAsk.push_back(TPoint{dialog.Left() + dialog.ClientOffset().X + ask->Left() + 40,
+                               dialog.Top() + dialog.ClientOffset().Y + ask->Top() + 12});
+    }
+    TTimer bound(nullptr);  // ends the run should the person's input never come
+    bound.SetInterval(60000);
+    bound.OnTimer = [&](TObject*) { dialog.SetModalResult(mrAbort); };
+    const std::string display = Server().DisplayName();
+    struct TSeen {
+        bool Transient = false, Above = false;
+        int Rows = 0, Width = 0;
+    } seen[std::size(boxes)];
+    // As many lines as the box holds: its label is as high as its lines.
+    int lines[std::size(boxes)];
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        const TMessageForm form(boxes[i].Text, mtInformation, TMsgDlgButtons{mbOK});
+        lines[i] = form.Message()->Height() / ScreenTextExtent(form.Message()->Font(), "Wg").cy;
+    }
+    std::thread person([&] {
+        TXClient x(display);
+        const unsigned long dialogWindow = x.WaitForWindow("Staying dialog", 20000);
+        if (!dialogWindow) return;
+        for (size_t i = 0; i < std::size(boxes); ++i) {
+            x.Click(onAsk[i].X, onAsk[i].Y);
+            const unsigned long box = x.WaitForWindow(boxes[i].Title, 20000);
+            if (!box) return;
+            const TXClient::TRect area = x.Geometry(box);
+            // The text above the button row (25 pixels high, a margin of 12 below and above it).
+            const TXClient::TRect text{area.X, area.Y, area.Width, area.Height - 25 - 18};
+            std::vector<uint32_t> pixels;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                pixels = x.ReadPixels(text);
+            } while (TextRows(pixels, text.Width) != lines[i] && std::chrono::steady_clock::now() < end);
+            seen[i] = {x.TransientFor(box) == dialogWindow, x.IsAbove(box, dialogWindow), TextRows(pixels, text.Width),
+                       area.Width};
+            x.Key("Return");
+            if (!x.WaitForWindowGone(box, 20000)) return;
+        }
+    });
+    const TModalResult result = dialog.ShowModal();
+    person.join();
+    Application->SetMainForm(nullptr);
+    EXPECT_EQ(result, mrOk);
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        SCOPED_TRACE(boxes[i].Title);
+        EXPECT_TRUE(seen[i].Transient) << "the box is no transient of the dialog";
+        EXPECT_TRUE(seen[i].Above) << "the box is below the dialog";
+        EXPECT_EQ(seen[i].Rows, lines[i]);
+        EXPECT_GE(lines[i], i == 0 ? 2 : 3);
+        EXPECT_LE(seen[i].Width, Screen->Width() / 2 + 2 * 12);
+    }
 }

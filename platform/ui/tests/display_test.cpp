@@ -46,6 +46,9 @@ public:
     }
     void CursorChanged(TCursor Cursor) override { Log.push_back("cursor " + std::to_string(Cursor)); }
     void CaptureChanged(TControl* Capture) override { Log.push_back(std::string("capture ") + (Capture ? Capture->Name() : "none")); }
+    std::string Clipboard;
+    std::string ClipboardText() override { return Clipboard; }
+    void SetClipboardText(const std::string& Text) override { Clipboard = Text; }
     bool WaitEvents(int) override {
         ++Waits;
         if (!Person) return false;
@@ -258,6 +261,28 @@ TEST_F(DisplaySeam, AKeyTypesTheCharacterTextInputLeavesOut) {
     DisplayKeyDown(VK_LEFT, TShiftState{});
     DisplayKeyDown(VK_BACK, TShiftState{});  // nothing before the caret
     EXPECT_EQ(edit->Text(), "a");
+}
+
+// Ctrl with a letter types its control character: Ctrl+A, Ctrl+C and Ctrl+V in a field select, copy to
+// the display's clipboard and paste from it. Ctrl+M types no Enter.
+TEST_F(DisplaySeam, CtrlWithALetterTypesItsControlCharacterAndTheFieldsUseTheDisplaysClipboard) {
+    TForm form(nullptr);
+    auto* edit = Child<TEdit>(&form, "E", Rect(0, 0, 100, 21));
+    auto* other = Child<TEdit>(&form, "O", Rect(0, 30, 100, 21));
+    form.Show();
+    edit->SetText("copied");
+    edit->SetFocus();
+    std::string typed;
+    other->OnKeyPress = [&](TObject*, char& Key) { typed += Key; };
+    DisplayKeyDown('A', TShiftState{ssCtrl});
+    DisplayKeyDown('C', TShiftState{ssCtrl});
+    EXPECT_EQ(FDisplay.Clipboard, "copied");
+    other->SetFocus();
+    FDisplay.Clipboard = "pasted";
+    DisplayKeyDown('V', TShiftState{ssCtrl});
+    DisplayKeyDown('M', TShiftState{ssCtrl});
+    EXPECT_EQ(other->Text(), "pasted");
+    EXPECT_EQ(typed, "\x16");
 }
 
 TEST_F(DisplaySeam, TheCursorFollowsTheControlUnderTheMouseAndCaptureIsReported) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "platform/core/exception.h"
 #include "platform/gfx/color.h"
 #include "platform/gfx/rasterdevice.h"
+#include "platform/stream/typinfo.h"
 #include "platform/ui/application.h"
+#include "platform/ui/clipbrd.h"
 #include "platform/ui/input.h"
 
 namespace {
@@ -434,4 +438,229 @@ TEST(StdCtrls, AButtonDrawsItsAcceleratorUnderlinedWithoutTheAmpersand) {
     EXPECT_LT(dark(buttons[0]) - dark(buttons[1]), 20);
     // "A&&B" shows "A&B" as it stands, not underlined.
     EXPECT_NE(pixels(buttons[2]), pixels(buttons[3]));
+}
+
+namespace {
+
+// A shown form with one edit field that has the focus: the field as a person finds it.
+struct TFocusedEdit {
+    TForm Form{nullptr};
+    TEdit* Edit = nullptr;
+    explicit TFocusedEdit(const std::string& Text, int Width = 200) {
+        Form.SetBorderStyle(bsNone);
+        Form.SetBounds(0, 0, Width + 20, 60);
+        Edit = Put<TEdit>(&Form);
+        Edit->SetBounds(10, 10, Width, 21);
+        Edit->SetText(Text);
+        Form.Show();
+        Edit->SetFocus();
+        Application->ProcessMessages();
+    }
+    // The client x where the character at byte Pos starts: inside the frame, two pixels in.
+    int XOf(int Pos) const { return 4 + ScreenTextExtent(Edit->Font(), Edit->Text().substr(0, static_cast<size_t>(Pos))).cx; }
+    void Keys(std::initializer_list<std::pair<uint16_t, TShiftState>> Keys) {
+        for (const auto& [key, shift] : Keys) SimulateKeyDown(Edit, key, shift);
+    }
+};
+
+const TShiftState kNone{}, kShift{ssShift}, kCtrl{ssCtrl}, kCtrlShift{ssCtrl, ssShift};
+
+}  // namespace
+
+// The keys move the caret by characters (a character of several bytes as one) or, with Ctrl, by words;
+// with Shift they select from where the caret was; without it an arrow ends a selection at its side.
+// What is typed then replaces the selection.
+TEST(StdCtrls, EditKeysMoveTheCaretAndSelectWithShift) {
+    const struct {
+        const char* What;
+        std::vector<std::pair<uint16_t, TShiftState>> Keys;
+        const char* Selected;
+        const char* AfterTyping;  // "X" typed
+    } cases[] = {
+        {"Shift+Home from the end", {{VK_END, kNone}, {VK_HOME, kShift}}, "alpha b\xC3\xA9ta", "X"},
+        {"Shift+Right twice from Home", {{VK_HOME, kNone}, {VK_RIGHT, kShift}, {VK_RIGHT, kShift}}, "al", "Xpha b\xC3\xA9ta"},
+        {"Shift+End from a character in", {{VK_HOME, kNone}, {VK_RIGHT, kNone}, {VK_END, kShift}}, "lpha b\xC3\xA9ta", "aX"},
+        {"Ctrl+Shift+Left from the end", {{VK_END, kNone}, {VK_LEFT, kCtrlShift}}, "b\xC3\xA9ta", "alpha X"},
+        {"Ctrl+Right to the next word", {{VK_HOME, kNone}, {VK_RIGHT, kCtrl}}, "", "alpha Xb\xC3\xA9ta"},
+        {"a two-byte character as one", {{VK_END, kNone}, {VK_LEFT, kNone}, {VK_LEFT, kNone}, {VK_LEFT, kShift}}, "\xC3\xA9",
+         "alpha bXta"},
+        {"Left ends a selection at its start", {{VK_END, kNone}, {VK_LEFT, kShift}, {VK_LEFT, kShift}, {VK_LEFT, kNone}}, "",
+         "alpha b\xC3\xA9Xta"},
+        {"Right ends it at its end", {{VK_HOME, kNone}, {VK_RIGHT, kShift}, {VK_RIGHT, kNone}}, "", "aXlpha b\xC3\xA9ta"},
+        {"Shift+Left back over the anchor", {{VK_HOME, kNone}, {VK_RIGHT, kNone}, {VK_RIGHT, kShift}, {VK_LEFT, kShift}, {VK_LEFT, kShift}},
+         "a", "Xlpha b\xC3\xA9ta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFocusedEdit field("alpha b\xC3\xA9ta");
+        for (const auto& [key, shift] : c.Keys) SimulateKeyDown(field.Edit, key, shift);
+        EXPECT_EQ(field.Edit->SelText(), c.Selected);
+        SimulateTyping(field.Edit, "X");
+        EXPECT_EQ(field.Edit->Text(), c.AfterTyping);
+    }
+}
+
+// Backspace and Delete take the selection, else the whole character before or after the caret.
+TEST(StdCtrls, EditBackspaceAndDeleteTakeTheSelectionOrOneCharacter) {
+    TFocusedEdit field("a\xC3\xA9z");
+    field.Keys({{VK_END, kNone}, {VK_LEFT, kNone}});
+    SimulateKeyPress(field.Edit, '\b');
+    EXPECT_EQ(field.Edit->Text(), "az");
+    field.Keys({{VK_HOME, kNone}, {VK_DELETE, kNone}});
+    EXPECT_EQ(field.Edit->Text(), "z");
+    field.Edit->SetText("one two");
+    field.Keys({{VK_END, kNone}, {VK_LEFT, kCtrlShift}});
+    SimulateKeyPress(field.Edit, '\b');
+    EXPECT_EQ(field.Edit->Text(), "one ");
+    field.Keys({{VK_HOME, kShift}, {VK_DELETE, kNone}});
+    EXPECT_EQ(field.Edit->Text(), "");
+}
+
+// A click places the caret at the character boundary nearest to it, a drag selects from the press to
+// where the pointer is, Shift with a click selects up to it, a double click selects the word.
+TEST(StdCtrls, EditMouseClickPlacesTheCaretADragSelectsADoubleClickSelectsTheWord) {
+    TFocusedEdit field("alpha beta gamma");
+    TEdit* e = field.Edit;
+    const int y = e->Height() / 2;
+    SimulateClick(e, mbLeft, kNone, field.XOf(8) + 1, y);
+    EXPECT_EQ(e->SelLength(), 0);
+    EXPECT_EQ(e->CaretPos(), 8);
+    SimulateTyping(e, "X");
+    EXPECT_EQ(e->Text(), "alpha beXta gamma");
+
+    SimulateMouseDown(e, mbLeft, kNone, field.XOf(6), y);
+    SimulateMouseMove(e, TShiftState{ssLeft}, field.XOf(9), y);
+    SimulateMouseMove(e, TShiftState{ssLeft}, field.XOf(11), y);
+    SimulateMouseUp(e, mbLeft, kNone, field.XOf(11), y);
+    EXPECT_EQ(e->SelText(), "beXta");
+    SimulateMouseMove(e, kNone, field.XOf(2), y);  // no button held: no selection
+    EXPECT_EQ(e->SelText(), "beXta");
+
+    SimulateClick(e, mbLeft, kNone, field.XOf(1), y);
+    SimulateClick(e, mbLeft, kShift, field.XOf(5), y);
+    EXPECT_EQ(e->SelText(), "lpha");
+
+    SimulateDoubleClick(e, mbLeft, kNone, field.XOf(14), y);
+    EXPECT_EQ(e->SelText(), "gamma");
+    SimulateTyping(e, "delta");
+    EXPECT_EQ(e->Text(), "alpha beXta delta");
+}
+
+// Ctrl+A selects all, Ctrl+C copies the selection, Ctrl+X cuts it and Ctrl+V puts the clipboard's text in
+// its place (its first line in a one-line field), as the characters those keys type. A read-only field
+// copies only; a password is not copied.
+TEST(StdCtrls, EditCopiesCutsAndPastesThroughTheClipboard) {
+    TFocusedEdit field("first");
+    TEdit* e = field.Edit;
+    SimulateKeyPress(e, '\x01');
+    EXPECT_EQ(e->SelText(), "first");
+    SimulateKeyPress(e, '\x03');
+    EXPECT_EQ(Clipboard()->AsText(), "first");
+    SimulateKeyDown(e, VK_END, kNone);
+    SimulateKeyPress(e, '\x16');
+    EXPECT_EQ(e->Text(), "firstfirst");
+    field.Keys({{VK_HOME, kNone}, {VK_RIGHT, kShift}, {VK_RIGHT, kShift}});
+    SimulateKeyPress(e, '\x18');
+    EXPECT_EQ(e->Text(), "rstfirst");
+    EXPECT_EQ(Clipboard()->AsText(), "fi");
+    Clipboard()->SetAsText("one\r\ntwo");
+    SimulateKeyPress(e, '\x01');
+    SimulateKeyPress(e, '\x16');
+    EXPECT_EQ(e->Text(), "one");
+
+    e->SetReadOnly(true);
+    SimulateKeyPress(e, '\x01');
+    SimulateKeyPress(e, '\x18');
+    EXPECT_EQ(e->Text(), "one");
+    EXPECT_EQ(Clipboard()->AsText(), "one\r\ntwo");
+    SimulateKeyPress(e, '\x03');
+    EXPECT_EQ(Clipboard()->AsText(), "one");
+    SimulateKeyPress(e, '\x16');
+    EXPECT_EQ(e->Text(), "one");
+
+    e->SetReadOnly(false);
+    e->SetPasswordChar('*');
+    e->SetText("secret");
+    SimulateKeyPress(e, '\x01');
+    SimulateKeyPress(e, '\x03');
+    SimulateKeyPress(e, '\x18');
+    EXPECT_EQ(Clipboard()->AsText(), "one");
+    EXPECT_EQ(e->Text(), "secret");
+}
+
+// With AutoSelect (the default) a field's text is selected when the field gets the focus by Tab or as
+// its form shows; without it, or in a memo, the caret stays where it was.
+TEST(StdCtrls, EditAutoSelectSelectsTheTextWhenTheFieldGetsTheFocus) {
+    TForm form(nullptr);
+    auto* first = Put<TEdit>(&form);
+    first->SetText("offered.qvx");
+    auto* second = Put<TEdit>(&form);
+    second->SetText("second");
+    auto* plain = Put<TEdit>(&form);
+    plain->SetText("plain");
+    plain->SetAutoSelect(false);
+    auto* memo = Put<TMemo>(&form);
+    memo->SetText("memo");
+    form.SetActiveControl(first);
+    form.Show();
+    EXPECT_TRUE(first->Focused());
+    EXPECT_EQ(first->SelText(), "offered.qvx");
+    uint16_t tab = VK_TAB;
+    form.DialogKey(first, tab, kNone);
+    EXPECT_TRUE(second->Focused());
+    EXPECT_EQ(second->SelText(), "second");
+    SimulateTyping(second, "typed");
+    EXPECT_EQ(second->Text(), "typed");
+    for (TCustomEdit* unselected : std::vector<TCustomEdit*>{plain, memo}) {
+        tab = VK_TAB;
+        form.DialogKey(FocusedControl(), tab, kNone);
+        EXPECT_TRUE(unselected->Focused());
+        EXPECT_EQ(unselected->SelLength(), 0) << unselected->ClassName();
+    }
+    EXPECT_NE(GetPropInfo(TEdit::StaticClass(), "AutoSelect"), nullptr);
+}
+
+// A focused field shows its caret, a line as high as the text where typing goes, and its selection in
+// the highlight colour; without the focus it shows neither. A text wider than the field scrolls so that
+// the caret stays in view.
+TEST(StdCtrls, EditShowsItsCaretAndSelectionWhileFocused) {
+    TFocusedEdit field("wide", 80);
+    TEdit* e = field.Edit;
+    TRasterDevice* image = field.Form.WindowImage();
+    const auto column = [&](int X) {
+        int dark = 0;
+        for (int y = 2; y < e->Height() - 2; ++y)
+            dark += ColorToRGB(image->GetPixel(e->Left() + X, e->Top() + y)) == ColorToRGB(clWindowText) ? 1 : 0;
+        return dark;
+    };
+    const auto highlighted = [&] {
+        int n = 0;
+        for (int y = 0; y < e->Height(); ++y)
+            for (int x = 0; x < e->Width(); ++x)
+                n += ColorToRGB(image->GetPixel(e->Left() + x, e->Top() + y)) == ColorToRGB(clHighlight) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(highlighted(), 50) << "the text is selected as the field got the focus";
+    SimulateKeyDown(e, VK_END, kNone);
+    Application->ProcessMessages();
+    EXPECT_EQ(highlighted(), 0);
+    const int caret = field.XOf(4);
+    EXPECT_GE(column(caret), 10) << "no caret after the text";
+    SimulateKeyDown(e, VK_HOME, kNone);
+    Application->ProcessMessages();
+    EXPECT_LT(column(caret), 10) << "the caret stayed after the text";
+    EXPECT_GE(column(field.XOf(0)), 10) << "no caret before the text";
+
+    SimulateTyping(e, "a text far wider than the field");
+    Application->ProcessMessages();
+    EXPECT_GE(column(e->ClientWidth() - 6) + column(e->ClientWidth() - 5) + column(e->ClientWidth() - 4), 10)
+        << "the caret at the end of a long text is not in view";
+    EXPECT_EQ(e->CaretPos(), static_cast<int>(std::string("a text far wider than the field").size()));
+
+    auto* other = Put<TEdit>(&field.Form);
+    other->SetBounds(10, 35, 80, 21);
+    SimulateKeyPress(e, '\x01');
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(highlighted(), 0) << "a field without the focus shows its selection";
 }
