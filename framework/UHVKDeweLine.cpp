@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <thread>
+#include <vector>
 
+#include "platform/core/debugout.h"
 #include "platform/core/sysutils.h"
 #include "platform/os/serialport.h"
 
@@ -14,6 +16,10 @@ namespace {
 constexpr size_t ReadingBytes = 9;
 // More than any reply of a module.
 constexpr size_t MaxReplyBytes = 64;
+// A configuration reply: "!", the address, six hexadecimal digits and the carriage return.
+constexpr size_t ConfigurationBytes = 10;
+// What a byte takes on the line: ten bits at 9600 baud, rounded up.
+constexpr std::chrono::microseconds ByteTime(1042);
 // More than a line's driver queue holds.
 constexpr size_t PendingBytes = 4096;
 // How many reads of a whole read time-out a line gets to keep quiet after a reply that did not come
@@ -76,6 +82,7 @@ public:
     bool IsOpen() const override { return FPort.IsOpen(); }
     std::string LastError() const override { return FPort.LastError(); }
     bool Write(std::string_view Data) override { return FPort.Write(Data); }
+    bool Drain() override { return FPort.Drain(); }
     bool Read(size_t Count, std::string& Data) override { return FPort.Read(Count, Data); }
     bool ReadPending(size_t Count, std::string& Data) override { return FPort.ReadPending(Count, Data); }
     std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
@@ -91,9 +98,11 @@ private:
 
 std::unique_ptr<THVKDeweWire> NewDeweSerialWire() { return std::make_unique<TSerialWire>(); }
 
-THVKDeweLine::THVKDeweLine(std::unique_ptr<THVKDeweWire> Wire, std::string Device, int ReadTimeout)
+THVKDeweLine::THVKDeweLine(std::unique_ptr<THVKDeweWire> Wire, std::string Device, int ReadTimeout,
+                           std::string Port)
     : FWire(std::move(Wire)),
       FDevice(std::move(Device)),
+      FPortName(std::move(Port)),
       FReadTimeout(std::chrono::milliseconds(ReadTimeout)),
       FLateBound(std::chrono::milliseconds(ReadTimeout) * DeweLateReadingReads) {}
 
@@ -123,12 +132,11 @@ void THVKDeweLine::GiveUp(size_t Count) {
 bool THVKDeweLine::ReadChannel(int Address, int Channel, double& Value) {
     const std::string command = std::string("#").append(IntToHex(Address, 2)).append(IntToHex(Channel, 1)).append("\r");
     // What is owed for another command is settled first: that may find this channel's module silent.
-    if (!Settle(command)) return false;
-    const auto silence = FSilences.find(Address);
-    if (silence != FSilences.end() && !AsksForSilentModule(Address, Channel, silence->second)) return false;
+    if (!Settle(command) || (!Owes() && !AskLeftAlone())) return false;
+    if (FSilences.count(Address)) return false;
     TChannelState& channel = FChannels[{Address, Channel}];
     if (FWire->Now() < channel.AskAgain) return false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 2 && !FOwed.Stray; ++attempt) {
         std::string reply;
         // A first attempt that got no byte is retried without the discarding read, so that a reply
         // late for its read answers the retry.
@@ -138,15 +146,27 @@ bool THVKDeweLine::ReadChannel(int Address, int Channel, double& Value) {
             !Read(ReadingBytes - FReply.size(), reply))
             continue;
         if (FTaken) {
+            const double value = *FTaken;
+            if (!LookPastReading()) return false;
+            if (FOwed.Stray) break;
+            // Its module answers in time: readings of the command still owed are no sign of lateness.
+            FOwed.ReadQuiet = FOwed.CameLate = false;
+            FLateReads.erase(Address);
             channel = TChannelState();
-            channel.LastRead = FWire->Now();
             FSilences.erase(Address);
-            Value = *FTaken;
+            Value = value;
             return true;
         }
-        GiveUp(ReadingBytes);
+        // The rest of a reply that is no reading is read to its end; the retry may go out at once, as
+        // whatever comes after is owed to this command.
+        if (!ReadReplyEnd()) return false;
     }
-    if (Owes() && FOwed.Command == command && !FOwed.Failed) FOwed.Failed.emplace(TChannelKey{Address, Channel}, channel);
+    // A reply that none owed spoilt the read: the channel answered, so its own back-off is not touched.
+    if (FOwed.Stray) return false;
+    if (Owes() && FOwed.Command == command && !FOwed.Failed) {
+        FOwed.Failed.emplace(TChannelKey{Address, Channel}, channel);
+        FOwed.ReadQuiet = !FOwed.Heard;
+    }
     ++channel.Unanswered;
     channel.AskAgain = FWire->Now() + ChannelQuietTime(channel.Unanswered);
     return false;
@@ -157,33 +177,44 @@ void THVKDeweLine::TakeOver(const THVKDeweLine& Earlier) {
     FChannels = Earlier.FChannels;
     FSilences = Earlier.FSilences;
     FQueries = Earlier.FQueries;
+    FLeft = Earlier.FLeft;
+    FLastAsked = Earlier.FLastAsked;
+    FLateReads = Earlier.FLateReads;
+    FTold = Earlier.FTold;
 }
 
 bool THVKDeweLine::NeedsFence(const std::string& Reading) const {
-    return !Reading.empty() && Owes() && FOwed.Command != Reading;
+    return !Reading.empty() && Owes() && (FOwed.Command != Reading || FOwed.Stray);
 }
 
-// Drops what is pending, which belongs to an earlier exchange; before the reading command Reading,
-// runs the fence where readings of another command are owed; then, after an exchange gave up, reads
-// on until a whole read has passed without a byte, for DrainReads reads at most. False when the line
-// failed or did not get quiet.
+// Takes in what is pending, which belongs to an earlier exchange, and gives up what can no longer
+// come; before the reading command Reading, runs the fence where readings of another command are owed
+// (or a reply that none owed came); then, after an exchange gave up, reads on until a whole read has
+// passed without a byte, for DrainReads reads at most. False when the line failed or did not get
+// quiet.
 bool THVKDeweLine::Settle(const std::string& Reading) {
-    // Given up before the pending bytes are read, so that a reading that came in time is read here
-    // even when this thread was held up past the bound, and is not left for the next command.
-    Expire();
+    FSettling = true;
+    const auto settled = [this](bool Result) {
+        FSettling = false;
+        return Result;
+    };
+    // The pending bytes are read before what is owed is given up, so that a reading that came in time
+    // counts as the one owed even when this thread was held up past the bound.
     std::string late;
-    if (!FWire->ReadPending(PendingBytes, late)) return false;
+    if (!FWire->ReadPending(PendingBytes, late)) return settled(false);
     Received(late);
-    if (NeedsFence(Reading) && !Fence()) return false;
+    if (!Expire()) return settled(false);
+    if (!Owes()) AllCame();
+    if (NeedsFence(Reading) && !Fence()) return settled(false);
     for (int drained = 0; FUnsettled && drained < DrainReads; ++drained)
-        if (!Read(255, late)) return false;
-    if (FUnsettled) return false;
+        if (!Read(255, late)) return settled(false);
+    if (FUnsettled) return settled(false);
     // Nothing is owed: what came of a reply so far belongs to none that is still to come.
     if (!Owes()) {
         FReply.clear();
         FReplyTooLong = false;
     }
-    return true;
+    return settled(true);
 }
 
 bool THVKDeweLine::SendReading(const std::string& Command, int Module) {
@@ -194,9 +225,10 @@ bool THVKDeweLine::SendReading(const std::string& Command, int Module) {
         FOwed.Module = Module;
     }
     // A command cut short may still have reached its module.
-    FOwed.LastSent = FWire->Now();
+    const bool written = Write(Command);
+    FOwed.LastSent = FLeft;
     ++FOwed.Readings;
-    return FWire->Write(Command);
+    return written;
 }
 
 // Waits a read for the owed readings; where they did not all come whole, asks the module that owes
@@ -211,7 +243,9 @@ bool THVKDeweLine::Fence() {
         if (byte.empty()) break;
     }
     if (!Owes()) {
-        FOwed = TOwed();
+        // A second answer right behind the last of them shows before the next command goes out.
+        if (!LookPastReading()) return false;
+        AllCame();
         return true;
     }
     FFencing = true;
@@ -219,6 +253,9 @@ bool THVKDeweLine::Fence() {
     FFenceKinds.clear();
     // A query whose earlier reply may still come cannot tell which of them came.
     char kind = QueryOwed({module, ConfigurationKind}) && !QueryOwed({module, NameKind}) ? NameKind : ConfigurationKind;
+    // Whether the module is heard from now on: one that answered before but not the fence has gone
+    // quiet, and is asked as one that answers nothing.
+    FOwed.Heard = false;
     bool working = Write(Query(module, kind));
     FFenceKinds += kind;
     FFenceJunk = false;
@@ -234,37 +271,142 @@ bool THVKDeweLine::Fence() {
             FFenceKinds += kind;
         }
     }
+    working = working && ReadReplyEnd();
     FFencing = false;
     if (!working) return false;
     if (FFenceAnswered) {
-        // Nothing of the module is on its way: the rest of a reply that went wrong came before.
-        FSilences.erase(module);
-        FUnsettled = false;
+        // Nothing of the module is on its way: the rest of a reply that went wrong came before. A
+        // module whose readings came only now is too late for its reads.
+        if (FOwed.CameLate)
+            CameLate(module);
+        else
+            FSilences.erase(module);
+        FUnsettled = FOwed.Stray;
+    } else if (FOwed.CameLate) {
+        CameLate(module);
     } else if (!FOwed.Heard) {
-        Silent(module);
+        LeaveAlone(module, false);
     }
     FOwed = TOwed();
     return true;
 }
 
+// Sends Command and waits until it has left the line: the port has sent it, and the time its bytes
+// take at 9600 baud has passed. False when the command could not be sent whole.
 bool THVKDeweLine::Write(const std::string& Command) {
+    const TClock::time_point start = FWire->Now();
+    const bool written = FWire->Write(Command) && FWire->Drain();
+    const TClock::time_point left = start + ByteTime * static_cast<int>(Command.size());
+    if (const TClock::time_point now = FWire->Now(); now < left)
+        FWire->Pause(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left - now).count()));
+    FLeft = FWire->Now();
     if (const TQueryKey asked = QueryOf(Command); asked.first >= 0) {
         TQueries& queries = FQueries[asked];
         queries.Owed = QueryOwed(asked) ? queries.Owed + 1 : 1;
-        queries.LastSent = FWire->Now();
+        queries.LastSent = FLeft;
     }
-    return FWire->Write(Command);
+    if (Command.size() >= 3 && (Command[0] == '#' || Command[0] == '$'))
+        FLastAsked = StrToIntDef(std::string("$").append(Command, 1, 2), -1);
+    return written;
 }
 
 // Gives up the owed readings once DeweLateReadingReads read time-outs passed since their command last
-// went out: nothing of them can come any more.
-void THVKDeweLine::Expire() {
-    if (Owes() && FWire->Now() - FOwed.LastSent >= FLateBound) FOwed = TOwed();
+// left the line: nothing of them can come any more, past the end of a reply begun by then. False when
+// the line failed.
+bool THVKDeweLine::Expire() {
+    if (!Owes() || FWire->Now() - FOwed.LastSent < FLateBound) return true;
+    if (!ReadReplyEnd()) return false;
+    FOwed = TOwed();
+    return true;
+}
+
+// Every owed reading came: where they came only after their read had given up, their module is late.
+void THVKDeweLine::AllCame() {
+    if (FOwed.CameLate) CameLate(FOwed.Module);
+    FOwed = TOwed();
+}
+
+// The readings of the module at Address came only after their read had given up: it is left alone as
+// a late module. The first time in a row it is asked at once whether it answers in time again, as one
+// that answered nothing is, in case it was late just once.
+void THVKDeweLine::CameLate(int Address) {
+    if (++FLateReads[Address] > 1) {
+        LeaveAlone(Address, true);
+        return;
+    }
+    LeaveAlone(Address, false);
+    FSilences[Address].AskAgain = FWire->Now();
+}
+
+// Reads the reply being received to its end: its bytes follow each other without a pause of T.
+bool THVKDeweLine::ReadReplyEnd() {
+    std::string byte;
+    for (size_t read = 0; !FReply.empty() && read <= MaxReplyBytes; ++read)
+        if (!Read(1, byte)) return false;
+    return true;
+}
+
+// After the last owed reading came: looks a little past it, where a second answer to the same command
+// begins, and reads what began to its end. False when the line failed.
+bool THVKDeweLine::LookPastReading() {
+    if (FOwed.Readings > 0) return true;
+    FWire->Pause(DeweSecondAnswerMilliseconds);
+    std::string more;
+    if (!FWire->ReadPending(PendingBytes, more)) return false;
+    Received(more);
+    size_t came = more.size();
+    std::string byte;
+    for (; !FReply.empty() && came <= MaxReplyBytes; came += byte.size())
+        if (!Read(1, byte)) return false;
+    // Something of a reply's length right behind the reading, garbled or not, is a second answer.
+    if (came >= DeweReplyBytes && !FOwed.Stray) StrayReply();
+    return true;
+}
+
+// Asks each module left alone whose time has come whether it answers again. False when the line
+// failed.
+bool THVKDeweLine::AskLeftAlone() {
+    std::vector<int> due;
+    for (const auto& [address, silence] : FSilences)
+        if (FWire->Now() >= silence.AskAgain) due.push_back(address);
+    for (const int address : due)
+        if (!Ask(address)) return false;
+    return true;
+}
+
+// Asks a module left alone its configuration, whose reply names it, so that it is waited for only as
+// long as the module may answer: DeweAnsweringReads T for one that answered nothing, the bound for
+// one that answers late. A reply within DeweAnsweringReads T ends its back-off. False when the line
+// failed.
+bool THVKDeweLine::Ask(int Address) {
+    const TQueryKey key{Address, ConfigurationKind};
+    const bool late = FSilences[Address].Late;
+    if (!Write(Query(Address, ConfigurationKind)) && !FWire->IsOpen()) return false;
+    const TClock::duration replyTime = ByteTime * static_cast<int>(ConfigurationBytes);
+    const TClock::time_point inTime = FLeft + FReadTimeout * DeweAnsweringReads + replyTime;
+    const TClock::time_point until = late ? FLeft + FLateBound + replyTime : inTime;
+    std::string byte;
+    while (FQueries[key].Owed > 0 && FWire->Now() < until)
+        if (!Read(1, byte)) return false;
+    if (!ReadReplyEnd()) return false;
+    const bool answered = FQueries[key].Owed == 0;
+    if (answered && FWire->Now() <= inTime) {
+        FSilences.erase(Address);
+        return true;
+    }
+    TSilence& silence = FSilences[Address];
+    if (answered) {
+        silence.Late = true;
+        silence.Times = late ? silence.Times + 1 : 1;
+        silence.AskAgain = FWire->Now() + LateQuietTime(silence.Times);
+    } else {
+        silence = TSilence();
+        silence.AskAgain = FWire->Now() + FLateBound;
+    }
+    return true;
 }
 
 void THVKDeweLine::Received(const std::string& Data) {
-    if (Data.empty()) return;
-    if (Owes()) FOwed.Heard = true;
     for (const char c : Data) {
         FTaken.reset();
         if (FReply.size() < MaxReplyBytes)
@@ -279,13 +421,20 @@ void THVKDeweLine::Received(const std::string& Data) {
 void THVKDeweLine::EndReply(bool Whole) {
     if (FReply.empty()) return;
     const bool whole = Whole && !FReplyTooLong;
+    if (Owes() && FReply.size() >= DeweReplyBytes) FOwed.Heard = true;
     double value;
+    const TQueryKey answered = whole ? QueryAnsweredBy(FReply) : TQueryKey{-1, 0};
     if (whole && ReadingOf(FReply, value)) {
         if (FOwed.Readings > 0) {
             --FOwed.Readings;
-            FTaken = value;
+            if (!FOwed.Stray) FTaken = value;
+            FOwed.CameLate = FOwed.CameLate || FOwed.ReadQuiet;
+        } else {
+            StrayReply();
         }
-    } else if (!(whole && AnswersQuery(QueryAnsweredBy(FReply)))) {
+    } else if (answered.first >= 0) {
+        if (!AnswersQuery(answered)) StrayReply();
+    } else {
         FOwed.Unknown = FOwed.Unknown || Owes();
         FFenceJunk = FFencing;
     }
@@ -293,47 +442,60 @@ void THVKDeweLine::EndReply(bool Whole) {
     FReplyTooLong = false;
 }
 
+// A whole reply came that no command owes: the module asked last does not keep to the protocol, or
+// shares its address. What is owed is unknown and nothing is given until the fence has run, unless the
+// line is settling already; the line waits for a quiet read either way.
+void THVKDeweLine::StrayReply() {
+    if (FLastAsked >= 0 && FTold.insert(FLastAsked).second)
+        OutputDebugString(FPortName + ": the replies of module " + IntToHex(FLastAsked, 2) +
+                          " do not follow the protocol\n");
+    FUnsettled = true;
+    FTaken.reset();
+    if (FSettling) return;
+    if (FOwed.Module < 0) {
+        FOwed.Module = FLastAsked;
+        FOwed.LastSent = FLeft;
+    }
+    FOwed.Unknown = true;
+    FOwed.Stray = true;
+}
+
+// Whether a reply to a query of Key may still come, or still be coming: it begins within the bound.
 bool THVKDeweLine::QueryOwed(const TQueryKey& Key) const {
     const auto it = FQueries.find(Key);
-    return it != FQueries.end() && it->second.Owed > 0 && FWire->Now() - it->second.LastSent < FLateBound;
+    return it != FQueries.end() && it->second.Owed > 0 &&
+           FWire->Now() - it->second.LastSent < FLateBound + ByteTime * static_cast<int>(MaxReplyBytes);
 }
 
 // Whether the reply to a query of Key was owed; it ends the fence when it is the reply to the last
-// query of that kind, of a kind the fence asked.
+// query of that kind, of a kind the fence asked. A module left alone that answers after its question
+// was given up answers late.
 bool THVKDeweLine::AnswersQuery(const TQueryKey& Key) {
     if (Key.first < 0 || !QueryOwed(Key)) return false;
     if (--FQueries[Key].Owed == 0 && FFencing && Key.first == FOwed.Module &&
         FFenceKinds.find(Key.second) != std::string::npos)
         FFenceAnswered = true;
+    if (const auto silence = FSilences.find(Key.first); silence != FSilences.end() && !silence->second.Late) {
+        silence->second.Late = true;
+        silence->second.Times = 1;
+        silence->second.AskAgain = FWire->Now() + LateQuietTime(1);
+    }
     return true;
 }
 
-// The owing module sent nothing, not even the fence's reply: its silence is its own, not the channel's
-// whose read failed on it.
-void THVKDeweLine::Silent(int Address) {
+// The owing module sent nothing (or its readings only too late for its reads): it is left alone as a
+// whole, and its silence is its own, not the channel's whose read failed on it.
+void THVKDeweLine::LeaveAlone(int Address, bool Late) {
     TSilence& silence = FSilences[Address];
-    ++silence.Times;
-    silence.AskAgain = FWire->Now() + ModuleQuietTime(silence.Times);
-    silence.Refused.clear();
-    if (FOwed.Failed && FOwed.Failed->first.first == Address) FChannels[FOwed.Failed->first] = FOwed.Failed->second;
-}
-
-// Whether the read of Channel asks the module at Address, which answered nothing: once its back-off
-// has passed, by the channel read longest ago of those refused meanwhile, so that a module that answers
-// again has a different channel read first where the last time it answered did not reach them all; by
-// any channel where that one was not asked within a bound.
-bool THVKDeweLine::AsksForSilentModule(int Address, int Channel, TSilence& Silence) {
-    const TClock::time_point now = FWire->Now();
-    if (now >= Silence.AskAgain + FLateBound || (now >= Silence.AskAgain && Silence.Refused.empty())) return true;
-    if (now >= Silence.AskAgain) {
-        const auto readAgo = [&](int c) { return std::make_pair(FChannels[{Address, c}].LastRead, c); };
-        int due = *Silence.Refused.begin();
-        for (const int c : Silence.Refused)
-            if (readAgo(c) < readAgo(due)) due = c;
-        if (Channel == due) return true;
+    if (Late) {
+        silence.Late = true;
+        ++silence.Times;
+        silence.AskAgain = FWire->Now() + LateQuietTime(silence.Times);
+    } else {
+        silence = TSilence();
+        silence.AskAgain = FWire->Now() + FLateBound;
     }
-    Silence.Refused.insert(Channel);
-    return false;
+    if (FOwed.Failed && FOwed.Failed->first.first == Address) FChannels[FOwed.Failed->first] = FOwed.Failed->second;
 }
 
 // How long a channel whose last Unanswered reads failed is left alone.
@@ -342,7 +504,11 @@ THVKDeweLine::TClock::duration THVKDeweLine::ChannelQuietTime(int Unanswered) co
     return ModuleQuietTime(Unanswered - 1);
 }
 
-// How long a module that answered nothing Times times in a row is left alone.
+// How long a module late Times times in a row is left alone: from twice the bound, so that a round
+// reads every other channel between two of its questions, each of which may wait the bound.
+THVKDeweLine::TClock::duration THVKDeweLine::LateQuietTime(int Times) const { return ModuleQuietTime(Times + 1); }
+
+// How long a channel, or a module late Times - 1 times in a row, is left alone.
 THVKDeweLine::TClock::duration THVKDeweLine::ModuleQuietTime(int Times) const {
     const int doublings = std::clamp(Times - 1, 0, 8);
     return std::min(FLateBound * (1 << doublings), FReadTimeout * DeweQuietReads);

@@ -257,7 +257,7 @@ bool THVKDeweModules::OpenComm(int Port) {
     FPortOpen = false;
     FPortNumber = Port;
     const std::string device = SerialPortDevice(Port);
-    FPort = std::make_shared<THVKDeweLine>(FWire(), device, FTimings.ReadTimeout);
+    FPort = std::make_shared<THVKDeweLine>(FWire(), device, FTimings.ReadTimeout, "COM" + IntToStr(Port));
     if (earlier && earlier->Device() == device) FPort->TakeOver(*earlier);
     THVKDeweWire& wire = FPort->Wire();
     if (!wire.Open(device, FTimings.ReadTimeout, FTimings.WriteTimeout)) return false;

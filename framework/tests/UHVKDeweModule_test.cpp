@@ -1028,6 +1028,19 @@ TEST_F(DeweModuleTest, APortThatCannotBeOpenedLeavesTheBusClosed) {
     EXPECT_EQ(FPeer.Received(), "");
 }
 
+// A second bus on the port another one holds is refused, and says why; once the first has closed it,
+// the second opens it.
+TEST_F(DeweModuleTest, ASecondBusOnAPortInUseIsRefusedAndTold) {
+    Open();
+    std::unique_ptr<THVKDeweModules> second(New<THVKDeweModules>(FastTimings));
+    EXPECT_FALSE(second->OpenComm(PortNumber));
+    EXPECT_FALSE(second->PortOpen());
+    EXPECT_NE(second->PortError().find("in use"), std::string::npos) << second->PortError();
+    EXPECT_TRUE(FBus->PortOpen());
+    FBus.reset();
+    EXPECT_TRUE(second->OpenComm(PortNumber)) << second->PortError();
+}
+
 // A serial port that counts the writes and reads made after a command that contains Mark.
 class TCountingWire final : public THVKDeweWire {
 public:

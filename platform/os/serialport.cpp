@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,6 +88,11 @@ bool TSerialPort::Open(const std::string& Device, int BaudRate, const TSerialTim
         FLastError = Device + ": " + ErrnoText(errno);
         return false;
     }
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        FLastError = Device + ": " + (errno == EWOULDBLOCK ? std::string("in use by another port") : ErrnoText(errno));
+        ::close(handle);
+        return false;
+    }
     termios tio{};
     if (tcgetattr(handle, &tio) != 0) {
         FLastError = Device + ": not a serial line (" + ErrnoText(errno) + ")";
@@ -153,6 +159,16 @@ bool TSerialPort::Write(std::string_view Data) {
             Fail(ErrnoText(errno));
             return false;
         }
+    }
+    return true;
+}
+
+bool TSerialPort::Drain() {
+    if (!IsOpen()) return false;
+    while (tcdrain(FHandle) != 0) {
+        if (errno == EINTR) continue;
+        Fail(ErrnoText(errno));
+        return false;
     }
     return true;
 }

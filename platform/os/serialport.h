@@ -28,9 +28,11 @@ public:
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
 
-    // Opens an existing terminal device for reading and writing, not exclusively (a port already open
-    // is closed first). False, with LastError set, when the device cannot be opened, is no terminal,
-    // or does not take the settings.
+    // Opens an existing terminal device for reading and writing (a port already open is closed
+    // first). As a serial port is on the platform, it is one program's at a time: the device is locked
+    // (flock) while open, so that a second port on it, of this program or another, is refused. False,
+    // with LastError set, when the device cannot be opened, is in use, is no terminal, or does not take
+    // the settings.
     bool Open(const std::string& Device, int BaudRate, const TSerialTimeouts& Timeouts);
     void Close();
     bool IsOpen() const { return FHandle >= 0; }
@@ -39,6 +41,8 @@ public:
 
     // Sends every byte of Data within the write time-out; false when that could not be done.
     bool Write(std::string_view Data);
+    // Returns once every byte written has been sent; false when the device failed.
+    bool Drain();
     // Replaces Data with up to Count bytes received within the read time-out. True with what came
     // (possibly nothing); false only when the port is not open or failed.
     bool Read(size_t Count, std::string& Data);

@@ -189,3 +189,25 @@ TEST_F(SerialPortTest, OpenRefusesMissingDevicesFilesAndUnknownSpeeds) {
     EXPECT_FALSE(FPort.Open("", 9600, {100, 30}));
     EXPECT_FALSE(FPort.Write("x"));
 }
+
+// A port is one program's at a time: a second port on the device, of this program or another, is
+// refused while the first is open, and says so; once the first has closed it, the second opens it.
+TEST_F(SerialPortTest, ADeviceInUseIsRefusedUntilItsPortCloses) {
+    ASSERT_TRUE(FPort.Open(FDevice, 9600, {100, 30}));
+    TSerialPort second;
+    EXPECT_FALSE(second.Open(FDevice, 9600, {100, 30}));
+    EXPECT_NE(second.LastError().find(FDevice + ": in use"), std::string::npos) << second.LastError();
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(FPort.Write("??00\r"));
+    FPort.Close();
+    EXPECT_TRUE(second.Open(FDevice, 9600, {100, 30})) << second.LastError();
+}
+
+// Drain returns once what was written has gone out; on a port that is not open it fails.
+TEST_F(SerialPortTest, DrainReturnsOnceTheBytesHaveGone) {
+    EXPECT_FALSE(FPort.Drain());
+    ASSERT_TRUE(FPort.Open(FDevice, 9600, {100, 30}));
+    ASSERT_TRUE(FPort.Write("#052\r"));
+    EXPECT_TRUE(FPort.Drain());
+    EXPECT_EQ(Receive(5), "#052\r");
+}
