@@ -345,23 +345,41 @@ void MarkEarlierSize(int fd, off_t earlierSize) {
     ::fsetxattr(fd, EarlierSizeMark, mark.data(), mark.size(), 0);
 }
 
-off_t ProvenEarlierSize(int fd) {
+namespace {
+// The four numbers of fd's earlier-size mark (the earlier size, and the size and time of last change
+// when marked) and fd's own state; false where it has no mark that reads.
+bool ReadEarlierSizeMark(int fd, long long (&numbers)[4], struct stat& st) {
     char value[96];
     const ssize_t n = ::fgetxattr(fd, EarlierSizeMark, value, sizeof value);
-    if (n <= 0) return -1;
+    if (n <= 0) return false;
     const char* at = value;
     const char* const end = value + n;
-    long long numbers[4] = {};
     for (int i = 0; i < 4; ++i) {
-        if (i > 0 && (at == end || *at++ != ' ')) return -1;
+        if (i > 0 && (at == end || *at++ != ' ')) return false;
         const auto [next, error] = std::from_chars(at, end, numbers[i]);
-        if (error != std::errc()) return -1;
+        if (error != std::errc()) return false;
         at = next;
     }
+    return at == end && ::fstat(fd, &st) == 0 && numbers[0] >= 0 && numbers[0] <= numbers[1];
+}
+
+bool UnchangedSinceMarked(const long long (&numbers)[4], const struct stat& st) {
+    return st.st_size == numbers[1] && st.st_mtim.tv_sec == numbers[2] && st.st_mtim.tv_nsec == numbers[3];
+}
+}  // namespace
+
+off_t ProvenEarlierSize(int fd) {
+    long long numbers[4] = {};
     struct stat st {};
-    if (at != end || ::fstat(fd, &st) != 0) return -1;
-    const bool unchanged = st.st_size == numbers[1] && st.st_mtim.tv_sec == numbers[2] && st.st_mtim.tv_nsec == numbers[3];
-    return unchanged && numbers[0] >= 0 && numbers[0] <= numbers[1] ? static_cast<off_t>(numbers[0]) : -1;
+    if (!ReadEarlierSizeMark(fd, numbers, st)) return -1;
+    return UnchangedSinceMarked(numbers, st) ? static_cast<off_t>(numbers[0]) : -1;
+}
+
+off_t UnprovenEarlierSize(int fd) {
+    long long numbers[4] = {};
+    struct stat st {};
+    if (!ReadEarlierSizeMark(fd, numbers, st) || UnchangedSinceMarked(numbers, st)) return -1;
+    return numbers[1] == numbers[0] && st.st_size > numbers[0] ? static_cast<off_t>(numbers[0]) : -1;
 }
 
 void RemoveEarlierSizeMark(int fd) { ::fremovexattr(fd, EarlierSizeMark); }

@@ -116,6 +116,10 @@ int HashOf(int fd, uint64_t& hash);
 // is the user's file, left as it is).
 void MarkEarlierSize(int fd, off_t earlierSize);
 off_t ProvenEarlierSize(int fd);
+// The earlier size of a mark set before the save made its room (the file then of its earlier size),
+// where the file has grown past it and the mark proves nothing: a save killed while it wrote its tail
+// (the earlier content, then part of the new), or a file the user wrote anew since. -1 otherwise.
+off_t UnprovenEarlierSize(int fd);
 void RemoveEarlierSizeMark(int fd);
 
 // Tells the scope of TFilesWrittenScope of a file put in place (beside that class, in fileaside.cpp).

@@ -102,6 +102,17 @@ bool ReadFileContent(std::string_view fileName, std::string& content, size_t max
         aside_detail::TellNotice(file.FileName() + ": the read waits for the file, which a save holds");
         aside_detail::LockHandle(file.Handle(), LOCK_SH);
     }
+    // One killed while it wrote its tail leaves a mark that proves nothing over a file that may hold
+    // part of the new content past the earlier: refused with what the user can do, never guessed at.
+    const off_t cutShort = aside_detail::UnprovenEarlierSize(file.Handle());
+    if (cutShort >= 0) {
+        const std::string size = std::to_string(cutShort), quoted = "\"" + file.FileName() + "\"";
+        Refuse(file.FileName(), "A save into it was cut short: its earlier content is its first " + size +
+                                    " bytes, perhaps followed by part of the new. If it has not been written since, "
+                                    "cut it back to them (truncate -s " + size + " " + quoted +
+                                    "); if it has, remove the save's mark (setfattr -x user.fileaside.earlier-size " +
+                                    quoted + ")");
+    }
     content = file.ReadToEnd();
     // A save in place killed once it made its room leaves the earlier content whole before its tail or
     // its room: what is read is the earlier content, where the file is still as that save left it.

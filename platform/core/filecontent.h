@@ -44,7 +44,9 @@ private:
 };
 
 // The content of fileName, read whole: false when there is no such file; refusals as TRegularFile's.
-// The read waits for a save in place of the file (fileaside.h) to end, so it is never half of one.
+// The read waits for a save in place of the file (fileaside.h) to end, so it is never half of one; of
+// one killed, it reads the earlier content where the save's mark proves it, and refuses a file that the
+// mark cannot prove (the tail half written), saying how to get the earlier content back.
 bool ReadFileContent(std::string_view fileName, std::string& content, size_t maxSize = MaxSettingsFileSize);
 // Why fileName is not there to be read ("No such file or directory"): the system's reason and, for a
 // symbolic link that names no file, where it points.

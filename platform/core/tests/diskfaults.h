@@ -2,8 +2,8 @@
 // Disks that fail a writer, for checks in a forked child (what is set here lasts until the child ends):
 // - InjectDiskFaults: a file system without reservations (fallocate fails with EOPNOTSUPP), one whose
 //   room ends at an offset of the files written there by position (a pwrite that starts at or past it
-//   fails with ENOSPC), one without unnamed files (an open with O_TMPFILE fails with EOPNOTSUPP), one
-//   without user extended attributes (fsetxattr fails with EOPNOTSUPP) and one that cannot swap two
+//   fails with ENOSPC, or kills the process), one without unnamed files (an open with O_TMPFILE fails
+//   with EOPNOTSUPP), one without user extended attributes (fsetxattr fails with EOPNOTSUPP) and one that cannot swap two
 //   names (renameat2 with RENAME_EXCHANGE fails with EINVAL); one without locks (flock fails with
 //   ENOLCK); a full disk for new names (renameat2 with RENAME_NOREPLACE fails with ENOSPC); a failing
 //   flush of a whole file system (syncfs fails with EIO); a kill, or a failure (EIO), at a rename out of
@@ -33,6 +33,7 @@
 struct TDiskFaults {
     bool NoReservations = false;
     off_t RoomEnd = -1;  // where the room for writes by position ends, -1 for no end
+    bool KillAtRoomEnd = false;  // a pwrite at or past RoomEnd kills the process instead of failing
     bool NoUnnamedFiles = false;
     bool NoExtendedAttributes = false;
     bool NoRenameExchange = false;
@@ -132,7 +133,7 @@ inline bool InjectDiskFaults(const TDiskFaults& Faults) {
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, high, 0, 3),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, Offset),
             BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, low, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSPC),
+            BPF_STMT(BPF_RET | BPF_K, Faults.KillAtRoomEnd ? SECCOMP_RET_KILL_PROCESS : SECCOMP_RET_ERRNO | ENOSPC),
         };
         program.insert(program.end(), pastTheRoom.begin(), pastTheRoom.end());
     }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/core/debugout.h"
+#include "platform/core/exception.h"
 #include "platform/core/filecontent.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/tests/children.h"
@@ -1775,6 +1776,49 @@ TEST(Files, AKilledSaveInPlacesMarkActsOnlyOnTheFileItWasSetOn) {
             }));
             EXPECT_TRUE(ReadFile(f.File) == (rewritten ? users : earlier)) << ReadFile(f.File).size() << " bytes";
         }
+    }
+}
+
+// A save in place killed while it makes its room, its tail half written past the earlier content,
+// leaves a mark that proves nothing: a load refuses, naming the file and saying what the user can do,
+// and leaves it as it is; cut back to the earlier size as told (or with the mark removed), it loads.
+TEST(Files, AKilledSaveInPlacesHalfWrittenTailIsRefusedByALoadWithWhatToDo) {
+    const std::string earlier(3000, 'e');
+    constexpr off_t Block = 1 << 20;  // what the tail is written in at a time
+    for (const bool cutBack : {true, false}) {
+        SCOPED_TRACE(cutBack ? "cut back" : "the mark removed");
+        TReadOnlyFolder f(earlier);
+        ASSERT_FALSE(f.Tmp.Path().empty());
+        EXPECT_TRUE(AsUnprivilegedUser([&] {
+            const int status = StatusOfChild([&] {
+                TFileAside file(f.File);
+                if (InjectDiskFaults({.NoReservations = true, .RoomEnd = 3000 + Block, .KillAtRoomEnd = true}) &&
+                    file.Open() && file.Write(std::string(3 * Block, 'k')))
+                    file.Prepare();
+                return 1;
+            });
+            return WIFSIGNALED(status);
+        }));
+        ASSERT_EQ(ReadFile(f.File).size(), 3000u + Block);
+        std::string read, refusal;
+        try {
+            ReadFileContent(f.File, read, MaxTextFileSize);
+        } catch (const EFOpenError& e) {
+            refusal = e.Message();
+        }
+        const std::string quoted = "\"" + f.File + "\"";
+        EXPECT_EQ(refusal, "Cannot open file " + quoted + ". A save into it was cut short: its earlier content is its first "
+                           "3000 bytes, perhaps followed by part of the new. If it has not been written since, cut it back "
+                           "to them (truncate -s 3000 " + quoted + "); if it has, remove the save's mark (setfattr -x "
+                           "user.fileaside.earlier-size " + quoted + ")");
+        EXPECT_EQ(ReadFile(f.File).size(), 3000u + Block);
+        if (cutBack) {
+            ASSERT_EQ(::truncate(f.File.c_str(), 3000), 0);
+        } else {
+            ASSERT_EQ(::removexattr(f.File.c_str(), "user.fileaside.earlier-size"), 0);
+        }
+        EXPECT_TRUE(ReadFileContent(f.File, read, MaxTextFileSize));
+        EXPECT_TRUE(read == (cutBack ? earlier : ReadFile(f.File))) << read.size() << " bytes read";
     }
 }
 
