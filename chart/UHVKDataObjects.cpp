@@ -43,8 +43,8 @@ constexpr uint32_t CWindowBytes = 262144;
 constexpr size_t CJoinBlock = 1048576;
 constexpr int64_t CWriteBehind = 8 * 1048576;  // joined bytes handed to the disk at a time
 constexpr size_t CBufferAlign = 64;  // a pull starts its samples this far into the buffer at most
-constexpr int CUnitLength = 15;
-constexpr int CNameLength = 31;
+constexpr int CUnitLength = RVXUnitChars;
+constexpr int CNameLength = RVXNameChars;
 constexpr int64_t CMaxFileSize = 0xFFFFFFFFLL;  // chunk sizes and offsets of the format are 32-bit
 
 // ---------------------------------------------------------------------------------------------
@@ -450,6 +450,21 @@ void THVKDataObject::CopyCache(const THVKDataObject& Source) {
 double THVKDataObject::ConvertToDouble(const void* Data, uint16_t DataType) const {
     if (!IsConvertibleType(DataType)) return 0.0;
     return Offset + Scale * HVKElementValue(Data, DataType);
+}
+
+std::string RVXFieldFault(std::string_view Text, int MaxChars) {
+    for (size_t i = 0; i < Text.size();) {
+        const size_t at = i;
+        const TUtf8Char c = NextUtf8Char(Text, i);
+        const std::string_view character = Text.substr(at, i - at);
+        if (c.Malformed) return "is no UTF-8 text";
+        if (Cp1252ToUtf8(Utf8ToCp1252(character)) != character)
+            return "has the character \"" + std::string(character) + "\", which a capture's Windows-1252 text lacks";
+    }
+    const size_t count = Utf8CharCount(Text);
+    if (count > static_cast<size_t>(MaxChars))
+        return "has " + std::to_string(count) + " characters; a capture holds at most " + std::to_string(MaxChars);
+    return "";
 }
 
 std::string RVXCutText(const TRVXCut& Cut) {

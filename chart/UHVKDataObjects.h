@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/UHVKGrafyxTypes.h"
@@ -269,6 +270,13 @@ struct TMinMaxYFakt {
 
 // What a reader of a file without chunks (a header alone, or cut inside its first chunk header) says.
 constexpr const char* RVXHoldsNoData = "the file holds no data";
+
+// The characters a chunk's unit and name fields hold: fixed fields of Windows-1252 text.
+constexpr int RVXUnitChars = 15;
+constexpr int RVXNameChars = 31;
+// Why Text cannot stand in such a field of MaxChars characters as it is ("has 16 characters; a capture
+// holds at most 15", or a character Windows-1252 lacks), empty when it can.
+std::string RVXFieldFault(std::string_view Text, int MaxChars);
 
 // Where a file ends inside a chunk (a cut recording): the last chunk read, kept with the samples the file
 // holds, or not kept where the file holds none of them or ends inside its header.

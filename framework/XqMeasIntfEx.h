@@ -95,6 +95,10 @@ public:
     void AfterConstruction() override;
 
     // Host operations.
+    // The files a save of the panel writes under names it gives them itself (not a dialog's answer nor
+    // a name made of the time), as the panel stands now; none by default. A run keeps its other outputs
+    // apart from them.
+    virtual std::vector<std::string> OwnSavedFiles() const { return {}; }
     bool DesignMode() const { return FDesignMode; }
     void SetDesignMode(bool Value);
     // The visibility the panel is saved with: the one it was given, not a mode's (run mode hides the

@@ -1,14 +1,10 @@
 #include "host/QvRun.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -18,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "drivers/acqdrv/acqsim.h"
 #include "framework/UQvMSSink.h"
 #include "framework/UQvRkModule.h"
 #include "framework/UZmBaseTools.h"
@@ -29,9 +24,9 @@
 #include "host/QvAnswers.h"
 #include "host/QvHost.h"
 #include "host/QvPageWindow.h"
+#include "host/QvRunOutputs.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileaside.h"
-#include "platform/core/fileidentity.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/interrupt.h"
 #include "platform/core/sysutils.h"
@@ -110,6 +105,18 @@ struct TAssignment {
     std::string Value;
 };
 
+// Why Text is no UTF-8, naming its first malformed byte; empty when it is.
+std::string Utf8Fault(const std::string& Text) {
+    for (size_t i = 0; i < Text.size();) {
+        const size_t at = i;
+        if (!NextUtf8Char(Text, i).Malformed) continue;
+        const int byte = static_cast<unsigned char>(Text[at]);
+        return "it is not UTF-8: the byte 0x" + IntToHex(byte, 2) + " at " + std::to_string(at + 1) +
+               " is no part of a character";
+    }
+    return "";
+}
+
 // The value text as the property's type; raises EQvHostError for one the property refuses.
 Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
     const auto refuse = [&](const std::string& why) -> Variant {
@@ -120,6 +127,9 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
         s.DecimalSeparator = '.';
         return s;
     }();
+    // A text that is no UTF-8 would be stored as another text, whatever the property.
+    if (const std::string fault = Utf8Fault(Text); !fault.empty())
+        throw EQvHostError("\"" + ValidUtf8(Text) + "\" is no value of " + Item.Name + ": " + fault);
     // A number the type cannot hold is refused with the type's range, never stored as another.
     const auto beyondType = [&](const std::string& Type, const std::string& Low, const std::string& High) {
         return refuse("outside the " + Type + " range " + Low + " .. " + High);
@@ -163,8 +173,14 @@ Variant ConvertValue(const TXqPropertyItem& Item, const std::string& Text) {
             for (size_t i = 0; i < items.size(); ++i) {
                 if (items[i] == Text) return Variant(static_cast<int>(i));
             }
+            // Where the items are numbers (rates, ranges), a number is one of them or none: taken as an
+            // index it would mean another item than it says.
+            const bool numbers = !items.empty() && std::all_of(items.begin(), items.end(), [&](const std::string& t) {
+                double d = 0.0;
+                return TryStrToFloat(t, d, point);
+            });
             int n = 0;
-            if (!TryStrToInt(Text, n) || n < 0 || static_cast<size_t>(n) >= items.size())
+            if (numbers || !TryStrToInt(Text, n) || n < 0 || static_cast<size_t>(n) >= items.size())
                 return refuse("not one of its items (" + QuotedList(items) + ")");
             return Variant(n);
         }
@@ -269,48 +285,6 @@ TControl* PanelButton(TFormMain* Host, const std::string& Text) {
 }
 
 TQvMSSink* PanelOfPress(TFormMain* Host, const std::string& Text) { return FindPanel(Host, Text.substr(0, Text.find('|'))); }
-
-// A file the host itself writes for the run: its folder must be there and take a new file (or hold the
-// file already, writable, which the writer then saves in place), and the name must be free for a file,
-// before anything runs; else raises with What and the reason.
-void CheckWritable(const std::string& FileName, const std::string& What) {
-    const std::string path = ExpandFileName(FileName);
-    const std::string folder = ExtractFilePath(path);
-    std::string reason;
-    if (!DirectoryExists(folder)) reason = "its folder " + folder + " does not exist";
-    else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        const int error = errno;
-        if (!FileExists(path) || ::access(path.c_str(), W_OK) != 0)
-            reason = "its folder " + folder + " takes no new file: " + std::strerror(error);
-    } else if (DirectoryExists(path)) reason = "it is a folder";
-    if (!reason.empty()) throw EQvHostError(What + FileName + ": " + reason);
-}
-
-// A file the run names: what it is to the run ("the screenshot", "the project") and its name.
-struct TRunFile {
-    std::string What;
-    std::string Name;
-};
-
-// Raises when an output is one of Kept (the project, a plug-in, the board file) or an output before
-// it: the same file by device and inode, links followed, or the same name in the same folder for a
-// file not there yet.
-void CheckOutputsApart(const std::vector<TRunFile>& Outputs, const std::vector<TRunFile>& Kept) {
-    std::vector<std::pair<const TRunFile*, TFileIdentity>> taken;
-    for (const TRunFile& k : Kept) {
-        const std::optional<TFileIdentity> id = FileIdentity(k.Name);
-        if (id && id->Name.empty()) taken.emplace_back(&k, *id);
-    }
-    for (const TRunFile& o : Outputs) {
-        const std::optional<TFileIdentity> id = FileIdentity(o.Name);
-        if (!id) continue;
-        for (const auto& [file, other] : taken) {
-            if (other == *id)
-                throw EQvHostError(o.What + " " + o.Name + " would overwrite " + file->What + " " + file->Name);
-        }
-        taken.emplace_back(&o, *id);
-    }
-}
 
 // The moment the run's time began, and the seconds since.
 class TRunClock {
@@ -476,6 +450,7 @@ public:
         FSummary.Shown = FOptions.Shown;
         Check();
         const TFilesWrittenScope written([this](const std::string& FileName) { NoteWritten(FileName); });
+        const TQvOutputRulesScope rules(OutputRules());
         Watch();
         Begin();
         Guarded([this] { Loop(); });
@@ -518,13 +493,27 @@ private:
         for (const std::string& pdf : FOptions.Answers.Prints) CheckWritable(pdf, "cannot print to ");
         if (!FOptions.SaveProject.empty()) CheckWritable(FOptions.SaveProject, "Cannot write project ");
         // No output of the run replaces what it runs, nor another output.
-        std::vector<TRunFile> outputs, kept{{"the project", FCurrentProjectPath}};
-        if (!FOptions.Snapshot.empty()) outputs.push_back({"the screenshot", FOptions.Snapshot});
-        for (const std::string& pdf : FOptions.Answers.Prints) outputs.push_back({"the print", pdf});
-        if (!FOptions.SaveProject.empty()) outputs.push_back({"the saved project", FOptions.SaveProject});
-        for (const std::string& plugin : LoadedPluginFiles()) kept.push_back({"the plug-in", plugin});
-        if (const char* boards = std::getenv(BoardFileVariable)) kept.push_back({"the board file", boards});
-        CheckOutputsApart(outputs, kept);
+        if (!FOptions.Snapshot.empty()) FOutputs.push_back({"the screenshot", FOptions.Snapshot});
+        for (const std::string& pdf : FOptions.Answers.Prints) FOutputs.push_back({"the print", pdf});
+        if (!FOptions.SaveProject.empty()) FOutputs.push_back({"the saved project", FOptions.SaveProject});
+        CheckOutputsApart(FOutputs, KeptRunFiles());
+    }
+
+    // The files the panels save under names of their own, as the Sets left them, kept apart from the
+    // run's other outputs and what it runs on before the run; a name decided later is checked as it is.
+    void CheckPanelOutputs() {
+        std::vector<TRunFile> outputs = PanelSavedFiles(FHost);
+        outputs.insert(outputs.end(), FOutputs.begin(), FOutputs.end());
+        CheckOutputsApart(outputs, KeptRunFiles());
+    }
+
+    // The rules by which the panels' saves keep off what the run runs on and writes; a person at the
+    // screen decides for themselves, told by the questions what a file is.
+    TQvOutputRules OutputRules() {
+        return RunOutputRules(FOutputs, [this] {
+            const std::lock_guard<std::mutex> lock(FWrittenLock);
+            return FSummary.Written;
+        }, !FOptions.Shown);
     }
 
     // Every file the run writes, whoever writes it; a writer may be on another thread.
@@ -557,6 +546,7 @@ private:
         FTime.Restart();
         // Before the form shows, so that a person sees the project as set from its first picture on.
         for (const TAssignment& a : FSets) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+        CheckPanelOutputs();
         FHost->Show();
         Application->ProcessMessages();
     }
@@ -818,6 +808,8 @@ private:
     const TQvRunOptions& FOptions;
     std::FILE* FProgress;
     std::vector<TAssignment> FSets, FFinals, FDuringSets;
+    // The host's own outputs: the screenshot, the prints, the saved project.
+    std::vector<TRunFile> FOutputs;
     std::vector<TQvRunAction> FDuring;
     size_t FNext = 0, FNextSet = 0;
     size_t FStopsShown = 0;

@@ -12,6 +12,7 @@
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/UDescriptionDialogs.h"
 #include "toolkit/UHVKTransparentMessageBox.h"
+#include "toolkit/UQvOutputGuard.h"
 #include "toolkit/UQVXReader.h"
 
 const char* const rsFileAlreadyExists = "The file already exists.";
@@ -230,9 +231,12 @@ void TQvFileDialogs::DoOnCanClose(TObject*, bool& CanClose) {
     if (!FOptions.Contains(ofOverwritePrompt)) return;
     const std::string file = FileName();
     if (!FileExists(file)) return;
+    // Replacing a file the program runs on (the open project, the board file) is no replace like another.
+    const std::string role = OutputFileRole(file);
+    const std::string exists = std::string(rsFileAlreadyExists) + (role.empty() ? "" : " It is " + role + ".");
     // Two sentences, one a line: the box shows its two texts one right after the other.
-    CanClose = TransparentMessageBox(this, file, std::string(rsFileAlreadyExists) + "\r\n", rsOverwriteFile,
-                                     rsMsgButtonYES, "", rsMsgButtonNO, 3) == 1;
+    CanClose = TransparentMessageBox(this, file, exists + "\r\n", rsOverwriteFile, rsMsgButtonYES, "", rsMsgButtonNO,
+                                     3) == 1;
 }
 
 // A project file shows its project description, a data file the text of its side-car

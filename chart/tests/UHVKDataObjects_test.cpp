@@ -2035,3 +2035,23 @@ TEST(HVKRVX, AKillWhileChannelFilesExistLeavesNone) {
         }
     }
 }
+
+// A chunk's unit and name fields hold what fits their characters in Windows-1252, and say why not of any
+// other text, so that a caller refuses it before a capture would hold another text.
+TEST(RVXFields, ATextTheFieldCannotHoldAsItIsIsToldWithWhy) {
+    const struct {
+        std::string Text;
+        int Chars;
+        std::string Fault;
+    } cases[] = {
+        {"V", RVXUnitChars, ""},
+        {"\xC2\xB0" "C", RVXUnitChars, ""},
+        {"\xE2\x82\xAC/kWh", RVXUnitChars, ""},
+        {"abcdefghijklmn\xC3\xA9", RVXUnitChars, ""},
+        {"abcdefghijklmn\xC2\xB0" "C", RVXUnitChars, "has 16 characters; a capture holds at most 15"},
+        {std::string(32, 'n'), RVXNameChars, "has 32 characters; a capture holds at most 31"},
+        {"k\xCE\xA9", RVXUnitChars, "has the character \"\xCE\xA9\", which a capture's Windows-1252 text lacks"},
+        {"\xA7x", RVXNameChars, "is no UTF-8 text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RVXFieldFault(c.Text, c.Chars), c.Fault) << c.Text;
+}

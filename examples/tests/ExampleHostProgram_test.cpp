@@ -310,17 +310,23 @@ TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
         EXPECT_EQ(Shell(Host("", "run '" + OperatorExample + "' --seconds 0 " + sets), out), 1) << out;
         EXPECT_NE(out.find("qvhost: " + reason + "\n"), std::string::npos) << out;
     }
-    for (const auto& [stored, range] : {std::pair{"'Min=10'", "10 .. 4"}, std::pair{"'Min=4'", "4 .. 4"}}) {
+    // Stored, an end must be a finite number too: one beyond a double, or infinite, is no range's end.
+    const std::pair<const char*, const char*> stored[] = {
+        {"'Min=10'", "section Channel.0: the range 10 .. 4 has its minimum not below its maximum"},
+        {"'Min=4'", "section Channel.0: the range 4 .. 4 has its minimum not below its maximum"},
+        {"'Min=-inf'", "section Channel.0: Min=-inf is no finite number"},
+        {"'Min=1e400'", "section Channel.0: Min=1e400 is no finite number"},
+        {"'Min=nan'", "section Channel.0: Min=nan is no finite number"},
+    };
+    for (const auto& [value, told] : stored) {
         std::string text = ReadFile(OperatorExample);
-        ASSERT_TRUE(ReplaceOnce(text, "'Min=-4'", stored));
+        ASSERT_TRUE(ReplaceOnce(text, "'Min=-4'", value));
         const std::string project = ScratchFile("stored_range.qvx");
         std::ofstream(project, std::ios::binary) << text;
         std::string out;
         EXPECT_EQ(Shell(Host("", "resave '" + project + "' '" + ScratchFile("stored_range_saved.qvx") + "'"), out), 1)
             << out;
-        EXPECT_NE(out.find(std::string("section Channel.0: the range ") + range + " has its minimum not below its maximum"),
-                  std::string::npos)
-            << out;
+        EXPECT_NE(out.find(told), std::string::npos) << out;
     }
     const std::string saved = ScratchFile("moved_range.qvx");
     std::string out;

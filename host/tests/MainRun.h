@@ -186,3 +186,10 @@ inline int RunMain(const TRunFolder& Dir, const std::string& Arguments, std::str
 }
 
 inline bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+// How often Part stands in Text.
+inline size_t Occurrences(const std::string& Text, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+    return n;
+}

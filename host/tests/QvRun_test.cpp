@@ -162,6 +162,59 @@ TEST(HostRun, AWrongAssignmentStopsBeforeAnythingRuns) {
     }
 }
 
+// A value that would mean something else than it says is refused with why: a number on an enumeration
+// whose items are numbers is one of them, never an index; a text is UTF-8 (both before the run); a unit
+// fits the capture's unit field. What it means as it stands is taken.
+TEST(HostRun, AValueThatWouldMeanSomethingElseIsRefusedWithWhy) {
+    TRunFolder dir;
+    const std::string rates = "not one of its items (\"50000\", \"20000\", \"10000\", ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--set AnalogIn.ClockFrequency=2", "\"2\" is no value of ClockFrequency: " + rates},
+        {"--set AnalogIn.ClockFrequency=0", "\"0\" is no value of ClockFrequency: " + rates},
+        {"--set AnalogIn.ClockFrequency=1000.0", "\"1000.0\" is no value of ClockFrequency: " + rates},
+        {"--set Scope.RVXFileDescription=\xA7x",
+         "\"\xC2\xA7x\" is no value of RVXFileDescription: it is not UTF-8: the byte 0xA7 at 1 is no part of a character"},
+        {"--finally Scope.FileName=run\xE2\x82",
+         "is no value of FileName: it is not UTF-8: the byte 0xE2 at 4 is no part of a character"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::string out, errors;
+        EXPECT_EQ(RunMain(dir, "--seconds 0 " + arguments + " --save saved.qvx", out, errors), 1) << arguments;
+        EXPECT_TRUE(Has(errors, message)) << arguments << "\n" << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("saved.qvx"))) << arguments;
+    }
+    const std::string project = ReadText(dir.File("main.qvx"));
+    // A unit the capture's unit field cannot hold is refused by the panel as a setting its module
+    // refuses: the channel keeps its unit, and the warning gives the limit.
+    const std::pair<std::string, std::string> units[] = {
+        {"k\xCE\xA9",
+         "the unit \"k\xCE\xA9\" has the character \"\xCE\xA9\", which a capture's Windows-1252 text lacks"},
+        {"abcdefghijklmn\xC2\xB0" "C",
+         "the unit \"abcdefghijklmn\xC2\xB0" "C\" has 16 characters; a capture holds at most 15"},
+    };
+    for (const auto& [unit, why] : units) {
+        std::string out, errors;
+        EXPECT_EQ(RunMain(dir, "--seconds 0 --set AnalogIn.1.Unit=" + unit + " --save saved.qvx", out, errors), 0)
+            << errors;
+        // a warning of the source, with when it came
+        EXPECT_TRUE(std::regex_search(errors, std::regex("qvhost: warning: AnalogIn: at \\d+\\.\\d\\d s: \"1\\.Unit\": ")))
+            << errors;
+        EXPECT_TRUE(Has(errors, "\"1.Unit\": " + why + "; it keeps its unit\n")) << errors;
+        EXPECT_EQ(Occurrences(ReadText(dir.File("saved.qvx")), "'Unit=V'"), Occurrences(project, "'Unit=V'")) << unit;
+    }
+    std::string out, errors;
+    EXPECT_EQ(RunMain(dir,
+                      "--seconds 0 --set AnalogIn.ClockFrequency=1 --set AnalogIn.0.Unit=abcdefghijklm\xC2\xB0" "C"
+                      " --save saved.qvx",
+                      out, errors),
+              0)
+        << errors;
+    EXPECT_FALSE(Has(errors, "warning")) << errors;
+    const std::string saved = ReadText(dir.File("saved.qvx"));
+    EXPECT_TRUE(Has(saved, "'ClockFrequencyReal=1'")) << saved;
+    EXPECT_TRUE(Has(saved, "abcdefghijklm")) << saved;
+}
+
 // A number beyond what a single-precision property holds is refused with the type's range, never
 // taken as infinity; the largest it holds is taken.
 TEST(HostRun, ANumberBeyondASinglePrecisionPropertyIsRefusedWithItsRange) {
@@ -180,12 +233,6 @@ TEST(HostRun, ANumberBeyondASinglePrecisionPropertyIsRefusedWithItsRange) {
     }
     EXPECT_EQ(RunMain(dir, "--seconds 0 --set Scope.TriggerLevel=3.4e38 --save saved.qvx", out, errors), 0) << errors;
     EXPECT_FALSE(Has(ReadText(dir.File("saved.qvx")), "INF"));
-}
-
-size_t Occurrences(const std::string& out, const std::string& text) {
-    size_t n = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-    return n;
 }
 
 // A warning a data source tells during the run (a setting refused, blocks skipped after a stall)
@@ -560,7 +607,9 @@ TEST(HostRun, AssignmentsOfDynamicPropertiesAreAllTakenAndSaveKeepsThem) {
                       out, errors),
               0)
         << errors;
-    EXPECT_EQ(errors, "");
+    // The name keeps its dot; that the data file drops its extension is told.
+    EXPECT_EQ(errors, "qvhost: warning: \"Scope.FileName=gain1.5\" was taken: the FileName \"gain1.5\" saves as "
+                      "\"gain1.rvx\": its extension \".5\" gives way to \".rvx\"\n");
     EXPECT_TRUE(Has(out, "\nwrote " + dir.File("saved.qvx") + "\n")) << out;
     const std::string saved = ReadText(dir.File("saved.qvx"));
     for (const char* kept : {"'Visible.0=0'", "'Visible.1=0'", "'Visible.2=1'", "'Visible.3=0'", "FileName = 'gain1.5'",
@@ -609,9 +658,9 @@ TEST(HostRun, AnOutputThatWouldOverwriteWhatTheRunUsesOrAnotherOutputIsRefusedBe
     std::ofstream(dir.File("boards.ini")) << "[Board:Other]\nDriver=OTH\nAD=1\n";
     ::setenv("QV_BOARD_FILE", dir.File("boards.ini").c_str(), 1);
     const std::pair<std::string, std::string> cases[] = {
-        {"--snapshot main.qvx", "the screenshot main.qvx would overwrite the project " + dir.File("main.qvx")},
-        {"--snapshot alias.png", "the screenshot alias.png would overwrite the project " + dir.File("main.qvx")},
-        {"--save ./main.qvx", "the saved project ./main.qvx would overwrite the project " + dir.File("main.qvx")},
+        {"--snapshot main.qvx", "the screenshot main.qvx would overwrite the open project " + dir.File("main.qvx")},
+        {"--snapshot alias.png", "the screenshot alias.png would overwrite the open project " + dir.File("main.qvx")},
+        {"--save ./main.qvx", "the saved project ./main.qvx would overwrite the open project " + dir.File("main.qvx")},
         {"--print plugin.pdf", "the print " + dir.File("plugin.pdf") + " would overwrite the plug-in "},
         {"--save boards.ini", "the saved project boards.ini would overwrite the board file " + dir.File("boards.ini")},
         {"--snapshot x.png --save x.png", "the saved project x.png would overwrite the screenshot x.png"},

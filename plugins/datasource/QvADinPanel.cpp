@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "chart/UHVKDataObjects.h"
 #include "daq/UQvRkSubsysAD.h"
 #include "daq/UQvRkSubsysSample.h"
 #include "daq/xqTrellion.h"
@@ -643,8 +644,28 @@ namespace {
 // Why a channel cannot take the range, empty when it can: a range that is empty or upside down turns
 // the chart's axis over and has no scale.
 std::string RangeFault(double Low, double High) {
+    // An infinite end has no scale either, and a capture could not hold it.
+    if (!std::isfinite(Low) || !std::isfinite(High))
+        return "the range " + FloatToStr(Low) + " .. " + FloatToStr(High) + " has an end that is no finite number";
     if (Low < High) return "";
     return "the range " + FloatToStr(Low) + " .. " + FloatToStr(High) + " has its minimum not below its maximum";
+}
+
+// A stored end of a channel's range, the default where none is stored; one stored that is no finite
+// number (beyond a double, or "inf") is refused, never taken as the default or as itself.
+double StoredRangeEnd(const TQvPropIniFile& Ini, const std::string& Section, const std::string& Key, double Default) {
+    const std::string text = Ini.ReadString(Section, Key, "");
+    if (text.empty()) return Default;
+    double value = 0.0;
+    if (!TryStrToFloat(text, value, InvariantFormatSettings()) || !std::isfinite(value))
+        throw EReadError("section " + Section + ": " + Key + "=" + text + " is no finite number");
+    return value;
+}
+
+// Why a unit cannot stand in the unit field of a capture's chunk, empty when it can.
+std::string UnitFault(const std::string& Unit) {
+    const std::string fault = RVXFieldFault(Unit, RVXUnitChars);
+    return fault.empty() ? "" : "the unit \"" + Unit + "\" " + fault;
 }
 
 }  // namespace
@@ -700,6 +721,14 @@ int32_t TQvRkADPanel::OnOffset(TXqPropertyItem* Item, bool get, bool, Variant& v
 }
 
 int32_t TQvRkADPanel::OnUnit(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+    // A unit the capture could not hold as it is is refused, as the module refuses a setting: the
+    // channel keeps its unit, and the warning says why.
+    if (!get) {
+        if (const std::string fault = UnitFault(VarToStr(value)); !fault.empty()) {
+            EventFire(0, xqecErrorWarningLevel, Quoted(Item->Name) + ": " + fault + "; it keeps its unit");
+            return 0;
+        }
+    }
     return ChannelField(
         Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Unit); },
         [](TXqMSExChannelInformation& c, const Variant& v) { c.Unit = v.AsString(); });
@@ -1133,8 +1162,8 @@ void TQvRkADPanel::ReadChannelSections(const TQvPropIniFile& Ini, int Rows) {
         const TQvZmChannelInfo kind = NewChannelRow(r.ChannelPos);
         r.Origin = kind.Origin;
         r.Flags = kind.Flags;
-        r.Min = Ini.ReadFloat(section, "Min", -10.0);
-        r.Max = Ini.ReadFloat(section, "Max", 10.0);
+        r.Min = StoredRangeEnd(Ini, section, "Min", -10.0);
+        r.Max = StoredRangeEnd(Ini, section, "Max", 10.0);
         if (const std::string fault = RangeFault(r.Min, r.Max); !fault.empty())
             throw EReadError("section " + section + ": " + fault);
         r.ScalFromX = Ini.ReadFloat(section, "ScalFromX", 0.0);

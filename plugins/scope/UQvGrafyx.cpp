@@ -16,6 +16,7 @@
 #include "framework/XqNamedProperties.h"
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
+#include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -246,7 +247,7 @@ void TQvOscilloscope::RegisterProperties() {
                   [this](int i) {
                       static const THVKAxisScale scales[] = {axsLin, axsLog, axsdB};
                       FYAxisScale = scales[i];
-                      InitializeGrafyxgraph();
+                      RebuildForSetting();
                       FChart->Invalidate();
                   }),
          XqSwitch(_rsGrafyxProperty4, "AutoScale", BooleanItems, [this] { return FAutoscale; },
@@ -301,7 +302,10 @@ void TQvOscilloscope::RegisterProperties() {
                   {_rsSaveMethod_E1, _rsSaveMethod_E2, _rsSaveMethod_E3, _rsSaveMethod_E4},
                   [this] { return static_cast<int>(FSaveMethod); }, [this](int i) { FSaveMethod = static_cast<THVKSaveMethod>(i); }),
          XqValue(_rsGrafyxProperty16, "FileName", xqvtString, [this] { return Variant(FFileName); },
-                 [this](const Variant& v) { SetFileName(VarToStr(v)); }),
+                 [this](const Variant& v) {
+                     SetFileName(VarToStr(v));
+                     TellFileNameCut();
+                 }),
          XqSwitch(_rsGrafyxProperty17, "ShowTriggerState", BooleanItems, [this] { return FDisplayTriggerState; },
                   [this](bool on) { SetDisplayTriggerState(on); }),
          XqSwitch(_rsGrafyxProperty18, "UseEngUnits", BooleanItems, [this] { return FUseEngUnits; },
@@ -460,7 +464,9 @@ void TQvOscilloscope::SetTriggerType(TRkTriggerType Value) {
 
 void TQvOscilloscope::SetTriggerBufferSize(int Value) {
     FTrigger->SetBufferSize(Value);
-    InitializeGrafyxgraph();
+    // The pre-trigger is a percent of the buffer in force, whichever of the two was written first.
+    ApplyPreTrigger();
+    RebuildForSetting();
 }
 
 void TQvOscilloscope::SetTriggerLevel(float Value) {
@@ -476,8 +482,27 @@ void TQvOscilloscope::SetTriggerChannel(int Value) {
 void TQvOscilloscope::SetPreTrigger(float Value) {
     if (!(Value >= 0.0f && Value < 100.0f)) return;
     FPreTrigger = Value;
-    FTrigger->SetPreTrigger(static_cast<int>(Round(static_cast<double>(Value) * FTrigger->BufferSize() * 0.01)));
+    ApplyPreTrigger();
     SetTriggerMarker();
+}
+
+void TQvOscilloscope::ApplyPreTrigger() {
+    const int size = FTrigger->BufferSize();
+    // Below 100 % it stays within the buffer, so that it never makes the buffer longer.
+    const int samples = static_cast<int>(Round(static_cast<double>(FPreTrigger) * size * 0.01));
+    FTrigger->SetPreTrigger(std::min(samples, size - 1));
+}
+
+void TQvOscilloscope::RebuildForSetting() {
+    // A rebuild for one setting keeps what was written of the x range, fixed or not yet applied.
+    const double xMin = FXAxisMin, xMax = FXAxisMax;
+    const bool change = FChangeXAxis, reset = FResetXAxis;
+    InitializeGrafyxgraph();
+    FXAxisMin = xMin;
+    FXAxisMax = xMax;
+    FChangeXAxis = change;
+    FResetXAxis = reset;
+    if (FFixedXRange) SetXAxisRange(FXAxisMin, FXAxisMax);
 }
 
 void TQvOscilloscope::SetDisplayTriggerState(bool Value) {
@@ -537,6 +562,15 @@ void TQvOscilloscope::ApplyFont() {
 }
 
 void TQvOscilloscope::SetFileName(const std::string& Value) { FFileName = StringReplace(Value, "/", "-", true); }
+
+void TQvOscilloscope::TellFileNameCut() {
+    const std::string name = ExtractFileName(NormalizePathDelimiters(FFileName));
+    const std::string extension = ExtractFileExt(name);
+    if (extension.empty() || SameText(extension, ".rvx")) return;
+    EventFire(0, xqecErrorWarningLevel,
+              "the FileName \"" + FFileName + "\" saves as \"" + ChangeFileExt(name, ".rvx") + "\": its extension \"" +
+                  extension + "\" gives way to \".rvx\"");
+}
 
 void TQvOscilloscope::SetUseEngUnits(bool Value) {
     FUseEngUnits = Value;

@@ -50,6 +50,9 @@ public:
     void PanelAddCompleted() override;
     void InitializeAfterPaste() override;
     TXqMeasureSourceEx* GetMeasureSource() override;
+    // With "Use name" and "Use name with overwrite warning": the data file FileName gives, its side-car
+    // and, with SaveAsAscii, its text copy.
+    std::vector<std::string> OwnSavedFiles() const override;
     void SetMeasureSource(TXqMeasureSourceEx* Source) override;
     // Offers the property page to the host.
     void CallSetup() override;
@@ -225,14 +228,24 @@ private:
     void Register(const std::string& Description, const std::string& Name, TGetSet Handler, uint16_t VarType,
                   const std::string& UnitText = "", uint32_t Index = 0);
     void RegisterProperties();
+    // The trigger's pre-trigger samples: PreTrigger percent of its buffer size.
+    void ApplyPreTrigger();
+    // InitializeGrafyxgraph after a setting changed, keeping the x range written to the panel.
+    void RebuildForSetting();
     // After the channel list was read: the data folder is made, a missing one offered to change.
     void CheckDataFolder();
+    // A written FileName whose extension the data file drops for ".rvx" is told as a warning, since two
+    // such names ("run1.5V", "run1.2V") save to one file.
+    void TellFileNameCut();
     // FileName resolved against the project folder, with "/" between folders.
     std::string ResolvedFileName() const;
     // The resolved FileName with the extension ".rvx"; false (with CantWrite) when its folder is
     // missing and cannot be made.
     bool SaveFolderReady(std::string& Name);
     void WriteDataFile(const std::string& Name);
+    // The files a save under Name writes: the data file and its side-car, and the text copy where one
+    // is made; none for a copy of the shown file onto itself.
+    std::vector<std::string> FilesOfSave(const std::string& Name) const;
     // The colours of the channels the selection link delivers, for the side-car.
     std::vector<TColor> SelectedColors() const;
     // The message of a save that failed: what was not written, and why when known.

@@ -27,6 +27,7 @@
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/OpenDlgForm.h"
 #include "toolkit/UHVKTransparentMessageBox.h"
+#include "toolkit/UQvOutputGuard.h"
 #include "toolkit/UQvZmFolderNotExist.h"
 #include "toolkit/UTools.h"
 
@@ -198,7 +199,10 @@ void TQvOscilloscope::DoSaveBuffer() {
             if (FileExists(name)) {
                 const std::unique_ptr<TLineRecorderConfirmDlg> dialog(New<TLineRecorderConfirmDlg>(this));
                 dialog->Label1->SetCaption(Format("File '%s ' already exists!", {PathCompactPathZm(name, 60, false)}));
-                dialog->Label2->SetCaption("Overwrite existing file?");
+                // A file the program runs on (the open project, the board file) is named as such.
+                const std::string role = OutputFileRole(name);
+                dialog->Label2->SetCaption((role.empty() ? std::string() : "It is " + role + ". ") +
+                                           "Overwrite existing file?");
                 if (dialog->ShowModal() != ModalYes) return;
             }
             SaveBuffer(name);
@@ -281,8 +285,33 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
     }
 }
 
+std::vector<std::string> TQvOscilloscope::FilesOfSave(const std::string& Name) const {
+    if (FPlayedFile && FPlayedReader) {
+        if (SameFile(FLastFile, Name)) return {};
+        return {Name, SideCarPath(Name)};
+    }
+    std::vector<std::string> files{Name, SideCarPath(Name)};
+    const std::string text = ChangeFileExt(Name, ".txt");
+    if (FSaveAsAscii && text != Name) files.push_back(text);
+    return files;
+}
+
+std::vector<std::string> TQvOscilloscope::OwnSavedFiles() const {
+    if ((FSaveMethod != hvkSaveUseName && FSaveMethod != hvkSaveUseNameWarning) || !FileNameFault(FFileName).empty())
+        return {};
+    return FilesOfSave(ChangeFileExt(ResolvedFileName(), ".rvx"));
+}
+
 void TQvOscilloscope::SaveBuffer(const std::string& FileName) {
     const std::string Name = NormalizePathDelimiters(FileName);
+    // A name is checked as it is decided: a file that the program keeps from the panel's saves (one it
+    // runs on, or another output of the run) is refused before anything is written.
+    for (const std::string& file : FilesOfSave(Name)) {
+        if (const std::string refusal = OutputRefusal(file); !refusal.empty()) {
+            ShowCannotCreateFile(file, refusal);
+            return;
+        }
+    }
     try {
         if (FPlayedFile && FPlayedReader) {
             // Copying a file onto itself would empty it. The copy is of the file shown, read where the
@@ -369,8 +398,9 @@ void TQvOscilloscope::PlayADataFile() {
                 FPlayedReader = std::move(reader);
                 FPlayedFile = true;
                 FLastFile = name;
+                // The visibilities stay the live curves' (a played file's curves have none of their own),
+                // for the live display after it and for the project saved meanwhile.
                 PlayRecordedDataFile(colors);
-                FVisibilities.clear();
                 FormatYAxis();
                 InitializeCursorPanel();
                 FChart->UnZoom();

@@ -38,6 +38,7 @@
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/UHVKTransparentMessageBox.h"
+#include "toolkit/UQvOutputGuard.h"
 #include "toolkit/UQvZmFolderNotExist.h"
 
 // A save's installs are renames. A test sets the one at which a save stops (At, counted from then on):
@@ -266,6 +267,57 @@ TEST(QvOscilloscopeFiles, NamesFollowTheSaveMethod) {
     EXPECT_EQ(boxes.Shown.size(), 2u) << boxes.Shown.back();
 }
 
+// A name is checked as the save decides it: where the rules in force refuse the data file, its side-car
+// or its text copy, the save writes none of them and its message gives the refusal. Without a refusal
+// the files it names are its own saved files under "Use name".
+TEST(QvOscilloscopeFiles, ASaveTheRulesRefuseForAnyOfItsFilesWritesNone) {
+    TProject p("refused");
+    TBoxes boxes;
+    TScope s({0, 1});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseName);
+    s.Scope->SetFileName("cap");
+    s.Scope->SetSaveAsAscii(true);
+    const std::vector<std::string> files{p / "cap.rvx", p / "cap.rvx.Description", p / "cap.txt"};
+    EXPECT_EQ(s.Scope->OwnSavedFiles(), files);
+    for (const std::string& refused : files) {
+        TQvOutputRules rules;
+        rules.Refusal = [&](const std::string& File) { return File == refused ? "it is kept" : std::string(); };
+        const TQvOutputRulesScope scope(rules);
+        boxes.Shown.clear();
+        Saves(s);
+        EXPECT_EQ(Contents(p.Dir), (std::map<std::string, std::string>{})) << refused;
+        ASSERT_EQ(boxes.Shown.size(), 1u) << refused;
+        EXPECT_EQ(boxes.Shown[0], "Scope1 : Cannot create file|" + refused + ": it is kept");
+    }
+    boxes.Shown.clear();
+    Saves(s);
+    EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown.front();
+    EXPECT_EQ(Contents(p.Dir).size(), 3u);
+    // The dialog's name is none of its own.
+    s.Scope->SetSaveMethod(hvkSaveShowDialog);
+    EXPECT_TRUE(s.Scope->OwnSavedFiles().empty());
+}
+
+// The question before a save replaces a file that the program runs on says what the file is.
+TEST(QvOscilloscopeFiles, TheOverwriteQuestionNamesAFileTheProgramRunsOn) {
+    TProject p("role");
+    TBoxes boxes;
+    TScope s({0});
+    ShowBlock(s);
+    s.Scope->SetSaveMethod(hvkSaveUseNameWarning);
+    s.Scope->SetFileName("kept");
+    std::ofstream(p / "kept.rvx") << "old";
+    TQvOutputRules rules;
+    rules.Role = [&](const std::string& File) { return File == p / "kept.rvx" ? "the board file" : std::string(); };
+    const TQvOutputRulesScope scope(rules);
+    Saves(s);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0],
+              "File '" + p / "kept.rvx" + " ' already exists!|It is the board file. Overwrite existing file?");
+    EXPECT_EQ(Read(p / "kept.rvx"), "old");
+}
+
 TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
     TProject p("fail");
     TBoxes boxes;
@@ -472,6 +524,25 @@ TEST(QvOscilloscopeFiles, AReplayTakesOnlyTheColoursOfTheFilesChannels) {
     ASSERT_EQ(s.Scope->Chart()->DataObjectCount(), 2);
     EXPECT_EQ(s.Scope->Chart()->DataObjectGet(0)->LineColor, 255);
     EXPECT_EQ(s.Scope->Chart()->DataObjectGet(1)->LineColor, 65280);
+    EXPECT_TRUE(boxes.Shown.empty());
+}
+
+// A replay shows a file's curves as the file has them: the live curves' stored visibilities stay, for the
+// project saved meanwhile and for the live display after it.
+TEST(QvOscilloscopeFiles, AReplayKeepsTheLiveCurvesStoredVisibilities) {
+    TProject p("visibilities");
+    TBoxes boxes;
+    TScope s({0, 1});
+    s.Set("YAxisVisible1", false);
+    PlaySaved(s, "run");
+    ASSERT_TRUE(s.Scope->PlayedFileShown());
+    EXPECT_EQ(s.Scope->VisibilityOverrides(), (std::vector<bool>{false, true}));
+    const std::string text = ComponentToText(&s.Form);
+    EXPECT_NE(text.find("'Visible.0=0'"), std::string::npos) << text;
+    ShowOtherBlock(s);
+    ASSERT_FALSE(s.Scope->PlayedFileShown());
+    EXPECT_FALSE(s.Object(0)->Visible);
+    EXPECT_TRUE(s.Object(1)->Visible);
     EXPECT_TRUE(boxes.Shown.empty());
 }
 

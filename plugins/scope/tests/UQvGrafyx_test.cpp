@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,80 @@ TEST(QvOscilloscope, PropertyWritesKeepTheirLimits) {
     }
     // dB curves carry the unit "dB"
     EXPECT_EQ(s.Object(0)->Unit, "dB");
+}
+
+// A setting means the same whatever was written before or after it: the pre-trigger is a percent of
+// the buffer in force, a rebuild for one view setting keeps the x range written, and what the panel
+// runs with is what its saved project holds and runs with when it is read again.
+TEST(QvOscilloscope, ASettingMeansTheSameWhicheverOrderTheWritesCameIn) {
+    using TWrites = std::vector<std::pair<const char*, Variant>>;
+    const struct {
+        TWrites Writes;
+        std::function<bool(TQvOscilloscope&)> Holds;
+    } cases[] = {
+        {{{"PreTrigger", 25.0f}, {"TriggerBufferSize", 400}},
+         [](TQvOscilloscope& o) { return o.Trigger()->PreTrigger() == 100; }},
+        {{{"TriggerBufferSize", 400}, {"PreTrigger", 25.0f}},
+         [](TQvOscilloscope& o) { return o.Trigger()->PreTrigger() == 100; }},
+        {{{"PreTrigger", 50.0f}, {"TriggerBufferSize", 2000}, {"TriggerBufferSize", 10}},
+         [](TQvOscilloscope& o) { return o.Trigger()->PreTrigger() == 5 && o.TriggerBufferSize() == 10; }},
+        // the share of a buffer of 3 rounds to the buffer itself, which the pre-trigger never lengthens
+        {{{"PreTrigger", 99.0f}, {"TriggerBufferSize", 3}},
+         [](TQvOscilloscope& o) { return o.Trigger()->PreTrigger() == 2 && o.TriggerBufferSize() == 3; }},
+        {{{"XAxisMax", 0.25}, {"TriggerBufferSize", 1024}},
+         [](TQvOscilloscope& o) { return o.Trigger()->BufferSize() == 1024; }},
+        {{{"XAxisMin", 0.05}, {"XAxisMax", 0.3}, {"YAxisScale", 1}}, [](TQvOscilloscope&) { return true; }},
+        {{{"XAxisMin", 0.05}, {"XAxisMax", 0.3}, {"ChangeXAxis", true}, {"TriggerBufferSize", 256}},
+         [](TQvOscilloscope& o) { return o.Chart()->XAxis()->Min == 0.05 && o.Chart()->XAxis()->Max == 0.3; }},
+    };
+    for (const auto& c : cases) {
+        std::string text, writes;
+        std::map<std::string, Variant> written;
+        {
+            TScope s;
+            for (const auto& [name, value] : c.Writes) {
+                s.Set(name, value);
+                written[name] = value;
+                writes += std::string(name) + "=" + VarToStr(value) + " ";
+            }
+            EXPECT_TRUE(c.Holds(*s.Scope)) << writes;
+            // every write reads as written after the later ones
+            for (const auto& [name, value] : written) EXPECT_EQ(VarToStr(s.Get(name)), VarToStr(value)) << writes << name;
+            text = ComponentToText(&s.Form);
+        }
+        TForm copy(nullptr);
+        ReadComponentTextInto(text, &copy);
+        auto* scope = dynamic_cast<TQvOscilloscope*>(copy.FindComponent("Scope1"));
+        ASSERT_NE(scope, nullptr);
+        scope->LoadFinished();
+        if (written.count("PreTrigger")) EXPECT_TRUE(c.Holds(*scope)) << "read again: " << writes;
+    }
+}
+
+// A FileName whose extension the data file drops for ".rvx" says so when it is written, since another
+// such name would save to the same file; one that keeps all of itself says nothing.
+TEST(QvOscilloscope, AFileNameThatLosesPartOfItselfSaysSo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"run1.5V", "the FileName \"run1.5V\" saves as \"run1.rvx\": its extension \".5V\" gives way to \".rvx\""},
+        {"data\\gain.2", "the FileName \"data\\gain.2\" saves as \"gain.rvx\": its extension \".2\" gives way to \".rvx\""},
+        {"run1", ""},
+        {"run1.rvx", ""},
+        {"run1.RVX", ""},
+        {"data.1\\run", ""},
+    };
+    for (const auto& [name, told] : cases) {
+        TScope s;
+        std::vector<std::string> warnings;
+        TXqEventLink link(nullptr);
+        link.OnEvent = [&](TObject*, uint32_t, TXqEventClass cls, const std::string& text) {
+            if (cls == xqecErrorWarningLevel) warnings.push_back(text);
+        };
+        link.SetEventSource(s.Scope);
+        s.Set("FileName", Variant(std::string(name)));
+        EXPECT_EQ(s.Scope->FileName(), name);
+        EXPECT_EQ(warnings, *told ? std::vector<std::string>{told} : std::vector<std::string>{}) << name;
+        link.SetEventSource(nullptr);
+    }
 }
 
 TEST(QvOscilloscope, ActionsMapKeywordsAndRunWhileTheOtherWritesWaitForAnEnabledPanel) {
