@@ -445,7 +445,8 @@ THVKBand* THVKGrafyxUI::BandGet(int Index) const {
 
 void THVKGrafyxUI::ReformatBandsOnControl() {
     TCanvas* canvas = Canvas();
-    ReformatBands(FBandArea, BandGapPixels(canvas, canvas->TextHeight("0789,")));
+    const int th = canvas->TextHeight("0789,.");
+    ReformatBands(FBandArea, BandGapPixels(canvas, canvas->TextHeight("0789,")), th);
 }
 
 int THVKGrafyxUI::BandGapPixels(TCanvas* Canvas, int TextHeight) {
@@ -1024,7 +1025,7 @@ void THVKGrafyxUI::HelperFormatYAxis(TCanvas* Canvas) {
     const TRect& area = FBandArea;
     FXAxis->Resize(OffsetRect(TRect{area.Left, area.Bottom, area.Right, area.Bottom + xh + 1}, shift));
     FBandArea = OffsetRect(FBandArea, shift);
-    ReformatBands(FBandArea, BandGapPixels(Canvas, th));
+    ReformatBands(FBandArea, BandGapPixels(Canvas, th), th);
 
     const int x0 = (LegendAlignment == hvklalLeft ? gl + lw : gl) + shift.X;
     for (auto& band : FBands) {
@@ -1043,13 +1044,50 @@ void THVKGrafyxUI::HelperFormatYAxis(TCanvas* Canvas) {
     for (auto& a : FYAxes) a->UseEngineeringUnits = YAxisUseEngineeringUnits;
 }
 
-void THVKGrafyxUI::ReformatBands(const TRect& Area, int Gap) {
+void THVKGrafyxUI::ReformatBands(const TRect& Area, int Gap, int TextHeight) {
+    int shown = BandCount();
+    TRect area = Area;
+    if (TextHeight > 0) {
+        // The height that shows a band's curve and two labels of each of its axes.
+        std::vector<int> minimum;
+        std::vector<int> used;
+        for (auto& band : FBands) {
+            band->YAxisGetUsed(used);
+            int least = 2 * TextHeight;
+            for (int n : used) {
+                if (const THVKYAxis* axis = YAxisGet(n)) least = std::max(least, axis->LabelledHeight(TextHeight));
+            }
+            minimum.push_back(least);
+        }
+        const auto need = [&](int n) {
+            int sum = (n - 1) * Gap;
+            for (int b = 0; b < n; ++b) sum += minimum[static_cast<size_t>(b)];
+            return sum;
+        };
+        if (shown > 0 && need(shown) > Area.Height()) {
+            // The note of the bands left out takes a text row below the last band shown.
+            const int note = TextHeight + Gap;
+            int fit = shown - 1;
+            while (fit > 0 && need(fit) + note > Area.Height()) --fit;
+            // Where not even one band fits so, all are squeezed in as they are.
+            if (fit > 0) {
+                shown = fit;
+                area.Bottom -= note;
+            }
+        }
+    }
+    FBandsLeftOut = BandCount() - shown;
     int weightSum = 0;
-    for (auto& band : FBands) weightSum += band->HeightWeight;
+    for (int n = 0; n < shown; ++n) weightSum += FBands[static_cast<size_t>(n)]->HeightWeight;
     for (int n = 1; n <= BandCount(); ++n) {
+        THVKBand& band = *FBands[static_cast<size_t>(n - 1)];
+        if (n > shown) {
+            band.BoundingRectSet(TRect{Area.Left, Area.Bottom, Area.Right, Area.Bottom});
+            continue;
+        }
         int top = 0, bottom = 0;
-        CalcBandPosition(Area, BandCount(), weightSum, bottom, top, Gap, n);
-        FBands[static_cast<size_t>(n - 1)]->BoundingRectSet(TRect{Area.Left, top, Area.Right, bottom});
+        CalcBandPosition(area, shown, weightSum, bottom, top, Gap, n);
+        band.BoundingRectSet(TRect{area.Left, top, area.Right, bottom});
     }
     FRedrawAll = true;
     FContentChanged = true;
@@ -1364,6 +1402,7 @@ void THVKGrafyxUI::DoPaint(TCanvas* Canvas) {
         if (Canvas != bitmap) narrow(Canvas);
     }
     for (int b = 0; b < BandCount(); ++b) BandRedraw(b, Canvas);
+    DrawBandsLeftOut(Canvas);
     if (DrawYAxisAssignment) DrawYAxisAssignments(Canvas);
     FXAxis->Redraw(Canvas);
     DoPaintFrames(Canvas, IsPrinting);
@@ -1371,9 +1410,23 @@ void THVKGrafyxUI::DoPaint(TCanvas* Canvas) {
     if (OnPaint) OnPaint(this);
 }
 
+void THVKGrafyxUI::DrawBandsLeftOut(TCanvas* Canvas) {
+    const int count = BandCount(), shown = BandsShown();
+    if (shown >= count) return;
+    const std::string text = shown + 1 == count
+                                 ? "Band " + IntToStr(count) + " is not shown: the chart is too low for it"
+                                 : "Bands " + IntToStr(shown + 1) + " to " + IntToStr(count) +
+                                       " are not shown: the chart is too low for them";
+    Canvas->Font()->Assign(Font());
+    if (ForceBlackAndWhite || IsPrinting) Canvas->Font()->SetColor(clBlack);
+    Canvas->Brush()->SetStyle(bsClear);
+    Canvas->TextOut(FBandArea.Left, FBandArea.Bottom - Canvas->TextHeight(text), text);
+}
+
 void THVKGrafyxUI::DrawYAxisAssignments(TCanvas* Canvas) {
     std::vector<int> used;
-    for (auto& band : FBands) {
+    for (int b = 0; b < BandsShown(); ++b) {
+        THVKBand* band = FBands[static_cast<size_t>(b)].get();
         band->YAxisGetUsed(used);
         for (int n : used) {
             THVKYAxis* axis = YAxisGet(n);
@@ -1402,8 +1455,8 @@ void THVKGrafyxUI::DoPaintFrames(TCanvas* Canvas, bool Print) {
             Frame3D(Canvas, client, ColorHighLight, ColorShadow, 1);
         }
     }
-    for (auto& band : FBands) {
-        const TRect& b = band->BoundingRect;
+    for (int n = 0; n < BandsShown(); ++n) {
+        const TRect& b = FBands[static_cast<size_t>(n)]->BoundingRect;
         ChartFrame(Canvas, TRect{b.Left, b.Top - 1, b.Right, b.Bottom + 1}, BandColorShadow, BandColorHighLight);
     }
     if (LegendAlignment == hvklalHide) return;
@@ -1416,7 +1469,8 @@ void THVKGrafyxUI::DoPaintFrames(TCanvas* Canvas, bool Print) {
 
 void THVKGrafyxUI::BandRedraw(int Band, TCanvas* Canvas) {
     THVKBand* band = BandGet(Band);
-    if (!band) return;
+    // A band left out of the layout has no place to draw in, nor its axes.
+    if (!band || Band >= BandsShown()) return;
     bool dirty = false;
     for (THVKSurface* s : band->Surfaces) dirty = s->GetChanged() || dirty;
     // A complete redraw has cleared the band, so it is painted whether its curves changed or not.

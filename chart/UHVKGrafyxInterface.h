@@ -5,6 +5,7 @@
 // their y-axes and scrolls its curves by whole pixels while strip-charting. The control owns the
 // curves, y-axes, legend, two measurement cursors and the event list, lays them out, paints them
 // double-buffered, prints them, and zooms, pans and autoscales what they show.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,7 @@ public:
     std::vector<std::unique_ptr<THVKYAxis>> FYAxes;             // index = y-axis number
     std::vector<THVKDataObject*> FDataObjects;                  // see ClearAll for who frees them
     TRect FBandArea;
+    int FBandsLeftOut = 0;  // the last bands, which the layout left out
     float BandGap = 1.5f;  // text heights
     bool FYAxisJoin = false;
     bool FContentChanged = true;
@@ -272,7 +274,13 @@ public:
 
     // Layout pass and default layouts.
     void HelperFormatYAxis(TCanvas* Canvas);
-    void ReformatBands(const TRect& Area, int Gap);
+    // Places the bands in Area, Gap apart, by their height weights. Given the text height, the bands fit
+    // only as many as the area holds at the height that shows their curves and two labels of each of
+    // their axes: those after are left out (an empty rectangle at the area's foot), and the area's last
+    // text row tells which.
+    void ReformatBands(const TRect& Area, int Gap, int TextHeight = 0);
+    // The bands that the layout gave a place, from the first on (all but those left out).
+    int BandsShown() const { return std::max(BandCount() - FBandsLeftOut, 0); }
     void CalcBandPosition(const TRect& Area, int BandCount, int WeightSum, int& Bottom, int& Top, int Gap,
                           int BandNumber) const;
     void DoAutoConfigXAxis(THVKXAxis* Axis, double Min, double Max);
@@ -368,6 +376,8 @@ private:
     // The cursors that are shown, updated and drawn.
     void DrawCursors(TCanvas* Canvas);
     void DrawYAxisAssignments(TCanvas* Canvas);
+    // The note of the bands the layout left out, at the foot of the band area.
+    void DrawBandsLeftOut(TCanvas* Canvas);
     void DoPaintFrames(TCanvas* Canvas, bool Print);
     // The colour of a background or frame, white or black while printing or in black and white.
     TColor Background(TColor Screen) const;

@@ -133,6 +133,13 @@ std::string HVKEngPrefix(bool UseEngineeringUnits, int Decade) {
     return UseEngineeringUnits ? HVKEngUnitString(Decade) : std::string();
 }
 
+std::string HVKAxisLabel(const std::string& Picture, const std::string& Prefix, double Value) {
+    std::string number = FormatFloat(Picture, Value);
+    if (number.find_first_of("123456789") != std::string::npos) return number + Prefix;
+    if (!number.empty() && number[0] == '-') number.erase(0, 1);
+    return number;
+}
+
 void HVKSetAxisPen(TCanvas* Canvas, TColor Color) {
     TPen* pen = Canvas->Pen();
     pen->SetColor(Color);

@@ -72,6 +72,10 @@ std::string HVKEngMultiplier(int Decade);
 double HVKEngFactor(bool UseEngineeringUnits, int Decade);
 std::string HVKEngPrefix(bool UseEngineeringUnits, int Decade);
 
+// An axis label: Value (already in its decade) written in Picture and followed by the decade's Prefix. A
+// zero has no decade and no sign: it reads "0" (with the picture's decimals), never "0m" or "-0.0".
+std::string HVKAxisLabel(const std::string& Picture, const std::string& Prefix, double Value);
+
 // The pen of axis lines and ticks: solid, copy mode, one pixel wide.
 void HVKSetAxisPen(TCanvas* Canvas, TColor Color);
 

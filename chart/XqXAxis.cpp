@@ -206,15 +206,16 @@ void THVKXAxis::DrawLinearLabels(TCanvas* Canvas, bool DateTime, Text&& text) {
 
 void THVKXAxis::DrawAxisLinear(TCanvas* Canvas) {
     const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
-    std::string picture;
+    std::string picture, prefix;
     if (UseEngineeringUnits) {
-        picture = HVKDecimalPicture(Decimals) + GetEngUnitString(EngUnitDecade);
+        picture = HVKDecimalPicture(Decimals);
+        prefix = GetEngUnitString(EngUnitDecade);
     } else if (Min <= -100000.0 || Max >= 100000.0 || Max - Min < 0.001) {
         picture = "#.##E-00";
     } else {
         picture = HVKDecimalPicture(Decimals);
     }
-    DrawLinearLabels(Canvas, false, [&](double v) { return FormatFloat(picture, v * f); });
+    DrawLinearLabels(Canvas, false, [&](double v) { return HVKAxisLabel(picture, prefix, v * f); });
 }
 
 void THVKXAxis::DrawAxisDateTime(TCanvas* Canvas) {

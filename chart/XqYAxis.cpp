@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/sysutils.h"
 #include "platform/gfx/canvas.h"
@@ -244,61 +245,91 @@ void THVKYAxis::DrawAxisLine(TCanvas* Canvas, TColor LineColor, bool Log) {
     }
 }
 
-void THVKYAxis::DrawAxisLinear(TCanvas* Canvas) {
-    const TRect& R = BoundingRect;
-    const int height = H();
-    if (R.Right <= R.Left || height <= 0 || Max == Min || !std::isfinite(Max - Min)) return;
-    const double s = Max < Min ? -1.0 : 1.0;
-    double k = -(height - 1.0) / (Max - Min);
-    const double o = R.Bottom - OffsetLower - 1 - Min * k;
-    double t = -0.9 / k;
-    if (k == 0.0) {
-        k = -1.0;
-        t = 0.0;
+bool THVKYAxis::LinearLabels(int Height, int Bottom, int TextHeight, TLinearLabels& L) const {
+    if (Height <= 0 || Max == Min || !std::isfinite(Max - Min)) return false;
+    L.S = Max < Min ? -1.0 : 1.0;
+    L.K = -(Height - 1.0) / (Max - Min);
+    L.O = Bottom - 1 - Min * L.K;
+    L.T = -0.9 / L.K;
+    if (L.K == 0.0) {
+        L.K = -1.0;
+        L.T = 0.0;
     }
-    const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
-    const int h = PrepareText(Canvas);
-
     // Ticks less than 2 pixels apart (or a gap that cannot space them) get the 2-5-10 step above
-    // one text height; the widened gap is kept without a change event.
-    double p = std::trunc(std::fabs(k) * Gap);
-    if (!std::isfinite(Gap) || !(p >= 2.0)) {
-        Gap = HVKStepAbove(h / std::fabs(k));
-        p = std::trunc(std::fabs(k) * Gap);
-    }
-    double labelStep = s * Gap;
-    double pixelStep = p;
-    for (int growths = 0; pixelStep <= 1.2 * h;) {
-        labelStep += s * Gap;
-        pixelStep += p;
+    // one text height.
+    L.Gap = Gap;
+    if (!std::isfinite(L.Gap) || !(std::trunc(std::fabs(L.K) * L.Gap) >= 2.0)) L.Gap = HVKStepAbove(TextHeight / std::fabs(L.K));
+    // The distance of labels is measured at each step, not summed from the truncated pixels of one
+    // gap: summed, a band one pixel lower jumped to a step beyond its range and kept its zero alone.
+    L.Step = L.S * L.Gap;
+    double pixelStep = std::fabs(L.K) * L.Gap;
+    for (int growths = 0; pixelStep <= 1.2 * TextHeight;) {
+        L.Step += L.S * L.Gap;
+        pixelStep = std::fabs(L.K * L.Step);
         if (++growths == CMaxLabelStepGrowths) {
-            labelStep = Max - Min;
+            L.Step = Max - Min;
             break;
         }
     }
+    return true;
+}
 
-    const std::string picture = GetFormatString() + HVKEngPrefix(UseEngineeringUnits, EngUnitDecade);
-    const TColor lineColor = ForceBlackAndWhite || IsPrinting ? clBlack : ColorLine;
-    SetLinePen(Canvas, true);
-    THVKLineBatch ticks;
+void THVKYAxis::ForLinearLabels(const TLinearLabels& L, const std::function<void(double)>& Visit) const {
+    const double s = L.S;
     auto pass = [&](double v, double step) {
-        for (int labels = 0; s * v <= s * (Max + t) && s * v >= s * (Min - t) && labels < CMaxAxisLabels; ++labels) {
-            const int top = HVKPixel(v * k + o - h / 2);
-            WriteLabel(Canvas, top, FormatFloat(picture, v * f));
-            AddTick(ticks, top + h / 2);
+        for (int labels = 0; s * v <= s * (Max + L.T) && s * v >= s * (Min - L.T) && labels < CMaxAxisLabels; ++labels) {
+            Visit(v);
             const double next = v + step;
             if (next == v) return;
             v = next;
         }
     };
     if (s * Min > 0.0 || s * Max < 0.0) {
-        double t0 = std::trunc(Min / Gap) * Gap;
-        if (s * Min > s * t0) t0 += s * Gap;
-        pass(t0, labelStep);
+        double t0 = std::trunc(Min / L.Gap) * L.Gap;
+        if (s * Min > s * t0) t0 += s * L.Gap;
+        pass(t0, L.Step);
     } else {
-        pass(0.0, labelStep);
-        pass(0.0, -labelStep);
+        pass(0.0, L.Step);
+        pass(0.0, -L.Step);
     }
+}
+
+int THVKYAxis::LabelledHeight(int TextHeight) const {
+    const int most = 10 * std::max(TextHeight, 1);
+    if (AxisScale != axsLin || !ShowValues) return 0;
+    for (int height = 2; height < most; ++height) {
+        TLinearLabels L;
+        if (!LinearLabels(height, height, TextHeight, L)) return 0;
+        int labels = 0;
+        double first = 0.0;
+        ForLinearLabels(L, [&](double v) {
+            if (labels == 0 || v != first) ++labels;
+            if (labels == 1) first = v;
+        });
+        if (labels >= 2) return height + OffsetLower + OffsetUpper;
+    }
+    return most + OffsetLower + OffsetUpper;
+}
+
+void THVKYAxis::DrawAxisLinear(TCanvas* Canvas) {
+    const TRect& R = BoundingRect;
+    if (R.Right <= R.Left) return;
+    const int h = PrepareText(Canvas);
+    TLinearLabels L;
+    if (!LinearLabels(H(), R.Bottom - OffsetLower, h, L)) return;
+    // A widened gap is kept without a change event.
+    Gap = L.Gap;
+    const double f = HVKEngFactor(UseEngineeringUnits, EngUnitDecade);
+    const std::string picture = GetFormatString();
+    const std::string prefix = HVKEngPrefix(UseEngineeringUnits, EngUnitDecade);
+    const TColor lineColor = ForceBlackAndWhite || IsPrinting ? clBlack : ColorLine;
+    SetLinePen(Canvas, true);
+    THVKLineBatch ticks;
+    ForLinearLabels(L, [&](double v) {
+        const int top = HVKPixel(v * L.K + L.O - h / 2);
+        WriteLabel(Canvas, top, HVKAxisLabel(picture, prefix, v * f));
+        AddTick(ticks, top + h / 2);
+    });
     DrawAxisLine(Canvas, lineColor, false);
     ticks.Draw(Canvas);
 }
@@ -400,6 +431,20 @@ void THVKYAxis::DrawUnit(TCanvas* Canvas) {
     // the right of a right one, whose labels start at its left side.
     const int x = AxisAlignment == yalLeft ? R.Left + hu / 2 : R.Right - hu - hu / 2;
     const int y = (R.Top + R.Bottom) / 2 + hu / 2;
+    // A unit that fits across the room of its turned text is written upright there: on its side a
+    // lone sign reads as another ("V" as ">").
+    {
+        const TFontData current = Canvas->Font()->Data();
+        Canvas->Font()->Assign(FFontUnit.get());
+        Canvas->Font()->SetColor(current.Color);
+        const int wu = Canvas->TextWidth(YUnit);
+        if (wu <= hu) {
+            Canvas->TextOut(x + (hu - wu) / 2, (R.Top + R.Bottom) / 2 - Canvas->TextHeight(YUnit) / 2, YUnit);
+            Canvas->Font()->SetData(current);
+            return;
+        }
+        Canvas->Font()->SetData(current);
+    }
     THVKFontHandle printFont;
     const TFontData* rotated;
     if (!IsPrinting) {

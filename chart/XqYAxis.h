@@ -2,6 +2,7 @@
 // THVKYAxis: one vertical axis of a chart. It draws value labels, ticks and its axis line or 3D
 // bar, optionally its unit text (rotated, or in the data area), answers how wide it must be, maps
 // values to rows for the logarithmic and dB scales and keeps a one-level zoom memory.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,10 +92,23 @@ public:
 
     void DrawAxisLinear(TCanvas* Canvas);
     void DrawAxisLog(TCanvas* Canvas);
+    // The least height (offsets included) at which the linear drawing writes two labels of different
+    // values with text TextHeight high; 0 where it writes none at any height (another scale, or
+    // without values), ten text heights where it needs more.
+    int LabelledHeight(int TextHeight) const;
     void DrawAxisdB(TCanvas* Canvas);
 
 private:
     void Notify();
+    // How a linear drawing Height pixels high with its lowest row above Bottom labels the axis: the
+    // direction S, the rows of a value (v x K + O), the tolerance T, the gap (widened where its ticks
+    // would stand less than 2 pixels apart) and the label step; false where it draws nothing.
+    struct TLinearLabels {
+        double S = 1.0, K = -1.0, O = 0.0, T = 0.0, Gap = 0.0, Step = 0.0;
+    };
+    bool LinearLabels(int Height, int Bottom, int TextHeight, TLinearLabels& L) const;
+    // The values the linear drawing labels, in the order it writes them.
+    void ForLinearLabels(const TLinearLabels& L, const std::function<void(double)>& Visit) const;
     int H() const { return BoundingRect.Bottom - BoundingRect.Top - OffsetLower - OffsetUpper; }
     // The logarithmic mapping of the log and dB drawings; kept when Min and Max give no span.
     void CalcLogYPar();

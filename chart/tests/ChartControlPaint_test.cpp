@@ -232,7 +232,8 @@ TEST(GrafyxPaint, CurveNumbersStandAboveTheirAxis) {
 
 TEST(GrafyxPaint, CurveNumbersOfLowerBandsKeepClearOfTheLabelsAbove) {
     for (float bandGap : {0.0f, 1.5f, 4.0f}) {
-        TChartFixture f;
+        // High enough for the three bands with their labels beside the widest gap.
+        TChartFixture f(400, 400);
         f.Bands(3, Ramp(50, -10, 10));  // labels down to each axis's Min at the band's bottom
         f.Chart->SetBandGap(bandGap);
         TRecordingCanvas rc;

@@ -1,15 +1,20 @@
 // A chart band put together from its parts and painted in the order of the chart control: the
 // band with its event overlay, grid and two curves, a y-axis on either side with rotated units, a
 // logarithmic x-axis, a legend below and two cursors, written as a PNG for a person to look at.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "chart/UHVKCursorObject.h"
 #include "chart/UHVKGrafyxUtils.h"
 #include "chart/XqXAxis.h"
+#include "chart/XqYAxis.h"
 #include "chart/tests/TestChartHost.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/pngimage.h"
@@ -186,4 +191,54 @@ TEST(ChartPicture, BandWithTwoAxesLogXGridLegendEventsAndCursors) {
     // the curves and the cursor labels are on the picture
     EXPECT_EQ(canvas->Pixels(cursor1.PixelPosition.X, band.BoundingRect.Top + 3), first->LineColor);
     EXPECT_TRUE(cursor2.IsHit(Point(cursor2.PixelPosition.X, band.BoundingRect.Top - 8)));
+}
+
+// Drawn for real, the y-axis title reads as its unit: an upright "V" is wide at its top and meets at its
+// foot (turned on its side it drew ">", as wide at its top as at its foot); a longer unit reads upwards,
+// taller than it is wide.
+TEST(ChartPicture, TheYAxisTitleReadsAsItsUnit) {
+    const auto inkOf = [](const std::string& Unit, std::vector<std::pair<int, int>>& Rows, TRect& Box) {
+        TBitmap bitmap;
+        bitmap.SetSize(80, 200);
+        TCanvas* canvas = bitmap.Canvas();
+        FillRect(canvas, Rect(0, 0, 80, 200), clWhite);
+        THVKYAxis axis;
+        axis.Resize(Rect(0, 0, 80, 200));
+        axis.SetMin(0);
+        axis.SetMax(10);
+        axis.ShowValues = false;
+        TFont font;
+        SetFontHeight(&font, -16);
+        axis.SetFont(&font);
+        axis.SetFontUnit(&font);
+        axis.SetShowUnit(true);
+        axis.SetYUnit(Unit);
+        canvas->Font()->SetColor(clBlack);
+        axis.Redraw(canvas);
+        Box = TRect{80, 200, -1, -1};
+        Rows.clear();
+        // The title's room: left of the axis's bar.
+        for (int y = 0; y < 200; ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < 40; ++x) {
+                const TColor c = canvas->Pixels(x, y);
+                if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+            }
+            if (first < 0) continue;
+            Rows.emplace_back(first, last);
+            Box = TRect{std::min(Box.Left, first), std::min(Box.Top, y), std::max(Box.Right, last + 1), std::max(Box.Bottom, y + 1)};
+        }
+    };
+    std::vector<std::pair<int, int>> rows;
+    TRect box;
+    inkOf("V", rows, box);
+    ASSERT_GE(rows.size(), 6u) << "no title drawn";
+    const auto span = [](const std::pair<int, int>& Row) { return Row.second - Row.first + 1; };
+    EXPECT_GT(span(rows.front()), 2 * span(rows.back())) << "the V does not stand upright";
+    inkOf("mV/Pa", rows, box);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(box.Height(), 2 * box.Width()) << "the long unit does not read upwards";
 }

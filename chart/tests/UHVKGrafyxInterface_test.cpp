@@ -1,6 +1,9 @@
 #include "chart/UHVKGrafyxInterface.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -467,6 +470,37 @@ TEST(GrafyxUI, BandPositionsByWeight) {
     one.Chart->CalcBandPosition(Rect(0, 3, 10, 398), 1, 7, bottom, top, 20, 1);
     EXPECT_EQ(top, 3);
     EXPECT_EQ(bottom, 398);
+}
+
+// No band is lower than what shows its curve and two labels: the bands that do not fit so are left out,
+// and the chart says which at the foot of the band area; a chart high enough shows all.
+TEST(GrafyxUI, BandsThatDoNotFitWithTwoLabelsAreLeftOutAndTold) {
+    TChartFixture f(400, 300);
+    f.Bands(16);
+    TRecordingCanvas rc;
+    f.Chart->HelperFormatYAxis(&rc.Canvas);
+    const int th = rc.Canvas.TextHeight("0789,.");
+    const int shown = f.Chart->BandsShown();
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 16);
+    for (int b = 0; b < 16; ++b) {
+        const TRect r = f.Chart->BandGet(b)->BoundingRect;
+        if (b < shown) {
+            EXPECT_GE(r.Height(), f.Chart->YAxisGet(b)->LabelledHeight(th)) << b;
+            EXPECT_GT(f.Chart->YAxisGet(b)->LabelledHeight(th), 2 * th) << b;
+        } else {
+            EXPECT_EQ(r.Height(), 0) << b;
+        }
+    }
+    f.Chart->DoPaint(&rc.Canvas);
+    const std::vector<std::string> texts = rc.TextStrings();
+    const std::string note = "Bands " + std::to_string(shown + 1) + " to 16 are not shown: the chart is too low for them";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), note), texts.end()) << note;
+
+    f.Chart->SetBounds(0, 0, 400, 2000);
+    f.Chart->HelperFormatYAxis(&rc.Canvas);
+    EXPECT_EQ(f.Chart->BandsShown(), 16);
+    EXPECT_GE(f.Chart->BandGet(15)->BoundingRect.Height(), f.Chart->YAxisGet(15)->LabelledHeight(th));
 }
 
 TEST(GrafyxUI, AxisAutoConfiguration) {

@@ -268,3 +268,16 @@ TEST(Grid, OneValueRangesAndLogWithinADecade) {
     linLogNarrow.grid.Redraw(&linLogNarrow.rc.Canvas);
     EXPECT_EQ(linLogNarrow.rc.Count(false), 1);
 }
+
+// An axis label carries its decade's prefix, but zero reads as a plain zero of the picture's decimals,
+// never with a prefix or a minus sign.
+TEST(GrafyxUtils, AnAxisLabelOfZeroHasNoPrefixAndNoSign) {
+    const struct {
+        const char* Picture;
+        const char* Prefix;
+        double Value;
+        const char* Label;
+    } cases[] = {{"0", "m", 0.0, "0"},       {"0", "m", 50.0, "50m"},    {"0.0", "k", -0.0, "0.0"},
+                 {"0.0", "", -1e-17, "0.0"}, {"0.0", "", -0.5, "-0.5"}, {"0", "\u00b5", 3.0, "3\u00b5"}};
+    for (const auto& c : cases) EXPECT_EQ(HVKAxisLabel(c.Picture, c.Prefix, c.Value), c.Label) << c.Value;
+}

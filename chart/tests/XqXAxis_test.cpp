@@ -103,6 +103,14 @@ TEST(XAxis, PictureByRange) {
     eng.axis.SetDecimals(0);
     eng.Draw();
     EXPECT_EQ(eng.rc.Texts().back().Text, "2k");
+    // Zero has no decade: a time axis in milliseconds starts at "0", not "0m".
+    XAxisFixture ms(Rect(0, 0, 299, 40), 0, 0.2);
+    ms.axis.UseEngineeringUnits = true;
+    ms.axis.EngUnitDecade = -3;
+    ms.axis.SetDecimals(0);
+    ms.axis.SetGap(0.05);
+    ms.Draw();
+    EXPECT_EQ(ms.rc.TextStrings(), (std::vector<std::string>{"0", "50m", "100m", "150m", "200m"}));
 }
 
 TEST(XAxis, AtMostAThousandLabels) {

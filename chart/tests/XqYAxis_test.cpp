@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +176,7 @@ TEST(YAxis, AxisLineStylesEndWhereTheScaleSays) {
 TEST(YAxis, RotatedUnitFontIsCachedAndRebuiltAfterPrinting) {
     YAxisFixture f(0, 10, axsLin, Rect(100, 0, 160, 201));
     f.axis.SetShowUnit(true);
-    f.axis.SetYUnit("V");
+    f.axis.SetYUnit("V/m");
     ASSERT_NE(f.axis.RotatedUnitFont(), nullptr);
     TFont courier;
     courier.SetName("Courier New");
@@ -188,7 +192,7 @@ TEST(YAxis, RotatedUnitFontIsCachedAndRebuiltAfterPrinting) {
     f.Draw();
     EXPECT_EQ(f.axis.RotatedUnitFont(), built);
     const TRecordedText unit = f.rc.Texts().back();
-    EXPECT_EQ(unit.Text, "V");
+    EXPECT_EQ(unit.Text, "V/m");
     EXPECT_EQ(unit.Font.Orientation, 900);
     EXPECT_EQ(unit.Font.Name, "Courier New");
     EXPECT_EQ(unit.Font.Color, clBlack);  // the canvas's text colour
@@ -218,7 +222,7 @@ TEST(YAxis, RotatedUnitStandsClearOfTheLabelsOnEitherSide) {
         YAxisFixture f(-1000, 1000);
         f.axis.SetAxisAlignment(alignment);
         f.axis.SetShowUnit(true);
-        f.axis.SetYUnit("mV");
+        f.axis.SetYUnit("m/s");
         const int width = f.axis.GetNeededWidth(&f.rc.Canvas);
         const TRect r = Rect(300, 0, 300 + width, 201);
         f.axis.Resize(r);
@@ -235,6 +239,58 @@ TEST(YAxis, RotatedUnitStandsClearOfTheLabelsOnEitherSide) {
         const int outer = alignment == yalLeft ? unit.X - r.Left : r.Right - (unit.X + hu);
         EXPECT_EQ(outer, hu / 2) << (alignment == yalLeft ? "left" : "right");
     }
+}
+
+// A unit no wider than the room of its turned text is written upright in the middle of that room: on
+// its side a lone "V" reads as ">".
+TEST(YAxis, AUnitThatFitsTheRoomOfItsTurnedTextStandsUpright) {
+    for (THVKYAxisAlignment alignment : {yalLeft, yalRight}) {
+        YAxisFixture f(0, 10, axsLin, Rect(100, 0, 160, 201));
+        f.axis.SetAxisAlignment(alignment);
+        f.axis.SetShowUnit(true);
+        f.axis.SetYUnit("V");
+        f.Draw();
+        const TRecordedText unit = f.rc.Texts().back();
+        EXPECT_EQ(unit.Text, "V");
+        EXPECT_EQ(unit.Font.Orientation, 0);
+        EXPECT_EQ(unit.Font.Color, clBlack);
+        // The room is 14 columns from the turned text's reference point; the letter 7 wide in its middle.
+        EXPECT_EQ(unit.X, (alignment == yalLeft ? 100 + 7 : 160 - 14 - 7) + 3);
+        EXPECT_EQ(unit.Y, 100 - 7);
+        EXPECT_EQ(f.rc.Canvas.Font()->Orientation(), 0);
+    }
+}
+
+// A band one pixel lower keeps the labels of the step it can show: the distance of labels is measured,
+// not summed from the whole pixels of one gap (4 of 4.875 made 2.5 the step, beyond the range of 2).
+TEST(YAxis, ABandAPixelLowerKeepsItsLabels) {
+    for (const int height : {40, 41}) {
+        YAxisFixture f(-2, 2, axsLin, Rect(0, 0, 60, height));
+        f.axis.SetGap(0.5);
+        f.Draw();
+        EXPECT_EQ(f.rc.TextStrings(), (std::vector<std::string>{"0.0", "2.0", "0.0", "-2.0"})) << height;
+    }
+}
+
+// The labelled height is the least at which the drawing writes two labels of different values: a pixel
+// lower it writes its zero alone.
+TEST(YAxis, TheLabelledHeightIsTheLeastThatWritesTwoLabels) {
+    for (const auto& [min, max, gap] : {std::tuple{-10.0, 10.0, 4.0}, std::tuple{-2.0, 2.0, 0.5}, std::tuple{2.0, 9.0, 1.0}}) {
+        YAxisFixture probe(min, max);
+        probe.axis.SetGap(gap);
+        const int least = probe.axis.LabelledHeight(14);
+        ASSERT_GT(least, 1) << min;
+        for (const int height : {least - 1, least}) {
+            YAxisFixture f(min, max, axsLin, Rect(0, 0, 60, height));
+            f.axis.SetGap(gap);
+            f.Draw();
+            const std::vector<std::string> texts = f.rc.TextStrings();
+            const std::set<std::string> distinct(texts.begin(), texts.end());
+            EXPECT_EQ(distinct.size() >= 2, height == least) << min << " at " << height;
+        }
+    }
+    YAxisFixture log(1, 100, axsLog);
+    EXPECT_EQ(log.axis.LabelledHeight(14), 0);
 }
 
 TEST(YAxis, UnitInTheDataAreaOnItsOwnBackground) {
