@@ -166,7 +166,8 @@ public:
         }
         const bool hadKeyboard = it->second.Shown && SDL_GetKeyboardFocus() == it->second.Window;
         FById.erase(it->second.Id);
-        SDL_DestroyWindow(it->second.Window);
+        if (it->second.Gone) DestroyGoneWindow(it->second.Window);
+        else SDL_DestroyWindow(it->second.Window);
         FWindows.erase(it);
         if (hadKeyboard) FocusLatest();
     }
@@ -244,6 +245,7 @@ private:
         Uint32 Id = 0;
         bool Popup = false;
         bool Shown = false;
+        bool Gone = false;  // another client destroyed its window-system window
         uint64_t Stamp = 0;  // when it last showed or got the keyboard
         // The window this one belongs to: it stays above that one (a window manager keeps it there as
         // its transient, and without one Activate does).
@@ -472,6 +474,7 @@ private:
         for (auto& [control, native] : FWindows) {
             if (native.SystemWindow != SystemWindow) continue;
             native.Shown = false;
+            native.Gone = true;
             auto* form = dynamic_cast<TCustomForm*>(control);
             if (!form) return true;
             form->Perform(WM_CLOSE, 0, 0);

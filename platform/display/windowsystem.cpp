@@ -76,3 +76,27 @@ unsigned long WindowSystemDestroyedWindow(const SDL_Event& Event) {
     const XEvent& x = Event.syswm.msg->msg.x11.event;
     return x.type == DestroyNotify ? x.xdestroywindow.window : 0;
 }
+
+namespace {
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+void DestroyGoneWindow(SDL_Window* Window) {
+    SDL_SysWMinfo info;
+    if (!X11Info(Window, info)) {
+        SDL_DestroyWindow(Window);
+        return;
+    }
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    XErrorHandler before = XSetErrorHandler(IgnoreError);
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(display, &unmapped);
+    SDL_DestroyWindow(Window);
+    XSync(display, False);
+    XSetErrorHandler(before);
+}

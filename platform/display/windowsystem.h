@@ -44,3 +44,9 @@ bool WindowSystemPointerEvent(const SDL_Event& Event, TWindowSystemPointer& Poin
 // The window the event tells was destroyed (another client may destroy a program's window: a forced
 // close); 0 for any other event.
 unsigned long WindowSystemDestroyedWindow(const SDL_Event& Event);
+
+// Frees a window whose window-system window another client destroyed. SDL hides a shown window before
+// it frees it and waits until the window system tells it unmapped, which a window that is gone may
+// never be told (under a window manager it is not): the notice is put in front of the queue, and the
+// errors of the requests on the gone window are no one's.
+void DestroyGoneWindow(SDL_Window* Window);
