@@ -461,54 +461,51 @@ bool TFileAside::CopyInPlace() {
 }
 
 namespace {
-std::mutex WrittenLock;
-TFilesWrittenScope::TTold& WrittenTold() {
-    static TFilesWrittenScope::TTold told;
-    return told;
+// Where one kind of what the writers tell goes: to the innermost scope's listener, or nowhere.
+struct TTellChannel {
+    using TTold = std::function<void(const std::string&)>;
+    std::mutex Lock;
+    TTold Told;
+
+    TTold Exchange(TTold Next) {
+        const std::lock_guard<std::mutex> lock(Lock);
+        return std::exchange(Told, std::move(Next));
+    }
+    void Tell(const std::string& Text) {
+        const std::lock_guard<std::mutex> lock(Lock);
+        if (Told) Told(Text);
+    }
+};
+
+TTellChannel& WrittenChannel() {
+    static TTellChannel channel;
+    return channel;
+}
+
+TTellChannel& NoticesChannel() {
+    static TTellChannel channel;
+    return channel;
 }
 }  // namespace
 
 void aside_detail::TellWritten(const std::string& fileName) {
-    const std::lock_guard<std::mutex> lock(WrittenLock);
-    if (!WrittenTold()) return;
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(fileName, error);
-    WrittenTold()(error ? fileName : path.lexically_normal().string());
+    WrittenChannel().Tell(error ? fileName : path.lexically_normal().string());
 }
-
-namespace {
-std::mutex NoticesLock;
-TFileNoticesScope::TTold& NoticesTold() {
-    static TFileNoticesScope::TTold told;
-    return told;
-}
-}  // namespace
 
 void aside_detail::TellNotice(const std::string& text) {
     OutputDebugString(text + "\n");
-    const std::lock_guard<std::mutex> lock(NoticesLock);
-    if (NoticesTold()) NoticesTold()(text);
+    NoticesChannel().Tell(text);
 }
 
-TFileNoticesScope::TFileNoticesScope(TTold Told) {
-    const std::lock_guard<std::mutex> lock(NoticesLock);
-    FPrevious = std::exchange(NoticesTold(), std::move(Told));
-}
+TFileNoticesScope::TFileNoticesScope(TTold Told) : FPrevious(NoticesChannel().Exchange(std::move(Told))) {}
 
-TFileNoticesScope::~TFileNoticesScope() {
-    const std::lock_guard<std::mutex> lock(NoticesLock);
-    NoticesTold() = std::move(FPrevious);
-}
+TFileNoticesScope::~TFileNoticesScope() { NoticesChannel().Exchange(std::move(FPrevious)); }
 
-TFilesWrittenScope::TFilesWrittenScope(TTold Told) {
-    const std::lock_guard<std::mutex> lock(WrittenLock);
-    FPrevious = std::exchange(WrittenTold(), std::move(Told));
-}
+TFilesWrittenScope::TFilesWrittenScope(TTold Told) : FPrevious(WrittenChannel().Exchange(std::move(Told))) {}
 
-TFilesWrittenScope::~TFilesWrittenScope() {
-    const std::lock_guard<std::mutex> lock(WrittenLock);
-    WrittenTold() = std::move(FPrevious);
-}
+TFilesWrittenScope::~TFilesWrittenScope() { WrittenChannel().Exchange(std::move(FPrevious)); }
 
 bool TFileAside::Install() {
     if (FPhase == TPhase::Installed || FPhase == TPhase::Committed) return true;
