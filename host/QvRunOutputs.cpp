@@ -16,6 +16,7 @@
 #include "platform/core/fileidentity.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
+#include "toolkit/UQvPageControl.h"
 
 namespace {
 
