@@ -1,3 +1,5 @@
+set(QV_FORM_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qvform.cmake)
+
 # qv_sources(VAR DIR): the .cpp files directly in DIR (not its tests/ folder).
 function(qv_sources var dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -24,6 +26,28 @@ function(qv_library name)
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
+  file(GLOB forms CONFIGURE_DEPENDS ${A_DIR}/*.form)
+  qv_forms(${name} ${forms})
+endfunction()
+
+# qv_forms(TARGET FILE...): builds each form file Unit.form (a form's layout in the component text form)
+# into TARGET as the resource UnitForm that the form's unit loads (platform/ui/formresource.h). A unit
+# name names one form in the whole build, so that no library's resource stands in for another's.
+function(qv_forms target)
+  foreach(form ${ARGN})
+    get_filename_component(unit ${form} NAME_WE)
+    get_property(units GLOBAL PROPERTY QV_FORM_UNITS)
+    if(unit IN_LIST units)
+      message(FATAL_ERROR "A second form file ${form} for the unit ${unit}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QV_FORM_UNITS ${unit})
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${form})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/forms/${unit}.form.cpp)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${form} -DOUT=${out} -DUNIT=${unit} -DNAME=${name} -P ${QV_FORM_SCRIPT}
+      DEPENDS ${form} ${QV_FORM_SCRIPT} COMMENT "Form ${name}" VERBATIM)
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
 endfunction()
 
 # qv_keep_linked(TARGET): every shared library TARGET names stays linked, even one it calls nothing

@@ -213,6 +213,13 @@ PUBLISHED(THVKWizardSwitcher, TWinControl,
     PROPERTY("PageControl", &THVKWizardSwitcher::PageControl, &THVKWizardSwitcher::SetPageControl),
     PROPERTY("BorderWidth", &THVKWizardSwitcher::BorderWidth, &THVKWizardSwitcher::SetBorderWidth, Default(0)));
 
+namespace {
+const bool HVKWizardSwitcherRegistered = [] {
+    RegisterClass(THVKWizardSwitcher::StaticClass());
+    return true;
+}();
+}  // namespace
+
 TTabSheet* AddWizardSheet(TPageControl* Pages, const std::string& Name, const std::string& Caption,
                           const std::string& Hint) {
     auto* sheet = New<TTabSheet>(Pages->Owner());

@@ -101,3 +101,10 @@ void TWizardTopicDotLabel::Paint() {
 PUBLISHED(TWizardTopicDotLabel, TLabel,
     PROPERTY("TextIndent", &TWizardTopicDotLabel::TextIndent, &TWizardTopicDotLabel::SetTextIndent, Default(12)),
     PROPERTY("Caption", &TWizardTopicDotLabel::GetCaption, &TWizardTopicDotLabel::SetText));
+
+namespace {
+const bool WizardTopicDotRegistered = [] {
+    RegisterClass(TWizardTopicDotLabel::StaticClass());
+    return true;
+}();
+}  // namespace
