@@ -68,8 +68,11 @@ TEST(HostDialogs, ThePrintButtonPrintsIntoThePdfGiven) {
     project.insert(at, "      ObjectDescription = 'Pressure scope'\r\n");
     std::ofstream(dir.File("main.qvx"), std::ios::binary) << project;
     std::string out, errors;
-    ASSERT_EQ(RunMain(dir, "--seconds 1 --set AnalogIn.Actions=Start --at 0.9 --press 'Scope|Print' --print chart.pdf", out,
-                  errors),
+    // The board stops first: a print holds the loop for as long as the machine takes to draw it, and a
+    // board that runs meanwhile may lose blocks.
+    ASSERT_EQ(RunMain(dir, "--seconds 1 --set AnalogIn.Actions=Start --at 0.9 --set AnalogIn.Actions=Stop --press "
+                           "'Scope|Print' --print chart.pdf",
+                      out, errors),
               0)
         << errors;
     EXPECT_TRUE(Has(out, " s: press Scope|Print\n")) << out;

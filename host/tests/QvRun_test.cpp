@@ -89,8 +89,9 @@ TEST(HostRun, PropsListsTypeUnitAndValue) {
 TEST(HostRun, RunsSetsCountsAndSnapshots) {
     RunDir dir;
     std::string out;
+    // The blocks it counts come before the run's time begins, whatever the machine's pace.
     ASSERT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.5 --set Source1.BlockSize=50 --set Source1.Actions=Start"
-                   " --finally Source1.Actions=Stop --snapshot " + dir.File("shot.png"),
+                   " --set Source1.AwaitBlocks=11 --finally Source1.Actions=Stop --snapshot " + dir.File("shot.png"),
                    out),
               0)
         << out;
@@ -113,8 +114,8 @@ TEST(HostRun, AssignmentsAfterAnAtAreDoneThatFarIntoTheRunAndTheSummaryShowsWhen
     RunDir dir;
     std::string out;
     ASSERT_EQ(Host("run " + dir.File("road.qvx") +
-                       " --seconds 0.6 --set Source1.BlockSize=20 --at 0.4 --set Source1.Actions=Stop"
-                       " --at 0.2 --set Source1.Actions=Start",
+                       " --seconds 0.6 --set Source1.BlockSize=20 --at 0.4 --set Source1.AwaitBlocks=4"
+                       " --set Source1.Actions=Stop --at 0.2 --set Source1.Actions=Start",
                    out),
               0)
         << out;
@@ -241,8 +242,9 @@ TEST(HostRun, ANumberBeyondASinglePrecisionPropertyIsRefusedWithItsRange) {
 TEST(HostRun, AWarningOfASourceIsNoStop) {
     RunDir dir;
     std::string out;
-    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.3 --set Source1.Trouble=Warning "
-                       "--set Source1.TroubleAfter=2 --set Source1.Actions=Start",
+    // It ends once the third block came, after the warning, however busy the machine.
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 60 --set Source1.Trouble=Warning "
+                       "--set Source1.TroubleAfter=2 --set Source1.QuitAfter=3 --set Source1.Actions=Start",
                    out),
               0)
         << out;
@@ -265,13 +267,16 @@ TEST(HostRun, StopsNobodyAskedForAreNamedAndEndTheProgramWithThree) {
         {"--set Source1.Trouble=Overrun", "buffer overrun: its buffers ran full", 1},
         // an error told before the queue's end: one stop, with the error's text
         {"--set Source1.Trouble=Error", "read failed", 1},
-        // started again: a second stop of its own
-        {"--set Source1.Trouble=Overrun --at 0.3 --set Source1.Actions=Start", "buffer overrun: its buffers ran full", 2},
+        // started again: a second stop of its own (two of the first three blocks come before the loop,
+        // so that the first stop is in long before the second start)
+        {"--set Source1.Trouble=Overrun --set Source1.AwaitBlocks=2 --at 1 --set Source1.Actions=Start",
+         "buffer overrun: its buffers ran full", 2},
     };
+    // Each run ends once the stop's block came, whatever the machine's pace.
     for (const auto& c : cases) {
         std::string out;
-        EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.5 --set Source1.TroubleAfter=3 "
-                           "--set Source1.Actions=Start " + c.Arguments,
+        EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 60 --set Source1.TroubleAfter=3 "
+                           "--set Source1.Actions=Start " + c.Arguments + " --set Source1.QuitAfter=3",
                        out),
                   3 << 8)
             << out;
@@ -341,7 +346,7 @@ TEST(HostRun, ATerminalGetsAProgressLine) {
                     out),
               0)
         << out;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\r0\\.[0-9] s  Source1: \\d+ blocks"))) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("\r\\d+\\.[0-9] s  Source1: \\d+ blocks"))) << out;
     EXPECT_GE(Seconds(out, R"(ran (\d+\.\d) s)"), 0.5) << out;
 }
 
@@ -724,7 +729,7 @@ TEST(HostRun, AnAnswerNoDialogAskedForIsToldAndEndsTheRunWithFour) {
 TEST(HostRun, ARunAnErrorCutsShortIsFinishedAndReported) {
     RunDir dir;
     std::string out;
-    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 5 --set Source1.Trouble=3 --at 0.1 --set "
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 60 --set Source1.Trouble=3 --at 0.1 --set "
                        "Source1.Actions=Start --at 0.3 --set Source1.BlockSize=20 --finally Source1.BlockSize=30 "
                        "--snapshot " + dir.File("shot.png") + " --save " + dir.File("out.qvx"),
                    out),
@@ -737,10 +742,10 @@ TEST(HostRun, ARunAnErrorCutsShortIsFinishedAndReported) {
         << out;
     EXPECT_TRUE(Has(out, "\nwrote " + dir.File("shot.png") + "\nwrote " + dir.File("out.qvx") + "\n")) << out;
     EXPECT_TRUE(Has(ReadText(dir.File("out.qvx")), "BlockSize = 30")) << ReadText(dir.File("out.qvx"));
-    // Cut short: before its 5 s, however busy the machine.
+    // Cut short: before its 60 s, however busy the machine.
     const double ran = Seconds(out, R"(\nran (\d+\.\d) s\n)");
     EXPECT_GE(ran, 0.0) << out;
-    EXPECT_LT(ran, 5.0) << out;
+    EXPECT_LT(ran, 60.0) << out;
 }
 
 // The steps that a quit of the application cut off are told.
@@ -760,8 +765,8 @@ TEST(HostRun, StepsAQuitCutOffAreTold) {
 TEST(HostRun, LostDataEndsTheRunWithFive) {
     RunDir dir;
     std::string out;
-    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 0.3 --set Source1.Trouble=Skipped "
-                       "--set Source1.TroubleAfter=2 --set Source1.Actions=Start",
+    EXPECT_EQ(Host("run " + dir.File("road.qvx") + " --seconds 60 --set Source1.Trouble=Skipped "
+                       "--set Source1.TroubleAfter=2 --set Source1.QuitAfter=3 --set Source1.Actions=Start",
                    out),
               5 << 8)
         << out;

@@ -12,6 +12,7 @@
 #include "framework/UQvRkModule.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
+#include "platform/ui/application.h"
 #include "platform/ui/timer.h"
 
 // The handler of a property that is an integer field of its panel.
@@ -71,6 +72,24 @@ public:
                              return 0;
                          },
                          xqvtInteger, "", false, 0, 0, 0);
+        RegisterProperty("Await blocks", "AwaitBlocks",
+                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
+                             if (get) v = FAwait;
+                             else return AwaitBlocks(v.AsInteger());
+                             return 0;
+                         },
+                         xqvtInteger, "", false, 0, 0, 0);
+        RegisterProperty("Quit after blocks", "QuitAfter",
+                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
+                             if (get) {
+                                 v = FQuitAfter;
+                             } else {
+                                 FQuitAfter = v.AsInteger();
+                                 QuitWhenDone();
+                             }
+                             return 0;
+                         },
+                         xqvtInteger, "", false, 0, 0, 0);
         EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
         EventAdd(2, xqecUserEvent, "ADQueueDone", "Queue Done");
     }
@@ -105,6 +124,24 @@ private:
         if (Value == 2) Stop("Queue Stopped");
         return 0;
     }
+    // Handles messages until Count blocks came since the start, or refuses the write (a safety net, far
+    // beyond any machine's pace).
+    int32_t AwaitBlocks(int Count) {
+        FAwait = Count;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FSent < Count) {
+            if (std::chrono::steady_clock::now() >= end) {
+                EventFire(0, xqecErrorWarningLevel, std::to_string(Count) + " blocks did not come within 60 s");
+                return E_FAIL;
+            }
+            Application->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+    void QuitWhenDone() {
+        if (FQuitAfter > 0 && FSent >= FQuitAfter) Application->Terminate();
+    }
     // Stops as a queue that is done: its event, then an error with the text.
     void Stop(const std::string& Text) {
         FTimer->SetEnabled(false);
@@ -117,7 +154,9 @@ private:
         TRkDataDoubleArray time{AllocDataDouble(FBlockSize)};
         for (int i = 0; i < FBlockSize; ++i) data[0].Data[i] = FGain * i;
         SendData(headers, data, time, 0.0);
-        if (FTrouble == 0 || ++FSent != FTroubleAfter) return;
+        ++FSent;
+        QuitWhenDone();
+        if (FTrouble == 0 || FSent != FTroubleAfter) return;
         if (FTrouble == 5) {
             EventFire(0, xqecErrorWarningLevel, "a setting was refused");
         } else if (FTrouble == 6) {
@@ -147,6 +186,8 @@ private:
     int FTrouble = 0;
     int FTroubleAfter = 0;
     int FSent = 0;
+    int FAwait = 0;
+    int FQuitAfter = 0;
 };
 
 PUBLISHED(TQvTestSource, TXqMeasureSourceEx,
