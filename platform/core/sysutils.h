@@ -1,5 +1,7 @@
 #pragma once
-// Strings, numbers and dates: the formatting and parsing every module shares.
+// Strings, numbers and dates: the formatting and parsing every module shares, one header for all of
+// it. This pair holds integer text, Format, rounding and the string functions; the format settings,
+// floating-point text and dates are pairs of their own, included here.
 // All of it is driven by the process-wide FormatSettings, never by the C or C++ locale.
 #include <cmath>
 #include <cstdint>
@@ -7,89 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/datetime.h"
+#include "platform/core/floattext.h"
+#include "platform/core/formatsettings.h"
 #include "platform/core/types.h"
-
-// ---------------------------------------------------------------------------------------------
-// Format settings
-
-struct TFormatSettings {
-    char DecimalSeparator = '.';
-    char ThousandSeparator = ',';
-    char DateSeparator = '/';
-    char TimeSeparator = ':';
-    char ListSeparator = ',';
-    std::string ShortDateFormat = "dd/mm/yyyy";
-    std::string LongDateFormat = "dddd, d mmmm yyyy";
-    std::string ShortTimeFormat = "hh:nn";
-    std::string LongTimeFormat = "hh:nn:ss";
-    std::string TimeAMString = "AM";
-    std::string TimePMString = "PM";
-    std::string CurrencyString = "$";
-    int CurrencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-    int NegCurrFormat = 0;     // 0 "($1)" ... 15 "(1 $)", the usual sixteen negative layouts
-    int CurrencyDecimals = 2;
-    int TwoDigitYearCenturyWindow = 50;
-    std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                      "July",    "August",   "September", "October", "November", "December"};
-    std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-};
-
-// The process-wide settings; the UI thread changes them, and only around a call that needs it.
-extern TFormatSettings FormatSettings;
-
-// The default settings, which never change ("." as decimal separator): for text that is persisted.
-const TFormatSettings& InvariantFormatSettings();
-
-// Saves FormatSettings and restores them when it goes out of scope; the second form also switches the
-// decimal separator for the scope (e.g. "." while a file is written).
-class TFormatSettingsGuard {
-public:
-    TFormatSettingsGuard();
-    explicit TFormatSettingsGuard(char decimalSeparator);
-    ~TFormatSettingsGuard();
-    TFormatSettingsGuard(const TFormatSettingsGuard&) = delete;
-    TFormatSettingsGuard& operator=(const TFormatSettingsGuard&) = delete;
-
-private:
-    TFormatSettings FSaved;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Floating-point text
-
-enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
-
-// General form with 15 significant digits: fixed unless the decimal exponent is below -4 or above 14
-// ("0.0001", "1E-5", "123456789012345", "1E15"); "INF", "-INF" and "NAN" for the special values.
-// Every finite value's text reads back as a number: where 15 digits would round beyond the largest
-// double, 17 are written ("1.7976931348623157E308").
-std::string FloatToStr(double value);
-std::string FloatToStr(double value, const TFormatSettings& settings);
-// Precision significant digits (1..18), Digits decimals or exponent digits; rounds as FormatFloat does.
-std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
-std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                        const TFormatSettings& settings);
-// Number pictures: up to three sections "positive;negative;zero", "0" "#" "." "," "E+00" "E-00",
-// quoted literals. Halves are rounded away from zero on the value's correctly rounded 18-digit decimal
-// form (so "0" gives 2.5 as "3", "0.00" gives 1.005, stored as 1.00499..., as "1.00"). A value that
-// rounds to zero is written without its minus sign, in the zero section when there is one.
-std::string FormatFloat(std::string_view format, double value);
-std::string FormatFloat(std::string_view format, double value, const TFormatSettings& settings);
-// The fixed picture of a number of decimals: "0" for none, else "0." and that many zeros, at most
-// 324 (no double has a digit beyond it), so a decimals setting of any size gives a short picture.
-std::string FixedDecimalsPicture(int decimals);
-
-// Accept optional blanks around an optional sign, digits with at most one DecimalSeparator, an
-// optional exponent; also "INF", "-INF" and "NAN". Nothing else.
-bool TryStrToFloat(std::string_view text, double& value);
-bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings);
-double StrToFloat(std::string_view text);  // EConvertError when the text is no number
-double StrToFloat(std::string_view text, const TFormatSettings& settings);
-double StrToFloatDef(std::string_view text, double defaultValue);
-double StrToFloatDef(std::string_view text, double defaultValue, const TFormatSettings& settings);
 
 // ---------------------------------------------------------------------------------------------
 // Integer text
@@ -200,38 +123,6 @@ inline int TruncClamp(double value, int lo, int hi, int nanValue) {
 inline int RoundClamp(double value, int lo, int hi, int nanValue) {
     return sysutils_detail::Clamped(std::nearbyint(value), lo, hi, nanValue);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Dates and times (TDateTime: days since 1899-12-30, the fraction is the time of day)
-
-bool TryEncodeDate(int year, int month, int day, TDateTime& value);
-TDateTime EncodeDate(int year, int month, int day);  // EConvertError for an invalid date
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value);
-TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertError
-void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day);
-void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec);
-int DayOfWeek(TDateTime value);  // 1 = Sunday ... 7 = Saturday
-bool IsLeapYear(int year);
-TDateTime Now();
-// The current time as a file time: 100-ns units since 1601-01-01, UTC.
-int64_t CurrentFileTime();
-TDateTime Date();
-TDateTime Time();
-
-// The usual picture letters: c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
-// t tt am/pm a/p ampm, "/" and ":" for the separators, '...' and "..." literals. An empty format is "c".
-std::string FormatDateTime(std::string_view format, TDateTime value);
-std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& settings);
-std::string DateToStr(TDateTime value);
-std::string TimeToStr(TDateTime value);
-std::string DateTimeToStr(TDateTime value);
-
-// A date in the order of ShortDateFormat with DateSeparator, optionally followed by a time with
-// TimeSeparator (hours, minutes, optional seconds and milliseconds, optional am/pm), or a time alone.
-bool TryStrToDateTime(std::string_view text, TDateTime& value);
-bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& settings);
-TDateTime StrToDateTime(std::string_view text);  // EConvertError
-TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings);
 
 // ---------------------------------------------------------------------------------------------
 // Strings (UTF-8; positions and lengths count bytes, 1-based where the name says so)
