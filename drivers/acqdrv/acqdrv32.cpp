@@ -1,3 +1,13 @@
+// The driver's calls over its one state under one lock (the board file, the run's samples and the
+// buffer memory are units of their own). In this order (the later parts start at a marker line of
+// their name):
+//   error texts         the capability names and the status texts
+//   the driver's state  boards, subsystems, their settings and the driver thread of a run
+//   Boards              enumerating, opening and closing boards, their capabilities
+//   Subsystems          getting and releasing subsystems, their capabilities
+//   Settings            each setting's set and get, refused where the board does not take the value
+//   Buffer queue and running  buffers, start, stop, abort and single values
+//   Controls for tests  what the tests ask of the simulation and make it do
 #include "drivers/acqdrv/acqdrv32.h"
 
 #include <algorithm>

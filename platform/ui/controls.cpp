@@ -1,3 +1,13 @@
+// The two base classes of every control: TControl (any control) and TWinControl (one that holds
+// others, takes the focus and the keys), in this order:
+//   shared state     the focused control, the control under the mouse, the capture, the handles
+//   TControlPainter  the paint pass of a top-level window
+//   TDragging        the drag that runs
+//   TControl         parent and bounds, client coordinates, alignment and visibility, colour, font
+//                    and text, invalidation and painting, messages, dragging, clicks and the mouse
+//   TWinControl      (from its marker line) the handle, the children and their alignment, showing,
+//                    focus and tab order, window regions, keys, painting the window
+//   the classes streams create by name
 #include "platform/ui/controls.h"
 
 #include <algorithm>
