@@ -55,7 +55,7 @@ TDecimal FloatToDecimal(double value, int precision, int decimals) {
             if (i >= 0) {
                 ++digits[i];
             } else {
-                digits = "1";  // all nines (or nothing kept) carried into the next place
+                digits.assign(1, '1');  // all nines (or nothing kept) carried into the next place
                 ++exponent;
             }
         }
@@ -98,7 +98,7 @@ void AppendExponent(std::string& out, int exponent, int minDigits, bool plusSign
 std::string FixedText(const TDecimal& d, int decimals, char decSep, char thouSep) {
     std::string intDigits;
     for (long i = 0; i < d.Exponent; ++i) intDigits += DigitAt(d, i);
-    if (intDigits.empty()) intDigits = "0";
+    if (intDigits.empty()) intDigits.assign(1, '0');
     std::string out;
     for (size_t i = 0; i < intDigits.size(); ++i) {
         out += intDigits[i];
@@ -333,7 +333,7 @@ std::string FormatSection(const TPicture& p, double value, const TFormatSettings
         TDecimal d = FloatToDecimal(value, significant, 9999);
         zero = d.IsZero();
         if (zero) {
-            intDigits = p.IntCount > 0 ? "0" : "";
+            intDigits.assign(p.IntCount > 0 ? 1 : 0, '0');
         } else {
             for (int i = 0; i < p.IntCount; ++i) intDigits += DigitAt(d, i);
             exponent = d.Exponent - p.IntCount;
