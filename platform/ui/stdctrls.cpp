@@ -1,3 +1,7 @@
+// The standard controls, each from the marker line of its name: TLabel, TButton, TCustomEdit (the
+// one-line field: caret, selection, keys, clipboard), TMemo, TCheckBox, TRadioButton, TGroupBox,
+// TComboBox, TListBox, TCheckListBox, TScrollBar; then the classes streams create by name. Their
+// shared look is controlfaces, the combo box's list combolist, the scroll bar's parts scrollbarparts.
 #include "platform/ui/stdctrls.h"
 
 #include <algorithm>
@@ -9,117 +13,15 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/clipbrd.h"
+#include "platform/ui/combolist.h"
+#include "platform/ui/controlfaces.h"
+#include "platform/ui/scrollbarparts.h"
 
 namespace {
 
-void Fill(TCanvas* c, const TRect& r, TColor color) {
-    c->Brush()->SetColor(color);
-    c->Brush()->SetStyle(bsSolid);
-    c->FillRect(r);
-}
-
-// The sunken frame of edit fields and list boxes, filled inside with color; answers the inner rectangle.
-TRect SunkenField(TCanvas* c, TRect r, TColor color) {
-    Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
-    Frame3D(c, r, cl3DDkShadow, cl3DLight, 1);
-    Fill(c, r, color);
-    return r;
-}
-
-void RaisedFace(TCanvas* c, TRect r, bool down) {
-    if (down) {
-        Frame3D(c, r, cl3DDkShadow, clBtnHighlight, 1);
-        Frame3D(c, r, clBtnShadow, cl3DLight, 1);
-    } else {
-        Frame3D(c, r, clBtnHighlight, cl3DDkShadow, 1);
-        Frame3D(c, r, cl3DLight, clBtnShadow, 1);
-    }
-    Fill(c, r, clBtnFace);
-}
-
-void UseFont(TCanvas* c, const TFont* f) {
-    c->Font()->Assign(f);
-    c->SetBkMode(bkTransparent);
-}
-
-// The box of a check box or radio button: 13 pixels, centred vertically at the caption's side.
-TRect MarkBox(const TControl* c, bool left) {
-    const int size = 13;
-    const int top = (c->ClientHeight() - size) / 2;
-    const int l = left ? 0 : c->ClientWidth() - size;
-    return Bounds(l, top, size, size);
-}
-
-// A check box's sunken box with its tick (grey when grayed).
-void DrawCheckMark(TCanvas* c, const TRect& box, TCheckBoxState state, bool enabled) {
-    TRect inner = SunkenField(c, box, enabled ? clWindow : clBtnFace);
-    if (state == cbUnchecked) return;
-    c->Pen()->SetColor(state == cbGrayed ? clGrayText : clWindowText);
-    c->Pen()->SetWidth(1);
-    for (int d = 0; d < 3; ++d) {
-        c->MoveTo(inner.Left + 1, inner.Top + 3 + d);
-        c->LineTo(inner.Left + 3, inner.Top + 5 + d);
-        c->LineTo(inner.Left + 8, inner.Top + d);
-    }
-}
+using namespace controlfaces;
 
 constexpr int kCheckSize = 13;
-
-}  // namespace
-
-namespace {
-
-// Draws Text as DrawControlText does, in Format besides the alignment, layout and word wrap.
-void DrawTextAs(TCanvas* Canvas, const std::string& Text, TRect Rect, TAlignment Alignment, TTextLayout Layout,
-                bool WordWrap, bool Enabled, unsigned Format) {
-    Format |= DT_EXPANDTABS;
-    Format |= Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
-    if (WordWrap) Format |= DT_WORDBREAK;
-    if (Layout != tlTop) {
-        TRect calc = Rect;
-        const int h = Canvas->DrawText(Text, calc, Format | DT_CALCRECT);
-        Rect.Top += Layout == tlCenter ? (Rect.Height() - h) / 2 : Rect.Height() - h;
-    }
-    Canvas->SetBkMode(bkTransparent);
-    const TColor color = Canvas->Font()->Color();
-    if (!Enabled) Canvas->Font()->SetColor(clGrayText);
-    Canvas->DrawText(Text, Rect, Format);
-    Canvas->Font()->SetColor(color);
-}
-
-// A button's, check box's or radio button's caption: the letter after "&" is its accelerator, drawn
-// underlined, and the "&" is not drawn ("&&" is one "&").
-void DrawCaptionText(TCanvas* Canvas, const std::string& Caption, TRect Rect, TAlignment Alignment,
-                     TTextLayout Layout, bool WordWrap, bool Enabled) {
-    DrawTextAs(Canvas, Caption, Rect, Alignment, Layout, WordWrap, Enabled, 0);
-}
-
-// The platform's focus mark: a dotted frame just inside Rect, its dots on the even squares of a
-// checkerboard from the top left corner, each inverting what is beneath it.
-void DrawFocusMark(TCanvas* Canvas, const TRect& Rect) {
-    if (Rect.IsEmpty()) return;
-    const auto dot = [Canvas, &Rect](int x, int y) {
-        if ((x - Rect.Left + y - Rect.Top) % 2 != 0) return;
-        const TColor beneath = Canvas->Pixels(x, y);
-        Canvas->SetPixels(x, y, beneath == clNone ? clBlack : static_cast<TColor>(ColorToRGB(beneath) ^ 0xFFFFFF));
-    };
-    for (int x = Rect.Left; x < Rect.Right; ++x) {
-        dot(x, Rect.Top);
-        if (Rect.Height() > 1) dot(x, Rect.Bottom - 1);
-    }
-    for (int y = Rect.Top + 1; y < Rect.Bottom - 1; ++y) {
-        dot(Rect.Left, y);
-        if (Rect.Width() > 1) dot(Rect.Right - 1, y);
-    }
-}
-
-// The focus mark of a check box or radio button: around its caption, left aligned and centred in Rect.
-void FocusMarkAroundCaption(TCanvas* Canvas, const std::string& Caption, const TRect& Rect) {
-    TRect text = Rect;
-    const int h = Canvas->DrawText(Caption, text, DT_CALCRECT);
-    const int top = Rect.Top + (Rect.Height() - h) / 2;
-    DrawFocusMark(Canvas, TRect{Rect.Left - 1, top - 1, std::min(text.Right + 1, Rect.Right), top + h + 1});
-}
 
 }  // namespace
 
@@ -860,161 +762,6 @@ void TComboBox::Paint() {
     DrawControlText(c, Text(), text, taLeftJustify, tlCenter, false, Enabled());
 }
 
-// The combo box's drop-down list
-
-namespace {
-constexpr int kListScrollBarWidth = 17;
-}  // namespace
-
-// A scroll bar's parts in Area: an arrow box at each end, the track between and a thumb as long as an
-// arrow box at the position's place in the track. The scroll bar control and the drop-down list, which
-// draws one beside its items, share its look and what a press on it does.
-class TScrollBarParts {
-public:
-    TScrollBarParts(const TRect& Area, bool Horizontal, int64_t Position, int64_t Min, int64_t Max)
-        : FArea(Area), FHorizontal(Horizontal) {
-        FArrow = Horizontal ? Area.Height() : Area.Width();
-        FLength = Horizontal ? Area.Width() : Area.Height();
-        const int64_t track = std::max(FLength - 3 * FArrow, 0);
-        FThumb = FArrow + static_cast<int>((Position - Min) * track / std::max<int64_t>(Max - Min, 1));
-    }
-    void Paint(TCanvas* c, bool Enabled) const {
-        Fill(c, FArea, cl3DLight);
-        for (int i = 0; i < 2; ++i) {
-            const TRect box = Along(i == 0 ? 0 : FLength - FArrow, FArrow);
-            RaisedFace(c, box, false);
-            const int cx = (box.Left + box.Right) / 2;
-            const int cy = (box.Top + box.Bottom) / 2;
-            const int d = i == 0 ? -2 : 2;  // the tip points away from the track
-            const TPoint tri[3] = {FHorizontal ? TPoint{cx + d, cy} : TPoint{cx, cy + d},
-                                   FHorizontal ? TPoint{cx - d, cy - 4} : TPoint{cx - 4, cy - d},
-                                   FHorizontal ? TPoint{cx - d, cy + 4} : TPoint{cx + 4, cy - d}};
-            c->Brush()->SetColor(Enabled ? clBtnText : clGrayText);
-            c->Pen()->SetColor(Enabled ? clBtnText : clGrayText);
-            c->Polygon(tri, 3);
-        }
-        RaisedFace(c, Along(FThumb, FArrow), false);
-    }
-    // What a press at P asks for: a line at the arrows, a page on the track before or after the thumb.
-    TScrollCode PressAt(TPoint P) const {
-        const int along = FHorizontal ? P.X - FArea.Left : P.Y - FArea.Top;
-        if (along < FArrow) return scLineUp;
-        if (along >= FLength - FArrow) return scLineDown;
-        return along < FThumb ? scPageUp : scPageDown;
-    }
-
-private:
-    // The part of the bar from Start along it, Size long, across its whole width.
-    TRect Along(int Start, int Size) const {
-        return FHorizontal ? TRect{FArea.Left + Start, FArea.Top, FArea.Left + Start + Size, FArea.Bottom}
-                           : TRect{FArea.Left, FArea.Top + Start, FArea.Right, FArea.Top + Start + Size};
-    }
-    TRect FArea;
-    bool FHorizontal;
-    int FArrow = 0;
-    int FLength = 0;
-    int FThumb = 0;
-};
-
-class TComboListWindow : public TCustomControl {
-    QV_CLASS(TComboListWindow, TCustomControl)
-public:
-    explicit TComboListWindow(TComboBox* Combo) : TCustomControl(nullptr), FCombo(Combo) {
-        SetVisible(false);
-        SetColor(clWindow);
-    }
-    bool ScrollBarShown() const { return FCombo->Items()->Count() > FCombo->DropDownCount; }
-    // Inside its one-pixel border, left of the scroll bar.
-    TRect ClientRect() const override {
-        TRect r = TCustomControl::ClientRect();
-        if (ScrollBarShown()) r.Right = std::max(r.Left, r.Right - kListScrollBarWidth);
-        return r;
-    }
-    int ItemHeight() const { return std::max(ScreenTextExtent(FCombo->Font(), "Wg").cy, 1); }
-    // How many items it shows at once.
-    int Rows() const { return std::clamp(FCombo->Items()->Count(), 1, std::max(FCombo->DropDownCount, 1)); }
-    int ItemAt(int Y) const {
-        const int i = FTop + (Y - 1) / ItemHeight();
-        return Y >= 1 && i < FCombo->Items()->Count() ? i : -1;
-    }
-    int TopIndex() const { return FTop; }
-    // The first item shown, as far as the items reach.
-    void SetTopIndex(int Index) {
-        const int top = std::clamp(Index, 0, std::max(FCombo->Items()->Count() - Rows(), 0));
-        if (top == FTop) return;
-        FTop = top;
-        Invalidate();
-    }
-    // Scrolls as little as it takes to show the item.
-    void ShowItem(int Index) {
-        if (Index < 0) return;
-        if (Index < FTop) SetTopIndex(Index);
-        else if (Index >= FTop + Rows()) SetTopIndex(Index - Rows() + 1);
-    }
-
-protected:
-    void Paint() override {
-        TCanvas* c = ControlCanvas();
-        const TRect all{0, 0, Width(), Height()};
-        c->Brush()->SetStyle(bsSolid);
-        c->Brush()->SetColor(clWindowFrame);
-        c->FrameRect(all);
-        if (ScrollBarShown()) Bar().Paint(c, true);
-        UseFont(c, FCombo->Font());
-        const int h = ItemHeight();
-        const int right = ClientRect().Right - 1;
-        for (int i = FTop, y = 1; i < FCombo->Items()->Count() && y < Height() - 1; ++i, y += h) {
-            const TRect item{1, y, right, std::min(y + h, Height() - 1)};
-            const bool selected = i == FCombo->ItemIndex();
-            Fill(c, item, selected ? clHighlight : clWindow);
-            c->Font()->SetColor(selected ? clHighlightText : clWindowText);
-            DrawControlText(c, FCombo->Items()->Strings(i), TRect{item.Left + 2, item.Top, item.Right, item.Bottom},
-                            taLeftJustify, tlCenter, false, true);
-        }
-    }
-    void WndProc(TMessage& Message) override {
-        // A press outside the list closes it, except on the combo box, whose own press closes it.
-        if (Message.Msg == CM_CANCELMODE) {
-            if (reinterpret_cast<TControl*>(Message.LParam) != FCombo) FCombo->SetDroppedDown(false);
-            return;
-        }
-        TCustomControl::WndProc(Message);
-    }
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
-        TCustomControl::MouseDown(Button, Shift, X, Y);
-        if (Button != mbLeft || !OnScrollBar(X)) return;
-        switch (Bar().PressAt(TPoint{X, Y})) {
-            case scLineUp: SetTopIndex(FTop - 1); break;
-            case scLineDown: SetTopIndex(FTop + 1); break;
-            case scPageUp: SetTopIndex(FTop - Rows()); break;
-            default: SetTopIndex(FTop + Rows()); break;
-        }
-    }
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
-        TCustomControl::MouseUp(Button, Shift, X, Y);
-        if (Button != mbLeft || OnScrollBar(X)) return;
-        const int i = ItemAt(Y);
-        TComboBox* combo = FCombo;
-        combo->SetDroppedDown(false);
-        if (i >= 0) combo->SelectByUser(i);
-    }
-    // A notch of the wheel scrolls three items, as a list does on the desktop.
-    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override {
-        if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-        const int lines = WheelDelta * 3 / 120;
-        SetTopIndex(FTop - (lines != 0 ? lines : (WheelDelta > 0 ? 1 : WheelDelta < 0 ? -1 : 0)));
-        return true;
-    }
-
-private:
-    bool OnScrollBar(int X) const { return ScrollBarShown() && X >= ClientRect().Right; }
-    TScrollBarParts Bar() const {
-        return TScrollBarParts(TRect{Width() - kListScrollBarWidth, 1, Width() - 1, Height() - 1}, false, FTop, 0,
-                               std::max(FCombo->Items()->Count() - Rows(), 0));
-    }
-    TComboBox* FCombo;
-    int FTop = 0;
-};
 
 void TComboBox::SetItemIndex(int Value) {
     if (Value < 0 || Value >= FItems->Count()) Value = -1;
