@@ -1,3 +1,7 @@
+// The curve (THVKSurface) drawn on a recording canvas, in these sections (each from a marker line of
+// its name): the recording canvas, the reference per-column reduction and the data stand-ins first;
+// then Scales and change tracking; Pull loop and dispatch; Push drawing; Line families; Markers and
+// marker texts; Conversions, line-marker positions, hit test; x/y pairs; Symbols.
 #include "chart/UHVKDrawSurface.h"
 
 #include <algorithm>

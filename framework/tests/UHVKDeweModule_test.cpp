@@ -1,3 +1,9 @@
+// The bus modules against modules that answer on the far end of a pseudo-terminal, in this order:
+// the simulated modules and the fixtures; opening the bus and searching it; decoding the replies;
+// adding modules, configuration and range steps; channel reads and their retries, replies that come
+// late or name no channel, acknowledgements; modules that answer several time-outs late, are unplugged
+// or never answer (DeweLateModuleTest); the decimal separator; ports that cannot be opened, are in use,
+// vanish or are reopened.
 #include "framework/UHVKDeweModule.h"
 
 #include <fcntl.h>

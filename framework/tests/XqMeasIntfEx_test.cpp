@@ -1,3 +1,7 @@
+// The panel base class, in these sections (each from a marker line of its name), after the counting
+// panels and the shown form they stand in: Channel-index array; Built-in properties (and the
+// registries a panel extends); Class-level queries; Design-mode look and window shape; Design-mode
+// mouse handling (the shapes it shows, the panel's own colour, a sink's data input).
 #include "framework/XqMeasIntfEx.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,16 @@
+// Files written aside (fileaside), without a name (unnamedfile) and together (filesetaside), as they
+// are saved, killed and found again. The tests share their folders, users and children, in this order:
+//   helpers              saving a text, a folder's entries, owners, a folder the user may not write to
+//   Files.Aside*         one file replaced whole: commits, kills, other files, mode and owner, links,
+//                        what is no regular file, hard links, the file-size limit, simultaneous saves
+//   Files.AsideInPlace*  saves in place where the folder takes no new file: locks, readers, the room
+//                        on a full disk, files with holes on real file systems, kills, hard links
+//   sticky folders       links and other users' files in folders open to everyone, as the kernel has it
+//   Files.UnnamedFile*   scratch files without a name
+//   Files.FileSet*       files saved together: placing, refusals, descriptor and thread limits, kills
+//                        while placing and what the next writer resolves, leftovers, putting back
+//   then                 access control lists and attributes, file systems without locks, readers
+//                        that wait, a killed save's marks, flushing, the room a save takes, random kills
 #include "platform/core/fileaside.h"
 #include "platform/core/filesetaside.h"
 #include "platform/core/unnamedfile.h"
