@@ -80,8 +80,6 @@ public:
     std::string TakeRefusal();
     // The property of that name only tells what the module is (a count, a position): it is read only.
     void MarkReadOnly(const std::string& Name);
-
-protected:
     // A write handler's answer to a value the module does not take: E_FAIL, with the reason kept.
     int32_t Refused(std::string Reason);
 

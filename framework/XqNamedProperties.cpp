@@ -1,9 +1,12 @@
 #include "framework/XqNamedProperties.h"
 
+#include "framework/UQvRkModule.h"
 #include "framework/XqMeasIntfEx.h"
 
-TXqNamedProperty XqTakenValue(const std::string& Description, const std::string& Name, uint16_t VarType,
-                              std::function<Variant()> Get, TXqTake Set, TXqWrite Write) {
+namespace {
+
+TXqNamedProperty Row(const std::string& Description, const std::string& Name, uint16_t VarType, TXqRead Get,
+                     TXqTake Set, TXqWrite Write) {
     TXqNamedProperty p;
     p.Description = Description;
     p.Name = Name;
@@ -14,52 +17,167 @@ TXqNamedProperty XqTakenValue(const std::string& Description, const std::string&
     return p;
 }
 
-TXqNamedProperty XqColor(const std::string& Description, const std::string& Name, std::function<TColor()> Get,
-                         std::function<void(TColor)> Set) {
-    TXqNamedProperty p = XqValue(
-        Description, Name, xqvtInteger, [Get = std::move(Get)] { return Variant(static_cast<int32_t>(Get())); },
-        [Set = std::move(Set)](const Variant& Value) { Set(static_cast<TColor>(Value.AsInteger())); });
+// The setter of a row that takes its value as V, Made from the value as written.
+template <class V>
+TXqTake Taking(TXqTakeAs<V> Set, std::function<TXqTaking(const TXqTakeAs<V>&, int, const Variant&)> Made) {
+    if (!Set) return {};
+    return [Set = std::move(Set), Made = std::move(Made)](int Index, const Variant& Value) {
+        return Made(Set, Index, Value);
+    };
+}
+
+// Where a host differs: whether it takes a write now, how it tells why one was refused, and how it
+// registers a property.
+struct THost {
+    std::function<bool(const TXqNamedProperty&)> Takes;
+    std::function<void(const std::string&)> TellRefusal;
+    std::function<void(const TXqNamedProperty&, const Variant& Items, TXqPropertyGetSet)> Add;
+};
+
+TXqPropertyGetSet Handler(const THost& Host, const TXqNamedProperty& p, const Variant& Items) {
+    return [takes = Host.Takes, tell = Host.TellRefusal, p, Items](TXqPropertyItem*, bool get, bool enumList,
+                                                                   Variant& value) {
+        const int index = static_cast<int>(p.Index);
+        if (get) {
+            value = enumList && p.VarType == xqvtEnumeration ? Items : p.Get(index);
+            return 0;
+        }
+        if (!p.Set) return E_FAIL;
+        if (!takes(p)) return 0;
+        const TXqTaking taking = p.Set(index, value);
+        if (taking.Taken) return 0;
+        if (!taking.Reason.empty()) tell(taking.Reason);
+        return E_FAIL;
+    };
+}
+
+void RegisterRows(const THost& Host, const std::vector<TXqNamedProperty>& Rows) {
+    for (const TXqNamedProperty& row : Rows) {
+        const Variant items = row.VarType == xqvtEnumeration ? VarArrayOfTexts(row.Items) : Null();
+        if (row.Count == 0) {
+            Host.Add(row, items, Handler(Host, row, items));
+            continue;
+        }
+        for (int i = 0; i < row.Count; ++i) {
+            TXqNamedProperty member = row;
+            member.Count = 0;
+            member.Description = row.DescriptionOf(i);
+            member.Name = row.NameOf(i);
+            member.Index = static_cast<uint32_t>(i);
+            Host.Add(member, items, Handler(Host, member, items));
+        }
+    }
+}
+
+THost SourceHost(TXqControlSource& Source, std::function<bool(const TXqNamedProperty&)> Takes) {
+    return {std::move(Takes),
+            [&Source](const std::string& Reason) { Source.EventFire(0, xqecErrorWarningLevel, Reason); },
+            [&Source](const TXqNamedProperty& p, const Variant& Items, TXqPropertyGetSet GetSet) {
+                TXqPropertyHandle handle = 0;
+                if (!p.Set)
+                    handle = Source.RegisterReadOnlyProperty(p.Description, p.Name, std::move(GetSet), p.VarType,
+                                                             p.UnitText, p.Index);
+                else if (p.VarType == xqvtEnumeration)
+                    handle = Source.RegisterProperty(p.Description, p.Name, std::move(GetSet), p.VarType, Items, p.Index);
+                else
+                    handle = Source.RegisterProperty(p.Description, p.Name, std::move(GetSet), p.VarType, p.UnitText,
+                                                     p.HasRange, p.Min, p.Max, p.Index);
+                if (p.ActionOnly) Source.FindProperty(handle)->ActionOnly = true;
+            }};
+}
+
+}  // namespace
+
+TXqNamedProperty XqValueRow(const std::string& Description, const std::string& Name, uint16_t VarType,
+                            TXqAccess<Variant> Access) {
+    return Row(Description, Name, VarType, std::move(Access.Get), std::move(Access.Set), Access.Write);
+}
+
+TXqNamedProperty XqColorRow(const std::string& Description, const std::string& Name, TXqAccess<int> Access) {
+    TXqNamedProperty p =
+        Row(Description, Name, xqvtInteger, std::move(Access.Get),
+            Taking<int>(std::move(Access.Set),
+                        [](const TXqTakeAs<int>& Set, int Index, const Variant& Value) {
+                            return Set(Index, static_cast<TColor>(Value.AsInteger()));
+                        }),
+            Access.Write);
     p.UnitText = "TColor";
     return p;
 }
 
-TXqNamedProperty XqChoice(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
-                          std::function<int()> Get, std::function<void(int)> Set) {
+TXqNamedProperty XqEnumRow(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
+                           TXqAccess<Variant> Access) {
+    TXqNamedProperty p =
+        Row(Description, Name, xqvtEnumeration, std::move(Access.Get), std::move(Access.Set), Access.Write);
+    p.Items = std::move(Items);
+    return p;
+}
+
+TXqNamedProperty XqChoiceRow(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
+                             TXqAccess<int> Access) {
     const int count = static_cast<int>(Items.size());
-    return XqEnum(Description, Name, std::move(Items), std::move(Get),
-                  [count, Set = std::move(Set)](const Variant& Value) {
-                      const int i = Value.AsInteger();
-                      if (i >= 0 && i < count) Set(i);
-                  });
+    TXqNamedProperty p =
+        Row(Description, Name, xqvtEnumeration, std::move(Access.Get),
+            Taking<int>(std::move(Access.Set),
+                        [count](const TXqTakeAs<int>& Set, int Index, const Variant& Value) {
+                            const int i = Value.AsInteger();
+                            return i >= 0 && i < count ? Set(Index, i) : TXqTaking{};
+                        }),
+            Access.Write);
+    p.Items = std::move(Items);
+    return p;
 }
 
-TXqNamedProperty XqSwitch(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
-                          std::function<bool()> Get, std::function<void(bool)> Set) {
-    return XqEnum(
-        Description, Name, std::move(Items), [Get = std::move(Get)] { return Get() ? 1 : 0; },
-        [Set = std::move(Set)](const Variant& Value) { Set(Value.AsInteger() != 0); });
+TXqNamedProperty XqSwitchRow(const std::string& Description, const std::string& Name, std::vector<std::string> Items,
+                             TXqAccess<bool> Access) {
+    TXqNamedProperty p = Row(
+        Description, Name, xqvtEnumeration,
+        [Get = std::move(Access.Get)](int Index) { return Variant(Get(Index).AsBoolean() ? 1 : 0); },
+        Taking<bool>(std::move(Access.Set),
+                     [](const TXqTakeAs<bool>& Set, int Index, const Variant& Value) {
+                         return Set(Index, Value.AsInteger() != 0);
+                     }),
+        Access.Write);
+    p.Items = std::move(Items);
+    return p;
 }
 
-void RegisterNamedProperties(TQvMSSink& Panel, std::initializer_list<TXqNamedProperty> Properties) {
-    for (const TXqNamedProperty& p : Properties) {
-        const Variant items = p.VarType == xqvtEnumeration ? VarArrayOfTexts(p.Items) : Null();
-        TXqPropertyGetSet handler = [&Panel, p, items](TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-            if (get) {
-                value = enumList && p.VarType == xqvtEnumeration ? items : p.Get();
-            } else if (p.Write == TXqWrite::Always || Panel.PanelEnabled()) {
-                if (!p.Set(value)) return E_FAIL;
-            }
-            return 0;
-        };
-        TXqPropertyHandle handle = 0;
-        if (!p.Set)
-            handle = Panel.RegisterReadOnlyProperty(p.Description, p.Name, std::move(handler), p.VarType, p.UnitText,
-                                                    p.Index);
-        else if (p.VarType == xqvtEnumeration)
-            handle = Panel.RegisterProperty(p.Description, p.Name, std::move(handler), p.VarType, items, p.Index);
-        else
-            handle = Panel.RegisterProperty(p.Description, p.Name, std::move(handler), p.VarType, p.UnitText, false,
-                                            0.0, 0.0, p.Index);
-        if (p.ActionOnly) Panel.FindProperty(handle)->ActionOnly = true;
-    }
+TXqNamedProperty XqRanged(TXqNamedProperty Row, double Min, double Max) {
+    Row.HasRange = true;
+    Row.Min = Min;
+    Row.Max = Max;
+    return Row;
+}
+
+TXqNamedProperty XqEach(int Count, std::function<std::string(int)> DescriptionOf,
+                        std::function<std::string(int)> NameOf, TXqNamedProperty Row) {
+    Row.Count = Count;
+    Row.DescriptionOf = std::move(DescriptionOf);
+    Row.NameOf = std::move(NameOf);
+    return Row;
+}
+
+void RegisterNamedProperties(TQvMSSink& Panel, const std::vector<TXqNamedProperty>& Rows) {
+    RegisterRows(SourceHost(Panel,
+                            [&Panel](const TXqNamedProperty& p) {
+                                return p.Write == TXqWrite::Always || Panel.PanelEnabled();
+                            }),
+                 Rows);
+}
+
+void RegisterNamedProperties(TXqControlSource& Source, const std::vector<TXqNamedProperty>& Rows) {
+    RegisterRows(SourceHost(Source, [](const TXqNamedProperty&) { return true; }), Rows);
+}
+
+void RegisterNamedProperties(TQvRkModule& Module, const std::vector<TXqNamedProperty>& Rows) {
+    const THost host{[](const TXqNamedProperty&) { return true; },
+                     [&Module](const std::string& Reason) { Module.Refused(Reason); },
+                     [&Module](const TXqNamedProperty& p, const Variant& Items, TXqPropertyGetSet GetSet) {
+                         Module.AddProperty(p.Description, p.Name, p.VarType, Items, std::move(GetSet));
+                         TXqPropertyItem& item = *Module.GetProperties().back();
+                         item.UnitText = p.UnitText;
+                         item.Index = p.Index;
+                         item.ReadOnly = !p.Set;
+                     }};
+    RegisterRows(host, Rows);
 }

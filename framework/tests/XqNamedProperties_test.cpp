@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/UQvRkModule.h"
 #include "framework/XqMeasIntfEx.h"
 
 namespace {
@@ -139,6 +140,119 @@ TEST(NamedProperties, WritesWaitForTheEnabledPanelUnlessTakenAlways) {
     p->SetPanelEnable(true);
     EXPECT_TRUE(p->Write("Level", 9.0));
     EXPECT_EQ(p->Level, 9.0);
+}
+
+// A host whose rows name its methods: a value, a refusal's reason, a per-channel family and a choice.
+class TMethodHost {
+public:
+    double Gain() const { return FGain; }
+    std::string SetGain(double Value) {
+        if (Value < 0.0) return "a gain is 0 or above";
+        FGain = Value;
+        return {};
+    }
+    std::string Unit(int Channel) const { return Units[static_cast<size_t>(Channel)]; }
+    void SetUnit(int Channel, const std::string& Value) { Units[static_cast<size_t>(Channel)] = Value; }
+    int Side() const { return FSide; }
+    void SetSide(int Value) { FSide = Value; }
+
+    std::vector<TXqNamedProperty> Rows() {
+        return {XqValue("Gain", "Gain", xqvtDouble, this, &TMethodHost::Gain, &TMethodHost::SetGain),
+                XqEach(
+                    3, [](int i) { return "Ch" + std::to_string(i) + ".Unit"; },
+                    [](int i) { return std::to_string(i) + ".Unit"; },
+                    XqValue("", "", xqvtString, this, &TMethodHost::Unit, &TMethodHost::SetUnit)),
+                XqChoice("Side", "Side", {"Left", "Right"}, this, &TMethodHost::Side, &TMethodHost::SetSide)};
+    }
+
+    std::vector<std::string> Units = {"V", "A", "K"};
+
+private:
+    double FGain = 1.0;
+    int FSide = 0;
+};
+
+struct TMethodSource : TXqControlSource {
+    explicit TMethodSource(TComponent* AOwner) : TXqControlSource(AOwner) {
+        RegisterNamedProperties(*this, Host.Rows());
+        Link.OnEvent = [this](TObject*, uint32_t, TXqEventClass Class, const std::string& Text) {
+            if (Class == xqecErrorWarningLevel) Warnings.push_back(Text);
+        };
+        Link.SetEventSource(this);
+    }
+    TXqPropertyHandle Handle(const std::string& Name) {
+        TXqPropertyHandle h = 0;
+        EXPECT_TRUE(GetPropertyHandle(Name, h)) << Name;
+        return h;
+    }
+    TMethodHost Host;
+    TXqEventLink Link{nullptr};
+    std::vector<std::string> Warnings;
+};
+
+TEST(NamedProperties, RowsNameTheHostsMethodsAndAFamilyRowStandsForEveryIndex) {
+    const std::unique_ptr<TMethodSource> p(New<TMethodSource>(nullptr));
+    ASSERT_EQ(p->PropertyCount(), 5);
+    const char* names[] = {"Gain", "0.Unit", "1.Unit", "2.Unit", "Side"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(p->PropertyAt(i)->Name, names[i]);
+    EXPECT_EQ(p->PropertyAt(2)->Description, "Ch1.Unit");
+    EXPECT_EQ(p->PropertyAt(3)->Index, 2u);
+    Variant v;
+    EXPECT_TRUE(p->GetPropertyValue(p->Handle("1.Unit"), v));
+    EXPECT_EQ(VarToStr(v), "A");
+    EXPECT_TRUE(p->SetPropertyValue(nullptr, p->Handle("2.Unit"), "mV"));
+    EXPECT_EQ(p->Host.Units, (std::vector<std::string>{"V", "A", "mV"}));
+    EXPECT_TRUE(p->SetPropertyValue(nullptr, p->Handle("Gain"), 2.5));
+    EXPECT_EQ(p->Host.Gain(), 2.5);
+    EXPECT_TRUE(p->SetPropertyValue(nullptr, p->Handle("Side"), 1));
+    EXPECT_TRUE(p->SetPropertyValue(nullptr, p->Handle("Side"), 2));  // no item's index: ignored
+    EXPECT_EQ(p->Host.Side(), 1);
+}
+
+TEST(NamedProperties, ARefusalsReasonIsToldByItsHost) {
+    const std::unique_ptr<TMethodSource> p(New<TMethodSource>(nullptr));
+    EXPECT_FALSE(p->SetPropertyValue(nullptr, p->Handle("Gain"), -1.0));
+    EXPECT_EQ(p->Host.Gain(), 1.0);
+    EXPECT_EQ(p->Warnings, std::vector<std::string>{"a gain is 0 or above"});
+
+    struct TModule : TQvRkModule {
+        void CreateItemDefinitions(uint32_t&) override {}
+        void InstallWnd() override {}
+    } module;
+    TMethodHost host;
+    RegisterNamedProperties(module, host.Rows());
+    ASSERT_EQ(module.GetProperties().size(), 5u);
+    TXqPropertyItem& gain = *module.GetProperties()[0];
+    Variant v = -2.0;
+    EXPECT_EQ(gain.GetSet(&gain, false, false, v), E_FAIL);
+    EXPECT_EQ(module.TakeRefusal(), "a gain is 0 or above");
+    v = 3.0;
+    EXPECT_EQ(gain.GetSet(&gain, false, false, v), 0);
+    EXPECT_EQ(module.TakeRefusal(), "");
+    EXPECT_EQ(host.Gain(), 3.0);
+    EXPECT_EQ(module.GetProperties()[3]->Index, 2u);
+}
+
+TEST(NamedProperties, AReadOnlyRowRefusesAWriteThatReachesItsHandlerAndAFieldStandsForBothMethods) {
+    struct TModule : TQvRkModule {
+        void CreateItemDefinitions(uint32_t&) override {}
+        void InstallWnd() override {}
+        int Level = 2;
+    } module;
+    RegisterNamedProperties(module, {XqValue("Count", "Count", xqvtInteger, [] { return 4; }, nullptr),
+                                     XqValue("Level", "Level", xqvtInteger, &module, &TModule::Level, &TModule::Level)});
+    TXqPropertyItem& count = *module.GetProperties()[0];
+    EXPECT_TRUE(count.ReadOnly);
+    Variant v = 5;
+    EXPECT_EQ(count.GetSet(&count, false, false, v), E_FAIL);
+    EXPECT_EQ(count.GetSet(&count, true, false, v), 0);
+    EXPECT_EQ(v.AsInteger(), 4);
+    TXqPropertyItem& level = *module.GetProperties()[1];
+    v = 5;
+    EXPECT_EQ(level.GetSet(&level, false, false, v), 0);
+    EXPECT_EQ(module.Level, 5);
+    EXPECT_EQ(level.GetSet(&level, true, false, v), 0);
+    EXPECT_EQ(v.AsInteger(), 5);
 }
 
 }  // namespace

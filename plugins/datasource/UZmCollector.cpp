@@ -23,7 +23,6 @@
 #include "toolkit/UHVKTransparentMessageBox.h"
 #include "toolkit/UQvPropIniFile.h"
 
-using namespace std::placeholders;
 
 const char* const rsChannelCollector = "Channel Collector";
 
@@ -146,32 +145,28 @@ void TZmCollector::DefineProperties(TFiler* Filer) {
 void TZmCollector::DoRegisterUpdate() {
     ClearProperties();
     EventClear();
-    RegisterProperty(rsActions, "Actions", std::bind(&TZmCollector::OnAction, this, _1, _2, _3, _4), xqvtEnumeration,
-                     FActionItems, 0);
-    RegisterNamedProperties(*this, {XqValue(
-                                       rsSampleRate, "SampleRate", xqvtDouble, [this] { return Variant(SampleRate); },
-                                       [this](const Variant& v) {
-                                           SampleRate = QvVarAsDouble(v);
-                                           OverrideSampleRate = true;
-                                       },
-                                       TXqWrite::Always)});
+    RegisterNamedProperties(
+        *this, {XqEnum(rsActions, "Actions", VarArrayTexts(FActionItems), this, &TZmCollector::StoredAction,
+                       &TZmCollector::SetAction, TXqWrite::Always),
+                XqValue(rsSampleRate, "SampleRate", xqvtDouble, this, &TZmCollector::SampleRate,
+                        &TZmCollector::SetSampleRate, TXqWrite::Always)});
     EventAdd(evSyncStart, xqecUserEvent, "HardSyncStart", rsCollectorStarted);
     EventAdd(evSyncDone, xqecUserEvent, "HardSyncDone", rsCollectorDone);
     EventAdd(evSyncStop, xqecUserEvent, "HardSyncStop", rsCollectorStopped);
     UpdatedProperties();
 }
 
-int32_t TZmCollector::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        value = enumList ? FActionItems : Variant(FStoredAction);
-        return 0;
-    }
+void TZmCollector::SetSampleRate(const Variant& Value) {
+    SampleRate = QvVarAsDouble(Value);
+    OverrideSampleRate = true;
+}
+
+void TZmCollector::SetAction(const Variant& value) {
     // The item index, as an enumeration's value comes, or the item's text.
     const int32_t action = ActionNumber(value, {{rsStart, 1}, {rsStop, 2}});
     if (action == 1) DoOnStartSamplingAll();
     if (action == 2) DoStopSampling();
     FStoredAction = action;
-    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,7 +73,10 @@ public:
 
     // Registers the properties and events anew.
     void DoRegisterUpdate();
-    int32_t OnAction(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    // The "Actions" write: Start or Stop, as an item's index or text.
+    void SetAction(const Variant& value);
+    // The "SampleRate" write: the rate given overrides the sources'.
+    void SetSampleRate(const Variant& Value);
     Variant GetActionEnumList() const { return FActionItems; }
 
     void DoOnStartSamplingAll();

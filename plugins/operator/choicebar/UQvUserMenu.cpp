@@ -202,13 +202,8 @@ TQvUserMenu::TQvUserMenu(TComponent* AOwner) : TQvSourceControlClient(AOwner) {
     SetBounds(Left(), Top(), FPicture.PanelWidth(), FPicture.PanelHeight());
     VisibleAtRunTime = false;
     Resizable = false;
-    const Variant flags = VarArrayOfTexts({"False", "True"});
-    RegisterProperty(rsMenuVisible, "MenuVisible",
-                     [this](TXqPropertyItem*, bool get, bool, Variant& v) { return OnMenuFlag(FMenuVisible, get, v); },
-                     xqvtEnumeration, flags, 0);
-    RegisterProperty(rsMenuEnabled, "MenuEnabled",
-                     [this](TXqPropertyItem*, bool get, bool, Variant& v) { return OnMenuFlag(FMenuEnabled, get, v); },
-                     xqvtEnumeration, flags, 1);
+    RegisterNamedProperties(*this, {MenuFlagRow(rsMenuVisible, "MenuVisible", FMenuVisible, 0),
+                                    MenuFlagRow(rsMenuEnabled, "MenuEnabled", FMenuEnabled, 1)});
 }
 
 TQvUserMenu::~TQvUserMenu() {
@@ -257,17 +252,21 @@ bool TQvUserMenu::CanClientAdd(TQvControlSourcePropListItem*, uint32_t VarType, 
     return VarType == xqvtEnumeration;
 }
 
-int32_t TQvUserMenu::OnMenuFlag(bool& Flag, bool get, Variant& value) {
-    if (get) {
-        value = static_cast<unsigned char>(Flag ? 1 : 0);
-        return 0;
-    }
+TXqNamedProperty TQvUserMenu::MenuFlagRow(const char* Description, const char* Name, bool& Flag, uint32_t Index) {
+    // Read as a byte; written at any time.
+    TXqNamedProperty row = XqEnum(
+        Description, Name, {"False", "True"}, [&Flag] { return static_cast<unsigned char>(Flag ? 1 : 0); },
+        [this, &Flag](const Variant& Value) { SetMenuFlag(Flag, Value); }, TXqWrite::Always);
+    row.Index = Index;
+    return row;
+}
+
+void TQvUserMenu::SetMenuFlag(bool& Flag, const Variant& Value) {
     int number = 0;
-    if (VarIsStr(value)) number = value.AsString() == "True" ? 1 : 0;
-    else number = QvVarAsInteger(value);
+    if (VarIsStr(Value)) number = Value.AsString() == "True" ? 1 : 0;
+    else number = QvVarAsInteger(Value);
     if (number == 0 || number == 1) Flag = number == 1;
     UpdateUserMenu();
-    return 0;
 }
 
 int TQvUserMenu::GetRealItemCount(const Variant& Array) {

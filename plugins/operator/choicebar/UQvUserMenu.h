@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/UQvSourceControlClient.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/variant.h"
 #include "plugins/operator/QvOperatorPanel.h"
 
@@ -144,7 +145,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    int32_t OnMenuFlag(bool& Flag, bool get, Variant& value);
+    // The row of a menu flag: read as 0 or 1, written as a number or "True".
+    TXqNamedProperty MenuFlagRow(const char* Description, const char* Name, bool& Flag, uint32_t Index);
+    void SetMenuFlag(bool& Flag, const Variant& Value);
     // The definition an item's tag refers to, when it is one of this panel's.
     TNodeDataObject* DefinitionOfTag(intptr_t Tag) const;
     // The definition whose connection item owns an event link.

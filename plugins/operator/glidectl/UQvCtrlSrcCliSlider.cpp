@@ -43,19 +43,22 @@ const bool registered = [] {
     return true;
 }();
 
-// An enumeration control property: a read gives the value as an 8-bit signed integer; a write takes
-// an item text or a number, and a number outside 0..Last names no value of the kind and is ignored.
-int32_t EnumerationProperty(int Current, int Last, const std::vector<std::string>& Items, bool Get, Variant& Value,
-                            const std::function<void(int)>& Set) {
-    if (Get) {
-        Value = static_cast<signed char>(Current);
-        return 0;
-    }
-    QvEnumerationIndexOf(Value, Items);
-    // A text that names no item does not convert: the write ends with that error.
-    const int index = Value.AsInteger();
-    if (index >= 0 && index <= Last) Set(index);
-    return 0;
+// An enumeration control property (it applies while the panel is disabled too): a read gives the
+// value as an 8-bit signed integer; a write takes an item text or a number, and a number outside
+// 0..Last names no value of the kind and is ignored.
+template <class E>
+TXqNamedProperty EnumerationRow(const char* Description, const char* Name, const std::vector<std::string>& Items,
+                                E Last, TQvCtrlSrcCliSlider* Host, E (TQvCtrlSrcCliSlider::*Get)() const,
+                                void (TQvCtrlSrcCliSlider::*Set)(E)) {
+    return XqEnum(
+        Description, Name, Items, [Host, Get] { return static_cast<signed char>((Host->*Get)()); },
+        [Host, Set, Items, Last](Variant Value) {
+            QvEnumerationIndexOf(Value, Items);
+            // A text that names no item does not convert: the write ends with that error.
+            const int index = Value.AsInteger();
+            if (index >= 0 && index <= static_cast<int>(Last)) (Host->*Set)(static_cast<E>(index));
+        },
+        TXqWrite::Always);
 }
 }  // namespace
 
@@ -119,23 +122,15 @@ TQvCtrlSrcCliSlider::TQvCtrlSrcCliSlider(TComponent* AOwner) : TQvSourceControlC
     FSlider->SetReduceFlicker(true);
     FSlider->OnValueChange = [this](TObject* Sender) { SliderValueChanged(Sender); };
 
-    RegisterProperty("Slider Orientation", "Kind",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnKind(h, get, enumList, v); },
-                     xqvtEnumeration, VarArrayOfTexts(KindItems), 0);
-    RegisterProperty("Label Style", "TextStyle",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) {
-                         return OnTextStyle(h, get, enumList, v);
-                     },
-                     xqvtEnumeration, VarArrayOfTexts(TextStyleItems), 0);
-    RegisterNamedProperties(*this, {XqValue(
-                                       "Accuracy", "Accuracy", xqvtInteger,
-                                       [this] { return Variant(static_cast<int32_t>(ValueAccuracy())); },
-                                       [this](const Variant& v) { SetValueAccuracy(v.AsInteger()); }, TXqWrite::Always)});
-    RegisterProperty("Label Orientation", "TextOrietation",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) {
-                         return OnTextOrientation(h, get, enumList, v);
-                     },
-                     xqvtEnumeration, VarArrayOfTexts(TextOrientationItems), 0);
+    using T = TQvCtrlSrcCliSlider;
+    RegisterNamedProperties(
+        *this, {EnumerationRow("Slider Orientation", "Kind", KindItems, sbVertical, this, &T::Kind, &T::SetKind),
+                EnumerationRow("Label Style", "TextStyle", TextStyleItems, lbsAsymmetric, this, &T::TextStyle,
+                               &T::SetTextStyle),
+                XqValue("Accuracy", "Accuracy", xqvtInteger, this, &T::ValueAccuracy, &T::SetValueAccuracy,
+                        TXqWrite::Always),
+                EnumerationRow("Label Orientation", "TextOrietation", TextOrientationItems, lboBelow, this,
+                               &T::TextOrietation, &T::SetTextOrietation)});
     ShowActualValue = true;
     UseActiveValue = false;
     UsePassiveValue = false;
@@ -260,23 +255,6 @@ void TQvCtrlSrcCliSlider::Paint() {
     c->Brush()->SetColor(DesignMode() ? clBtnShadow : Color());
     c->FillRect(ClientRect());
     TQvSourceControlClient::Paint();
-}
-
-// ---- control properties (they apply while the panel is disabled too)
-
-int32_t TQvCtrlSrcCliSlider::OnKind(TXqPropertyItem*, bool get, bool, Variant& value) {
-    return EnumerationProperty(Kind(), sbVertical, KindItems, get, value,
-                               [this](int v) { SetKind(static_cast<TScrollBarKind>(v)); });
-}
-
-int32_t TQvCtrlSrcCliSlider::OnTextStyle(TXqPropertyItem*, bool get, bool, Variant& value) {
-    return EnumerationProperty(TextStyle(), lbsAsymmetric, TextStyleItems, get, value,
-                               [this](int v) { SetTextStyle(static_cast<TLabelingStyle>(v)); });
-}
-
-int32_t TQvCtrlSrcCliSlider::OnTextOrientation(TXqPropertyItem*, bool get, bool, Variant& value) {
-    return EnumerationProperty(TextOrietation(), lboBelow, TextOrientationItems, get, value,
-                               [this](int v) { SetTextOrietation(static_cast<TLabelingOrientation>(v)); });
 }
 
 // ---- stream

@@ -89,9 +89,6 @@ private:
     void SliderValueChanged(TObject* Sender);
     void ReadSliderEx(TReader& Reader);
     void WriteSliderEx(TWriter& Writer);
-    int32_t OnKind(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
-    int32_t OnTextStyle(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
-    int32_t OnTextOrientation(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
 
     TXqSlider* FSlider = nullptr;
     double FValueGap = 0;

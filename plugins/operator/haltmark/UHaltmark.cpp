@@ -1,6 +1,7 @@
 #include "plugins/operator/haltmark/UHaltmark.h"
 
 #include "framework/XqHostConnection.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -59,9 +60,8 @@ THaltmark::THaltmark(TComponent* AOwner) : TQvMSSink(AOwner) {
         SetBounds(Left(), Top(), 82, 70);
     }
     SetWindowMinSize(TPoint{82, 68});
-    RegisterProperty(rsActions, "Actions",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActions(h, get, enumList, v); },
-                     xqvtEnumeration, VarArrayOfTexts({rsNone, rsQuit}), 0);
+    RegisterNamedProperties(*this, {XqEnum(rsActions, "Actions", {rsNone, rsQuit}, this, &THaltmark::LastActionValue,
+                                           &THaltmark::SetAction)});
 }
 
 THaltmark::~THaltmark() = default;
@@ -79,18 +79,12 @@ void THaltmark::Paint() {
     FPicture.Paint(this, Canvas());
 }
 
-int32_t THaltmark::OnActions(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FActionValue;
-        return 0;
-    }
-    if (!PanelEnabled()) return 0;
+void THaltmark::SetAction(Variant value) {
     // Any text but "Quit" means no action.
     if (!QvEnumerationIndexOf(value, {rsNone, rsQuit})) value = 0;
     const int32_t action = value.AsInteger();
     if (action == 1) RequestQuit();
     FActionValue = action;
-    return 0;
 }
 
 void THaltmark::RequestQuit() {

@@ -33,7 +33,7 @@ protected:
     void Paint() override;
 
 private:
-    int32_t OnActions(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
+    void SetAction(Variant value);
     void RequestQuit();
 
     TQvDesignPicture FPicture;

@@ -88,9 +88,10 @@ TQvCtrlSrcCliButton::TQvCtrlSrcCliButton(TComponent* AOwner) : TQvSourceControlC
                                            RepaintButton();
                                        },
                                        TXqWrite::Always)});
-    RegisterProperty(rsActions, ActionsName,
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActions(h, get, enumList, v); },
-                     xqvtEnumeration, VarArrayOfTexts(ActionItems()), 1);
+    TXqNamedProperty actions = XqEnum(rsActions, ActionsName, ActionItems(), this, &TQvCtrlSrcCliButton::LastActionValue,
+                                      &TQvCtrlSrcCliButton::SetAction, TXqWrite::Always);
+    actions.Index = 1;
+    RegisterNamedProperties(*this, {actions});
     EventAdd(EventClicked, xqecUserEvent, "Clicked", rsClicked);
     EventAdd(EventSwitchDown, xqecUserEvent, "SwitchDown", rsSwitchDown);
     EventAdd(EventSwitchUp, xqecUserEvent, "SwitchUp", rsSwitchUp);
@@ -232,11 +233,7 @@ void TQvCtrlSrcCliButton::DoOnEventlinkValueUpdated(TObject* Sender, uint32_t Ha
 // ---------------------------------------------------------------------------------------------
 // Control properties
 
-int32_t TQvCtrlSrcCliButton::OnActions(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FActionValue;
-        return 0;
-    }
+void TQvCtrlSrcCliButton::SetAction(Variant value) {
     // Every text that names no action, "None" included, does nothing.
     if (!QvEnumerationIndexOf(value, ActionItems())) value = static_cast<int32_t>(ActionNone);
     const int32_t action = value.AsInteger();
@@ -247,7 +244,6 @@ int32_t TQvCtrlSrcCliButton::OnActions(TXqPropertyItem*, bool get, bool, Variant
         HandleButtonAction();
     }
     FActionValue = action;
-    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,7 +72,7 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
 
 private:
-    int32_t OnActions(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
+    void SetAction(Variant value);
     void DoPanelShow(TObject* Sender);
     void ShowMarkerColor();
     void RepaintButton();

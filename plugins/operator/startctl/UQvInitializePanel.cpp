@@ -1,6 +1,7 @@
 #include "plugins/operator/startctl/UQvInitializePanel.h"
 
 #include "framework/UQvMSSink.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
 #include "platform/gfx/bitmap.h"
@@ -53,9 +54,9 @@ TQvInitializePanel::TQvInitializePanel(TComponent* AOwner) : TQvSourceControlCli
     }
     FSizeFixed = true;
     SetWindowMinSize(TPoint{50, 40});
-    RegisterProperty(rsActions, "Actions",
-                     [this](TXqPropertyItem* h, bool get, bool enumList, Variant& v) { return OnActions(h, get, enumList, v); },
-                     xqvtEnumeration, VarArrayOfTexts({rsDoInitialize}), 0);
+    RegisterNamedProperties(*this, {XqEnum(rsActions, "Actions", {rsDoInitialize}, this,
+                                           &TQvInitializePanel::LastActionValue, &TQvInitializePanel::SetAction,
+                                           TXqWrite::Always)});
     EventAdd(0, xqecUserEvent, "InitialAction", rsDoInitialize);
 }
 
@@ -94,22 +95,17 @@ void TQvInitializePanel::Paint() {
     FPicture.Paint(this, Canvas());
 }
 
-int32_t TQvInitializePanel::OnActions(TXqPropertyItem*, bool get, bool, Variant& value) {
-    if (get) {
-        value = FActionValue;
-        return 0;
-    }
+void TQvInitializePanel::SetAction(Variant value) {
     if (!PanelEnabled()) {
         // Nothing happens, and whoever wrote it is told why.
         EventFire(0, xqecErrorWarningLevel, Name() + " is disabled and ignores its action");
-        return 0;
+        return;
     }
     QvEnumerationIndexOf(value, {rsDoInitialize});
     // A text that names no action does not convert: the write ends with that error.
     const int32_t action = value.AsInteger();
     if (action == 0) DoInitAction();
     FActionValue = action;
-    return 0;
 }
 
 void TQvInitializePanel::DoInitAction() {

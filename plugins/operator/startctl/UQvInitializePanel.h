@@ -39,7 +39,7 @@ protected:
     void Paint() override;
 
 private:
-    int32_t OnActions(TXqPropertyItem* Handle, bool get, bool enumList, Variant& value);
+    void SetAction(Variant value);
     bool AcceptsTarget(const TQvControlSourcePropListItem* Item) const;
 
     TQvDesignPicture FPicture;
