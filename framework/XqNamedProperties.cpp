@@ -51,20 +51,22 @@ TXqPropertyGetSet Handler(const THost& Host, const TXqNamedProperty& p, const Va
     };
 }
 
+void AddRow(const THost& Host, const TXqNamedProperty& Row) {
+    const Variant items = Row.VarType == xqvtEnumeration ? VarArrayOfTexts(Row.Items) : Null();
+    Host.Add(Row, items, Handler(Host, Row, items));
+}
+
 void RegisterRows(const THost& Host, const std::vector<TXqNamedProperty>& Rows) {
     for (const TXqNamedProperty& row : Rows) {
-        const Variant items = row.VarType == xqvtEnumeration ? VarArrayOfTexts(row.Items) : Null();
-        if (row.Count == 0) {
-            Host.Add(row, items, Handler(Host, row, items));
+        if (!row.MembersOf) {
+            AddRow(Host, row);
             continue;
         }
         for (int i = 0; i < row.Count; ++i) {
-            TXqNamedProperty member = row;
-            member.Count = 0;
-            member.Description = row.DescriptionOf(i);
-            member.Name = row.NameOf(i);
-            member.Index = static_cast<uint32_t>(i);
-            Host.Add(member, items, Handler(Host, member, items));
+            for (TXqNamedProperty& member : row.MembersOf(i)) {
+                member.Index = static_cast<uint32_t>(i);
+                AddRow(Host, member);
+            }
         }
     }
 }
@@ -142,19 +144,31 @@ TXqNamedProperty XqSwitchRow(const std::string& Description, const std::string& 
     return p;
 }
 
-TXqNamedProperty XqRanged(TXqNamedProperty Row, double Min, double Max) {
-    Row.HasRange = true;
-    Row.Min = Min;
-    Row.Max = Max;
-    return Row;
+TXqNamedProperty TXqNamedProperty::WithUnit(std::string Text) const {
+    TXqNamedProperty p = *this;
+    p.UnitText = std::move(Text);
+    return p;
 }
 
-TXqNamedProperty XqEach(int Count, std::function<std::string(int)> DescriptionOf,
-                        std::function<std::string(int)> NameOf, TXqNamedProperty Row) {
-    Row.Count = Count;
-    Row.DescriptionOf = std::move(DescriptionOf);
-    Row.NameOf = std::move(NameOf);
-    return Row;
+TXqNamedProperty TXqNamedProperty::WithRange(double Low, double High) const {
+    TXqNamedProperty p = *this;
+    p.HasRange = true;
+    p.Min = Low;
+    p.Max = High;
+    return p;
+}
+
+TXqNamedProperty TXqNamedProperty::WithIndex(uint32_t Value) const {
+    TXqNamedProperty p = *this;
+    p.Index = Value;
+    return p;
+}
+
+TXqNamedProperty XqFamily(int Count, std::function<std::vector<TXqNamedProperty>(int Index)> MembersOf) {
+    TXqNamedProperty p;
+    p.Count = Count;
+    p.MembersOf = std::move(MembersOf);
+    return p;
 }
 
 void RegisterNamedProperties(TQvMSSink& Panel, const std::vector<TXqNamedProperty>& Rows) {

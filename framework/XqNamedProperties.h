@@ -17,8 +17,9 @@
 //                  tells why (a panel as a warning event, a module for TakeRefusal).
 // A reading that has no value answers Null().
 //
-// One row of XqEach stands for an indexed family (per channel, per band): its getter and setter take
-// the member's index first (Gain(int Channel), SetGain(int Channel, double)).
+// One row of XqEach stands for an indexed family (per channel, per band): it makes the rows of each
+// index, whose getters and setters take the index first (Gain(int Channel), SetGain(int Channel,
+// double)). Rows are changed in place by WithUnit, WithRange and WithIndex.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,11 +71,13 @@ struct TXqNamedProperty {
     bool HasRange = false;
     double Min = 0.0;
     double Max = 0.0;
-    // A family (XqEach): Count members, member i described DescriptionOf(i) and named NameOf(i), with
-    // Index i. Count 0 is a single property.
+    // A family (XqEach): the rows of each index below Count; without MembersOf a single property.
     int Count = 0;
-    std::function<std::string(int)> DescriptionOf;
-    std::function<std::string(int)> NameOf;
+    std::function<std::vector<TXqNamedProperty>(int Index)> MembersOf;
+
+    TXqNamedProperty WithUnit(std::string Text) const;
+    TXqNamedProperty WithRange(double Low, double High) const;  // as the registry tells; the setter keeps it
+    TXqNamedProperty WithIndex(uint32_t Value) const;
 };
 
 namespace xqrows {
@@ -256,13 +259,20 @@ TXqNamedProperty XqSwitch(const std::string& Description, const std::string& Nam
     return XqSwitchRow(Description, Name, std::move(Items), xqrows::Accessed<bool>(std::move(Access)...));
 }
 
-// The row's value kept within Min and Max, as the registry tells (the setter keeps it so).
-TXqNamedProperty XqRanged(TXqNamedProperty Row, double Min, double Max);
+// A family: MembersOf(i) makes the rows of index i (one row, or a vector of them), for each i below
+// Count, registered in that order with Index i, which their getters and setters are given.
+TXqNamedProperty XqFamily(int Count, std::function<std::vector<TXqNamedProperty>(int Index)> MembersOf);
 
-// Count properties from one row: member i is described DescriptionOf(i), named NameOf(i) and has
-// Index i, which its getter and setter are given.
-TXqNamedProperty XqEach(int Count, std::function<std::string(int)> DescriptionOf,
-                        std::function<std::string(int)> NameOf, TXqNamedProperty Row);
+template <class F>
+TXqNamedProperty XqEach(int Count, F MembersOf) {
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, int>, TXqNamedProperty>) {
+        return XqFamily(Count, [MembersOf = std::move(MembersOf)](int Index) mutable {
+            return std::vector<TXqNamedProperty>{MembersOf(Index)};
+        });
+    } else {
+        return XqFamily(Count, std::move(MembersOf));
+    }
+}
 
 // Registers each row in order (a family's members in index order) on a panel: a write waits for the
 // panel to be enabled unless its row takes it always, and a refusal's reason goes out as a warning

@@ -158,10 +158,12 @@ public:
 
     std::vector<TXqNamedProperty> Rows() {
         return {XqValue("Gain", "Gain", xqvtDouble, this, &TMethodHost::Gain, &TMethodHost::SetGain),
-                XqEach(
-                    3, [](int i) { return "Ch" + std::to_string(i) + ".Unit"; },
-                    [](int i) { return std::to_string(i) + ".Unit"; },
-                    XqValue("", "", xqvtString, this, &TMethodHost::Unit, &TMethodHost::SetUnit)),
+                XqEach(3,
+                       [this](int i) {
+                           return XqValue("Ch" + std::to_string(i) + ".Unit", std::to_string(i) + ".Unit", xqvtString,
+                                          this, &TMethodHost::Unit, &TMethodHost::SetUnit);
+                       }),
+                XqEach(0, [this](int) { return XqValue("None", "None", xqvtString, this, &TMethodHost::Unit, nullptr); }),
                 XqChoice("Side", "Side", {"Left", "Right"}, this, &TMethodHost::Side, &TMethodHost::SetSide)};
     }
 

@@ -199,171 +199,68 @@ TQvOscilloscope::~TQvOscilloscope() {
     FTrigger.reset();
 }
 
-void TQvOscilloscope::Register(const std::string& Description, const std::string& Name, TGetSet Handler,
-                               uint16_t VarType, const std::string& UnitText, uint32_t Index) {
-    TXqPropertyGetSet getset = [this, Handler](TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
-        return (this->*Handler)(Item, get, enumList, value);
-    };
-    if (VarType == xqvtEnumeration) {
-        TXqPropertyItem probe;
-        probe.Name = Name;
-        probe.Index = Index;
-        Variant items;
-        getset(&probe, true, true, items);
-        RegisterProperty(Description, Name, getset, VarType, items, Index);
-    } else {
-        RegisterProperty(Description, Name, getset, VarType, UnitText, false, 0.0, 0.0, Index);
-    }
-}
-
 void TQvOscilloscope::RegisterProperties() {
     using T = TQvOscilloscope;
+    const char* const cursorNames[] = {"Cursor1XPos", "Cursor1YPos", "Cursor2XPos", "Cursor2YPos"};
+    const std::string cursorDescriptions[] = {rsCursor1XPos, rsCursor1YPos, rsCursor2XPos, rsCursor2YPos};
     RegisterNamedProperties(
         *this,
-        {XqValue(rsRVXFileDescription, "RVXFileDescription", xqvtString, [this] { return Variant(FRVXFileDescription); },
-                 [this](const Variant& v) { SetRVXFileDescription(VarToStr(v)); }),
-         XqChoice(_rsGrafyxProperty1, "LegendPosition", PositionItems, [this] { return static_cast<int>(LegendPosition()); },
-                  [this](int i) {
-                      SetLegendPosition(static_cast<THVKLegendAlignment>(i));
-                      RedrawChart();
-                  }),
-         XqChoice(_rsGrafyxProperty2, "DisplayStyle", {_rsDisplayStyle_E1, _rsDisplayStyle_E2},
-                  [this] { return static_cast<int>(FDisplayStyle); },
-                  [this](int i) {
-                      FDisplayStyle = static_cast<THVKDisplayStyle>(i);
-                      RelayoutBands();
-                      FChart->Invalidate();
-                      UpdateBandAxisProperties();
-                  }),
+        {XqValue(rsRVXFileDescription, "RVXFileDescription", xqvtString, this, &T::RVXFileDescription,
+                 &T::SetRVXFileDescription),
+         XqChoice(_rsGrafyxProperty1, "LegendPosition", PositionItems, this, &T::LegendPosition, &T::WriteLegendPosition),
+         XqChoice(_rsGrafyxProperty2, "DisplayStyle", {_rsDisplayStyle_E1, _rsDisplayStyle_E2}, this, &T::FDisplayStyle,
+                  &T::WriteDisplayStyle),
          XqChoice(_rsGrafyxPropXAxisScale, "XAxisScale", {_rsYAxisScale_E1, _rsYAxisScale_E2},
-                  [this] { return FXAxisScale == axsLog ? 1 : 0; },
-                  [this](int i) {
-                      FXAxisScale = i == 1 ? axsLog : axsLin;
-                      RelayoutBands();
-                      FChart->Invalidate();
-                  }),
+                  [this] { return FXAxisScale == axsLog ? 1 : 0; }, [this](int i) { WriteXAxisScale(i); }),
          XqChoice(_rsGrafyxProperty3, "YAxisScale", {_rsYAxisScale_E1, _rsYAxisScale_E2, _rsYAxisScale_E3},
                   [this] { return FYAxisScale == axsLog ? 1 : FYAxisScale == axsdB ? 2 : 0; },
-                  [this](int i) {
-                      static const THVKAxisScale scales[] = {axsLin, axsLog, axsdB};
-                      FYAxisScale = scales[i];
-                      RebuildForSetting();
-                      FChart->Invalidate();
-                  }),
-         XqSwitch(_rsGrafyxProperty4, "AutoScale", BooleanItems, [this] { return FAutoscale; },
-                  [this](bool on) {
-                      SetAutoscale(on);
-                      if (FAutoscale) {
-                          FChart->PerformAutoscale();
-                      } else {
-                          RelayoutBands();
-                      }
-                      FChart->Invalidate();
-                  }),
-         XqColor(_rsGrafyxProperty5, "BandColor", [this] { return BandColor(); },
-                 [this](TColor c) { SetBandColor(c); }),
-         XqColor(_rsGrafyxProperty6, "BackgroundColor", [this] { return BackgroundColor(); },
-                 [this](TColor c) { SetBackgroundColor(c); }),
-         XqChoice(_rsGrafyxProperty7, "CursorPanelPosition", PositionItems,
-                  [this] {
-                      FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
-                      return static_cast<int>(CursorPanelPosition());
-                  },
-                  [this](int i) {
-                      SetCursorPanelPosition(static_cast<THVKLegendAlignment>(i));
-                      FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
-                      RedrawChart();
-                  }),
-         XqSwitch(_rsGrafyxProperty8, "ShowCursor", BooleanItems, [this] { return FShowCursor; },
-                  [this](bool on) {
-                      SetShowCursor(on);
-                      RedrawChart();
-                  }),
+                  [this](int i) { WriteYAxisScale(i); }),
+         XqSwitch(_rsGrafyxProperty4, "AutoScale", BooleanItems, this, &T::FAutoscale, &T::WriteAutoScale),
+         XqColor(_rsGrafyxProperty5, "BandColor", this, &T::BandColor, &T::SetBandColor),
+         XqColor(_rsGrafyxProperty6, "BackgroundColor", this, &T::BackgroundColor, &T::SetBackgroundColor),
+         XqChoice(_rsGrafyxProperty7, "CursorPanelPosition", PositionItems, this, &T::ShownCursorPanelPosition,
+                  &T::WriteCursorPanelPosition),
+         XqSwitch(_rsGrafyxProperty8, "ShowCursor", BooleanItems, this, &T::FShowCursor, &T::WriteShowCursor),
          XqChoice(_rsGrafyxProperty9, "TriggerType", {_rsTRIGGER_TYPE_E1, _rsTRIGGER_TYPE_E2, _rsTRIGGER_TYPE_E3},
                   [this] { return TriggerType() == trtPos ? 0 : TriggerType() == trtNeg ? 1 : 2; },
-                  [this](int i) {
-                      static const TRkTriggerType types[] = {trtPos, trtNeg, trtOff};
-                      SetTriggerType(types[i]);
-                  }),
-         XqValue(_rsGrafyxProperty10, "TriggerBufferSize", xqvtInteger, [this] { return Variant(TriggerBufferSize()); },
-                 [this](const Variant& v) { SetTriggerBufferSize(v.AsInteger()); }),
-         XqValue(_rsGrafyxProperty11, "TriggerLevel", xqvtSingle, [this] { return Variant(TriggerLevel()); },
-                 [this](const Variant& v) { SetTriggerLevel(v.AsSingle()); }),
-         XqSwitch(_rsGrafyxProperty12, "TriggerSingleShot", BooleanItems, [this] { return TriggerSingleShot(); },
-                  [this](bool on) { SetTriggerSingleShot(on); }),
-         XqValue(_rsGrafyxProperty13, "TriggerChannel", xqvtInteger, [this] { return Variant(TriggerChannel()); },
-                 [this](const Variant& v) {
-                     const int channel = v.AsInteger();
-                     if (CheckChannelList(channel)) SetTriggerChannel(channel);
-                 }),
-         XqValue(_rsGrafyxProperty14, "PreTrigger", xqvtSingle, [this] { return Variant(FPreTrigger); },
-                 [this](const Variant& v) { SetPreTrigger(v.AsSingle()); }),
+                  [this](int i) { WriteTriggerType(i); }),
+         XqValue(_rsGrafyxProperty10, "TriggerBufferSize", xqvtInteger, this, &T::TriggerBufferSize,
+                 &T::SetTriggerBufferSize),
+         XqValue(_rsGrafyxProperty11, "TriggerLevel", xqvtSingle, this, &T::TriggerLevel, &T::SetTriggerLevel),
+         XqSwitch(_rsGrafyxProperty12, "TriggerSingleShot", BooleanItems, this, &T::TriggerSingleShot,
+                  &T::SetTriggerSingleShot),
+         XqValue(_rsGrafyxProperty13, "TriggerChannel", xqvtInteger, this, &T::TriggerChannel, &T::WriteTriggerChannel),
+         XqValue(_rsGrafyxProperty14, "PreTrigger", xqvtSingle, this, &T::FPreTrigger, &T::SetPreTrigger),
          XqChoice(_rsGrafyxProperty15, "SaveMethod",
-                  {_rsSaveMethod_E1, _rsSaveMethod_E2, _rsSaveMethod_E3, _rsSaveMethod_E4},
-                  [this] { return static_cast<int>(FSaveMethod); }, [this](int i) { FSaveMethod = static_cast<THVKSaveMethod>(i); }),
-         XqValue(_rsGrafyxProperty16, "FileName", xqvtString, [this] { return Variant(FFileName); },
-                 [this](const Variant& v) {
-                     SetFileName(VarToStr(v));
-                     TellFileNameCut();
-                 }),
-         XqSwitch(_rsGrafyxProperty17, "ShowTriggerState", BooleanItems, [this] { return FDisplayTriggerState; },
-                  [this](bool on) { SetDisplayTriggerState(on); }),
-         XqSwitch(_rsGrafyxProperty18, "UseEngUnits", BooleanItems, [this] { return FUseEngUnits; },
-                  [this](bool on) { SetUseEngUnits(on); }),
-         XqValue(_rsGrafyxCursorDecimals, "CursorDecimals", xqvtInteger, [this] { return Variant(FCursorDecimals); },
-                 [this](const Variant& v) { SetCursorDecimals(v.AsInteger()); })});
-    // The cursors' values are the cursors' own: nothing writes them.
-    const auto cursorPos = [this](TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
-        return OnCursorPos(Item, get, enumList, value);
-    };
-    RegisterReadOnlyProperty(rsCursor1XPos, "Cursor1XPos", cursorPos, xqvtInteger, "", 0);
-    RegisterReadOnlyProperty(rsCursor1YPos, "Cursor1YPos", cursorPos, xqvtInteger, "", 1);
-    RegisterReadOnlyProperty(rsCursor2XPos, "Cursor2XPos", cursorPos, xqvtInteger, "", 2);
-    RegisterReadOnlyProperty(rsCursor2YPos, "Cursor2YPos", cursorPos, xqvtInteger, "", 3);
-    Register(rsActions, "Actions", &T::OnActions, xqvtEnumeration);
-    RegisterNamedProperties(
-        *this, {XqValue(_rsXAxisMinVal, "XAxisMin", xqvtDouble, [this] { return Variant(FXAxisMin); },
-                        [this](const Variant& v) { FXAxisMin = v.AsDouble(); }),
-                XqValue(_rsXAxisMaxVal, "XAxisMax", xqvtDouble, [this] { return Variant(FXAxisMax); },
-                        [this](const Variant& v) { FXAxisMax = v.AsDouble(); }),
-                XqValue(_rsChangeXAxis, "ChangeXAxis", xqvtBoolean, [this] { return Variant(FChangeXAxis); },
-                        [this](const Variant& v) {
-                            FZoomed = false;
-                            FFixedXRange = true;
-                            SetXAxisRange(FXAxisMin, FXAxisMax);
-                            FChart->Invalidate();
-                            FChangeXAxis = v.AsBoolean();
-                        }),
-                XqValue(_rsResetXAxis, "ResetXAxis", xqvtBoolean, [this] { return Variant(FResetXAxis); },
-                        [this](const Variant& v) {
-                            FChart->XAxis()->UnZoom();
-                            FZoomed = false;
-                            FFixedXRange = false;
-                            RestoreBandScalings();
-                            FChart->Invalidate();
-                            FResetXAxis = v.AsBoolean();
-                        })});
-    Register(_rsYAxisOffsetActive, "YAxisOffsetActive", &T::OnYAxisOffset, xqvtDouble);
-    Register(_rsYAxisScaleActive, "YAxisScaleActive", &T::OnYAxisScaleval, xqvtDouble);
-    RegisterNamedProperties(
-        *this, {XqValue(_rsActiveBand, "ActiveBand", xqvtDouble, [this] { return Variant(static_cast<double>(FActiveBand + 1)); },
-                        [this](const Variant& v) {
-                            // A band below the first would leave none active: the write is refused,
-                            // and says why. One beyond the chart's bands becomes band 1 when the
-                            // bands are made anew.
-                            const int band = RoundClamp(v.AsDouble(), INT_MIN + 1, INT_MAX, 1) - 1;
-                            if (band < 0) {
-                                EventFire(0, xqecErrorWarningLevel, "the first band is 1");
-                                return false;
-                            }
-                            FActiveBand = band;
-                            EventFireAllPropertiesUpdated();
-                            return true;
-                        }),
-                XqValue(rsShowToolbar, "ShowToolbar", xqvtBoolean, [this] { return Variant(FShowToolbar); },
-                        [this](const Variant& v) { SetShowToolbar(v.AsBoolean()); }),
-                XqValue(rsHoldDisplay, "DisplayHold", xqvtBoolean, [this] { return Variant(FToolbar->BHold->Down()); },
-                        [this](const Variant& v) { FToolbar->BHold->SetDown(v.AsBoolean()); })});
+                  {_rsSaveMethod_E1, _rsSaveMethod_E2, _rsSaveMethod_E3, _rsSaveMethod_E4}, this, &T::FSaveMethod,
+                  &T::FSaveMethod),
+         XqValue(_rsGrafyxProperty16, "FileName", xqvtString, this, &T::FFileName, &T::WriteFileName),
+         XqSwitch(_rsGrafyxProperty17, "ShowTriggerState", BooleanItems, this, &T::FDisplayTriggerState,
+                  &T::SetDisplayTriggerState),
+         XqSwitch(_rsGrafyxProperty18, "UseEngUnits", BooleanItems, this, &T::FUseEngUnits, &T::SetUseEngUnits),
+         XqValue(_rsGrafyxCursorDecimals, "CursorDecimals", xqvtInteger, this, &T::FCursorDecimals,
+                 &T::SetCursorDecimals),
+         // The cursors' values are the cursors' own: nothing writes them.
+         XqEach(4,
+                [&](int i) {
+                    return XqValue(cursorDescriptions[i], cursorNames[i], xqvtInteger, this, &T::CursorValue, nullptr);
+                }),
+         // Actions are taken while the panel is disabled too.
+         XqEnum(rsActions, "Actions", VarArrayTexts(FActionList), this, &T::FLastAction, &T::WriteAction,
+                TXqWrite::Always),
+         XqValue(_rsXAxisMinVal, "XAxisMin", xqvtDouble, this, &T::FXAxisMin, &T::FXAxisMin),
+         XqValue(_rsXAxisMaxVal, "XAxisMax", xqvtDouble, this, &T::FXAxisMax, &T::FXAxisMax),
+         XqValue(_rsChangeXAxis, "ChangeXAxis", xqvtBoolean, this, &T::FChangeXAxis, &T::WriteChangeXAxis),
+         XqValue(_rsResetXAxis, "ResetXAxis", xqvtBoolean, this, &T::FResetXAxis, &T::WriteResetXAxis),
+         XqValue(_rsYAxisOffsetActive, "YAxisOffsetActive", xqvtDouble, [this] { return BandOffset(FActiveBand); },
+                 [this](const Variant& v) { WriteBandOffset(FActiveBand, v.AsDouble()); }),
+         XqValue(_rsYAxisScaleActive, "YAxisScaleActive", xqvtDouble, [this] { return BandScale(FActiveBand); },
+                 [this](const Variant& v) { return WriteBandScale(FActiveBand, v.AsDouble()); }),
+         XqValue(_rsActiveBand, "ActiveBand", xqvtDouble, [this] { return static_cast<double>(FActiveBand + 1); },
+                 [this](const Variant& v) { return WriteActiveBand(v.AsDouble()); }),
+         XqValue(rsShowToolbar, "ShowToolbar", xqvtBoolean, this, &T::FShowToolbar, &T::SetShowToolbar),
+         XqValue(rsHoldDisplay, "DisplayHold", xqvtBoolean, [this] { return FToolbar->BHold->Down(); },
+                 [this](const Variant& v) { FToolbar->BHold->SetDown(v.AsBoolean()); })});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,30 +518,88 @@ TZmYBandScaling* TQvOscilloscope::BandScaling(int Band) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Host-visible properties. Writes count only while the panel is enabled (Actions excepted).
+// Host-visible properties: the writes (only while the panel is enabled, Actions excepted) and the
+// reads that are not a setting's own.
 
-int32_t TQvOscilloscope::OnCursorPos(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    if (get && Item->Index < FCursorValues.size()) value = FCursorValues[Item->Index];
-    return 0;
+void TQvOscilloscope::WriteLegendPosition(THVKLegendAlignment Value) {
+    SetLegendPosition(Value);
+    RedrawChart();
 }
 
-int32_t TQvOscilloscope::OnActions(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        if (enumList) {
-            value = FActionList;
-        } else {
-            value = FLastAction;
-        }
-        return 0;
+void TQvOscilloscope::WriteDisplayStyle(THVKDisplayStyle Value) {
+    FDisplayStyle = Value;
+    RelayoutBands();
+    FChart->Invalidate();
+    UpdateBandAxisProperties();
+}
+
+void TQvOscilloscope::WriteXAxisScale(int Item) {
+    FXAxisScale = Item == 1 ? axsLog : axsLin;
+    RelayoutBands();
+    FChart->Invalidate();
+}
+
+void TQvOscilloscope::WriteYAxisScale(int Item) {
+    static const THVKAxisScale scales[] = {axsLin, axsLog, axsdB};
+    FYAxisScale = scales[Item];
+    RebuildForSetting();
+    FChart->Invalidate();
+}
+
+void TQvOscilloscope::WriteAutoScale(bool On) {
+    SetAutoscale(On);
+    if (FAutoscale) {
+        FChart->PerformAutoscale();
+    } else {
+        RelayoutBands();
     }
+    FChart->Invalidate();
+}
+
+THVKLegendAlignment TQvOscilloscope::ShownCursorPanelPosition() {
+    FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
+    return CursorPanelPosition();
+}
+
+void TQvOscilloscope::WriteCursorPanelPosition(THVKLegendAlignment Value) {
+    SetCursorPanelPosition(Value);
+    FToolbar->BCursorPanel->SetDown(CursorPanelPosition() != hvklalHide);
+    RedrawChart();
+}
+
+void TQvOscilloscope::WriteShowCursor(bool On) {
+    SetShowCursor(On);
+    RedrawChart();
+}
+
+void TQvOscilloscope::WriteTriggerType(int Item) {
+    static const TRkTriggerType types[] = {trtPos, trtNeg, trtOff};
+    SetTriggerType(types[Item]);
+}
+
+void TQvOscilloscope::WriteTriggerChannel(int Channel) {
+    if (CheckChannelList(Channel)) SetTriggerChannel(Channel);
+}
+
+void TQvOscilloscope::WriteFileName(const std::string& Value) {
+    SetFileName(Value);
+    TellFileNameCut();
+}
+
+Variant TQvOscilloscope::CursorValue(int Index) const {
+    return Index >= 0 && static_cast<size_t>(Index) < FCursorValues.size() ? Variant(FCursorValues[static_cast<size_t>(Index)])
+                                                                           : Null();
+}
+
+void TQvOscilloscope::WriteAction(const Variant& Value) {
     int action = 0;
-    if (VarIsStr(value)) {
-        const std::string text = VarToStr(value);
+    if (VarIsStr(Value)) {
+        const std::string text = VarToStr(Value);
         for (size_t i = 1; i < ActionKeywords.size(); ++i) {
             if (ActionKeywords[i] == text) action = static_cast<int>(i);
         }
     } else {
-        action = value.AsInteger();
+        action = Value.AsInteger();
     }
     switch (action) {
         case 1: DoRearmTrigger(); break;
@@ -657,7 +612,33 @@ int32_t TQvOscilloscope::OnActions(TXqPropertyItem*, bool get, bool enumList, Va
         default: break;
     }
     FLastAction = action;
-    return 0;
+}
+
+void TQvOscilloscope::WriteChangeXAxis(bool Value) {
+    FZoomed = false;
+    FFixedXRange = true;
+    SetXAxisRange(FXAxisMin, FXAxisMax);
+    FChart->Invalidate();
+    FChangeXAxis = Value;
+}
+
+void TQvOscilloscope::WriteResetXAxis(bool Value) {
+    FChart->XAxis()->UnZoom();
+    FZoomed = false;
+    FFixedXRange = false;
+    RestoreBandScalings();
+    FChart->Invalidate();
+    FResetXAxis = Value;
+}
+
+std::string TQvOscilloscope::WriteActiveBand(double Value) {
+    // A band below the first would leave none active. One beyond the chart's bands becomes band 1
+    // when the bands are made anew.
+    const int band = RoundClamp(Value, INT_MIN + 1, INT_MAX, 1) - 1;
+    if (band < 0) return "the first band is 1";
+    FActiveBand = band;
+    EventFireAllPropertiesUpdated();
+    return {};
 }
 
 void TQvOscilloscope::SetXAxisRange(double Min, double Max) {
@@ -671,44 +652,35 @@ void TQvOscilloscope::SetXAxisRange(double Min, double Max) {
     }
 }
 
-TZmYBandScaling* TQvOscilloscope::BandScalingOf(const TXqPropertyItem* Item, const char* ActiveName,
-                                                int& Band) const {
-    Band = Item->Name == ActiveName ? FActiveBand : GetPostfixNumberFromName(Item->Name) - 1;
-    return FHasBandList ? BandScaling(Band) : nullptr;
+TZmYBandScaling* TQvOscilloscope::BandScalingOfBand(int Band) const { return FHasBandList ? BandScaling(Band) : nullptr; }
+
+Variant TQvOscilloscope::BandOffset(int Band) const {
+    const TZmYBandScaling* scaling = BandScalingOfBand(Band);
+    return scaling ? Variant(scaling->Offset) : Null();
 }
 
-int32_t TQvOscilloscope::OnYAxisOffset(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    int band = 0;
-    TZmYBandScaling* scaling = BandScalingOf(Item, "YAxisOffsetActive", band);
-    if (!scaling) return 0;
-    if (get) {
-        value = scaling->Offset;
-    } else if (PanelEnabled()) {
-        scaling->Offset = value.AsDouble();
-        ChangeYAxisBandScaling(band);
-        Invalidate();
-    }
-    return 0;
+void TQvOscilloscope::WriteBandOffset(int Band, double Offset) {
+    TZmYBandScaling* scaling = BandScalingOfBand(Band);
+    if (!scaling) return;
+    scaling->Offset = Offset;
+    ChangeYAxisBandScaling(Band);
+    Invalidate();
 }
 
-int32_t TQvOscilloscope::OnYAxisScaleval(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    int band = 0;
-    TZmYBandScaling* scaling = BandScalingOf(Item, "YAxisScaleActive", band);
-    if (!scaling) return 0;
-    if (get) {
-        value = scaling->Scale;
-    } else if (PanelEnabled()) {
-        const double scale = value.AsDouble();
-        // A scale of 0 or below would not be kept: the write is refused, and says why.
-        if (!(scale > 0.0)) {
-            EventFire(0, xqecErrorWarningLevel, "a scale is above 0");
-            return E_FAIL;
-        }
-        scaling->Scale = scale;
-        ChangeYAxisBandScaling(band);
-        Invalidate();
-    }
-    return 0;
+Variant TQvOscilloscope::BandScale(int Band) const {
+    const TZmYBandScaling* scaling = BandScalingOfBand(Band);
+    return scaling ? Variant(scaling->Scale) : Null();
+}
+
+std::string TQvOscilloscope::WriteBandScale(int Band, double Scale) {
+    TZmYBandScaling* scaling = BandScalingOfBand(Band);
+    if (!scaling) return {};
+    // A scale of 0 or below would not be kept.
+    if (!(Scale > 0.0)) return "a scale is above 0";
+    scaling->Scale = Scale;
+    ChangeYAxisBandScaling(Band);
+    Invalidate();
+    return {};
 }
 
 THVKDataObject* TQvOscilloscope::ShownObject(int Index) const {
@@ -722,89 +694,71 @@ void TQvOscilloscope::AfterVisibilityChange() {
     FChart->Invalidate();
 }
 
-int32_t TQvOscilloscope::OnSurfaceVisible(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    const int index = static_cast<int>(Item->Index);
-    THVKDataObject* object = ShownObject(index);
-    if (!object) {
-        if (DoDebug) EventFire(0, xqecDebugMessage, "dataobject = nil");
-        return E_FAIL;
-    }
-    if (get) {
-        value = object->Visible;
-    } else if (PanelEnabled()) {
-        const bool visible = value.AsBoolean();
-        object->Visible = visible;
-        if (!FPlayedFile && static_cast<size_t>(index) < FObjectPositions.size()) {
-            const auto position = static_cast<size_t>(FObjectPositions[static_cast<size_t>(index)]);
-            if (position < FVisibilities.size()) FVisibilities[position] = visible;
-        }
-        // The rebuild removes this property's own item: nothing of Item is used after it.
-        AfterVisibilityChange();
-    }
-    return 0;
+Variant TQvOscilloscope::CurveVisible(int Index) const {
+    const THVKDataObject* object = ShownObject(Index);
+    return object ? Variant(object->Visible) : Null();
 }
 
-int32_t TQvOscilloscope::OnSurfacesVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
-    if (get) {
-        if (enumList) {
-            FYAxisVisible = 1;
-            std::vector<std::string> items = {"None", "All"};
-            for (const THVKDataObject* o : Curves()) items.push_back(o->Name);
-            value = Texts(items);
-        } else {
-            value = FYAxisVisible;
-        }
-        return 0;
+bool TQvOscilloscope::WriteCurveVisible(int Index, bool Visible) {
+    THVKDataObject* object = ShownObject(Index);
+    if (!object) {
+        if (DoDebug) EventFire(0, xqecDebugMessage, "dataobject = nil");
+        return false;
     }
-    if (!PanelEnabled()) return 0;
-    const int v = value.AsInteger();
-    FYAxisVisible = v;
+    object->Visible = Visible;
+    if (!FPlayedFile && static_cast<size_t>(Index) < FObjectPositions.size()) {
+        const auto position = static_cast<size_t>(FObjectPositions[static_cast<size_t>(Index)]);
+        if (position < FVisibilities.size()) FVisibilities[position] = Visible;
+    }
+    // The rebuild removes this property's own item: nothing of it is used after it.
+    AfterVisibilityChange();
+    return true;
+}
+
+void TQvOscilloscope::WriteCurvesVisible(int Item) {
+    FYAxisVisible = Item;
     const std::vector<THVKDataObject*> curves = Curves();
     for (size_t k = 0; k < curves.size(); ++k) {
-        const bool visible = v == 1 || (v > 1 && static_cast<size_t>(v - 2) == k);
+        const bool visible = Item == 1 || (Item > 1 && static_cast<size_t>(Item - 2) == k);
         curves[k]->Visible = visible;
         if (FPlayedFile || k >= FObjectPositions.size()) continue;
         const auto position = static_cast<size_t>(FObjectPositions[k]);
         if (position < FVisibilities.size()) FVisibilities[position] = visible;
     }
     AfterVisibilityChange();
-    // The properties registered anew fetched the item list, which marks every curve visible; the
-    // curves are as written, and so is the value.
-    FYAxisVisible = v;
-    return 0;
+    // The properties registered anew marked every curve visible; the curves are as written, and so
+    // is the value.
+    FYAxisVisible = Item;
 }
 
-int32_t TQvOscilloscope::OndBReference(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    const size_t index = Item->Index;
-    if (index >= FdBReference.size()) return E_FAIL;
-    if (get) {
-        value = FdBReference[index];
-    } else if (PanelEnabled()) {
-        FdBReference[index] = value.AsDouble();
-        FormatYAxis();
-        FChart->UnZoom();
-        FChart->Invalidate();
-    }
-    return 0;
+Variant TQvOscilloscope::CurvedBReference(int Index) const {
+    return Index >= 0 && static_cast<size_t>(Index) < FdBReference.size()
+               ? Variant(FdBReference[static_cast<size_t>(Index)])
+               : Null();
 }
 
-int32_t TQvOscilloscope::OndBType(TXqPropertyItem* Item, bool get, bool enumList, Variant& value) {
-    const size_t index = Item->Index;
-    if (enumList) {
-        value = Texts({"Voltage", "Power"});
-        return 0;
-    }
-    if (index >= FdBFactor.size()) return E_FAIL;
-    if (get) {
-        value = Round(FdBFactor[index]) == 10 ? 1 : 0;
-    } else if (PanelEnabled()) {
-        FdBFactor[index] = value.AsInteger() != 0 ? 10.0 : 20.0;
-        FChart->FRedrawAll = true;
-        FormatYAxis();
-        FChart->UnZoom();
-        FChart->Invalidate();
-    }
-    return 0;
+bool TQvOscilloscope::WritedBReference(int Index, double Reference) {
+    if (Index < 0 || static_cast<size_t>(Index) >= FdBReference.size()) return false;
+    FdBReference[static_cast<size_t>(Index)] = Reference;
+    FormatYAxis();
+    FChart->UnZoom();
+    FChart->Invalidate();
+    return true;
+}
+
+Variant TQvOscilloscope::CurvedBType(int Index) const {
+    if (Index < 0 || static_cast<size_t>(Index) >= FdBFactor.size()) return Null();
+    return Round(FdBFactor[static_cast<size_t>(Index)]) == 10 ? 1 : 0;
+}
+
+bool TQvOscilloscope::WritedBType(int Index, int Item) {
+    if (Index < 0 || static_cast<size_t>(Index) >= FdBFactor.size()) return false;
+    FdBFactor[static_cast<size_t>(Index)] = Item != 0 ? 10.0 : 20.0;
+    FChart->FRedrawAll = true;
+    FormatYAxis();
+    FChart->UnZoom();
+    FChart->Invalidate();
+    return true;
 }
 
 void TQvOscilloscope::RemoveDynamicProperties() {
@@ -830,22 +784,34 @@ void TQvOscilloscope::UpdateBandAxisProperties() {
     if (!shown.empty()) {
         try {
             FHasBandList = true;
-            for (size_t i = 0; i < shown.size(); ++i) {
-                const std::string n = std::to_string(i + 1);
-                const std::string& caption = shown[i]->Name;
-                const auto index = static_cast<uint32_t>(i);
-                Register(caption + " visible", "YAxisVisible" + n, &T::OnSurfaceVisible, xqvtBoolean, "", index);
-                Register(caption + " dB reference", "dBReference" + n, &T::OndBReference, xqvtDouble, "", index);
-                Register(caption + " dB type", "dBType" + n, &T::OndBType, xqvtEnumeration, "", index);
-            }
-            Register("Visible Channel", "YAxisVisible", &T::OnSurfacesVisible, xqvtEnumeration);
-            for (int k = 0; k < FChart->BandCount(); ++k) {
-                const std::string n = std::to_string(k + 1);
-                auto scaling = std::make_unique<TZmYBandScaling>();
-                Register(std::string(_rsYAxisOffsetVal) + " " + n, "YAxisOffset" + n, &T::OnYAxisOffset, xqvtDouble);
-                Register(std::string(_rsYAxisScaleVal) + " " + n, "YAxisScale" + n, &T::OnYAxisScaleval, xqvtDouble);
-                FBandScalings.push_back(std::move(scaling));
-            }
+            std::vector<std::string> visibleItems = {"None", "All"};
+            for (const THVKDataObject* o : shown) visibleItems.push_back(o->Name);
+            // A list made anew shows every curve.
+            FYAxisVisible = 1;
+            for (int k = 0; k < FChart->BandCount(); ++k) FBandScalings.push_back(std::make_unique<TZmYBandScaling>());
+            RegisterNamedProperties(
+                *this,
+                {XqEach(static_cast<int>(shown.size()),
+                        [&](int i) {
+                            const std::string n = std::to_string(i + 1);
+                            const std::string& caption = shown[static_cast<size_t>(i)]->Name;
+                            return std::vector<TXqNamedProperty>{
+                                XqValue(caption + " visible", "YAxisVisible" + n, xqvtBoolean, this, &T::CurveVisible,
+                                        &T::WriteCurveVisible),
+                                XqValue(caption + " dB reference", "dBReference" + n, xqvtDouble, this,
+                                        &T::CurvedBReference, &T::WritedBReference),
+                                XqEnum(caption + " dB type", "dBType" + n, {"Voltage", "Power"}, this, &T::CurvedBType,
+                                       &T::WritedBType)};
+                        }),
+                 XqEnum("Visible Channel", "YAxisVisible", visibleItems, this, &T::FYAxisVisible, &T::WriteCurvesVisible),
+                 XqEach(FChart->BandCount(), [this](int k) {
+                     const std::string n = std::to_string(k + 1);
+                     return std::vector<TXqNamedProperty>{
+                         XqValue(std::string(_rsYAxisOffsetVal) + " " + n, "YAxisOffset" + n, xqvtDouble, this,
+                                 &T::BandOffset, &T::WriteBandOffset),
+                         XqValue(std::string(_rsYAxisScaleVal) + " " + n, "YAxisScale" + n, xqvtDouble, this,
+                                 &T::BandScale, &T::WriteBandScale)};
+                 })});
         } catch (const Exception&) {
             FBandScalings.clear();
             FHasBandList = false;

@@ -223,10 +223,6 @@ protected:
     void Resize() override;
 
 private:
-    using TGetSet = int32_t (TQvOscilloscope::*)(TXqPropertyItem*, bool, bool, Variant&);
-    // Registers a handler of this panel; an enumeration takes its item list from the handler.
-    void Register(const std::string& Description, const std::string& Name, TGetSet Handler, uint16_t VarType,
-                  const std::string& UnitText = "", uint32_t Index = 0);
     void RegisterProperties();
     // The trigger's pre-trigger samples: PreTrigger percent of its buffer size.
     void ApplyPreTrigger();
@@ -278,17 +274,41 @@ private:
     const TRkDataDoubleArray& ConvertedTime(const TRkDataDoubleArray& timechannel, double starttime);
     const TRkShortdefs& PrepareTimeSkew(const TRkShortdefs& shortdefs);
 
-    // Host-visible property handlers.
-    int32_t OnCursorPos(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnActions(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnYAxisOffset(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnYAxisScaleval(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnSurfaceVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OndBReference(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OndBType(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    int32_t OnSurfacesVisible(TXqPropertyItem*, bool get, bool enumList, Variant& value);
-    // The band scaling a band property names, nullptr for none.
-    TZmYBandScaling* BandScalingOf(const TXqPropertyItem* Item, const char* ActiveName, int& Band) const;
+    // Host-visible properties: the writes, and the reads that are not a setting's own. A curve's
+    // (Index: of the shown curves) or a band's property answers Null, or refuses a write, where there
+    // is no such curve or band.
+    void WriteLegendPosition(THVKLegendAlignment Value);
+    void WriteDisplayStyle(THVKDisplayStyle Value);
+    void WriteXAxisScale(int Item);
+    void WriteYAxisScale(int Item);
+    void WriteAutoScale(bool On);
+    // The cursor panel's position, with the toolbar's button shown down where the panel shows.
+    THVKLegendAlignment ShownCursorPanelPosition();
+    void WriteCursorPanelPosition(THVKLegendAlignment Value);
+    void WriteShowCursor(bool On);
+    void WriteTriggerType(int Item);
+    void WriteTriggerChannel(int Channel);
+    void WriteFileName(const std::string& Value);
+    Variant CursorValue(int Index) const;
+    // An action by its index or its keyword.
+    void WriteAction(const Variant& Value);
+    void WriteChangeXAxis(bool Value);
+    void WriteResetXAxis(bool Value);
+    std::string WriteActiveBand(double Value);
+    Variant BandOffset(int Band) const;
+    void WriteBandOffset(int Band, double Offset);
+    Variant BandScale(int Band) const;
+    std::string WriteBandScale(int Band, double Scale);
+    Variant CurveVisible(int Index) const;
+    bool WriteCurveVisible(int Index, bool Visible);
+    // None (0), all (1) or only one curve (2 and on) visible.
+    void WriteCurvesVisible(int Item);
+    Variant CurvedBReference(int Index) const;
+    bool WritedBReference(int Index, double Reference);
+    Variant CurvedBType(int Index) const;
+    bool WritedBType(int Index, int Item);
+    // The band scaling of a band, nullptr for none.
+    TZmYBandScaling* BandScalingOfBand(int Band) const;
 
     TQvGrafyxUI* FChart = nullptr;
     // Live pictures reach the screen at most once a display frame; the timer ends a frame that a
