@@ -1,3 +1,8 @@
+// The data objects (UHVKDataObjects), the spline data object (UHVKDataObjectMemorySpline) and the
+// data group (UHVKDataGroup), which share their fixtures, in these sections (each from a marker line of
+// its name) after the pull helpers and value tables: Memory kinds; RVX writer and reader (the file
+// format, cut files, the text export); Strip-chart recorder; Spline data object; Data group and
+// statistic bins; Pexon export; then the channel files' names and kills, and the RVX text fields.
 #include "chart/UHVKDataObjects.h"
 
 #include <dirent.h>
@@ -23,6 +28,8 @@
 
 #include "chart/UAkimaInterpol.h"
 #include "chart/UBSplineInterpol.h"
+#include "chart/UHVKDataGroup.h"
+#include "chart/UHVKDataObjectMemorySpline.h"
 #include "chart/tests/ChartTestValues.h"
 #include "platform/core/debugout.h"
 #include "platform/core/fileutils.h"
