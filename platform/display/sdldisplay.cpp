@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "platform/core/debugout.h"
+#include "platform/display/doubleclicks.h"
+#include "platform/display/sdlinput.h"
 #include "platform/display/windowsystem.h"
 #include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
@@ -21,61 +23,6 @@
 #include "platform/ui/input.h"
 
 namespace {
-
-struct TKeyMap {
-    SDL_Keycode Sdl;
-    uint16_t Key;
-};
-constexpr TKeyMap kKeys[] = {
-    {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},        {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN},
-    {SDLK_ESCAPE, VK_ESCAPE},   {SDLK_SPACE, VK_SPACE},    {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
-    {SDLK_END, VK_END},         {SDLK_HOME, VK_HOME},      {SDLK_LEFT, VK_LEFT},       {SDLK_UP, VK_UP},
-    {SDLK_RIGHT, VK_RIGHT},     {SDLK_DOWN, VK_DOWN},      {SDLK_INSERT, VK_INSERT},   {SDLK_DELETE, VK_DELETE},
-    {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},   {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},
-    {SDLK_LALT, VK_MENU},       {SDLK_RALT, VK_MENU},
-};
-
-// The platform's virtual key of an SDL key, 0 for one it has none for.
-uint16_t VirtualKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint16_t>('A' + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint16_t>('0' + (key - SDLK_0));
-    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint16_t>(VK_F1 + (key - SDLK_F1));
-    for (const TKeyMap& k : kKeys) {
-        if (k.Sdl == key) return k.Key;
-    }
-    return 0;
-}
-
-TShiftState ShiftOf(Uint16 mods, Uint32 buttons) {
-    TShiftState s;
-    if (mods & KMOD_SHIFT) s.Include(ssShift);
-    if (mods & KMOD_CTRL) s.Include(ssCtrl);
-    if (mods & KMOD_ALT) s.Include(ssAlt);
-    if (buttons & SDL_BUTTON_LMASK) s.Include(ssLeft);
-    if (buttons & SDL_BUTTON_RMASK) s.Include(ssRight);
-    if (buttons & SDL_BUTTON_MMASK) s.Include(ssMiddle);
-    return s;
-}
-
-SDL_SystemCursor SystemCursor(TCursor cursor) {
-    switch (cursor) {
-        case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-        case crHourGlass: return SDL_SYSTEM_CURSOR_WAIT;
-        case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-        case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-        case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-        case crSizeWE:
-        case crHSplit: return SDL_SYSTEM_CURSOR_SIZEWE;
-        case crSizeNS:
-        case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
-        case crSizeAll:
-        case crDrag: return SDL_SYSTEM_CURSOR_SIZEALL;
-        case crNo:
-        case crNoDrop: return SDL_SYSTEM_CURSOR_NO;
-        case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
-        default: return SDL_SYSTEM_CURSOR_ARROW;
-    }
-}
 
 bool Sizeable(const TCustomForm& form) {
     return form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
@@ -484,31 +431,6 @@ private:
         return false;
     }
 
-    // The second press of a series is a double click, as on the desktop the system was written for: the
-    // same button in the same window, within the double-click time and a few pixels of the press before
-    // (SDL's own measures); the press after a double click starts a series anew. Time is when the press
-    // happened, by the window system's clock where it tells it: SDL counts by when it handles a press,
-    // so a busy program took two separate clicks for a double click, and a click in one window right
-    // after one in another too.
-    bool SecondPress(TMouseButton button, Uint32 window, TPoint at, Uint32 time) {
-        constexpr Uint32 doubleClickMs = 500;
-        constexpr int radius = 32;
-        TPress& before = FPresses[button];
-        const bool second = before.First && before.Window == window && time - before.Time <= doubleClickMs &&
-                            std::abs(at.X - before.At.X) <= radius && std::abs(at.Y - before.At.Y) <= radius;
-        before = TPress{window, at, time, !second};
-        return second;
-    }
-
-    static bool Button(Uint8 button, TMouseButton& result) {
-        switch (button) {
-            case SDL_BUTTON_LEFT: result = mbLeft; return true;
-            case SDL_BUTTON_RIGHT: result = mbRight; return true;
-            case SDL_BUTTON_MIDDLE: result = mbMiddle; return true;
-            default: return false;
-        }
-    }
-
     // True when the event reached the platform.
     bool Handle(const SDL_Event& e) {
         switch (e.type) {
@@ -524,7 +446,7 @@ private:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 TMouseButton button;
-                if (!Button(e.button.button, button)) return false;
+                if (!SdlButton(e.button.button, button)) return false;
                 const bool up = e.type == SDL_MOUSEBUTTONUP;
                 Uint32& pressedIn = FPressedIn[button];
                 TWinControl* w = InputWindow(e.button.windowID);
@@ -545,7 +467,7 @@ private:
                     Activate(*native);
                 const Uint32 time = FPressTime ? *FPressTime : e.button.timestamp;
                 FPressTime.reset();
-                DisplayMouseDown(w, button, shift, at, SecondPress(button, e.button.windowID, at, time));
+                DisplayMouseDown(w, button, shift, at, FClicks.SecondPress(button, e.button.windowID, at, time));
                 return true;
             }
             case SDL_MOUSEWHEEL: {
@@ -617,13 +539,7 @@ private:
     std::map<Uint32, TWinControl*> FById;
     uint64_t FStamp = 0;
     Uint32 FPressedIn[mbMiddle + 1] = {};  // per button, the window that took its press until its release
-    // Per button, the press before: where and when it was, and whether it was the first of a series.
-    struct TPress {
-        Uint32 Window = 0;
-        TPoint At;
-        Uint32 Time = 0;
-        bool First = false;
-    } FPresses[mbMiddle + 1];
+    TDoubleClicks FClicks;
     std::optional<Uint32> FPressTime;  // when the press SDL tells next happened, as the window system told it
     TCursor FCursor = crDefault;
     TWinControl* FFollowing = nullptr;  // the window whose bounds follow the window system's
