@@ -2,7 +2,6 @@
 #include "platform/display/xerrors.h"
 
 #include <SDL.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +14,8 @@
 #include "platform/core/debugout.h"
 #include "platform/display/doubleclicks.h"
 #include "platform/display/sdlinput.h"
+#include "platform/display/sdlwindow.h"
 #include "platform/display/windowsystem.h"
-#include "platform/gfx/rasterdevice.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display.h"
 #include "platform/ui/forms.h"
@@ -24,34 +23,15 @@
 
 namespace {
 
+using sdlwindow::Copy;
+using sdlwindow::MoveTo;
+using sdlwindow::Place;
+using sdlwindow::SizeTo;
+using sdlwindow::TNative;
+
 bool Sizeable(const TCustomForm& form) {
     return form.BorderStyle() == bsSizeable || form.BorderStyle() == bsSizeToolWin;
 }
-
-// The places (or sizes) the program asked of the window system for a window, the latest last. A window
-// manager tells the place of each request, and may tell some of them after the program asked for the
-// next one (a window that moves itself after the pointer asks many times in a row): such a report is of
-// a request already left behind, and the window is on its way to the latest.
-class TAsked {
-public:
-    void Add(TPoint Value) {
-        if (FValues.size() == 32) FValues.erase(FValues.begin());
-        FValues.push_back(Value);
-    }
-    // Whether Reported is an earlier request than the latest. A report of none of them is the window
-    // system's own move, after which no earlier request counts.
-    bool Outdated(TPoint Reported) {
-        const auto it = std::find(FValues.begin(), FValues.end(), Reported);
-        if (it == FValues.end()) {
-            FValues.clear();
-            return false;
-        }
-        return it + 1 != FValues.end();
-    }
-
-private:
-    std::vector<TPoint> FValues;
-};
 
 class TSdlDisplay : public TDisplay {
 public:
@@ -187,23 +167,6 @@ public:
     }
 
 private:
-    struct TNative {
-        SDL_Window* Window = nullptr;
-        Uint32 Id = 0;
-        bool Popup = false;
-        bool Shown = false;
-        bool Gone = false;  // another client destroyed its window-system window
-        uint64_t Stamp = 0;  // when it last showed or got the keyboard
-        // The window this one belongs to: it stays above that one (a window manager keeps it there as
-        // its transient, and without one Activate does).
-        TWinControl* Owner = nullptr;
-        unsigned long SystemWindow = 0;  // the window system's own id of it, 0 where it tells none
-        // Where the window stood on the screen at the latest pointer event the window system reported
-        // to it, which SDL's pointer events that follow are measured from.
-        std::optional<TPoint> Origin;
-        TAsked Places, Sizes;
-    };
-
     TNative* Find(TWinControl& Window) {
         auto it = FWindows.find(&Window);
         return it == FWindows.end() ? nullptr : &it->second;
@@ -266,27 +229,6 @@ private:
         SDL_SetWindowAlwaysOnTop(native.Window, onTop ? SDL_TRUE : SDL_FALSE);
     }
 
-    // The native window at the control's bounds.
-    static void Place(TWinControl& Window, TNative& native) {
-        int x, y, w, h;
-        SDL_GetWindowPosition(native.Window, &x, &y);
-        SDL_GetWindowSize(native.Window, &w, &h);
-        if (x != Window.Left() || y != Window.Top()) MoveTo(native, Window.Left(), Window.Top());
-        const int width = std::max(Window.Width(), 1);
-        const int height = std::max(Window.Height(), 1);
-        if (w != width || h != height) SizeTo(native, width, height);
-    }
-
-    static void MoveTo(TNative& native, int x, int y) {
-        native.Places.Add(TPoint{x, y});
-        SDL_SetWindowPosition(native.Window, x, y);
-    }
-
-    static void SizeTo(TNative& native, int width, int height) {
-        native.Sizes.Add(TPoint{width, height});
-        SDL_SetWindowSize(native.Window, width, height);
-    }
-
     // The window system moved or sized the window: the form takes the new bounds, and only what it
     // refuses or limits is put back on the window. The window is not placed from the form's other half:
     // SDL already holds the latest position and size of every event still queued, so a move handled
@@ -302,31 +244,6 @@ private:
         if (Window.Left() != Taken.Left || Window.Top() != Taken.Top) MoveTo(native, Window.Left(), Window.Top());
         if (Window.Width() != Taken.Width() || Window.Height() != Taken.Height())
             SizeTo(native, std::max(Window.Width(), 1), std::max(Window.Height(), 1));
-    }
-
-    // Copies part of the window image onto the native window and shows it.
-    static void Copy(TWinControl& Window, TNative& native, const TRect& Part) {
-        TRasterDevice* image = Window.WindowImage();
-        if (!image) return;
-        SDL_Surface* target = SDL_GetWindowSurface(native.Window);
-        if (!target) return;
-        cairo_surface_t* surface = image->CairoSurface();
-        cairo_surface_flush(surface);
-        const int width = cairo_image_surface_get_width(surface);
-        const int height = cairo_image_surface_get_height(surface);
-        const TRect part = IntersectRect(Part, Bounds(0, 0, std::min(width, target->w), std::min(height, target->h)));
-        if (part.IsEmpty()) return;
-        const Uint32 format = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ? SDL_PIXELFORMAT_ARGB8888
-                                                                                            : SDL_PIXELFORMAT_RGB888;
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), width, height,
-                                                                 32, cairo_image_surface_get_stride(surface), format);
-        if (!source) return;
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_Rect from{part.Left, part.Top, part.Width(), part.Height()};
-        SDL_Rect to = from;
-        SDL_BlitSurface(source, &from, target, &to);
-        SDL_FreeSurface(source);
-        SDL_UpdateWindowSurfaceRects(native.Window, &from, 1);
     }
 
     // Raises the window with what belongs to it above it, and gives it the keyboard.
