@@ -3,7 +3,8 @@
 // clicks on the host's menu bar and presses of the panels' buttons, before or during a timed run of
 // the message loop that counts what the data sources send (and when) and what the oscilloscopes show,
 // answers the panels' dialogs and tells every file it wrote; and the listing of a panel's registered
-// properties.
+// properties. What the actions name is checked and done by QvRunActions, what the run watches is
+// QvRunWatches, the files it keeps apart QvRunOutputs.
 #include <cstdint>
 #include <cstdio>
 #include <string>
