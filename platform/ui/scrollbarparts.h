@@ -1,4 +1,5 @@
 #pragma once
+// The parts of a scroll bar: how it looks and what a press on it asks for.
 #include <algorithm>
 #include <cstdint>
 
