@@ -1,32 +1,20 @@
 #include "framework/PADSearchResultDlg.h"
 
-#include "framework/UNewChannelDlg.h"
-#include "platform/core/classes.h"
-#include "platform/gfx/graphics.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
 
+QV_FORM_RESOURCE(PADSearchResultDlg);
+
 TFormPadSearchResult* FormPadSearchResult = nullptr;
 
 TFormPadSearchResult::TFormPadSearchResult(TComponent* AOwner) : TForm(AOwner) {
-    SetName("FormPadSearchResult");
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poMainFormCenter);
-    SetBounds(Left(), Top(), 360, 260);
+    LoadFormResource(this, PADSearchResultDlgForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, ResultMemo, "ResultMemo");
+    BindFormField(this, OkButton, "OkButton");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
-
-    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "PAD module search result");
-
-    ResultMemo = MakeControl<TMemo>(this, HVKDialogBackGroundPanel1, "ResultMemo", 10, 36, 340, 178);
-    ResultMemo->SetReadOnly(true);
-    ResultMemo->SetColor(clWhite);
-    ResultMemo->Lines()->Add("Scanning for PAD modules.");
-    ResultMemo->Lines()->Add("");
-    ResultMemo->Lines()->Add("Please wait, this will take approximately 20 seconds.");
-
-    OkButton = MakeControl<THVKTransparentButton>(this, HVKDialogBackGroundPanel1, "OkButton", 130, 224, 100, 25);
-    OkButton->SetCaption("Ok");
     Enable();
 }
 

@@ -1,9 +1,8 @@
 #include "framework/UADExtendedPropertyPage.h"
 
-#include "framework/UNewChannelDlg.h"
 #include "platform/core/classes.h"
-#include "platform/gfx/graphics.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKSmartEdit.h"
@@ -11,81 +10,51 @@
 
 TADExtendedPropertyPage* ADExtendedPropertyPage = nullptr;
 
-namespace {
-
-// The marks of the controls, which Cancel takes back.
-constexpr int MarkBufferCount = 2, MarkClockSource = 6, MarkTriggerScan = 8, MarkExternalClockDiv = 9,
-              MarkCutOffFilter = 10, MarkReTrigger = 11, MarkResolution = 13, MarkEncoding = 14, MarkDMAUsage = 15,
-              MarkTriggerMode = 19, MarkReTriggerFreq = 20, MarkMultiscan = 21;
-constexpr int AllMarks[] = {MarkBufferCount,   MarkClockSource, MarkResolution,   MarkEncoding,
-                            MarkDMAUsage,      MarkExternalClockDiv, MarkCutOffFilter, MarkTriggerMode,
-                            MarkTriggerScan,   MarkReTrigger,   MarkReTriggerFreq, MarkMultiscan};
-
-}  // namespace
+QV_FORM_RESOURCE(UADExtendedPropertyPage);
 
 TADExtendedPropertyPage::TADExtendedPropertyPage(TComponent* AOwner) : TForm(AOwner) {
-    SetName("ADExtendedPropertyPage");
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poScreenCenter);
-    SetBounds(Left(), Top(), 440, 370);
+    LoadFormResource(this, UADExtendedPropertyPageForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, BufferCountLabel, "BufferCountLabel");
+    BindFormField(this, BufferCountEdit, "BufferCountEdit");
+    BindFormField(this, ClockSourceLabel, "ClockSourceLabel");
+    BindFormField(this, ClockSourceComboBox, "ClockSourceComboBox");
+    BindFormField(this, ResolutionLabel, "ResolutionLabel");
+    BindFormField(this, ResolutionComboBox, "ResolutionComboBox");
+    BindFormField(this, EncodingLabel, "EncodingLabel");
+    BindFormField(this, EncodingComboBox, "EncodingComboBox");
+    BindFormField(this, DMAUsageLabel, "DMAUsageLabel");
+    BindFormField(this, DMAUsageEdit, "DMAUsageEdit");
+    BindFormField(this, ExternalClockDivLabel, "ExternalClockDivLabel");
+    BindFormField(this, ExternalClockDivEdit, "ExternalClockDivEdit");
+    BindFormField(this, CutOffFilterLabel, "CutOffFilterLabel");
+    BindFormField(this, CutOffFilterComboBox, "CutOffFilterComboBox");
+    BindFormField(this, TriggerModeLabel, "TriggerModeLabel");
+    BindFormField(this, TriggerModeCombo, "TriggerModeCombo");
+    BindFormField(this, TriggerScanLabel, "TriggerScanLabel");
+    BindFormField(this, TriggerScanCombo, "TriggerScanCombo");
+    BindFormField(this, ReTriggerLabel, "ReTriggerLabel");
+    BindFormField(this, ReTriggerCombo, "ReTriggerCombo");
+    BindFormField(this, ReTriggerFreqLabel, "ReTriggerFreqLabel");
+    BindFormField(this, ReTriggerFreqEdit, "ReTriggerFreqEdit");
+    BindFormField(this, MultiscanLabel, "MultiscanLabel");
+    BindFormField(this, EMultiscancount, "EMultiscancount");
+    BindFormField(this, UDMultiscancount, "UDMultiscancount");
+    BindFormField(this, OkButton, "OkButton");
+    BindFormField(this, CancelButton, "CancelButton");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
-
-    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "");
-    TWinControl* p = HVKDialogBackGroundPanel1;
-
+    // The controls tagged with their mark; the edit beside the up-down is not linked to it, so only
+    // the up-down marks a change of the multiscan count.
     const TNotifyEvent change = [this](TObject* Sender) { ControlChange(Sender); };
-    auto list = [&](const char* Name, int Left, int Top, int Tag) {
-        auto* c = MakeControl<TComboBox>(this, p, Name, Left, Top, 200, 21);
-        c->SetStyle(csDropDownList);
-        c->SetTag(Tag);
-        c->OnChange = change;
-        return c;
-    };
-    auto edit = [&](const char* Name, int Left, int Top, int Width, TSmartEditInputKind Kind, int Tag) {
-        auto* e = MakeControl<THVKSmartEdit>(this, p, Name, Left, Top, Width, 21);
-        e->SetInputKind(Kind);
-        e->SetTag(Tag);
-        e->OnChange = change;
-        return e;
-    };
-    BufferCountLabel = MakeLabel(this, p, "BufferCountLabel", 12, 40, "BufferCount:");
-    BufferCountEdit = edit("BufferCountEdit", 12, 56, 80, SmartEditInt, MarkBufferCount);
-    ClockSourceLabel = MakeLabel(this, p, "ClockSourceLabel", 12, 84, "ClockSource");
-    ClockSourceComboBox = list("ClockSourceComboBox", 12, 100, MarkClockSource);
-    ResolutionLabel = MakeLabel(this, p, "ResolutionLabel", 12, 128, "Resolution");
-    ResolutionComboBox = list("ResolutionComboBox", 12, 144, MarkResolution);
-    EncodingLabel = MakeLabel(this, p, "EncodingLabel", 12, 172, "Encoding");
-    EncodingComboBox = list("EncodingComboBox", 12, 188, MarkEncoding);
-    DMAUsageLabel = MakeLabel(this, p, "DMAUsageLabel", 12, 216, "ExDiv");
-    DMAUsageEdit = edit("DMAUsageEdit", 12, 232, 80, SmartEditInt, MarkDMAUsage);
-    ExternalClockDivLabel = MakeLabel(this, p, "ExternalClockDivLabel", 12, 260, "ExDiv");
-    ExternalClockDivEdit = edit("ExternalClockDivEdit", 12, 276, 80, SmartEditInt, MarkExternalClockDiv);
-    CutOffFilterLabel = MakeLabel(this, p, "CutOffFilterLabel", 226, 40, "Cut off freqency:");
-    CutOffFilterComboBox = list("CutOffFilterComboBox", 226, 56, MarkCutOffFilter);
-    TriggerModeLabel = MakeLabel(this, p, "TriggerModeLabel", 226, 84, "Trigger mode:");
-    TriggerModeCombo = list("TriggerModeCombo", 226, 100, MarkTriggerMode);
-    TriggerScanLabel = MakeLabel(this, p, "TriggerScanLabel", 226, 128, "Triggered scan mode:");
-    TriggerScanCombo = list("TriggerScanCombo", 226, 144, MarkTriggerScan);
-    ReTriggerLabel = MakeLabel(this, p, "ReTriggerLabel", 226, 172, "Re-trigger mode:");
-    ReTriggerCombo = list("ReTriggerCombo", 226, 188, MarkReTrigger);
-    ReTriggerFreqLabel = MakeLabel(this, p, "ReTriggerFreqLabel", 226, 216, "Re-Trigger Frequency");
-    ReTriggerFreqEdit = edit("ReTriggerFreqEdit", 226, 232, 100, SmartEditFloat, MarkReTriggerFreq);
-    MultiscanLabel = MakeLabel(this, p, "MultiscanLabel", 226, 260, "Multiscan count:");
-    // The edit and the up-down beside it are not linked: only the up-down marks a change.
-    EMultiscancount = MakeControl<THVKSmartEdit>(this, p, "EMultiscancount", 226, 276, 80, 21);
-    EMultiscancount->SetInputKind(SmartEditInt);
-    EMultiscancount->SetText("0");
-    UDMultiscancount = MakeControl<TUpDown>(this, p, "UDMultiscancount", 306, 276, 17, 21);
-    UDMultiscancount->SetTag(MarkMultiscan);
+    for (int i = 0; i < ComponentCount(); ++i) {
+        if (Components(i)->Tag() == 0) continue;
+        if (auto* list = dynamic_cast<TComboBox*>(Components(i))) list->OnChange = change;
+        else if (auto* edit = dynamic_cast<THVKSmartEdit*>(Components(i))) edit->OnChange = change;
+    }
     UDMultiscancount->OnChangingEx = [this](TObject* Sender, bool& AllowChange, int, TUpDownDirection) {
         MultiscanChanging(Sender, AllowChange);
     };
-
-    OkButton = MakeControl<THVKTransparentButton>(this, p, "OkButton", 100, 326, 100, 25);
-    OkButton->SetCaption("Ok");
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
-    CancelButton = MakeControl<THVKTransparentButton>(this, p, "CancelButton", 240, 326, 100, 25);
-    CancelButton->SetCaption("Cancel");
     CancelButton->OnClick = [this](TObject* Sender) { CancelButtonClick(Sender); };
 }
 
@@ -110,7 +79,7 @@ void TADExtendedPropertyPage::ControlChange(TObject* Sender) {
 }
 
 void TADExtendedPropertyPage::MultiscanChanging(TObject* Sender, bool& AllowChange) {
-    if (Sender->ClassType() == TUpDown::StaticClass()) Mark(MarkMultiscan);
+    if (Sender->ClassType() == TUpDown::StaticClass()) Mark(UDMultiscancount->Tag());
     AllowChange = true;
 }
 
@@ -118,6 +87,7 @@ void TADExtendedPropertyPage::OkButtonClick(TObject*) { Close(); }
 
 void TADExtendedPropertyPage::CancelButtonClick(TObject*) {
     if (ChangeMarks)
-        for (int mark : AllMarks) ChangeMarks->SetBits(mark, false);
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (const intptr_t mark = Components(i)->Tag()) ChangeMarks->SetBits(static_cast<int>(mark), false);
     Close();
 }

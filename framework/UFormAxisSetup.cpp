@@ -3,60 +3,29 @@
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/WizardTopicDot.h"
 
-namespace {
-
-template <class T>
-T* Place(TComponent* Owner, TWinControl* Parent, int Left, int Top, int Width, int Height,
-         const std::string& Caption) {
-    T* c = New<T>(Owner);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    c->SetCaption(Caption);
-    return c;
-}
-
-}  // namespace
+QV_FORM_RESOURCE(UFormAxisSetup);
 
 TFormAxisSetup::TFormAxisSetup(TComponent* AOwner) : TForm(AOwner) {
-    SetBorderStyle(bsNone);
-    SetPosition(poOwnerFormCenter);
-    SetBounds(0, 0, 360, 214);
-    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetCaption("Axis setup");
-    TWinControl* p = HVKDialogBackGroundPanel1;
-
-    TopicChannel = Place<TWizardTopicDotLabel>(this, p, 12, 36, 336, 17, "Select the channel that you want to configure.");
-    CBNames = Place<TComboBox>(this, p, 24, 58, 312, 21, "");
-    CBNames->SetStyle(csDropDownList);
-    TopicParameters = Place<TWizardTopicDotLabel>(this, p, 12, 92, 336, 17, "Enter the new channel parameters.");
-    LMin = Place<TLabel>(this, p, 24, 118, 40, 17, "Min:");
-    EMin = Place<THVKSmartEdit>(this, p, 64, 114, 110, 21, "");
-    LMax = Place<TLabel>(this, p, 186, 118, 40, 17, "Max:");
-    EMax = Place<THVKSmartEdit>(this, p, 226, 114, 110, 21, "");
-    for (THVKSmartEdit* e : {EMin, EMax}) e->SetInputKind(SmartEditFloat);
-
-    BottomStrip = Place<TPanel>(this, p, 0, 0, 0, 40, "");
-    BottomStrip->SetAlign(alBottom);
-    BottomStrip->SetBevelOuter(bvNone);
-    BottomStrip->SetParentColor(true);
-    BDefaults = Place<THVKTransparentButton>(this, BottomStrip, 8, 8, 90, 25, "Set defaults");
-    BDefaults->SetModalResult(mrIgnore);
-    BCancel = Place<THVKTransparentButton>(this, BottomStrip, 180, 8, 75, 25, "Cancel");
-    BCancel->SetModalResult(mrCancel);
-    BCancel->SetCancel(true);
-    BOK = Place<THVKTransparentButton>(this, BottomStrip, 265, 8, 75, 25, "OK");
-    BOK->SetModalResult(mrOk);
-    BOK->SetDefault(true);
-
+    LoadFormResource(this, UFormAxisSetupForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, TopicChannel, "TopicChannel");
+    BindFormField(this, CBNames, "CBNames");
+    BindFormField(this, TopicParameters, "TopicParameters");
+    BindFormField(this, LMin, "LMin");
+    BindFormField(this, EMin, "EMin");
+    BindFormField(this, LMax, "LMax");
+    BindFormField(this, EMax, "EMax");
+    BindFormField(this, BottomStrip, "BottomStrip");
+    BindFormField(this, BDefaults, "BDefaults");
+    BindFormField(this, BCancel, "BCancel");
+    BindFormField(this, BOK, "BOK");
     CBNames->OnChange = [this](TObject*) { SelectionChanged(); };
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { StoreEdits(); };

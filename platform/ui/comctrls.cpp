@@ -487,12 +487,18 @@ PUBLISHED(TTabSheet, TWinControl,
     PROPERTY("Caption", &TTabSheet::Caption, &TTabSheet::SetCaption),
     PROPERTY("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible, Default(true)));
 
+PUBLISHED(TUpDown, TWinControl,
+    PROPERTY("Min", &TUpDown::Min, &TUpDown::SetMin, Default(0)),
+    PROPERTY("Max", &TUpDown::Max, &TUpDown::SetMax, Default(100)),
+    PROPERTY("Position", &TUpDown::Position, &TUpDown::SetPosition, Default(0)));
+
 // Streams create these classes by name.
 namespace {
 const bool ComctrlsRegistered = [] {
     RegisterClass(TTabSheet::StaticClass());
     RegisterClass(TPageControl::StaticClass());
     RegisterClass(TTrackBar::StaticClass());
+    RegisterClass(TUpDown::StaticClass());
     RegisterClass(TToolBar::StaticClass());
     return true;
 }();

@@ -1104,6 +1104,7 @@ const bool StdctrlsRegistered = [] {
     RegisterClass(TGroupBox::StaticClass());
     RegisterClass(TComboBox::StaticClass());
     RegisterClass(TListBox::StaticClass());
+    RegisterClass(TCheckListBox::StaticClass());
     RegisterClass(TScrollBar::StaticClass());
     return true;
 }();
