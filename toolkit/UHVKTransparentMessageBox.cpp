@@ -2,9 +2,12 @@
 
 #include <memory>
 
-#include "platform/gfx/graphics.h"
+#include "platform/ui/formresource.h"
+#include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
+
+QV_FORM_RESOURCE(UHVKTransparentMessageBox);
 
 const char* const rsMsgButtonYES = "Yes";
 const char* const rsMsgButtonNO = "No";
@@ -17,35 +20,14 @@ const char* const rsMsgButtonSTART = "Start";
 const char* const rsMsgButtonContinue = "Continue";
 
 THVKTransparentMessageBox::THVKTransparentMessageBox(TComponent* AOwner) : TForm(AOwner) {
-    SetBorderStyle(bsNone);
-    SetBounds(Left(), Top(), 378, 154);
-    Font()->SetName("Arial");
-    HVKDialogBackGroundPanel1 = new THVKDialogBackGroundPanel(this);
-    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetBorderIcons({});
-
-    MessageLine1 = new TLabel(this);
-    MessageLine1->SetName("MessageLine1");
-    MessageLine1->SetParent(HVKDialogBackGroundPanel1);
-    MessageLine1->SetAutoSize(false);
-    MessageLine1->SetBounds(8, 40, 361, 57);
-    MessageLine1->SetAlignment(taCenter);
-    MessageLine1->SetWordWrap(true);
-    MessageLine1->SetCaption("");
-
-    THVKTransparentButton** buttons[] = {&FirstButton, &SecondButton, &ThirdButton};
-    const char* names[] = {"FirstButton", "SecondButton", "ThirdButton"};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new THVKTransparentButton(this);
-        b->SetName(names[i]);
-        b->SetParent(HVKDialogBackGroundPanel1);
-        b->SetBounds(24 + 112 * i, 112, 105, 25);
-        b->OnClick = [this, i](TObject*) { Press(i + 1); };
-        *buttons[i] = b;
-    }
+    LoadFormResource(this, UHVKTransparentMessageBoxForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, MessageLine1, "MessageLine1");
+    BindFormField(this, FirstButton, "FirstButton");
+    BindFormField(this, SecondButton, "SecondButton");
+    BindFormField(this, ThirdButton, "ThirdButton");
+    THVKTransparentButton* buttons[] = {FirstButton, SecondButton, ThirdButton};
+    for (int i = 0; i < 3; ++i) buttons[i]->OnClick = [this, i](TObject*) { Press(i + 1); };
 }
 
 void THVKTransparentMessageBox::SetButtons(const std::string& First, const std::string& Second,

@@ -1,41 +1,23 @@
 #include "unpacker/UnitMain.h"
 
 #include "platform/core/fileutils.h"
-#include "platform/gfx/graphics.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/timer.h"
 #include "unpacker/zipextract.h"
+
+QV_FORM_RESOURCE(UnitMain);
 
 const char* const PackageFileName = "Package.__P";
 const char* const PackageZipFileName = "Package.ZIP";
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner), ProgramDir(ExecutableDir()) {
     SetWindowClassName("TFormMain");
-    SetName("FormMain");
-    SetCaption("Unbaler");
-    SetBorderStyle(bsNone);
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poDesktopCenter);
-    SetClientWidth(312);
-    SetClientHeight(55);
-    Font()->SetName("MS Sans Serif");
-    Font()->SetSize(8);
+    LoadFormResource(this, UnitMainForm);
+    BindFormField(this, Timer1, "Timer1");
+    BindFormField(this, Panel1, "Panel1");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
-
-    Panel1 = New<TPanel>(this);
-    Panel1->SetName("Panel1");
-    Panel1->SetParent(this);
-    Panel1->SetAlign(alClient);
-    Panel1->SetBevelInner(bvLowered);
-    Panel1->SetCaption("Uncompressing temporary files - Please wait!");
-    Panel1->Font()->SetStyle(TFontStyles{fsBold});
-    Panel1->Font()->SetColor(clRed);
-
-    Timer1 = New<TTimer>(this);
-    Timer1->SetName("Timer1");
-    Timer1->SetEnabled(false);
-    Timer1->SetInterval(1000);
     Timer1->OnTimer = [this](TObject* Sender) { Timer1Timer(Sender); };
 }
 
