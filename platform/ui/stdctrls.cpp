@@ -86,8 +86,13 @@ void TLabel::FontChanged() {
     TGraphicControl::FontChanged();
 }
 
+void TLabel::Loaded() {
+    TGraphicControl::Loaded();
+    AdjustBounds();
+}
+
 void TLabel::AdjustBounds() {
-    if (!FAutoSize) return;
+    if (!FAutoSize || ComponentState().Contains(csReading)) return;
     const std::string text = Caption().empty() ? " " : Caption();
     if (FWordWrap) {
         // Keeps the width, takes the height of the wrapped text.

@@ -49,8 +49,11 @@ protected:
     void Paint() override;
     void TextChanged() override;
     void FontChanged() override;
+    void Loaded() override;
 
 private:
+    // Takes the size of the caption when AutoSize; not while a stream sets the properties one by one
+    // (the size read stays until Loaded), so the order they are read in does not matter.
     void AdjustBounds();
     bool FAutoSize = true;
     TAlignment FAlignment = taLeftJustify;

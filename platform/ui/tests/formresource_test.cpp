@@ -118,3 +118,26 @@ TEST(FormResource, AControlTheCodeLooksForMustBeInTheFormWithItsClass) {
         }
     }
 }
+
+// A label's size, its caption and its auto size come in the order of the published properties, so a
+// label that does not size itself keeps the size the file gives, and one that does is sized to its
+// caption once read, whatever size the file gives.
+TEST(FormResource, ALabelIsSizedOnceItIsRead) {
+    TForm form(nullptr);
+    LoadFormResource(&form, TFormResource{"ui/tests/Labels.form",
+                                          "object F: TForm\n"
+                                          "  object Fixed: TLabel\n    Width = 20\n    Height = 21\n"
+                                          "    Caption = 'A longer caption'\n    AutoSize = False\n  end\n"
+                                          "  object Sized: TLabel\n    Width = 3\n    Height = 4\n"
+                                          "    Caption = 'A longer caption'\n  end\n"
+                                          "end\n"});
+    const TLabel* fixed = FormComponent<TLabel>(&form, "Fixed");
+    EXPECT_EQ(fixed->Width(), 20);
+    EXPECT_EQ(fixed->Height(), 21);
+    TLabel reference(nullptr);
+    reference.SetCaption("A longer caption");
+    const TLabel* sized = FormComponent<TLabel>(&form, "Sized");
+    EXPECT_EQ(sized->Width(), reference.Width());
+    EXPECT_EQ(sized->Height(), reference.Height());
+    EXPECT_GT(sized->Width(), 20);
+}
