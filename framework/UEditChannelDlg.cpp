@@ -7,6 +7,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKSmartEdit.h"
@@ -14,76 +15,56 @@
 #include "toolkit/UTDColorDialog.h"
 #include "toolkit/WizardTopicDot.h"
 
+QV_FORM_RESOURCE(UChannelPropertiesDlg);
+QV_FORM_RESOURCE(UEditChannelDlg);
+
 TEditChannelDlg* EditChannelDlg = nullptr;
+
+namespace {
+// The dialogs' form files start from the common part's, which names the class.
+const bool ChannelPropertiesDlgRegistered = [] {
+    RegisterClass(TChannelPropertiesDlg::StaticClass());
+    return true;
+}();
+}  // namespace
 
 // TChannelPropertiesDlg
 
-TChannelPropertiesDlg::TChannelPropertiesDlg(TComponent* AOwner, int Width, const std::string& ScaleCaption,
-                                             const std::string& OffsetCaption)
-    : TForm(AOwner) {
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poMainFormCenter);
-    SetBounds(Left(), Top(), Width, 400);
-
-    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "Edit channel properties");
-
-    PageControl = New<THVKTransparentPageControl>(this);
-    PageControl->SetName("PageControl");
-    PageControl->SetParent(HVKDialogBackGroundPanel1);
-    PageControl->SetAlign(alClient);
-    PageControl->SetControlBorderStyle(cbsNone);
-    PageControl->SetTabSheetControlBorderStyle(cbsNone);
-    Page = PageControl->AddPage("Channel");
-    Page->SetTabVisible(false);
-    TWinControl* p = Page;
-
-    HeadingLabel = MakeControl<TWizardTopicDotLabel>(this, p, "HeadingLabel", 8, 8, Width - 24, 17);
-    HeadingLabel->SetAutoSize(false);
-    HeadingLabel->SetTransparent(true);
-    HeadingLabel->Font()->SetStyle({fsBold});
-
-    OriginCaptionLabel = MakeLabel(this, p, "OriginCaptionLabel", 8, 38, "Channel origin:");
-    OriginLabel = MakeLabel(this, p, "OriginLabel", 112, 38, "");
-    BranchLabel = MakeLabel(this, p, "BranchLabel", 8, 62, "Channel branch:");
-    BranchEdit = MakeControl<THVKSmartEdit>(this, p, "BranchEdit", 112, 58, 200, 21);
-    BranchEdit->SetReadOnly(true);
-    BranchEdit->SetEnabled(false);
-    NameLabel = MakeLabel(this, p, "NameLabel", 8, 88, "Channel name:");
-    NameEdit = MakeControl<THVKSmartEdit>(this, p, "NameEdit", 112, 84, 200, 21);
-    UnitLabel = MakeLabel(this, p, "UnitLabel", 8, 114, "Unit:");
-    UnitEdit = MakeControl<THVKSmartEdit>(this, p, "UnitEdit", 112, 110, 200, 21);
-    ColorLabel = MakeLabel(this, p, "ColorLabel", 8, 140, "Line color:");
-    ColorPanel = MakeControl<TPanel>(this, p, "ColorPanel", 112, 136, 200, 21);
-    ColorPanel->SetCaption("Line color");
-    ColorPanel->SetBevelOuter(bvLowered);
+TChannelPropertiesDlg::TChannelPropertiesDlg(TComponent* AOwner) : TForm(AOwner) {
+    LoadFormResource(this, UChannelPropertiesDlgForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, PageControl, "PageControl");
+    BindFormField(this, Page, "HVKTransparentTabSheet0");
+    BindFormField(this, HeadingLabel, "HeadingLabel");
+    BindFormField(this, OriginCaptionLabel, "OriginCaptionLabel");
+    BindFormField(this, OriginLabel, "OriginLabel");
+    BindFormField(this, BranchLabel, "BranchLabel");
+    BindFormField(this, BranchEdit, "BranchEdit");
+    BindFormField(this, NameLabel, "NameLabel");
+    BindFormField(this, NameEdit, "NameEdit");
+    BindFormField(this, UnitLabel, "UnitLabel");
+    BindFormField(this, UnitEdit, "UnitEdit");
+    BindFormField(this, ColorLabel, "ColorLabel");
+    BindFormField(this, ColorPanel, "ColorPanel");
+    BindFormField(this, AutoRangeCheckBox, "AutoRangeCheckBox");
+    BindFormField(this, MinLabel, "MinLabel");
+    BindFormField(this, MinEdit, "MinEdit");
+    BindFormField(this, MaxLabel, "MaxLabel");
+    BindFormField(this, MaxEdit, "MaxEdit");
+    BindFormField(this, GainLabel, "GainLabel");
+    BindFormField(this, GainComboBox, "GainComboBox");
+    BindFormField(this, ScaleLabel, "ScaleLabel");
+    BindFormField(this, ScaleEdit, "ScaleEdit");
+    BindFormField(this, OffsetLabel, "OffsetLabel");
+    BindFormField(this, OffsetEdit, "OffsetEdit");
+    BindFormField(this, OkButton, "OkButton");
+    BindFormField(this, CancelButton, "CancelButton");
     ColorPanel->OnClick = [this](TObject* Sender) { ColorPanelClick(Sender); };
-
-    AutoRangeCheckBox = MakeControl<THVKTransparentCheckBox>(this, p, "AutoRangeCheckBox", 8, 166, 200, 17);
-    AutoRangeCheckBox->SetCaption("Automatic range");
     // The show runs the click's step itself once the page is filled.
     AutoRangeCheckBox->OnClick = [this](TObject*) {
         if (Visible()) CalculateRanges();
     };
-    MinLabel = MakeLabel(this, p, "MinLabel", 8, 194, "Minimum range:");
-    MinEdit = MakeFloatEdit(this, p, "MinEdit", 112, 190, 95);
-    MaxLabel = MakeLabel(this, p, "MaxLabel", 8, 220, "Maximum range:");
-    MaxEdit = MakeFloatEdit(this, p, "MaxEdit", 112, 216, 95);
-    GainLabel = MakeLabel(this, p, "GainLabel", 8, 246, "Gain");
-    GainComboBox = MakeControl<TComboBox>(this, p, "GainComboBox", 112, 242, 95, 21);
-    GainComboBox->SetStyle(csDropDownList);
     GainComboBox->OnChange = [this](TObject*) { CalculateRanges(); };
-    ScaleLabel = MakeLabel(this, p, "ScaleLabel", 8, 278, ScaleCaption);
-    ScaleEdit = MakeFloatEdit(this, p, "ScaleEdit", 112, 274, 95);
-    OffsetLabel = MakeLabel(this, p, "OffsetLabel", 8, 304, OffsetCaption);
-    OffsetEdit = MakeFloatEdit(this, p, "OffsetEdit", 112, 300, 95);
-
-    OkButton = MakeControl<THVKTransparentButton>(this, p, "OkButton", Width / 2 - 110, 336, 100, 25);
-    OkButton->SetCaption("Ok");
-    OkButton->SetDefault(true);
-    CancelButton = MakeControl<THVKTransparentButton>(this, p, "CancelButton", Width / 2 + 10, 336, 100, 25);
-    CancelButton->SetCaption("Cancel");
-    CancelButton->SetCancel(true);
-    CancelButton->SetModalResult(mrCancel);
 }
 
 void TChannelPropertiesDlg::SplitName(const std::string& Name, std::string& NamePart, std::string& Branch) {
@@ -195,19 +176,16 @@ void TChannelPropertiesDlg::ColorPanelClick(TObject*) {
 
 // TEditChannelDlg
 
-TEditChannelDlg::TEditChannelDlg(TComponent* AOwner) : TChannelPropertiesDlg(AOwner, 600, "Scale:", "Offset:") {
-    SetName("EditChannelDlg");
+TEditChannelDlg::TEditChannelDlg(TComponent* AOwner) : TChannelPropertiesDlg(AOwner) {
+    LoadFormResource(this, UEditChannelDlgForm);
+    BindFormField(this, OperationLabel, "OperationLabel");
+    BindFormField(this, OperationComboBox, "OperationComboBox");
+    BindFormField(this, InnerPanel, "InnerPanel");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
     CancelButton->OnClick = [this](TObject* Sender) { CancelButtonClick(Sender); };
-
-    TWinControl* p = Page;
-    OperationLabel = MakeLabel(this, p, "OperationLabel", 330, 38, "Channel operation:");
-    OperationComboBox = MakeControl<TComboBox>(this, p, "OperationComboBox", 330, 54, 230, 21);
-    OperationComboBox->SetStyle(csDropDownList);
     OperationComboBox->OnChange = [this](TObject* Sender) { OperationChange(Sender); };
-    InnerPanel = MakeControl<TMathChannelArea>(this, p, "InnerPanel", 322, 84, 260, 180);
     // The groups' lists are drop-down lists whose choice is the channel's first input at once.
     InnerPanel->OnGroupCreated = [this](TComboBox* List) {
         List->SetStyle(csDropDownList);

@@ -24,12 +24,12 @@ class TXqMeasureSourceEx;
 class TXqMSExChannelInformation;
 class TXqVirtualChannelTable;
 
-// The channel dialogs' common part: the page with name, unit, colour, range, gain, scale and offset.
+// The channel dialogs' common part: the page with name, unit, colour, range, gain, scale and offset,
+// laid out in its form file; each dialog's own form file builds on it.
 class TChannelPropertiesDlg : public TForm {
     QV_CLASS(TChannelPropertiesDlg, TForm)
 public:
-    TChannelPropertiesDlg(TComponent* AOwner, int Width, const std::string& ScaleCaption,
-                          const std::string& OffsetCaption);
+    explicit TChannelPropertiesDlg(TComponent* AOwner);
 
     // Set by the caller before the show; neither is owned. Without a description the dialog shows
     // nothing and Ok closes it with Cancel.

@@ -1,19 +1,20 @@
 #include "framework/UEditChannelNewDlg.h"
 
-#include "framework/UNewChannelDlg.h"
 #include "framework/XqMeasData.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKTransparentControl.h"
 #include "toolkit/HVKTransparentPageControl.h"
 
+QV_FORM_RESOURCE(UEditChannelNewDlg);
+
 TEditChannelDlgNew* EditChannelDlgNew = nullptr;
 
-TEditChannelDlgNew::TEditChannelDlgNew(TComponent* AOwner)
-    : TChannelPropertiesDlg(AOwner, 360, "Scale (m):", "Offset (b):") {
-    SetName("EditChannelDlgNew");
+TEditChannelDlgNew::TEditChannelDlgNew(TComponent* AOwner) : TChannelPropertiesDlg(AOwner) {
+    LoadFormResource(this, UEditChannelNewDlgForm);
+    BindFormField(this, LineLabel, "LineLabel");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
-    LineLabel = MakeLabel(this, Page, "LineLabel", 220, 291, "Y = m * X + b");
 }
 
 TEditChannelDlgNew::~TEditChannelDlgNew() {

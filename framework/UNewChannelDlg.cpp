@@ -10,11 +10,17 @@
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/graphics.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKSmartComboBox.h"
 #include "toolkit/HVKSmartEdit.h"
 #include "toolkit/WizardTopicDot.h"
+
+QV_FORM_RESOURCE(UNewChannelDlg);
+QV_FORM_RESOURCE(UMathChannelArea);
+QV_FORM_RESOURCE(UTwopointScalingMask);
+QV_FORM_RESOURCE(UPolylinMask);
 
 TCreateVirtChannelDlg* CreateVirtChannelDlg = nullptr;
 
@@ -24,24 +30,13 @@ namespace {
 
 TObject* Carried(int32_t Position) { return reinterpret_cast<TObject*>(static_cast<intptr_t>(Position)); }
 
-int Below(const TControl* Control, int Gap) { return Control->Top() + Control->Height() + Gap; }
+// The dialogs' form files create the area by name.
+const bool MathChannelAreaRegistered = [] {
+    RegisterClass(TMathChannelArea::StaticClass());
+    return true;
+}();
 
 }  // namespace
-
-TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
-                  const std::string& Caption) {
-    auto* l = MakeControl<TLabel>(Owner, Parent, Name, Left, Top, 0, 0);
-    l->SetTransparent(true);
-    l->SetParentColor(true);
-    l->SetCaption(Caption);
-    return l;
-}
-
-THVKSmartEdit* MakeFloatEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width) {
-    auto* e = MakeControl<THVKSmartEdit>(Owner, Parent, Name, Left, Top, Width, 21);
-    e->SetInputKind(SmartEditFloat);
-    return e;
-}
 
 Variant SourcePropertyValue(TXqMeasureSourceEx* Source, const std::string& Name) {
     Variant value = Null();
@@ -135,19 +130,17 @@ double EditFloatOrZero(const THVKSmartEdit* Edit) {
 // TTwopointScalingMask
 
 TTwopointScalingMask::TTwopointScalingMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner) {
-    SetAlign(alClient);
-    ChannelLabel = MakeLabel(this, this, "ChannelLabel", 8, 5, "Channel 1:");
-    ChannelComboBox = MakeControl<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 145, 21);
-    ChannelComboBox->SetStyle(csDropDownList);
-    OrigXLabel = MakeLabel(this, this, "OrigXLabel", 8, Below(ChannelComboBox, 3), "Orig. X:");
-    ScaleX1Edit = MakeFloatEdit(this, this, "ScaleX1Edit", 8, Below(OrigXLabel, 1), 65);
-    OrigYLabel = MakeLabel(this, this, "OrigYLabel", 8, Below(ScaleX1Edit, 3), "Orig. Y:");
-    ScaleX2Edit = MakeFloatEdit(this, this, "ScaleX2Edit", 8, Below(OrigYLabel, 1), 65);
-    const int second = ScaleX1Edit->Left() + ScaleX1Edit->Width() + 15;
-    ScaledXLabel = MakeLabel(this, this, "ScaledXLabel", second, OrigXLabel->Top(), "Scaled X:");
-    ScaleY1Edit = MakeFloatEdit(this, this, "ScaleY1Edit", second, ScaleX1Edit->Top(), 65);
-    ScaledYLabel = MakeLabel(this, this, "ScaledYLabel", second, OrigYLabel->Top(), "Scaled Y:");
-    ScaleY2Edit = MakeFloatEdit(this, this, "ScaleY2Edit", second, ScaleX2Edit->Top(), 65);
+    LoadFormResource(this, UTwopointScalingMaskForm);
+    BindFormField(this, ChannelLabel, "ChannelLabel");
+    BindFormField(this, ChannelComboBox, "ChannelComboBox");
+    BindFormField(this, OrigXLabel, "OrigXLabel");
+    BindFormField(this, ScaleX1Edit, "ScaleX1Edit");
+    BindFormField(this, OrigYLabel, "OrigYLabel");
+    BindFormField(this, ScaleX2Edit, "ScaleX2Edit");
+    BindFormField(this, ScaledXLabel, "ScaledXLabel");
+    BindFormField(this, ScaleY1Edit, "ScaleY1Edit");
+    BindFormField(this, ScaledYLabel, "ScaledYLabel");
+    BindFormField(this, ScaleY2Edit, "ScaleY2Edit");
 }
 
 void TTwopointScalingMask::ShowPoints(const TXqMSExChannelInformation& Info) {
@@ -167,28 +160,13 @@ void TTwopointScalingMask::StorePoints(TXqMSExChannelInformation& Info) const {
 // TPolylinMask
 
 TPolylinMask::TPolylinMask(TComponent* AOwner) : THVKTransparentGroupBox(AOwner) {
-    SetAlign(alClient);
-    ChannelLabel = MakeLabel(this, this, "ChannelLabel", 8, 5, "Channel 1:");
-    ChannelComboBox = MakeControl<TComboBox>(this, this, "ChannelComboBox", 8, Below(ChannelLabel, 3), 150, 21);
-    ChannelComboBox->SetStyle(csDropDown);
-    static const char* const labelNames[7] = {"P0Label", "P1Label", "P2Label", "P3Label", "P4Label", "P5Label", "P6Label"};
-    static const char* const editNames[7] = {"P0Edit", "P1Edit", "P2Edit", "P3Edit", "P4Edit", "P5Edit", "P6Edit"};
-    int left = 8;
-    int top = Below(ChannelComboBox, 2);
+    LoadFormResource(this, UPolylinMaskForm);
+    BindFormField(this, ChannelLabel, "ChannelLabel");
+    BindFormField(this, ChannelComboBox, "ChannelComboBox");
     for (size_t i = 0; i < 7; ++i) {
-        if (i == 4) {
-            // The second column starts at the height of p1, beside the p2 edit.
-            left = CoefficientEdits[2]->Left() + CoefficientEdits[2]->Width() + 2;
-            top = CoefficientEdits[1]->Top();
-        }
-        THVKSmartEdit* edit = MakeFloatEdit(this, this, editNames[i], left + 20, top, 52);
-        TLabel* label = MakeLabel(this, this, labelNames[i], left, top, std::string("p").append(IntToStr(static_cast<int>(i))).append(":"));
-        label->SetAutoSize(false);
-        label->SetBounds(left, top, 20, edit->Height());
-        label->SetLayout(tlCenter);
-        CoefficientEdits[i] = edit;
-        CoefficientLabels[i] = label;
-        top = Below(edit, 1);
+        const std::string p = "P" + IntToStr(static_cast<int>(i));
+        BindFormField(this, CoefficientLabels[i], p + "Label");
+        BindFormField(this, CoefficientEdits[i], p + "Edit");
     }
 }
 
@@ -203,18 +181,14 @@ void TPolylinMask::StoreCoefficients(std::array<double, 7>& Coefficients) const 
 // TMathChannelArea
 
 TMathChannelArea::TMathChannelArea(TComponent* AOwner) : TPanel(AOwner) {
-    SetBevelOuter(bvNone);
-    SetParentColor(true);
-    SetCaption("");
-    Channel1Label = MakeLabel(AOwner, this, "Channel1Label", 8, 0, "Channel 1");
-    Channel1ComboBox = MakeControl<TComboBox>(AOwner, this, "Channel1ComboBox", 8, 16, 220, 21);
-    Channel1ComboBox->SetStyle(csDropDownList);
-    Channel2Label = MakeLabel(AOwner, this, "Channel2Label", 8, 44, "Channel 2");
-    Channel2ComboBox = MakeControl<TComboBox>(AOwner, this, "Channel2ComboBox", 8, 60, 220, 21);
-    Channel2ComboBox->SetStyle(csDropDownList);
-    WindowLabel = MakeLabel(AOwner, this, "WindowLabel", 8, 88, "Window");
-    WindowComboBox = MakeControl<TComboBox>(AOwner, this, "WindowComboBox", 8, 104, 220, 21);
-    WindowComboBox->SetStyle(csDropDownList);
+    // Its controls belong to the dialog, as the dialog's own do.
+    LoadFormResource(this, UMathChannelAreaForm);
+    BindFormField(GetChildOwner(), Channel1Label, "Channel1Label");
+    BindFormField(GetChildOwner(), Channel1ComboBox, "Channel1ComboBox");
+    BindFormField(GetChildOwner(), Channel2Label, "Channel2Label");
+    BindFormField(GetChildOwner(), Channel2ComboBox, "Channel2ComboBox");
+    BindFormField(GetChildOwner(), WindowLabel, "WindowLabel");
+    BindFormField(GetChildOwner(), WindowComboBox, "WindowComboBox");
 }
 
 void TMathChannelArea::SetUpComboBox(TComboBox* List) {
@@ -306,46 +280,28 @@ void TMathChannelArea::ChangeOperation(int Operation, const TXqMSExChannelInform
 // TCreateVirtChannelDlg
 
 TCreateVirtChannelDlg::TCreateVirtChannelDlg(TComponent* AOwner) : TForm(AOwner) {
-    SetName("CreateVirtChannelDlg");
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poMainFormCenter);
-    SetBounds(Left(), Top(), 520, 330);
+    LoadFormResource(this, UNewChannelDlgForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, HeadingLabel, "HeadingLabel");
+    BindFormField(this, NameLabel, "NameLabel");
+    BindFormField(this, NameEdit, "NameEdit");
+    BindFormField(this, UnitLabel, "UnitLabel");
+    BindFormField(this, UnitEdit, "UnitEdit");
+    BindFormField(this, MinLabel, "MinLabel");
+    BindFormField(this, MinEdit, "MinEdit");
+    BindFormField(this, MaxLabel, "MaxLabel");
+    BindFormField(this, MaxEdit, "MaxEdit");
+    BindFormField(this, OperationLabel, "OperationLabel");
+    BindFormField(this, OperationComboBox, "OperationComboBox");
+    BindFormField(this, InnerPanel, "InnerPanel");
+    BindFormField(this, OkButton, "OkButton");
+    BindFormField(this, CancelButton, "CancelButton");
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
-
-    HVKDialogBackGroundPanel1 = AddDialogFrame(this, "Create a new mathematical channel");
-    TWinControl* p = HVKDialogBackGroundPanel1;
-
-    HeadingLabel = MakeControl<TWizardTopicDotLabel>(this, p, "HeadingLabel", 12, 36, 490, 17);
-    HeadingLabel->SetAutoSize(false);
-    HeadingLabel->SetTransparent(true);
-    HeadingLabel->Font()->SetStyle({fsBold});
-
-    NameLabel = MakeLabel(this, p, "NameLabel", 12, 66, "Channel name:");
-    NameEdit = MakeControl<THVKSmartEdit>(this, p, "NameEdit", 12, 82, 200, 21);
-    UnitLabel = MakeLabel(this, p, "UnitLabel", 12, 110, "Unit:");
-    UnitEdit = MakeControl<THVKSmartEdit>(this, p, "UnitEdit", 12, 126, 200, 21);
-    MinLabel = MakeLabel(this, p, "MinLabel", 12, 154, "Minimum range:");
-    MinEdit = MakeFloatEdit(this, p, "MinEdit", 12, 170, 95);
-    MaxLabel = MakeLabel(this, p, "MaxLabel", 117, 154, "Maximum range:");
-    MaxEdit = MakeFloatEdit(this, p, "MaxEdit", 117, 170, 95);
-    OperationLabel = MakeLabel(this, p, "OperationLabel", 12, 198, "Mathematical operation:");
-    OperationComboBox = MakeControl<TComboBox>(this, p, "OperationComboBox", 12, 214, 200, 21);
-    OperationComboBox->SetStyle(csDropDownList);
     OperationComboBox->OnChange = [this](TObject* Sender) { OperationChange(Sender); };
-
-    InnerPanel = MakeControl<TMathChannelArea>(this, p, "InnerPanel", 230, 66, 276, 180);
     Channel1ComboBox = InnerPanel->Channel1ComboBox;
     Channel2ComboBox = InnerPanel->Channel2ComboBox;
     WindowComboBox = InnerPanel->WindowComboBox;
-
-    OkButton = MakeControl<THVKTransparentButton>(this, p, "OkButton", 150, 290, 100, 25);
-    OkButton->SetCaption("Ok");
-    OkButton->SetDefault(true);
     OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
-    CancelButton = MakeControl<THVKTransparentButton>(this, p, "CancelButton", 270, 290, 100, 25);
-    CancelButton->SetCaption("Cancel");
-    CancelButton->SetCancel(true);
-    CancelButton->SetModalResult(mrCancel);
 }
 
 TCreateVirtChannelDlg::~TCreateVirtChannelDlg() {

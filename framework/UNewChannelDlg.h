@@ -22,20 +22,6 @@ class TXqMeasureSourceEx;
 class TXqMSExChannelInformation;
 class TXqVirtualChannelTable;
 
-// A control of Owner on Parent, named and placed.
-template <class T>
-T* MakeControl(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
-    auto* c = New<T>(Owner);
-    c->SetName(Name);
-    c->SetParent(Parent);
-    c->SetBounds(Left, Top, Width, Height);
-    return c;
-}
-// A transparent label in the parent's font and colour.
-TLabel* MakeLabel(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top,
-                  const std::string& Caption);
-THVKSmartEdit* MakeFloatEdit(TComponent* Owner, TWinControl* Parent, const char* Name, int Left, int Top, int Width);
-
 // The window functions of an FFT channel, in the order of their ordinals.
 extern const char* const FFTWindowNames[4];
 
@@ -68,6 +54,8 @@ class TTwopointScalingMask : public THVKTransparentGroupBox {
     QV_CLASS(TTwopointScalingMask, THVKTransparentGroupBox)
 public:
     explicit TTwopointScalingMask(TComponent* AOwner);
+    // The group owns the controls of its form file, so that it takes them along when it goes.
+    TComponent* GetChildOwner() override { return this; }
 
     TLabel* ChannelLabel = nullptr;
     TComboBox* ChannelComboBox = nullptr;
@@ -91,6 +79,8 @@ class TPolylinMask : public THVKTransparentGroupBox {
     QV_CLASS(TPolylinMask, THVKTransparentGroupBox)
 public:
     explicit TPolylinMask(TComponent* AOwner);
+    // The group owns the controls of its form file, so that it takes them along when it goes.
+    TComponent* GetChildOwner() override { return this; }
 
     TLabel* ChannelLabel = nullptr;
     TComboBox* ChannelComboBox = nullptr;

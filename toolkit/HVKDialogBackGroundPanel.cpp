@@ -8,18 +8,6 @@
 #include "platform/gfx/graphics.h"
 #include "platform/ui/forms.h"
 
-THVKDialogBackGroundPanel* AddDialogFrame(TCustomForm* Form, const std::string& Caption) {
-    Form->SetBorderStyle(bsNone);
-    auto* frame = New<THVKDialogBackGroundPanel>(Form);
-    frame->SetName("HVKDialogBackGroundPanel1");
-    frame->SetParent(Form);
-    frame->SetAlign(alClient);
-    frame->SetHasCaption(true);
-    frame->SetBorderIcons({gbiClose});
-    frame->SetCaption(Caption);
-    return frame;
-}
-
 void TakeFormFont(TCustomForm* Form, THVKDialogBackGroundPanel* Frame) {
     Form->Font()->SetColor(clWindowText);
     Frame->SetFont(Form->Font());

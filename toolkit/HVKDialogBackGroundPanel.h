@@ -119,9 +119,6 @@ private:
     TPoint FDownScreen;
 };
 
-// Makes Form borderless and fills it with its frame "HVKDialogBackGroundPanel1": caption bar with
-// Caption and the close icon.
-THVKDialogBackGroundPanel* AddDialogFrame(TCustomForm* Form, const std::string& Caption);
 // How a framed dialog looks once shown: the form's text in the window-text colour, the frame in the
 // form's font.
 void TakeFormFont(TCustomForm* Form, THVKDialogBackGroundPanel* Frame);
