@@ -265,7 +265,8 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
-    SetBounds(Left(), Top(), Height(), Width());
+    // A form file gives the size the bar has in its orientation.
+    if (!ComponentState().Contains(csLoading)) SetBounds(Left(), Top(), Height(), Width());
     Invalidate();
 }
 

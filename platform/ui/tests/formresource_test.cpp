@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
@@ -140,4 +141,20 @@ TEST(FormResource, ALabelIsSizedOnceItIsRead) {
     EXPECT_EQ(sized->Width(), reference.Width());
     EXPECT_EQ(sized->Height(), reference.Height());
     EXPECT_GT(sized->Width(), 20);
+}
+
+// The track bar turns its size with its orientation in code; from a form file, which gives its size
+// before its orientation, it keeps the size the file gives.
+TEST(FormResource, AVerticalTrackBarKeepsTheSizeItsFileGives) {
+    TForm form(nullptr);
+    LoadFormResource(&form, TFormResource{"ui/tests/Slider.form",
+                                          "object F: TForm\n  object Slider: TTrackBar\n    Width = 25\n"
+                                          "    Height = 265\n    Orientation = trVertical\n  end\nend\n"});
+    TTrackBar* slider = FormComponent<TTrackBar>(&form, "Slider");
+    EXPECT_EQ(slider->Orientation(), trVertical);
+    EXPECT_EQ(slider->Width(), 25);
+    EXPECT_EQ(slider->Height(), 265);
+    slider->SetOrientation(trHorizontal);
+    EXPECT_EQ(slider->Width(), 265);
+    EXPECT_EQ(slider->Height(), 25);
 }
