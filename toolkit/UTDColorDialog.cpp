@@ -11,35 +11,19 @@
 #include "platform/gfx/picture.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
 #include "toolkit/HVKTransparentControl.h"
+
+QV_FORM_RESOURCE(UTDColorDialog);
 
 namespace {
 
 constexpr int kCollapsedWidth = 205;
 constexpr int kExpandedWidth = 588;
 
-// Rows top to bottom, columns left to right.
-constexpr TColor kBasicColors[48] = {
-    RGB(0xFF, 0x80, 0x80), RGB(0xFF, 0xFF, 0x80), RGB(0x80, 0xFF, 0x80), RGB(0x00, 0xFF, 0x80),
-    RGB(0x80, 0xFF, 0xFF), RGB(0x00, 0x80, 0xFF), RGB(0xFF, 0x80, 0xC0), RGB(0xFF, 0x80, 0xFF),
-    RGB(0xFF, 0x00, 0x00), RGB(0xFF, 0xFF, 0x00), RGB(0x80, 0xFF, 0x00), RGB(0x00, 0xFF, 0x40),
-    RGB(0x00, 0xFF, 0xFF), RGB(0x00, 0x80, 0xC0), RGB(0x80, 0x80, 0xC0), RGB(0xFF, 0x00, 0xFF),
-    RGB(0x80, 0x40, 0x40), RGB(0xFF, 0x80, 0x40), RGB(0x00, 0xFF, 0x00), RGB(0x00, 0x80, 0x80),
-    RGB(0x00, 0x40, 0x80), RGB(0x80, 0x80, 0xFF), RGB(0x80, 0x00, 0x40), RGB(0xFF, 0x00, 0x80),
-    RGB(0x80, 0x00, 0x00), RGB(0xFF, 0x80, 0x00), RGB(0x00, 0x80, 0x00), RGB(0x00, 0x80, 0x40),
-    RGB(0x00, 0x00, 0xFF), RGB(0x00, 0x00, 0xA0), RGB(0x80, 0x00, 0x80), RGB(0x80, 0x00, 0xFF),
-    RGB(0x40, 0x00, 0x00), RGB(0x80, 0x40, 0x00), RGB(0x00, 0x40, 0x00), RGB(0x00, 0x40, 0x40),
-    RGB(0x00, 0x00, 0x80), RGB(0x00, 0x00, 0x40), RGB(0x40, 0x00, 0x40), clBtnFace,
-    RGB(0x00, 0x00, 0x00), RGB(0x80, 0x80, 0x00), RGB(0x80, 0x80, 0x40), RGB(0x80, 0x80, 0x80),
-    RGB(0x40, 0x80, 0x80), RGB(0xC0, 0xC0, 0xC0), RGB(0x40, 0x00, 0x40), RGB(0xFF, 0xFF, 0xFF),
-};
-
 int Channel(double c) { return RoundClamp(c * 255, 0, 255, 0); }
-
-// The one form, made when the library loads and freed when it unloads.
-std::unique_ptr<TColorDialogForm> TheForm(New<TColorDialogForm>(nullptr));
 
 }  // namespace
 
@@ -80,118 +64,55 @@ TColor HSL_to_RGB(double V, double S, double H) {
 
 namespace {
 
-template <class T>
-T* Place(TColorDialogForm* form, TWinControl* parent, const std::string& name, int left, int top, int width,
-         int height) {
-    auto* c = new T(form);
-    if (!name.empty()) c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
-TLabel* AddLabel(TColorDialogForm* form, TWinControl* parent, const std::string& text, int left, int top) {
-    auto* label = Place<TLabel>(form, parent, "", left, top, 100, 17);
-    label->SetCaption(text);
-    return label;
-}
-
-THVKTransparentButton* Button(TColorDialogForm* form, TWinControl* parent, const std::string& name,
-                              const std::string& text, TRect bounds) {
-    auto* b = Place<THVKTransparentButton>(form, parent, name, bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-    b->SetCaption(text);
-    return b;
-}
-
 void Raise(THVKTransparentControl* button) { button->SetControlBorderStyle(cbsFrameOut); }
 
 }  // namespace
 
 TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner), FField(std::make_unique<TBitmap>()) {
     FCustomColors.fill(clWhite);
-    SetName("ColorDialogForm");
-    SetBorderStyle(bsNone);
-    SetPosition(poScreenCenter);
-    SetBounds(Left(), Top(), 580, 336);
+    LoadFormResource(this, UTDColorDialogForm);
     Constraints.MinWidth = kCollapsedWidth;
     Constraints.MaxWidth = kExpandedWidth;
-    HVKDialogBackGroundPanel1 = Place<THVKDialogBackGroundPanel>(this, this, "HVKDialogBackGroundPanel1", 0, 0, 580, 336);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetCaption("Color Selection Dialog");
-    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
-    TWinControl* p = HVKDialogBackGroundPanel1;
-
-    AddLabel(this, p, "Basic colors:", 8, 32);
-    AddLabel(this, p, "Custom colors:", 8, 200);
-    for (int i = 0; i < 64; ++i) {
-        const bool basic = i < 48;
-        const int row = basic ? i / 8 : (i - 48) / 8;
-        auto* b = Place<THVKTransparentControl>(this, p, "HVKTransparentControl" + IntToStr(i + 1), 8 + 24 * (i % 8),
-                                                basic ? 48 + 24 * row : 216 + 24 * row, 17, 17);
-        Raise(b);
-        b->SetTabStop(false);
-        if (basic) {
-            b->SetColor(kBasicColors[i]);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    // The basic colours are the first 48 buttons, the custom colours the 16 after them.
+    for (size_t i = 0; i < FButtons.size(); ++i) {
+        THVKTransparentControl*& b = FButtons[i];
+        BindFormField(this, b, "HVKTransparentControl" + IntToStr(static_cast<int>(i) + 1));
+        if (i < 48) {
             b->OnClick = [this](TObject* Sender) { BasicColorClick(Sender); };
-        } else {
-            b->SetColor(FCustomColors[static_cast<size_t>(i - 48)]);
-            b->OnClick = [this](TObject* Sender) { CustomColorClick(Sender); };
-            b->OnDragOver = [this](TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-                Accept = Source == ColorPreviewPanel;
-            };
-            b->OnDragDrop = [this](TObject* Sender, TObject*, int, int) {
-                static_cast<TControl*>(Sender)->SetColor(PreviewColor());
-            };
+            continue;
         }
-        FButtons[static_cast<size_t>(i)] = b;
+        b->OnClick = [this](TObject* Sender) { CustomColorClick(Sender); };
+        b->OnDragOver = [this](TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+            Accept = Source == ColorPreviewPanel;
+        };
+        b->OnDragDrop = [this](TObject* Sender, TObject*, int, int) {
+            static_cast<TControl*>(Sender)->SetColor(PreviewColor());
+        };
     }
-    DialogExpandButton = Button(this, p, "DialogExpandButton", "Define Custom Colors >>", Bounds(8, 264, 185, 33));
+    BindFormField(this, DialogExpandButton, "DialogExpandButton");
     DialogExpandButton->OnClick = [this](TObject* Sender) { ExpandClick(Sender); };
-    OkButton = Button(this, p, "OkButton", "Ok", Bounds(8, 304, 57, 25));
-    OkButton->SetModalResult(mrOk);
-    OkButton->SetDefault(true);
-    CancelButton = Button(this, p, "CancelButton", "Cancel", Bounds(72, 303, 57, 25));
-    CancelButton->SetModalResult(mrCancel);
-    CancelButton->SetCancel(true);
-    HelpButton = Button(this, p, "HelpButton", "Help", Bounds(136, 303, 57, 25));
-
-    BigColorGradientImage = Place<TImage>(this, p, "BigColorGradientImage", 208, 40, 256, 256);
-    BigColorGradientImage->SetCursor(crCross);
+    BindFormField(this, OkButton, "OkButton");
+    BindFormField(this, CancelButton, "CancelButton");
+    BindFormField(this, HelpButton, "HelpButton");
+    BindFormField(this, BigColorGradientImage, "BigColorGradientImage");
     BigColorGradientImage->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         FieldMouseDown(s, b, sh, x, y);
     };
     BigColorGradientImage->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FieldMouseMove(s, sh, x, y); };
-    BlueSlider = Place<TTrackBar>(this, p, "BlueSlider", 0, 0, 45, 150);
-    BlueSlider->SetOrientation(trVertical);
-    BlueSlider->SetBounds(472, 40, 25, 265);
-    BlueSlider->SetMax(255);
-    BlueSlider->SetTickStyle(tsNone);
+    BindFormField(this, BlueSlider, "BlueSlider");
     BlueSlider->OnChange = [this](TObject* Sender) { SliderChange(Sender); };
-
-    AddLabel(this, p, "Color Solid", 504, 46);
-    ColorPreviewPanel = Place<TPanel>(this, p, "ColorPreviewPanel", 504, 64, 73, 65);
-    ColorPreviewPanel->SetBevelOuter(bvLowered);
-    ColorPreviewPanel->SetCaption("");
+    BindFormField(this, ColorPreviewPanel, "ColorPreviewPanel");
     ColorPreviewPanel->SetDragMode(dmAutomatic);
-    const char* channels[] = {"Red:", "Green:", "Blue:"};
-    TEdit** edits[] = {&RedValueEdit, &GreenValueEdit, &BlueValueEdit};
-    const char* names[] = {"RedValueEdit", "GreenValueEdit", "BlueValueEdit"};
-    for (int i = 0; i < 3; ++i) {
-        AddLabel(this, p, channels[i], 504, 136 + 40 * i);
-        *edits[i] = Place<TEdit>(this, p, names[i], 504, 152 + 40 * i, 73, 21);
-        (*edits[i])->SetText("0");
-        (*edits[i])->OnExit = [this](TObject* Sender) { EditExit(Sender); };
-    }
-    AddLabel(this, p, "Color Model:", 504, 260);
-    ColorModelSelect = Place<TComboBox>(this, p, "ColorModelSelect", 504, 276, 73, 21);
-    ColorModelSelect->SetStyle(csDropDownList);
-    ColorModelSelect->Items()->Add("RGB");
-    ColorModelSelect->Items()->Add("HSL");
+    BindFormField(this, RedValueEdit, "RedValueEdit");
+    BindFormField(this, GreenValueEdit, "GreenValueEdit");
+    BindFormField(this, BlueValueEdit, "BlueValueEdit");
+    for (TEdit* edit : {RedValueEdit, GreenValueEdit, BlueValueEdit})
+        edit->OnExit = [this](TObject* Sender) { EditExit(Sender); };
+    BindFormField(this, ColorModelSelect, "ColorModelSelect");
     ColorModelSelect->SetItemIndex(1);
     ColorModelSelect->OnChange = [this](TObject* Sender) { ModelChange(Sender); };
-    AddToCustomColorButton =
-        Button(this, p, "AddToCustomColorButton", "Add to Custom Color", Bounds(208, 304, 257, 25));
+    BindFormField(this, AddToCustomColorButton, "AddToCustomColorButton");
     AddToCustomColorButton->OnClick = [this](TObject* Sender) { AddToCustomClick(Sender); };
 
     FField->SetPixelFormat(pf24bit);
@@ -199,13 +120,17 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner), FField(s
     SetSliderQuietly(255);
     ComputeField();
     DrawField();
-    SetWidth(kCollapsedWidth);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
 }
 
 TColorDialogForm::~TColorDialogForm() = default;
 
-TColorDialogForm* TColorDialogForm::Instance() { return TheForm.get(); }
+TColorDialogForm* TColorDialogForm::Instance() {
+    // Made at its first use, when every class its form file names is registered, and freed when the
+    // library unloads.
+    static const std::unique_ptr<TColorDialogForm> form(New<TColorDialogForm>(nullptr));
+    return form.get();
+}
 
 // ---- the class functions -----------------------------------------------------------------------------
 
