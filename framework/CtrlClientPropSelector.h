@@ -15,6 +15,8 @@ class TCtrlClientPropSelector : public TCustomPanel, public TQvPropConnectionEdi
     QV_CLASS(TCtrlClientPropSelector, TCustomPanel)
 public:
     explicit TCtrlClientPropSelector(TComponent* AOwner);
+    // The selector owns the controls of its form file, so that they go wherever it goes.
+    TComponent* GetChildOwner() override { return this; }
     ~TCtrlClientPropSelector() override;
 
     TWizardTopicDotLabel* ItemLabel = nullptr;

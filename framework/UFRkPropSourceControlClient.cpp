@@ -2,6 +2,7 @@
 
 #include "framework/UQvSourceControlClient.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/stdctrls.h"
 #include "toolkit/HVKDialogBackGroundPanel.h"
@@ -9,74 +10,30 @@
 #include "toolkit/HVKTransparentPageControl.h"
 #include "toolkit/UHTMLHelp.h"
 
+QV_FORM_RESOURCE(UFRkPropSourceControlClient);
+
 namespace {
 const char* const rsPropertiesOf = "Properties of ";
 const char* const rsActionCounter = "Action Counter";
-const char* const rsControlSource = "Control source";
 // The help topic when neither the page nor the client has one.
 const char* const FallbackHelpTopic = "TFormMain";
 constexpr TModalResult ApplyResult = 6;
 }  // namespace
 
 TQvSourceControlPropertyPage::TQvSourceControlPropertyPage(TComponent* AOwner) : TForm(AOwner) {
-    SetBorderStyle(bsNone);
-    SetPosition(poMainFormCenter);
-    SetKeyPreview(true);
-    SetBounds(Left(), Top(), 436, 358);
-
-    HVKDialogBackGroundPanel1 = New<THVKDialogBackGroundPanel>(this);
-    HVKDialogBackGroundPanel1->SetName("HVKDialogBackGroundPanel1");
-    HVKDialogBackGroundPanel1->SetParent(this);
-    HVKDialogBackGroundPanel1->SetAlign(alClient);
-    HVKDialogBackGroundPanel1->SetHasCaption(true);
-    HVKDialogBackGroundPanel1->SetBorderWidth(2);
-    HVKDialogBackGroundPanel1->SetBorderIcons({gbiClose});
-    HVKDialogBackGroundPanel1->SetCaption(rsPropertiesOf);
-
-    ButtonPanel = New<TPanel>(this);
-    ButtonPanel->SetName("ButtonPanel");
-    ButtonPanel->SetParent(HVKDialogBackGroundPanel1);
-    ButtonPanel->SetCaption("");
-    ButtonPanel->SetBevelOuter(bvNone);
-    ButtonPanel->SetAlign(alBottom);
-    ButtonPanel->SetHeight(41);
-    auto button = [this](const char* name, int left, const char* caption, void (TQvSourceControlPropertyPage::*click)(TObject*)) {
-        auto* b = New<THVKTransparentButton>(this);
-        b->SetName(name);
-        b->SetParent(ButtonPanel);
-        b->SetBounds(left, 8, 105, 25);
-        b->SetCaption(caption);
-        b->OnClick = [this, click](TObject* Sender) { (this->*click)(Sender); };
-        return b;
-    };
-    OkButton = button("OkButton", 8, "Ok", &TQvSourceControlPropertyPage::OkButtonClick);
-    ApplyButton = button("ApplyButton", 120, "Apply", &TQvSourceControlPropertyPage::ApplyButtonClick);
-    CancelButton = button("CancelButton", 232, "Cancel", &TQvSourceControlPropertyPage::CancelButtonClick);
-
-    PGCMain = New<THVKTransparentPageControl>(this);
-    PGCMain->SetName("PGCMain");
-    PGCMain->SetParent(HVKDialogBackGroundPanel1);
-    PGCMain->SetTabPosition(tpTop);
-    PGCMain->SetAlign(alClient);
-    TSControlSource = PGCMain->AddPage(rsControlSource);
-
-    TLayout layout;
-    layout.AvailableTree = Bounds(8, 8, 169, 236);
-    layout.AddButton = Bounds(184, 48, 65, 25);
-    layout.RemoveButton = Bounds(184, 72, 65, 25);
-    layout.SelectedTree = Bounds(256, 24, 145, 73);
-    layout.UpButton = Bounds(256, 103, 65, 25);
-    layout.DownButton = Bounds(344, 103, 65, 25);
-    BuildControls(this, TSControlSource, layout);
-    ItemUpButton->SetTabStop(false);
-    ItemDownButton->SetTabStop(false);
-
-    SequenceLabel = New<TLabel>(this);
-    SequenceLabel->SetName("SequenceLabel");
-    SequenceLabel->SetParent(TSControlSource);
-    SequenceLabel->SetBounds(256, 8, 145, 13);
-    SequenceLabel->SetCaption("Item sequence:");
-
+    LoadFormResource(this, UFRkPropSourceControlClientForm);
+    BindFormField(this, HVKDialogBackGroundPanel1, "HVKDialogBackGroundPanel1");
+    BindFormField(this, ButtonPanel, "ButtonPanel");
+    BindFormField(this, OkButton, "OkButton");
+    OkButton->OnClick = [this](TObject* Sender) { OkButtonClick(Sender); };
+    BindFormField(this, ApplyButton, "ApplyButton");
+    ApplyButton->OnClick = [this](TObject* Sender) { ApplyButtonClick(Sender); };
+    BindFormField(this, CancelButton, "CancelButton");
+    CancelButton->OnClick = [this](TObject* Sender) { CancelButtonClick(Sender); };
+    BindFormField(this, PGCMain, "PGCMain");
+    BindFormField(this, TSControlSource, "HVKTransparentTabSheet0");
+    BindFormField(this, SequenceLabel, "SequenceLabel");
+    BindControls(this);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     OnKeyPress = [this](TObject* Sender, char& Key) { FormKeyPress(Sender, Key); };

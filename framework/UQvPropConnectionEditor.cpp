@@ -5,6 +5,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/core/variant.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/formresource.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/treeview.h"
 #include "toolkit/HVKSmartEdit.h"
@@ -84,70 +85,36 @@ TQvControlSourcePropListItem* TQvPropConnectionEditor::ItemOf(const TTreeNode* N
     return Node ? reinterpret_cast<TQvControlSourcePropListItem*>(Node->Data()) : nullptr;
 }
 
-void TQvPropConnectionEditor::BuildControls(TComponent* Owner, TWinControl* Parent, const TLayout& L) {
-    auto place = [Parent](auto* control, const char* name, int left, int top, int width, int height) {
-        control->SetName(name);
-        control->SetParent(Parent);
-        control->SetBounds(left, top, width, height);
-        return control;
-    };
-    auto placeIn = [&](auto* control, const char* name, const TRect& r) {
-        return place(control, name, r.Left, r.Top, r.Width(), r.Height());
-    };
-    auto button = [&](const char* name, const TRect& r, const char* caption, void (TQvPropConnectionEditor::*click)(TObject*)) {
-        auto* b = placeIn(New<THVKTransparentButton>(Owner), name, r);
-        b->SetCaption(caption);
+void TQvPropConnectionEditor::BindControls(TComponent* Owner) {
+    auto button = [&](TButton*& b, const char* name, void (TQvPropConnectionEditor::*click)(TObject*)) {
+        BindFormField(Owner, b, name);
         b->OnClick = [this, click](TObject* Sender) { (this->*click)(Sender); };
-        return b;
     };
-
-    AvaiblePropTreeView = placeIn(New<TTreeView>(Owner), "AvaiblePropTreeView", L.AvailableTree);
-    AddPropToActiveListButton = button("AddPropToActiveListButton", L.AddButton, "Add>>",
-                                       &TQvPropConnectionEditor::AddPropToActiveListButtonClick);
-    RemovePropFromActiveListButton = button("RemovePropFromActiveListButton", L.RemoveButton, "<<Rem.",
-                                            &TQvPropConnectionEditor::RemovePropFromActiveListButtonClick);
-    SelectedPropTreeView = placeIn(New<TTreeView>(Owner), "SelectedPropTreeView", L.SelectedTree);
+    BindFormField(Owner, AvaiblePropTreeView, "AvaiblePropTreeView");
+    button(AddPropToActiveListButton, "AddPropToActiveListButton", &TQvPropConnectionEditor::AddPropToActiveListButtonClick);
+    button(RemovePropFromActiveListButton, "RemovePropFromActiveListButton",
+           &TQvPropConnectionEditor::RemovePropFromActiveListButtonClick);
+    BindFormField(Owner, SelectedPropTreeView, "SelectedPropTreeView");
     SelectedPropTreeView->OnClick = [this](TObject* Sender) { SelectedPropTreeViewClick(Sender); };
-    ItemUpButton = button("ItemUpButton", L.UpButton, "Up", &TQvPropConnectionEditor::ItemUpButtonClick);
-    ItemDownButton = button("ItemDownButton", L.DownButton, "Down", &TQvPropConnectionEditor::ItemDownButtonClick);
+    button(ItemUpButton, "ItemUpButton", &TQvPropConnectionEditor::ItemUpButtonClick);
+    button(ItemDownButton, "ItemDownButton", &TQvPropConnectionEditor::ItemDownButtonClick);
 
-    const char* const labelNames[] = {"ActualValueLabel", "ActiveValueLabel", "PassiveValueLabel"};
-    const char* const labelCaptions[] = {"Actual value:", "Active value:", "Passive value:"};
-    const char* const editNames[] = {"ActualValueSmartEdit", "ActiveValueSmartEdit", "PassiveValueSmartEdit"};
-    const char* const panelNames[] = {"ActualValuePanel", "ActiveValuePanel", "PassiveValuePanel"};
-    const char* const comboNames[] = {"ActualValueComboBox", "ActiveValueComboBox", "PassiveValueComboBox"};
+    const char* const rowNames[] = {"Actual", "Active", "Passive"};
     TLabel** labels[] = {&ActualValueLabel, &ActiveValueLabel, &PassiveValueLabel};
     THVKSmartEdit** edits[] = {&ActualValueSmartEdit, &ActiveValueSmartEdit, &PassiveValueSmartEdit};
     TPanel** panels[] = {&ActualValuePanel, &ActiveValuePanel, &PassiveValuePanel};
     TComboBox** combos[] = {&ActualValueComboBox, &ActiveValueComboBox, &PassiveValueComboBox};
     for (TValueRow row : Rows) {
-        const int y = L.RowY[row];
-        auto* label = place(New<TLabel>(Owner), labelNames[row], L.LabelX[row], y + 7, 75, 13);
-        label->SetCaption(labelCaptions[row]);
-        *labels[row] = label;
-
-        auto* edit = place(New<THVKSmartEdit>(Owner), editNames[row], L.ValueX, y, L.ValueWidth, L.EditHeight);
-        edit->SetInputKind(SmartEditAll);
-        edit->OnExit = [this, row](TObject*) { ValueSmartEditExit(row); };
-        *edits[row] = edit;
-
-        auto* panel = place(New<TPanel>(Owner), panelNames[row], L.ValueX, y, L.ValueWidth, L.PanelHeight);
-        panel->SetCaption("");
-        panel->SetParentColor(false);
-        panel->SetBevelOuter(bvLowered);
-        if (row != vrActual) panel->OnClick = [this, row](TObject*) { ValuePanelClick(row); };
-        *panels[row] = panel;
-
-        auto* combo = place(New<TComboBox>(Owner), comboNames[row], L.ValueX, y + L.ComboTopOffset, L.ValueWidth,
-                            L.ComboHeight);
-        combo->SetStyle(csDropDownList);
-        combo->OnChange = [this, row](TObject*) { ValueComboBoxChange(row); };
-        *combos[row] = combo;
+        const std::string name = std::string(rowNames[row]) + "Value";
+        BindFormField(Owner, *labels[row], name + "Label");
+        BindFormField(Owner, *edits[row], name + "SmartEdit");
+        (*edits[row])->OnExit = [this, row](TObject*) { ValueSmartEditExit(row); };
+        BindFormField(Owner, *panels[row], name + "Panel");
+        // The actual value is shown, never edited.
+        if (row != vrActual) (*panels[row])->OnClick = [this, row](TObject*) { ValuePanelClick(row); };
+        BindFormField(Owner, *combos[row], name + "ComboBox");
+        (*combos[row])->OnChange = [this, row](TObject*) { ValueComboBoxChange(row); };
     }
-    // The actual value is shown, never edited.
-    ActualValueSmartEdit->SetEnabled(false);
-    ActualValuePanel->SetEnabled(false);
-    ActualValueComboBox->SetEnabled(false);
 }
 
 void TQvPropConnectionEditor::SetEditorClient(TQvSourceControlClient* Client) {

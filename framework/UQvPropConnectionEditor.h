@@ -85,20 +85,9 @@ public:
     TLabel* ValueLabel(TValueRow Row) const;
 
 protected:
-    // Where the shared controls go. Both editors put the value rows at the same places.
-    struct TLayout {
-        TRect AvailableTree, AddButton, RemoveButton, SelectedTree, UpButton, DownButton;
-        int LabelX[3] = {203, 203, 202};
-        int RowY[3] = {152, 184, 216};
-        int ValueX = 282;
-        int ValueWidth = 129;
-        int EditHeight = 21;
-        int PanelHeight = 21;
-        int ComboTopOffset = 0;
-        int ComboHeight = 21;
-    };
-    // Makes the shared controls on Parent, owned by Owner, with their handlers.
-    void BuildControls(TComponent* Owner, TWinControl* Parent, const TLayout& Layout);
+    // Finds the shared controls among Owner's by their names (from the form file that laid them out)
+    // and attaches their handlers.
+    void BindControls(TComponent* Owner);
     void SetEditorClient(TQvSourceControlClient* Client);
     // The client went away.
     void ClientFreed();
