@@ -26,6 +26,9 @@ TXqTake Taking(TXqTakeAs<V> Set, std::function<TXqTaking(const TXqTakeAs<V>&, in
     };
 }
 
+// Whether the row registers an item list (an enumeration's).
+bool Listed(const TXqNamedProperty& Row) { return Row.VarType == xqvtEnumeration; }
+
 // Where a host differs: whether it takes a write now, how it tells why one was refused, and how it
 // registers a property.
 struct THost {
@@ -39,7 +42,7 @@ TXqPropertyGetSet Handler(const THost& Host, const TXqNamedProperty& p, const Va
                                                                    Variant& value) {
         const int index = static_cast<int>(p.Index);
         if (get) {
-            value = enumList && p.VarType == xqvtEnumeration ? Items : p.Get(index);
+            value = enumList && Listed(p) ? Items : p.Get(index);
             return 0;
         }
         if (!p.Set) return E_FAIL;
@@ -52,7 +55,7 @@ TXqPropertyGetSet Handler(const THost& Host, const TXqNamedProperty& p, const Va
 }
 
 void AddRow(const THost& Host, const TXqNamedProperty& Row) {
-    const Variant items = Row.VarType == xqvtEnumeration ? VarArrayOfTexts(Row.Items) : Null();
+    const Variant items = !Listed(Row) ? Null() : Row.ItemList ? *Row.ItemList : VarArrayOfTexts(Row.Items);
     Host.Add(Row, items, Handler(Host, Row, items));
 }
 
@@ -75,16 +78,14 @@ THost SourceHost(TXqControlSource& Source, std::function<bool(const TXqNamedProp
     return {std::move(Takes),
             [&Source](const std::string& Reason) { Source.EventFire(0, xqecErrorWarningLevel, Reason); },
             [&Source](const TXqNamedProperty& p, const Variant& Items, TXqPropertyGetSet GetSet) {
-                TXqPropertyHandle handle = 0;
-                if (!p.Set)
-                    handle = Source.RegisterReadOnlyProperty(p.Description, p.Name, std::move(GetSet), p.VarType,
-                                                             p.UnitText, p.Index);
-                else if (p.VarType == xqvtEnumeration)
-                    handle = Source.RegisterProperty(p.Description, p.Name, std::move(GetSet), p.VarType, Items, p.Index);
-                else
-                    handle = Source.RegisterProperty(p.Description, p.Name, std::move(GetSet), p.VarType, p.UnitText,
-                                                     p.HasRange, p.Min, p.Max, p.Index);
-                if (p.ActionOnly) Source.FindProperty(handle)->ActionOnly = true;
+                const TXqPropertyHandle handle =
+                    Listed(p) ? Source.RegisterProperty(p.Description, p.Name, std::move(GetSet), p.VarType, Items,
+                                                        p.Index)
+                              : Source.RegisterProperty(p.Description, p.Name, std::move(GetSet), p.VarType,
+                                                        p.UnitText, p.HasRange, p.Min, p.Max, p.Index);
+                TXqPropertyItem& item = *Source.FindProperty(handle);
+                item.ReadOnly = !p.Set;
+                item.ActionOnly = p.ActionOnly;
             }};
 }
 

@@ -14,7 +14,8 @@
 //     void         every write is taken;
 //     bool         false refuses the write;
 //     std::string  a refusal's reason: empty takes the write, any other text refuses it and the host
-//                  tells why (a panel as a warning event, a module for TakeRefusal).
+//                  tells why (a panel as a warning event, a module for TakeRefusal);
+//     TXqTaking    taken, or refused with or without a reason.
 // A reading that has no value answers Null().
 //
 // One row of XqEach stands for an indexed family (per channel, per band): it makes the rows of each
@@ -23,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -62,6 +64,7 @@ struct TXqNamedProperty {
     std::string Name;
     uint16_t VarType = xqvtInteger;
     std::vector<std::string> Items;  // an enumeration's item texts
+    std::optional<Variant> ItemList;  // an enumeration's items as they are (any array), in place of Items
     std::string UnitText;
     TXqRead Get;
     TXqTake Set;  // none: the property is read-only

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/XqMeasureSourceEx.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/classes.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
@@ -29,21 +30,15 @@ struct TChannelSource {
     }
     // A plain property answering Value.
     void AddValue(const std::string& Name, const Variant& Value) {
-        Source.RegisterProperty(Name, Name,
-                                [Value](TXqPropertyItem*, bool get, bool, Variant& v) {
-                                    if (get) v = Value;
-                                    return 0;
-                                },
-                                xqvtDouble, "", false, 0, 0, 0);
+        RegisterNamedProperties(Source, {XqValue(
+                                            Name, Name, xqvtDouble, [Value] { return Value; }, [](const Variant&) {},
+                                            TXqWrite::Always)});
     }
     // An enumeration property whose current item is Current of Items.
     void AddEnum(const std::string& Name, const std::vector<std::string>& Items, int Current) {
-        Source.RegisterProperty(Name, Name,
-                                [Current](TXqPropertyItem*, bool get, bool, Variant& v) {
-                                    if (get) v = Current;
-                                    return 0;
-                                },
-                                xqvtEnumeration, VarArrayOfTexts(Items), 0);
+        RegisterNamedProperties(Source, {XqEnum(
+                                            Name, Name, Items, [Current] { return Current; }, [](const Variant&) {},
+                                            TXqWrite::Always)});
     }
 };
 

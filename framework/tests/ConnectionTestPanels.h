@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/UQvSourceControlClient.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/variant.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/input.h"
@@ -20,18 +21,13 @@ class TEdTarget : public TQvMSSink {
 public:
     explicit TEdTarget(TComponent* AOwner) : TQvMSSink(AOwner) {
         SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
-        Register("Level of the heater", "Level", xqvtDouble, "Volt", Level);
-        Register("Pulse count", "Count", xqvtInteger, "", Count);
-        Register("Lamp colour", "Colour", xqvtInteger, "TColor", Colour);
-        Register("Operating mode", "Mode", xqvtString, "", Mode);
-        Register("Armed", "Armed", xqvtBoolean, "", Armed);
-        RegisterProperty("Heater action", "Action",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = Action;
-                             else Action = v;
-                             return 0;
-                         },
-                         0, VarArrayOfTexts({"Stop", "Start"}), 0);
+        TXqNamedProperty action = Field("Heater action", "Action", xqvtEnumeration, Action);
+        action.Items = {"Stop", "Start"};
+        RegisterNamedProperties(*this, {Field("Level of the heater", "Level", xqvtDouble, Level).WithUnit("Volt"),
+                                        Field("Pulse count", "Count", xqvtInteger, Count),
+                                        Field("Lamp colour", "Colour", xqvtInteger, Colour).WithUnit("TColor"),
+                                        Field("Operating mode", "Mode", xqvtString, Mode),
+                                        Field("Armed", "Armed", xqvtBoolean, Armed), action});
         RegisterProperty("Bare value", "Bare", nullptr, xqvtInteger, "", false, 0, 0, 0);
     }
     Variant Level = 1.5;
@@ -42,14 +38,11 @@ public:
     Variant Action = 0;
 
 private:
-    void Register(const char* Description, const char* Name, uint16_t Type, const char* Unit, Variant& Field) {
-        RegisterProperty(Description, Name,
-                         [&Field](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = Field;
-                             else Field = v;
-                             return 0;
-                         },
-                         Type, Unit, false, 0, 0, 0);
+    // A property that keeps what is written as it came.
+    static TXqNamedProperty Field(const char* Description, const char* Name, uint16_t Type, Variant& Value) {
+        return XqValue(
+            Description, Name, Type, [&Value] { return Value; }, [&Value](const Variant& v) { Value = v; },
+            TXqWrite::Always);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/XqHostConnection.h"
+#include "framework/XqNamedProperties.h"
 #include "framework/tests/DeleteFlagGuard.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
@@ -20,26 +21,11 @@ class TTestTarget : public TQvMSSink {
     QV_CLASS(TTestTarget, TQvMSSink)
 public:
     explicit TTestTarget(TComponent* AOwner) : TQvMSSink(AOwner) {
-        RegisterProperty("Level of the target", "Level",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) {
-                                 v = Level;
-                             } else {
-                                 Level = v.AsDouble();
-                             }
-                             return 0;
-                         },
-                         xqvtDouble, "Volt", false, 0, 0, 0);
-        RegisterProperty("Mode of the target", "Mode",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) {
-                                 v = Mode;
-                             } else {
-                                 Mode = v.AsString();
-                             }
-                             return 0;
-                         },
-                         xqvtString, "", false, 0, 0, 0);
+        using T = TTestTarget;
+        RegisterNamedProperties(
+            *this, {XqValue("Level of the target", "Level", xqvtDouble, this, &T::Level, &T::Level, TXqWrite::Always)
+                        .WithUnit("Volt"),
+                    XqValue("Mode of the target", "Mode", xqvtString, this, &T::Mode, &T::Mode, TXqWrite::Always)});
         RegisterProperty("Bare", "Bare", nullptr, xqvtInteger, "", false, 0, 0, 0);
     }
     double Level = 1.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/XqMeasureSourceEx.h"
+#include "framework/XqNamedProperties.h"
 #include "signal/XqVector.h"
 
 namespace {
@@ -65,12 +66,9 @@ struct TSourceFixture {
         Table.SetXqMeasureSource(&Source);
     }
     void AddProperty(const std::string& Name, const Variant& Value) {
-        Source.RegisterProperty(Name, Name,
-                                [Value](TXqPropertyItem*, bool get, bool, Variant& v) {
-                                    if (get) v = Value;
-                                    return 0;
-                                },
-                                xqvtDouble, "", false, 0, 0, 0);
+        RegisterNamedProperties(Source, {XqValue(
+                                            Name, Name, xqvtDouble, [Value] { return Value; }, [](const Variant&) {},
+                                            TXqWrite::Always)});
     }
     void Add(_TXqVTOperation Operation, int Input1, int Input2 = -1, const std::array<double, 7>& p = NoCoefficients,
              int32_t OperationParam = 0, double X1 = 0.0, double X2 = 1.0, double Y1 = 0.0, double Y2 = 1.0) {

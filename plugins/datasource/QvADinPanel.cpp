@@ -1,3 +1,6 @@
+// The analog-input panel, in sections under their marker lines: construction, the module,
+// registration (the panel's rows, the module's properties, the per-channel family), the properties'
+// reads and writes, persistence, the data path and notifications.
 #include "plugins/datasource/QvADinPanel.h"
 
 #include <algorithm>
@@ -384,21 +387,15 @@ void TQvRkADPanel::DoRegisterUpdate() {
     ClearProperties();
     EventClear();
     FActionItems = VarArrayOfTexts({"None", "Start", "Stop", "Abort"});
-    RegisterProperty(rsActions, "Actions", std::bind(&TQvRkADPanel::OnAction, this, _1, _2, _3, _4), xqvtEnumeration,
-                     FActionItems, 0);
+    // The panel's and the module's properties take writes while the panel is disabled too.
+    RegisterNamedProperties(*this, {XqEnum(rsActions, "Actions", VarArrayTexts(FActionItems), this, &TQvRkADPanel::ActionValue,
+                                           &TQvRkADPanel::WriteAction, TXqWrite::Always)});
     if (FModule) {
         FModule->OnData = std::bind(&TQvRkADPanel::CombineAndSendData, this, _1, _2, _3, _4, _5);
-        for (const auto& item : FModule->GetProperties()) {
-            if (item->Name == "A/D Actions") continue;
-            const TXqPropertyHandle handle =
-                item->VarType == xqvtEnumeration
-                    ? RegisterProperty(item->Description, item->Name, TellingRefusals(*item), xqvtEnumeration,
-                                       item->Items, 0)
-                    : RegisterProperty(item->Description, item->Name, TellingRefusals(*item), item->VarType,
-                                       item->UnitText, false, 0.0, 0.0, 0);
-            // What the module only tells (a count, a position) is read only for whoever writes the panel.
-            FindProperty(handle)->ReadOnly = item->ReadOnly;
-        }
+        std::vector<TXqNamedProperty> moduleRows;
+        for (const auto& item : FModule->GetProperties())
+            if (item->Name != "A/D Actions") moduleRows.push_back(ModuleRow(*item));
+        RegisterNamedProperties(*this, moduleRows);
         const bool board = dynamic_cast<TQvRkSubsysAD*>(FModule.get()) != nullptr;
         EventAdd(evadStarted, xqecUserEvent, "ADStarted", rsSamplingStarted);
         EventAdd(evadStopped, xqecUserEvent, "ADStopped", rsSamplingStopped);
@@ -413,18 +410,31 @@ void TQvRkADPanel::DoRegisterUpdate() {
     UpdatedProperties();
 }
 
-TXqPropertyGetSet TQvRkADPanel::TellingRefusals(const TXqPropertyItem& Item) {
-    return [this, handler = Item.GetSet, key = Item.Name](TXqPropertyItem* Handle, bool get, bool enumList,
-                                                           Variant& value) {
-        if (get || !FModule) return handler(Handle, get, enumList, value);
-        FModule->TakeRefusal();
-        const std::string asked = VarToStr(value);
-        const int32_t result = handler(Handle, get, enumList, value);
-        if (result == 0) return result;
-        // A warning, not an error: the module goes on as it was.
-        EventFire(0, xqecErrorWarningLevel, Quoted(key) + ": " + RefusalOf(asked));
-        return result;
-    };
+TXqNamedProperty TQvRkADPanel::ModuleRow(const TXqPropertyItem& Item) {
+    const TXqPropertyGetSet handler = Item.GetSet;
+    TXqNamedProperty row = XqValue(
+        Item.Description, Item.Name, Item.VarType,
+        [handler] {
+            Variant value;
+            handler(nullptr, true, false, value);
+            return value;
+        },
+        [this, handler, key = Item.Name](const Variant& Value) { return WriteModuleSetting(handler, key, Value); },
+        TXqWrite::Always);
+    row.UnitText = Item.UnitText;
+    row.ItemList = Item.Items;
+    // What the module only tells (a count, a position) is read only for whoever writes the panel.
+    if (Item.ReadOnly) row.Set = nullptr;
+    return row;
+}
+
+TXqTaking TQvRkADPanel::WriteModuleSetting(const TXqPropertyGetSet& Handler, const std::string& Key, Variant Value) {
+    if (!FModule) return {Handler(nullptr, false, false, Value) == 0, {}};
+    FModule->TakeRefusal();
+    const std::string asked = VarToStr(Value);
+    if (Handler(nullptr, false, false, Value) == 0) return {};
+    // A warning, not an error: the module goes on as it was.
+    return {false, Quoted(Key) + ": " + RefusalOf(asked)};
 }
 
 std::string TQvRkADPanel::RefusalOf(const std::string& Asked) {
@@ -433,28 +443,24 @@ std::string TQvRkADPanel::RefusalOf(const std::string& Asked) {
 }
 
 void TQvRkADPanel::RegisterChannelProperties(int First) {
+    using T = TQvRkADPanel;
     const Variant gains = GainTexts();
-    for (int i = First; i < GetChannelListCount(); ++i) {
-        const uint32_t index = static_cast<uint32_t>(i);
-        const std::string n = IntToStr(i);
-        const std::string d = "Ch" + n + ".";
-        auto handler = [this](int32_t (TQvRkADPanel::*h)(TXqPropertyItem*, bool, bool, Variant&)) {
-            return std::bind(h, this, _1, _2, _3, _4);
-        };
-        RegisterProperty(d + rsRangeMin, n + ".MinRange", handler(&TQvRkADPanel::OnMinRange), xqvtDouble, "", false,
-                         0.0, 0.0, index);
-        RegisterProperty(d + rsRangeMax, n + ".MaxRange", handler(&TQvRkADPanel::OnMaxRange), xqvtDouble, "", false,
-                         0.0, 0.0, index);
-        RegisterProperty(d + rsScale, n + ".Scale", handler(&TQvRkADPanel::OnScale), xqvtDouble, "", false, 0.0, 0.0,
-                         index);
-        RegisterProperty(d + rsOffset, n + ".Offset", handler(&TQvRkADPanel::OnOffset), xqvtDouble, "", false, 0.0,
-                         0.0, index);
-        RegisterProperty(d + rsUnit, n + ".Unit", handler(&TQvRkADPanel::OnUnit), xqvtString, "", false, 0.0, 0.0,
-                         index);
-        RegisterProperty(d + rsColor, n + ".Color", handler(&TQvRkADPanel::OnColor), xqvtInteger, "TColor", false,
-                         0.0, 0.0, index);
-        RegisterProperty(d + rsGain, n + ".Gain", handler(&TQvRkADPanel::OnGain), xqvtEnumeration, gains, index);
-    }
+    RegisterNamedProperties(
+        *this, {XqEach(GetChannelListCount(), [&](int i) {
+            if (i < First) return std::vector<TXqNamedProperty>{};
+            const std::string n = IntToStr(i);
+            const std::string d = "Ch" + n + ".";
+            TXqNamedProperty gain = XqEnum(d + rsGain, n + ".Gain", {}, this, &T::ChannelGain, &T::WriteChannelGain);
+            gain.ItemList = gains;
+            return std::vector<TXqNamedProperty>{
+                XqValue(d + rsRangeMin, n + ".MinRange", xqvtDouble, this, &T::ChannelMin, &T::WriteChannelMin),
+                XqValue(d + rsRangeMax, n + ".MaxRange", xqvtDouble, this, &T::ChannelMax, &T::WriteChannelMax),
+                XqValue(d + rsScale, n + ".Scale", xqvtDouble, this, &T::ChannelScale, &T::WriteChannelScale),
+                XqValue(d + rsOffset, n + ".Offset", xqvtDouble, this, &T::ChannelOffset, &T::WriteChannelOffset),
+                XqValue(d + rsUnit, n + ".Unit", xqvtString, this, &T::ChannelUnit, &T::WriteChannelUnit),
+                XqColor(d + rsColor, n + ".Color", this, &T::ChannelColor, &T::WriteChannelColor),
+                gain};
+        })});
 }
 
 void TQvRkADPanel::TakeModuleListRows() {
@@ -581,63 +587,55 @@ void TQvRkADPanel::ReadDIOBoardData() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Property handlers
+// Properties
 
 bool TQvRkADPanel::ChannelInRange(int Index) const { return Index >= 0 && Index < GetChannelListCount(); }
 
-TXqMSExChannelInformation* TQvRkADPanel::HandlerChannel(const TXqPropertyItem* Item) {
-    const int64_t index = Item ? static_cast<int64_t>(Item->Index) : -1;
-    if (index > std::numeric_limits<int32_t>::max() || !ChannelInRange(static_cast<int>(index))) return nullptr;
-    return GetChannelList(static_cast<int>(index));
+TXqMSExChannelInformation* TQvRkADPanel::ChannelAt(int Index) {
+    return ChannelInRange(Index) ? GetChannelList(Index) : nullptr;
 }
 
-int32_t TQvRkADPanel::OnAction(TXqPropertyItem*, bool get, bool enumList, Variant& value) {
+Variant TQvRkADPanel::ActionValue() const { return FModule ? Variant(FStoredAction) : Null(); }
+
+bool TQvRkADPanel::WriteAction(const Variant& Value) {
     if (!FModule) {
-        if (!get) EventFire(0, xqecErrorSeriousLevel, NoModuleReason());
-        return E_FAIL;
+        EventFire(0, xqecErrorSeriousLevel, NoModuleReason());
+        return false;
     }
-    if (get) {
-        value = enumList ? FActionItems : Variant(FStoredAction);
-        return 0;
-    }
-    const int action = ActionNumber(value, {{"StartSampling", 1}, {"StopSampling", 2}, {"ActionAbort", 3}});
+    const int action = ActionNumber(Value, {{"StartSampling", 1}, {"StopSampling", 2}, {"ActionAbort", 3}});
     TXqPropertyItem* item = ModuleItem("A/D Actions");
-    if (!item) return E_FAIL;
+    if (!item) return false;
     // The simulated module numbers its stop and abort after its three extra starts.
     const bool sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get()) != nullptr;
     Variant code = sample && action == 2 ? 5 : sample && action == 3 ? 6 : action;
     // The module answers what it did: a start that failed is refused, and the module told why.
-    if (item->GetSet(item, false, false, code) != 0) return E_FAIL;
+    if (item->GetSet(item, false, false, code) != 0) return false;
     FStoredAction = action;
-    return 0;
+    return true;
 }
 
-template <class Read, class Write>
-int32_t TQvRkADPanel::ChannelField(TXqPropertyItem* Item, bool get, Variant& value, Read ReadField, Write WriteField) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
-    if (get) {
-        value = ReadField(*c);
-        return 0;
-    }
-    WriteField(*c, value);
+template <class Change>
+bool TQvRkADPanel::ChangeChannel(int Channel, Change Apply) {
+    TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return false;
+    Apply(*c);
     SearchAndUpdateChannel(*c);
-    return 0;
+    return true;
 }
 
-int32_t TQvRkADPanel::OnMinRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    if (!get && !RangeTaken(Item, value.AsDouble(), true)) return E_FAIL;
-    return ChannelField(
-        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Min); },
-        [](TXqMSExChannelInformation& c, const Variant& v) { c.Min = v.AsDouble(); });
+Variant TQvRkADPanel::ChannelMin(int Channel) {
+    const TXqMSExChannelInformation* c = ChannelAt(Channel);
+    return c ? Variant(c->Min) : Null();
 }
 
-int32_t TQvRkADPanel::OnMaxRange(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    if (!get && !RangeTaken(Item, value.AsDouble(), false)) return E_FAIL;
-    return ChannelField(
-        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Max); },
-        [](TXqMSExChannelInformation& c, const Variant& v) { c.Max = v.AsDouble(); });
+Variant TQvRkADPanel::ChannelMax(int Channel) {
+    const TXqMSExChannelInformation* c = ChannelAt(Channel);
+    return c ? Variant(c->Max) : Null();
 }
+
+TXqTaking TQvRkADPanel::WriteChannelMin(int Channel, double Value) { return WriteRangeEnd(Channel, Value, true); }
+
+TXqTaking TQvRkADPanel::WriteChannelMax(int Channel, double Value) { return WriteRangeEnd(Channel, Value, false); }
 
 namespace {
 
@@ -670,111 +668,120 @@ std::string UnitFault(const std::string& Unit) {
 
 }  // namespace
 
-bool TQvRkADPanel::RangeTaken(TXqPropertyItem* Item, double Value, bool Minimum) {
-    const TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return true;
+TXqTaking TQvRkADPanel::WriteRangeEnd(int Channel, double Value, bool Minimum) {
+    TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return {false, {}};
     const std::string fault = Minimum ? RangeFault(Value, c->Max) : RangeFault(c->Min, Value);
-    if (fault.empty()) return true;
-    EventFire(0, xqecErrorWarningLevel, Quoted(Item->Name) + ": " + fault);
-    return false;
+    if (!fault.empty()) return {false, Quoted(IntToStr(Channel) + (Minimum ? ".MinRange" : ".MaxRange")) + ": " + fault};
+    (Minimum ? c->Min : c->Max) = Value;
+    SearchAndUpdateChannel(*c);
+    return {};
 }
 
-int32_t TQvRkADPanel::OnScale(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
-    const bool twoPoints = c->ScaleX1 != c->ScaleX2;
-    if (get) {
-        if (twoPoints) c->Scale = (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1);
-        value = c->Scale;
-        return 0;
-    }
-    const double s = value.AsDouble();
-    if (twoPoints) c->Offset = c->ScaleY2 - (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1) * c->ScaleX2;
+Variant TQvRkADPanel::ChannelScale(int Channel) {
+    TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return Null();
+    if (c->ScaleX1 != c->ScaleX2) c->Scale = (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1);
+    return c->Scale;
+}
+
+bool TQvRkADPanel::WriteChannelScale(int Channel, double Scale) {
+    TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return false;
+    if (c->ScaleX1 != c->ScaleX2)
+        c->Offset = c->ScaleY2 - (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1) * c->ScaleX2;
     c->ScaleX1 = 0.0;
     c->ScaleX2 = 1.0;
     c->ScaleY1 = c->Offset;
-    c->Scale = s;
-    c->ScaleY2 = c->Offset + s;
+    c->Scale = Scale;
+    c->ScaleY2 = c->Offset + Scale;
     SearchAndUpdateChannel(*c);
     PrepareBoardConversion();
-    return 0;
+    return true;
 }
 
-int32_t TQvRkADPanel::OnOffset(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
-    if (get) {
-        c->Offset = c->ScaleY1;
-        value = c->Offset;
-        return 0;
-    }
-    const double o = value.AsDouble();
+Variant TQvRkADPanel::ChannelOffset(int Channel) {
+    TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return Null();
+    c->Offset = c->ScaleY1;
+    return c->Offset;
+}
+
+bool TQvRkADPanel::WriteChannelOffset(int Channel, double Offset) {
+    TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return false;
     if (c->ScaleX1 != c->ScaleX2) c->Scale = (c->ScaleY2 - c->ScaleY1) / (c->ScaleX2 - c->ScaleX1);
     c->ScaleX1 = 0.0;
     c->ScaleX2 = 1.0;
-    c->Offset = o;
-    c->ScaleY1 = o;
-    c->ScaleY2 = o + c->Scale;
+    c->Offset = Offset;
+    c->ScaleY1 = Offset;
+    c->ScaleY2 = Offset + c->Scale;
     SearchAndUpdateChannel(*c);
     PrepareBoardConversion();
-    return 0;
+    return true;
 }
 
-int32_t TQvRkADPanel::OnUnit(TXqPropertyItem* Item, bool get, bool, Variant& value) {
+Variant TQvRkADPanel::ChannelUnit(int Channel) {
+    const TXqMSExChannelInformation* c = ChannelAt(Channel);
+    return c ? Variant(c->Unit) : Null();
+}
+
+bool TQvRkADPanel::WriteChannelUnit(int Channel, const std::string& Unit) {
     // A unit the capture could not hold as it is is refused, as the module refuses a setting: the
     // channel keeps its unit, and the warning says why.
-    if (!get) {
-        if (const std::string fault = UnitFault(VarToStr(value)); !fault.empty()) {
-            EventFire(0, xqecErrorWarningLevel, Quoted(Item->Name) + ": " + fault + "; it keeps its unit");
-            return 0;
-        }
+    if (const std::string fault = UnitFault(Unit); !fault.empty()) {
+        EventFire(0, xqecErrorWarningLevel, Quoted(IntToStr(Channel) + ".Unit") + ": " + fault + "; it keeps its unit");
+        return true;
     }
-    return ChannelField(
-        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(c.Unit); },
-        [](TXqMSExChannelInformation& c, const Variant& v) { c.Unit = v.AsString(); });
+    return ChangeChannel(Channel, [&](TXqMSExChannelInformation& c) { c.Unit = Unit; });
 }
 
-int32_t TQvRkADPanel::OnColor(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    return ChannelField(
-        Item, get, value, [](const TXqMSExChannelInformation& c) { return Variant(static_cast<int>(c.Color)); },
-        [](TXqMSExChannelInformation& c, const Variant& v) { c.Color = v.AsInteger(); });
+Variant TQvRkADPanel::ChannelColor(int Channel) {
+    const TXqMSExChannelInformation* c = ChannelAt(Channel);
+    return c ? Variant(static_cast<int>(c->Color)) : Null();
 }
 
-int32_t TQvRkADPanel::OnGain(TXqPropertyItem* Item, bool get, bool, Variant& value) {
-    TXqMSExChannelInformation* c = HandlerChannel(Item);
-    if (!c) return E_FAIL;
+bool TQvRkADPanel::WriteChannelColor(int Channel, TColor Color) {
+    return ChangeChannel(Channel, [&](TXqMSExChannelInformation& c) { c.Color = Color; });
+}
+
+Variant TQvRkADPanel::ChannelGain(int Channel) {
+    if (!ChannelAt(Channel)) return Null();
     auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get());
-    if (!board) {
-        if (get) value = 0;
-        return 0;
+    if (!board) return 0;
+    Variant list;
+    board->CSRCGL(nullptr, true, false, list);
+    const std::vector<std::string> entries = VarArrayTexts(list);
+    const std::vector<std::string> gains = VarArrayTexts(GainTexts());
+    double gain = 1.0;
+    if (Channel < static_cast<int>(entries.size())) {
+        uint32_t channel = 0;
+        if (!ParseCglText(entries[static_cast<size_t>(Channel)], channel, gain)) gain = 1.0;
     }
-    const int index = static_cast<int>(Item->Index);
+    const auto found = std::find(gains.begin(), gains.end(), FloatToStr(gain));
+    return found == gains.end() ? 0 : static_cast<int>(found - gains.begin());
+}
+
+bool TQvRkADPanel::WriteChannelGain(int Channel, int Item) {
+    const TXqMSExChannelInformation* c = ChannelAt(Channel);
+    if (!c) return false;
+    auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get());
+    if (!board) return true;
     Variant list;
     board->CSRCGL(nullptr, true, false, list);
     std::vector<std::string> entries = VarArrayTexts(list);
     const std::vector<std::string> gains = VarArrayTexts(GainTexts());
-    if (get) {
-        double gain = 1.0;
-        if (index < static_cast<int>(entries.size())) {
-            uint32_t channel = 0;
-            if (!ParseCglText(entries[static_cast<size_t>(index)], channel, gain)) gain = 1.0;
-        }
-        const auto found = std::find(gains.begin(), gains.end(), FloatToStr(gain));
-        value = found == gains.end() ? 0 : static_cast<int>(found - gains.begin());
-        return 0;
-    }
-    int n = value.AsInteger();
+    int n = Item;
     if (n < 0) ListIndexError(n);
     if (n >= static_cast<int>(gains.size())) n = 0;
-    if (gains.empty() || index >= static_cast<int>(entries.size())) return E_FAIL;
+    if (gains.empty() || Channel >= static_cast<int>(entries.size())) return false;
     const std::string& gain = gains[static_cast<size_t>(n)];
-    Variant stop("StopSampling");
-    OnAction(nullptr, false, false, stop);
-    entries[static_cast<size_t>(index)] = IntToStr(c->Input1) + " " + gain + " false";
+    WriteAction(Variant("StopSampling"));
+    entries[static_cast<size_t>(Channel)] = IntToStr(c->Input1) + " " + gain + " false";
     Variant changed = VarArrayOfTexts(entries);
-    const int32_t result = board->CSRCGL(nullptr, false, false, changed);
-    if (result == 0) TakeModuleListRows();
-    return result;
+    if (board->CSRCGL(nullptr, false, false, changed) != 0) return false;
+    TakeModuleListRows();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

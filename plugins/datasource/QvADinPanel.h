@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/XqMeasureSourceEx.h"
+#include "framework/XqNamedProperties.h"
 
 class TBitmap;
 class TFiler;
@@ -130,15 +131,26 @@ public:
     // Raises EQvRkTrellion (code 1) when the board's analog-input subsystem cannot be taken.
     void ReadPropertiesEx(TReader& Reader);
 
-    // Property handlers.
-    int32_t OnAction(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnMinRange(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnMaxRange(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnScale(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnOffset(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnUnit(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnColor(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
-    int32_t OnGain(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
+    // The properties: "Actions" (none without a module, whose write is refused) and, for each
+    // channel (Channel: its index), its range, scaling, unit, colour and gain (Null, or a write
+    // refused, for a channel the panel lacks).
+    Variant ActionValue() const;
+    bool WriteAction(const Variant& Value);
+    Variant ChannelMin(int Channel);
+    TXqTaking WriteChannelMin(int Channel, double Value);
+    Variant ChannelMax(int Channel);
+    TXqTaking WriteChannelMax(int Channel, double Value);
+    Variant ChannelScale(int Channel);
+    bool WriteChannelScale(int Channel, double Scale);
+    Variant ChannelOffset(int Channel);
+    bool WriteChannelOffset(int Channel, double Offset);
+    Variant ChannelUnit(int Channel);
+    // A unit the capture cannot hold is told as a warning, and the channel keeps its own.
+    bool WriteChannelUnit(int Channel, const std::string& Unit);
+    Variant ChannelColor(int Channel);
+    bool WriteChannelColor(int Channel, TColor Color);
+    Variant ChannelGain(int Channel);
+    bool WriteChannelGain(int Channel, int Item);
     bool ChannelInRange(int Index) const;
 
     // Module callbacks.
@@ -204,14 +216,15 @@ private:
     void PrepareBoardConversion();
     void BindNotifications();
     int32_t StopValue() const { return 2; }
-    // The channel description of a per-channel handler, or nullptr when its index is out of range.
-    TXqMSExChannelInformation* HandlerChannel(const TXqPropertyItem* Item);
-    // A per-channel property that reads and writes one field of the channel description.
-    template <class Read, class Write>
-    int32_t ChannelField(TXqPropertyItem* Item, bool get, Variant& value, Read ReadField, Write WriteField);
-    // Whether the channel of Item takes Value as its range's minimum (else maximum); tells a range
-    // whose minimum would not be below its maximum and answers false.
-    bool RangeTaken(TXqPropertyItem* Item, double Value, bool Minimum);
+    // The channel description of that index, or nullptr when the index is out of range.
+    TXqMSExChannelInformation* ChannelAt(int Index);
+    // Applies the change to the channel of that index and rebuilds the channel list; false where the
+    // panel lacks the channel.
+    template <class Change>
+    bool ChangeChannel(int Channel, Change Apply);
+    // Value as the channel's range's minimum (else maximum); a range whose minimum would not be below
+    // its maximum is refused with why.
+    TXqTaking WriteRangeEnd(int Channel, double Value, bool Minimum);
     // The stored channel-gain entries, in stored order, their channels, and the number of bit-channel
     // sections.
     struct TStoredChannels {
@@ -241,10 +254,11 @@ private:
     // the nearest it takes (of the rates it offers and the ends of a board's throughput), of which a
     // message box tells with the key and both clocks. Refused with the key when it is no number.
     void RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item);
-    // The handler of a module property as the panel registers it: a write the module refuses is told
-    // to the panel's links as a warning with the module's reason, or with what was refused when the
-    // module gave none, so that whoever wrote it learns why.
-    TXqPropertyGetSet TellingRefusals(const TXqPropertyItem& Item);
+    // A module property as the panel registers it: a write the module refuses is told to the panel's
+    // links as a warning with the module's reason, or with what was refused when the module gave
+    // none, so that whoever wrote it learns why.
+    TXqNamedProperty ModuleRow(const TXqPropertyItem& Item);
+    TXqTaking WriteModuleSetting(const TXqPropertyGetSet& Handler, const std::string& Key, Variant Value);
     // Why the module refused the write it refused last: its reason, taken, or that it does not take
     // Asked where it gave none.
     std::string RefusalOf(const std::string& Asked);

@@ -1,3 +1,7 @@
+// The oscilloscope panel, in sections under their marker lines: construction (with the property rows
+// of RegisterProperties), panel operations, published setters, host-visible properties (their writes,
+// and the per-curve and per-band rows of UpdateBandAxisProperties), actions, stream properties, and
+// the data path and chart.
 #include "plugins/scope/UQvGrafyx.h"
 
 #include <algorithm>

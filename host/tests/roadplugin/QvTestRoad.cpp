@@ -12,17 +12,9 @@
 #include "framework/UQvRkModule.h"
 #include "framework/XqMeasureLinkEx.h"
 #include "framework/XqMeasureSourceEx.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/ui/application.h"
 #include "platform/ui/timer.h"
-
-// The handler of a property that is an integer field of its panel.
-TXqPropertyGetSet IntegerField(int& Field) {
-    return [&Field](TXqPropertyItem*, bool get, bool, Variant& v) {
-        if (get) v = Field;
-        else Field = v.AsInteger();
-        return 0;
-    };
-}
 
 class TQvTestSource : public TXqMeasureSourceEx {
     QV_CLASS(TQvTestSource, TXqMeasureSourceEx)
@@ -35,61 +27,24 @@ public:
         ChannelListAdd("T.Module.A", "A", "V", -1, 1, {}, 0, GetNewChannelHandle(), false);
         ChannelListAdd("T.Module.B", "B", "V", -1, 1, {}, 0, GetNewChannelHandle(), false);
         SetControlSourceCapabilities({xqcscSupportsProperties});
-        RegisterProperty("Actions", "Actions",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = FAction;
-                             else return SetAction(v.AsInteger());
-                             return 0;
-                         },
-                         xqvtEnumeration, VarArrayOfTexts({"None", "Start", "Stop"}), 0);
-        RegisterProperty("Block size", "BlockSize", IntegerField(FBlockSize), xqvtInteger, "samples", true, 1, 4096, 0);
-        RegisterProperty("Gain", "Gain",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) {
-                                 v = FGain;
-                             } else {
-                                 if (v.AsDouble() < 0.0) {
-                                     EventFire(0, xqecErrorWarningLevel, "a gain is 0 or above");
-                                     return E_FAIL;
-                                 }
-                                 FGain = v.AsDouble();
-                             }
-                             return 0;
-                         },
-                         xqvtDouble, "", false, 0, 0, 0);
-        RegisterProperty("Trouble", "Trouble", IntegerField(FTrouble), xqvtEnumeration,
-                         VarArrayOfTexts({"None", "Overrun", "Error", "Refused start", "Failed start", "Warning", "Skipped"}), 0);
-        RegisterProperty("Trouble after blocks", "TroubleAfter", IntegerField(FTroubleAfter), xqvtInteger, "", false, 0,
-                         0, 0);
-        RegisterProperty("Raise", "Raise",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) {
-                                 v = FRaise;
-                             } else {
-                                 FRaise = v.AsInteger();
-                                 RaiseOnce(FRaise);
-                             }
-                             return 0;
-                         },
-                         xqvtInteger, "", false, 0, 0, 0);
-        RegisterProperty("Await blocks", "AwaitBlocks",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = FAwait;
-                             else return AwaitBlocks(v.AsInteger());
-                             return 0;
-                         },
-                         xqvtInteger, "", false, 0, 0, 0);
-        RegisterProperty("Quit after blocks", "QuitAfter",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) {
-                                 v = FQuitAfter;
-                             } else {
-                                 FQuitAfter = v.AsInteger();
-                                 QuitWhenDone();
-                             }
-                             return 0;
-                         },
-                         xqvtInteger, "", false, 0, 0, 0);
+        // Every write is taken, the panel enabled or not.
+        using T = TQvTestSource;
+        const TXqWrite always = TXqWrite::Always;
+        RegisterNamedProperties(
+            *this,
+            {XqEnum("Actions", "Actions", {"None", "Start", "Stop"}, this, &T::FAction, &T::SetAction, always),
+             XqValue("Block size", "BlockSize", xqvtInteger, this, &T::FBlockSize, &T::FBlockSize, always)
+                 .WithUnit("samples")
+                 .WithRange(1, 4096),
+             XqValue("Gain", "Gain", xqvtDouble, this, &T::FGain, &T::SetGain, always),
+             XqEnum("Trouble", "Trouble",
+                    {"None", "Overrun", "Error", "Refused start", "Failed start", "Warning", "Skipped"}, this,
+                    &T::FTrouble, &T::FTrouble, always),
+             XqValue("Trouble after blocks", "TroubleAfter", xqvtInteger, this, &T::FTroubleAfter, &T::FTroubleAfter,
+                     always),
+             XqValue("Raise", "Raise", xqvtInteger, this, &T::FRaise, &T::SetRaise, always),
+             XqValue("Await blocks", "AwaitBlocks", xqvtInteger, this, &T::FAwait, &T::AwaitBlocks, always),
+             XqValue("Quit after blocks", "QuitAfter", xqvtInteger, this, &T::FQuitAfter, &T::SetQuitAfter, always)});
         EventAdd(1, xqecUserEvent, "ADBufferOverrun", "Buffer Overrun");
         EventAdd(2, xqecUserEvent, "ADQueueDone", "Queue Done");
     }
@@ -111,10 +66,10 @@ public:
     void SetRaiseOnSave(int Signal) { FRaiseOnSave = Signal; }
 
 private:
-    int32_t SetAction(int Value) {
+    bool SetAction(int Value) {
         if (Value == 1 && (FTrouble == 3 || FTrouble == 4)) {
             EventFire(0, xqecErrorSeriousLevel, "no clock");
-            return FTrouble == 3 ? E_FAIL : 0;
+            return FTrouble != 3;
         }
         FAction = Value;
         if (Value == 1) {
@@ -122,22 +77,32 @@ private:
             FTimer->SetEnabled(true);
         }
         if (Value == 2) Stop("Queue Stopped");
-        return 0;
+        return true;
+    }
+    std::string SetGain(double Value) {
+        if (Value < 0.0) return "a gain is 0 or above";
+        FGain = Value;
+        return {};
+    }
+    void SetRaise(int Signal) {
+        FRaise = Signal;
+        RaiseOnce(FRaise);
+    }
+    void SetQuitAfter(int Count) {
+        FQuitAfter = Count;
+        QuitWhenDone();
     }
     // Handles messages until Count blocks came since the start, or refuses the write (a safety net, far
     // beyond any machine's pace).
-    int32_t AwaitBlocks(int Count) {
+    std::string AwaitBlocks(int Count) {
         FAwait = Count;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (FSent < Count) {
-            if (std::chrono::steady_clock::now() >= end) {
-                EventFire(0, xqecErrorWarningLevel, std::to_string(Count) + " blocks did not come within 60 s");
-                return E_FAIL;
-            }
+            if (std::chrono::steady_clock::now() >= end) return std::to_string(Count) + " blocks did not come within 60 s";
             Application->ProcessMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return 0;
+        return {};
     }
     void QuitWhenDone() {
         if (FQuitAfter > 0 && FSent >= FQuitAfter) Application->Terminate();

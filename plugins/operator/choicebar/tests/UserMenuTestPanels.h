@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/UQvSourceControlClient.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/ui/menus.h"
 #include "plugins/operator/QvOperatorPanel.h"
 #include "plugins/operator/choicebar/UQvUserMenu.h"
@@ -20,13 +21,9 @@ public:
         SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
         Enumeration("Power switch", "Power", {"Off", "On"}, Power);
         Enumeration("Operating mode", "Mode", {"Manual", "Auto", "Remote"}, Mode);
-        RegisterProperty("Level", "Level",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = Level;
-                             else Level = v.AsInteger();
-                             return 0;
-                         },
-                         xqvtInteger, "", false, 0, 0, 2);
+        RegisterNamedProperties(
+            *this, {XqValue("Level", "Level", xqvtInteger, this, &TLamp::Level, &TLamp::Level, TXqWrite::Always)
+                        .WithIndex(2)});
     }
     static std::string GetDescription(TClass) { return "Lamp panel"; }
     int Power = 0;
@@ -35,17 +32,13 @@ public:
 
 private:
     void Enumeration(const char* Description, const char* Name, std::vector<std::string> Items, int& Field) {
-        RegisterProperty(Description, Name,
-                         [&Field, Items](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) {
-                                 v = Field;
-                             } else {
-                                 QvEnumerationIndexOf(v, Items);
-                                 Field = v.AsInteger();
-                             }
-                             return 0;
-                         },
-                         xqvtEnumeration, VarArrayOfTexts(Items), 0);
+        RegisterNamedProperties(*this, {XqEnum(
+                                           Description, Name, Items, [&Field] { return Field; },
+                                           [&Field, Items](Variant v) {
+                                               QvEnumerationIndexOf(v, Items);
+                                               Field = v.AsInteger();
+                                           },
+                                           TXqWrite::Always)});
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "framework/CtrlClientPropSelector.h"
 #include "framework/XqHostConnection.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/core/classes.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/comctrls.h"
@@ -32,16 +33,17 @@ class TPump : public TQvMSSink {
 public:
     explicit TPump(TComponent* AOwner) : TQvMSSink(AOwner) {
         SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
-        RegisterProperty("Armed", "Armed", Handler(Armed), xqvtBoolean, "", false, 0, 0, 0);
-        RegisterProperty("Switch position", "Switch", Handler(Switch), xqvtEnumeration, VarArrayOfTexts({"False", "True"}), 1);
-        RegisterProperty("Power switch", "Power", Handler(Power), xqvtEnumeration, VarArrayOfTexts({"Off", "On"}), 2);
+        RegisterNamedProperties(*this, {Field("Armed", "Armed", xqvtBoolean, {}, Armed),
+                                        Field("Switch position", "Switch", xqvtEnumeration, {"False", "True"}, Switch)
+                                            .WithIndex(1),
+                                        Field("Power switch", "Power", xqvtEnumeration, {"Off", "On"}, Power).WithIndex(2)});
         RegisterMode({"Manual", "Auto", "Remote"});
-        RegisterProperty("Level", "Level", Handler(Level), xqvtDouble, "", false, 0, 0, 4);
+        RegisterNamedProperties(*this, {Field("Level", "Level", xqvtDouble, {}, Level).WithIndex(4)});
     }
     // The mode's items change, as a panel's do when it is set up again.
     void RegisterMode(const std::vector<std::string>& Items) {
         RemovePropertyByName("Mode");
-        RegisterProperty("Operating mode", "Mode", Handler(Mode), xqvtEnumeration, VarArrayOfTexts(Items), 3);
+        RegisterNamedProperties(*this, {Field("Operating mode", "Mode", xqvtEnumeration, Items, Mode).WithIndex(3)});
     }
     Variant Armed = false;
     Variant Switch = 0;
@@ -50,12 +52,14 @@ public:
     Variant Level = 0.0;
 
 private:
-    static TXqPropertyGetSet Handler(Variant& Field) {
-        return [&Field](TXqPropertyItem*, bool get, bool, Variant& v) {
-            if (get) v = Field;
-            else Field = v;
-            return 0;
-        };
+    // A property that keeps what is written as it came.
+    static TXqNamedProperty Field(const char* Description, const char* Name, uint16_t Type,
+                                  std::vector<std::string> Items, Variant& Value) {
+        TXqNamedProperty row = XqValue(
+            Description, Name, Type, [&Value] { return Value; }, [&Value](const Variant& v) { Value = v; },
+            TXqWrite::Always);
+        row.Items = std::move(Items);
+        return row;
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "framework/CtrlClientPropSelector.h"
 #include "framework/XqHostConnection.h"
+#include "framework/XqNamedProperties.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
@@ -33,14 +34,11 @@ class TLimitedHeater : public TQvMSSink {
 public:
     explicit TLimitedHeater(TComponent* AOwner) : TQvMSSink(AOwner) {
         SetControlSourceCapabilities(TXqControlSourceCapabilities{xqcscSupportsProperties});
-        RegisterProperty("Level", "Level",
-                         [this](TXqPropertyItem*, bool get, bool, Variant& v) {
-                             if (get) v = Level;
-                             else Level = std::min(v.AsDouble(), 10.0);
-                             return 0;
-                         },
-                         xqvtDouble, "Volt", false, 0, 0, 0);
+        RegisterNamedProperties(*this, {XqValue("Level", "Level", xqvtDouble, this, &TLimitedHeater::Level,
+                                                &TLimitedHeater::SetLevel, TXqWrite::Always)
+                                            .WithUnit("Volt")});
     }
+    void SetLevel(double Value) { Level = std::min(Value, 10.0); }
     double Level = 0;
 };
 
