@@ -12,6 +12,11 @@
 
 namespace {
 
+// A source is listed by its description; one without a description by its name, never as a blank entry.
+std::string EntryText(const TXqMeasureSourceEx& Source) {
+    return Source.ObjectDescription().empty() ? Source.Name() : Source.ObjectDescription();
+}
+
 TWizardTopicDotLabel* Heading(TWinControl* Parent, const char* Caption, int Top) {
     auto* label = New<TWizardTopicDotLabel>(Parent);
     label->SetParent(Parent);
@@ -57,7 +62,7 @@ TQvPropertyPageHandler::TQvPropertyPageHandler(TQvMSSink* Sink, THVKTansparentTr
             }
         }
     }
-    if (FSource) SelectEntry(FSource->ObjectDescription());
+    if (FSource) SelectEntry(EntryText(*FSource));
 
     FSourceComboBox->OnChange = [this](TObject* Sender) { DoOnMeasureSourceComboChange(Sender); };
     FTreeView->OnItemClick = [this](TObject* Sender, int Id, THVKTreeViewItemStates State) {
@@ -77,7 +82,7 @@ void TQvPropertyPageHandler::Watch(TComponent* Component) {
 void TQvPropertyPageHandler::AddSourceEntry(TXqMeasureSourceEx* Source) {
     if (!Source) return;
     Watch(Source);
-    FSourceComboBox->Items()->AddObject(Source->ObjectDescription(), Source);
+    FSourceComboBox->Items()->AddObject(EntryText(*Source), Source);
 }
 
 // A source that the sink's own blocks reach (the sink is a source too, as the channel selector is)
@@ -170,7 +175,7 @@ void TQvPropertyPageHandler::DoOnMeasureSourceComboChange(TObject*) {
     // A panel that is a source itself is listed until the list is first dropped down; it never
     // becomes its own source, nor takes one that its own blocks reach.
     if (!chosen || static_cast<TComponent*>(chosen) == static_cast<TComponent*>(FSink) || ReadsTheSink(chosen)) {
-        SelectEntry(FSource ? FSource->ObjectDescription() : std::string());
+        SelectEntry(FSource ? EntryText(*FSource) : std::string());
         return;
     }
     SetMeasureSource(chosen);

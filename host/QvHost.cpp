@@ -78,12 +78,17 @@ TFormMain::~TFormMain() {
 void TFormMain::InstallConnectionHandlers() {
     if (!AspectFactoryConnection) return;
     AspectFactoryConnection->OnConnectPropertyPage =
-        [this](TQvMSSink*, TObject* page, bool& CanConnect, TNotifyEvent onApply, TNotifyEvent onCancel,
+        [this](TQvMSSink* panel, TObject* page, bool& CanConnect, TNotifyEvent onApply, TNotifyEvent onCancel,
                TNotifyEvent onOK, TVentrelloGetGroup getGroup, TVentrelloGetGroups getGroups,
                TXqProjectChanged projectChanged) {
             auto* form = dynamic_cast<TCustomForm*>(page);
             if (RefusePropertyPages || FPageWindow) {
                 CanConnect = false;
+                // The panel's own page is the one open: the person is shown it again.
+                if (FPageWindow && panel && FPageWindow->Page() && PanelAround(FPageWindow->Page()) == panel) {
+                    FPageWindow->BringToFront();
+                    return;
+                }
                 if (FPageWindow && OnPageRefused)
                     OnPageRefused("The property page \"" + FPageWindow->Caption() +
                                   "\" is open. Close it before you open another one.");
@@ -97,7 +102,7 @@ void TFormMain::InstallConnectionHandlers() {
             AspectFactoryConnection->OnProjectChanged = std::move(projectChanged);
             FCurrentPage = page;
             if (form) {
-                FPageWindow = New<TQvPageWindow>(this, form);
+                FPageWindow = New<TQvPageWindow>(this, form, panel);
                 FPageWindow->Show();
             }
         };
@@ -181,6 +186,8 @@ LRESULT TFormMain::HostMessage(int Code, LPARAM Value) {
         case QvMICodeGetPanelOwner:
             return reinterpret_cast<LRESULT>(static_cast<TComponent*>(FWorksheet));
         case QvMICodeQuit:
+            // A quit ends what a close of the form would end, so it asks what the form's close asks.
+            if (!CloseQuery()) return 0;
             FQuitRequested = true;
             Application->Terminate();
             return 1;

@@ -79,6 +79,8 @@ public:
     // pages with their grid) or in run mode (pages in their run colour, without the grid).
     bool DesignMode() const { return FDesignMode; }
     void SetDesignMode(bool Design);
+    // The quit panel's quit (host command 6) asks the form's close query first and is done only when
+    // it allows the close, as a close of the form is.
     bool QuitRequested() const { return FQuitRequested; }
     // The message boxes the panels showed while the open project was loaded.
     const std::vector<TQvPanelMessage>& LoadMessages() const { return FLoadMessages; }

@@ -3,8 +3,14 @@
 #include "framework/XqHostConnection.h"
 #include "platform/ui/stdctrls.h"
 
-TQvPageWindow::TQvPageWindow(TComponent* AOwner, TCustomForm* Page) : TForm(AOwner), FPage(Page) {
-    SetCaption(Page->Caption());
+std::string TQvPageWindow::Title(const TCustomForm& Page, const TComponent& Panel) {
+    const std::string& caption = Page.Caption();
+    return caption.empty() || caption == Page.Name() ? Panel.Name() : caption;
+}
+
+TQvPageWindow::TQvPageWindow(TComponent* AOwner, TCustomForm* Page, const TComponent* Panel)
+    : TForm(AOwner), FPage(Page) {
+    SetCaption(Panel ? Title(*Page, *Panel) : Page->Caption());
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
     SetClientWidth(Page->Width());

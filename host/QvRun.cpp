@@ -106,6 +106,7 @@ private:
             if (panel->PanelEnabled() && UserEvent(panel, InitialEventName, event))
                 FSets.push_back(Resolve(FHost, panel->Name() + InitialAction));
         }
+        FInitialSets = FSets.size();
         for (const std::string& s : FOptions.Sets) FSets.push_back(Resolve(FHost, s));
         for (const std::string& s : FOptions.Finally) FFinals.push_back(Resolve(FHost, s));
         FDuring = FOptions.During;
@@ -175,7 +176,12 @@ private:
         if (!FOptions.Shown) FAnswers.emplace(FOptions.Answers, FSummary.Messages, FAnswered);
         FTime.Restart();
         // Before the form shows, so that a person sees the project as set from its first picture on.
-        for (const TAssignment& a : FSets) Act(a.Panel, [&] { Apply(a, FSummary.Warnings); });
+        const auto apply = [&](size_t From, size_t To) {
+            for (size_t i = From; i < To; ++i) Act(FSets[i].Panel, [&] { Apply(FSets[i], FSummary.Warnings); });
+        };
+        apply(0, FInitialSets);
+        if (FOptions.OnProjectStarted) FOptions.OnProjectStarted();
+        apply(FInitialSets, FSets.size());
         CheckPanelOutputs();
         FHost->Show();
         Application->ProcessMessages();
@@ -440,6 +446,7 @@ private:
     std::vector<TAssignment> FSets, FFinals, FDuringSets;
     // The host's own outputs: the screenshot, the prints, the saved project.
     std::vector<TRunFile> FOutputs;
+    size_t FInitialSets = 0;  // the first of FSets are the initialize panels' actions
     std::vector<TQvRunAction> FDuring;
     size_t FNext = 0, FNextSet = 0;
     size_t FStopsShown = 0;

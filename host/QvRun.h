@@ -7,6 +7,7 @@
 // QvRunWatches, the files it keeps apart QvRunOutputs.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct TQvRunOptions {
     bool Shown = false;
     // The panels and pages are put in design mode instead of run mode.
     bool Design = false;
+    // Called once the project's own start (the initialize panels' actions) is done, before the Sets.
+    std::function<void()> OnProjectStarted;
 };
 
 struct TQvSourceCount {

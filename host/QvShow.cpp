@@ -38,10 +38,12 @@ TQvShow::TQvShow(TFormMain* Host, const std::string& FileName) : FHost(Host), FF
     Host->SetMenu(menu);
 
     NameProject();
+    FKeptText = ProjectText(Host);
 
     FBar = New<TQvMenuBar>(Host, Host);
     FBar->SetParent(Host);
     Host->OnMenuBranchesChanged = [this](TObject*) { FBar->Invalidate(); };
+    Host->OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = MayEnd(); };
     // One page is open at a time: the person is told why another does not open.
     Host->OnPageRefused = [](const std::string& Reason) { MessageDlg(Reason, mtInformation, TMsgDlgButtons{mbOK}, 0); };
     // The worksheet below the bar, as its alignment says or at its stored place; the window takes the
@@ -65,6 +67,7 @@ TQvShow::TQvShow(TFormMain* Host, const std::string& FileName) : FHost(Host), FF
 TQvShow::~TQvShow() {
     FHost->OnMenuBranchesChanged = nullptr;
     FHost->OnPageRefused = nullptr;
+    FHost->OnCloseQuery = nullptr;
 }
 
 TQvRunSummary TQvShow::Run(bool Design, const std::vector<std::string>& Sets) {
@@ -72,6 +75,8 @@ TQvRunSummary TQvShow::Run(bool Design, const std::vector<std::string>& Sets) {
     options.Shown = true;
     options.Design = Design;
     options.Sets = Sets;
+    // What the project stores of the Sets is a change the person made; the project's own start is not.
+    options.OnProjectStarted = [this] { FKeptText = ProjectText(FHost); };
     FDesignItem->SetChecked(Design);
     // Closing the main form ends the application, and so the run.
     struct TMainFormScope {
@@ -84,6 +89,7 @@ TQvRunSummary TQvShow::Run(bool Design, const std::vector<std::string>& Sets) {
 bool TQvShow::SaveTo(const std::string& FileName) {
     try {
         SaveProject(FHost, FileName);
+        FKeptText = ProjectText(FHost);
         return true;
     } catch (const EQvHostError& e) {
         MessageDlg(e.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
@@ -115,6 +121,18 @@ std::string TQvShow::MainTitle(const std::string& FileName) {
 }
 
 void TQvShow::Quit() { FHost->Close(); }
+
+bool TQvShow::Changed() const { return FKeptText != ProjectText(FHost); }
+
+bool TQvShow::MayEnd() {
+    if (!Changed()) return true;
+    switch (MessageDlg("The project " + ExtractFileName(FFileName) + " has changed. Do you want to save the changes?",
+                       mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0)) {
+        case mrYes: return SaveTo(FFileName);
+        case mrNo: return true;
+        default: return false;
+    }
+}
 
 void TQvShow::SetDesignMode(bool Design) {
     FHost->SetDesignMode(Design);

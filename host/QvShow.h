@@ -38,6 +38,14 @@ public:
     void Quit();
     void SetDesignMode(bool Design);
 
+    // Whether the project differs from what it was when it was loaded (from the project's own start
+    // on, once it runs) or last saved: what a save would write now is not what it held then.
+    bool Changed() const;
+    // The main form's close query (its close, Quit, the quit panel): a changed project asks whether to
+    // save it first; Yes saves (and a failed save keeps the program running), No ends without saving,
+    // Cancel keeps the program running.
+    bool MayEnd();
+
 private:
     void NameProject();
     // Saves to FileName; false, told in a message box, when it failed.
@@ -48,4 +56,6 @@ private:
     TQvMenuBar* FBar = nullptr;
     TQvSheetArea* FSheetArea = nullptr;
     TMenuItem* FDesignItem = nullptr;
+    // The project text as it was loaded, started running or was last saved.
+    std::string FKeptText;
 };

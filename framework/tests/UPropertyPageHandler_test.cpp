@@ -260,3 +260,15 @@ TEST(PropertyPageHandler, AFreedSourceLeavesTheListAndTheTree) {
     EXPECT_EQ(f.Handler->Source(), f.AD1);
     EXPECT_EQ(f.Sink->Source, f.AD1);
 }
+
+// A source without a description (as a project that never named one stores it) is listed by its name,
+// and the sink's source shows as chosen.
+TEST(PropertyPageHandler, ASourceWithoutADescriptionIsListedAndShownByItsName) {
+    TPageFixture<TPageSink> f;
+    f.AD1->SetObjectDescription("");
+    f.AD2->SetObjectDescription("");
+    f.Sink->Source = f.AD2;
+    f.Open();
+    EXPECT_EQ(f.Entries(), (std::vector<std::string>{"AD1", "AD2*"}));
+    EXPECT_EQ(f.List()->Text(), "AD2");
+}

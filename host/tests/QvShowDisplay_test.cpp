@@ -383,6 +383,7 @@ TEST_F(ShowDisplay, TabMovesAVisibleFocusMark) {
 TEST_F(ShowDisplay, TheArrowKeysMoveTheOscilloscopesActiveCursorByItsPlainAndCtrlSteps) {
     TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), false);
+    const TShownBox saveQuestion = LearnSaveQuestion(twin);
     TControl* scopePanel = twin.Panel("Scope");
     auto* scope = dynamic_cast<TWinControl*>(scopePanel);
     auto* toolbar = FindControl<TQvGrafyxToolbar>(scope);
@@ -441,8 +442,8 @@ TEST_F(ShowDisplay, TheArrowKeysMoveTheOscilloscopesActiveCursorByItsPlainAndCtr
         else client.Key(step.Key);
         EXPECT_TRUE(shows(step.Shown)) << "the read-out does not show \"" << step.Shown << "\"";
     }
-    client.Close(window);
-    EXPECT_EQ(host.Wait(Patience), 0) << host.Errors();
+    // The project stores the cursor panel shown: the close asks whether to save it, and No ends.
+    EXPECT_EQ(shown.CloseAnsweringTheSaveQuestion(saveQuestion, "No"), 0) << host.Errors();
 }
 
 namespace {
@@ -789,8 +790,10 @@ TEST_F(ShowDisplay, TheMenuExampleStartsThroughItsSubMenu) {
 }
 
 // In design mode a page that cannot open is refused with a reason in a message box, and the program goes
-// on: the same panel's page once more (its page form raises, a crash case of the past), another panel's
-// while one is open. The open page belongs to the main window and stays above it at a click there.
+// on: another panel's while one is open. The same panel's page once more brings the open page to the front
+// with the keyboard (its second page form once raised an internal error). The open page belongs to the
+// main window and stays above it at a click there. Under a window manager, which gives the main window
+// the keyboard at a click.
 TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAboveTheMainWindow) {
     TShowFolder dir("operator.qvx");
     TTwin twin(dir.File("project.qvx"), true);
@@ -801,6 +804,7 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
     Application->ProcessMessages();
     ASSERT_NE(twin.Host.PageWindow(), nullptr);
     const std::string title = twin.Host.PageWindow()->Caption();
+    EXPECT_EQ(title, "StatePicture");
     const TPoint cancel = MiddleInWindow(twin.Host.PageWindow()->CancelButton);
     const auto uncovered = [&](TControl* Panel, TPoint At) {
         return !twin.Host.PageWindow()->BoundsRect().Contains(Panel->ClientToScreen(At));
@@ -815,11 +819,11 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
     const TMenuPlaces places{twin};
     const TPoint view = places.Entry("View");
 
-    TShownProgram shown(dir, {"show", dir.File("project.qvx"), "--design"}, Bare);
+    TShownProgram shown(dir, {"show", dir.File("project.qvx"), "--design"});
     auto [client, host, window] = shown.Parts();
-    const TXClient::TRect frame = client.Geometry(window);
+    const auto at = [&](TPoint p) { return shown.OnScreen(window, p); };
     const auto doubleClick = [&](TPoint p) {
-        client.DoubleClick(frame.X + p.X, frame.Y + p.Y);
+        client.DoubleClick(at(p).X, at(p).Y);
         // Past the time in which the next click would make a double-click of its own.
         std::this_thread::sleep_for(std::chrono::seconds(1));
     };
@@ -827,26 +831,31 @@ TEST_F(ShowDisplay, APageThatCannotOpenIsRefusedWithAReasonAndTheOpenPageStaysAb
     const unsigned long page = client.WaitForWindow(title, Patience);
     ASSERT_NE(page, 0u) << "no page window \"" << title << "\"\n" << host.Errors();
     EXPECT_EQ(client.TransientFor(page), window);
-    const struct {
-        const char* Name;
-        TPoint At;
-        const char* BoxTitle;
-    } cases[] = {{"the same panel once more", onPicture, "Error"}, {"another panel", onOther, "Information"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        doubleClick(c.At);
-        const unsigned long box = client.WaitForWindow(c.BoxTitle, Patience);
-        ASSERT_NE(box, 0u) << "no message box \"" << c.BoxTitle << "\"\n" << host.Errors();
-        client.Key("Return");
-        EXPECT_TRUE(client.WaitForWindowGone(box, Patience));
-        EXPECT_EQ(host.Wait(0), -1) << host.Errors();
-        EXPECT_FALSE(client.WaitForWindowGone(page, 0)) << "the open page went";
-    }
+
+    doubleClick(onOther);
+    const unsigned long box = client.WaitForWindow("Information", Patience);
+    ASSERT_NE(box, 0u) << "no message box \"Information\"\n" << host.Errors();
+    ASSERT_TRUE(client.WaitForFocus(box, Patience)) << "the box never had the keyboard";
+    client.Key("Return");
+    EXPECT_TRUE(client.WaitForWindowGone(box, Patience));
+    EXPECT_EQ(host.Wait(0), -1) << host.Errors();
+    EXPECT_FALSE(client.WaitForWindowGone(page, 0)) << "the open page went";
+
+    // The main window gets the keyboard at a click; a double-click on the open page's panel gives it back
+    // to the page, and no box comes.
+    client.Click(at(onPicture).X, at(onPicture).Y);
+    ASSERT_TRUE(client.WaitForFocus(window, Patience)) << "the click gave the main window no keyboard";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    doubleClick(onPicture);
+    EXPECT_TRUE(client.WaitForFocus(page, Patience)) << "the open page did not come to the front";
+    for (const TXClient::TShown& w : client.WindowsOf(host.Pid()))
+        EXPECT_TRUE(w.Window == window || w.Window == page) << "a window \"" << w.Title << "\" came";
+    EXPECT_EQ(host.Wait(0), -1) << host.Errors();
     // A click on the main window: its menu drops down once the click was handled.
     TPoint viewMenu, design;
     places.Item("View|Design mode", viewMenu, design);
-    client.Click(frame.X + view.X, frame.Y + view.Y);
-    EXPECT_TRUE(WaitForMenu(client, TPoint{frame.X + viewMenu.X, frame.Y + viewMenu.Y})) << host.Errors();
+    client.Click(at(view).X, at(view).Y);
+    EXPECT_TRUE(WaitForMenu(client, at(viewMenu))) << host.Errors();
     EXPECT_TRUE(client.IsAbove(page, window)) << "the page fell behind the main window";
     client.Key("Escape");
     const TXClient::TRect pageFrame = client.Geometry(page);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "chart/UHVKDataObjects.h"
 #include "host/QvPageWindow.h"
 #include "host/tests/ShownHost.h"
+#include "host/tests/WorksheetText.h"
 #include "platform/ui/filedialogs.h"
 #include "platform/ui/input.h"
 #include "platform/ui/stdctrls.h"
@@ -368,6 +370,7 @@ TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToAName
     TShowFolder dir("menu.qvx");
     const std::string file = WithWorkMenu(dir);
     TTwin twin(file, false);
+    const TShownBox saveQuestion = LearnSaveQuestion(twin);
     const TFileField saveField = LearnFileField(twin, "Measurement|Save buffer");
     const TFileField loadField = LearnFileField(twin, "Measurement|Load a data file");
     TControl* print = Named(twin.Panel("Scope"), "BPrint");
@@ -444,7 +447,7 @@ TEST_F(ShowFlows, APersonSavesACaptureUnderATypedNameReplaysItAndPrintsItToAName
     struct stat st {};
     ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-    EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+    EXPECT_EQ(shown.CloseAndWaitSayingNo(saveQuestion), 0) << shown.Host().Errors();
 }
 
 // File > "Save as..." typed into as a person types: the field offers the project's name selected, with the
@@ -535,3 +538,123 @@ TEST_F(ShowFlows, TheSaveBufferDialogAsksTheOverwriteQuestionAboveItself) {
     EXPECT_NE(ReadText(earlier), "an earlier capture");
     EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
 }
+
+namespace {
+
+// How a person ends the program: the window manager's close of the main window, File > Quit, or the quit
+// panel, told to quit by a button of the project whose press asks the panel's own question first.
+enum class TEnding { Close, Quit, QuitPanel };
+
+struct TEndCase {
+    const char* What;
+    TEnding Ending;
+    bool Changed;        // the program runs with a --set of a property the project stores
+    const char* Answer;  // the button of the question whether to save that the person clicks
+};
+
+void PrintTo(const TEndCase& Case, std::ostream* Out) { *Out << Case.What; }
+
+const TEndCase kEndCases[] = {
+    {"CloseUnchanged", TEnding::Close, false, nullptr},
+    {"QuitUnchanged", TEnding::Quit, false, nullptr},
+    {"QuitPanelUnchanged", TEnding::QuitPanel, false, nullptr},
+    {"CloseChangedYes", TEnding::Close, true, "Yes"},
+    {"CloseChangedCancel", TEnding::Close, true, "Cancel"},
+    {"QuitChangedNo", TEnding::Quit, true, "No"},
+    {"QuitChangedCancel", TEnding::Quit, true, "Cancel"},
+    {"QuitPanelChangedYes", TEnding::QuitPanel, true, "Yes"},
+    {"QuitPanelChangedNo", TEnding::QuitPanel, true, "No"},
+};
+
+// The operator example with a quit panel that asks before it quits, and a button that tells it to quit.
+const std::string kQuitPanels =
+    PanelText({"Quit", "THaltmark", {"Left = 278", "Top = 52", "Width = 56", "Height = 44"}}) +
+    PanelText({"QuitNow",
+               "TQvCtrlSrcCliButton",
+               {"Left = 8", "Top = 210", "Width = 120", "Height = 40", "ButtonCaption = 'QuitNow'",
+                "IsSwitchButton = False", "ControlSourceClientEx = (", "  '[Listitems]'", "  'Len=1'",
+                "  'listitem.0.FPanelName=Quit'", "  'listitem.0.FPropertyName=Actions'", "  'listitem.0.vartypeinfo=3'",
+                "  'listitem.0.FActiveValue=1'", "  'listitem.0.FPassiveValue=0'", "  '')"}});
+const char* const kChange = "Scope.FileName=ChangedByTheRun";
+
+class ShowEnding : public ::testing::TestWithParam<TEndCase> {
+protected:
+    static void SetUpTestSuite() { ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0); }
+};
+
+}  // namespace
+
+// Closing the main window, File > Quit and the quit panel ask whether to save a project that changed
+// since it was loaded, and only then: Yes saves it and ends, No ends without saving, Cancel keeps the
+// program running with the change.
+TEST_P(ShowEnding, AChangedProjectIsAskedAboutAndTheAnswerIsDone) {
+    const TEndCase& c = GetParam();
+    TShowFolder dir("operator.qvx");
+    const std::string file = dir.File("project.qvx");
+    {
+        std::string text = ReadText(file);
+        const std::string before = "    object StateText: TQvPureLabel";
+        const size_t at = text.find(before);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, kQuitPanels);
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    const std::string stored = ReadText(file);
+    TTwin twin(file, false);
+    const TShownBox save = LearnSaveQuestion(twin);
+    // The quit panel's own question, which the twin's press of the button asks.
+    std::optional<TShownBox> panelQuestion;
+    TControl* quitNow = twin.Panel("QuitNow");
+    const TPoint quitNowAt = MiddleInWindow(quitNow);
+    if (c.Ending == TEnding::QuitPanel) {
+        const TModalResponderScope answer([&](TCustomForm& Form) {
+            if (!panelQuestion) panelQuestion = ShownBoxOf(Form);
+            Form.SetModalResult(mrNo);
+        });
+        SimulateClick(quitNow, mbLeft, {}, quitNow->Width() / 2, quitNow->Height() / 2);
+        Application->ProcessMessages();
+        ASSERT_TRUE(panelQuestion) << "the quit panel asked nothing";
+    }
+
+    std::vector<std::string> arguments{"show", file};
+    if (c.Changed) arguments.insert(arguments.end(), {"--set", kChange});
+    TShownProgram shown(dir, arguments);
+    switch (c.Ending) {
+        case TEnding::Close: shown.Client().Close(shown.Main()); break;
+        case TEnding::Quit: ASSERT_TRUE(PickFromMenuBar(shown, twin, 0, 2)) << "File > Quit could not be picked"; break;
+        case TEnding::QuitPanel: {
+            shown.Click(shown.Main(), quitNowAt);
+            const unsigned long asked = shown.WaitForWindowSized(panelQuestion->Width, panelQuestion->Height);
+            ASSERT_NE(asked, 0u) << "the quit panel asked nothing\n" << shown.Host().Errors();
+            shown.Click(asked, panelQuestion->Buttons.at("Yes"));
+            ASSERT_TRUE(shown.Client().WaitForWindowGone(asked, ShownPatience)) << "Yes left the panel's question open";
+            break;
+        }
+    }
+    if (!c.Answer) {
+        EXPECT_EQ(shown.Host().Wait(ShownPatience), 0) << "the program did not end\n" << shown.Host().Errors();
+        EXPECT_EQ(ReadText(file), stored);
+        return;
+    }
+    const unsigned long question = shown.WaitForWindowSized(save.Width, save.Height);
+    ASSERT_NE(question, 0u) << "no question whether to save the changed project\n" << shown.Host().Errors();
+    shown.Click(question, save.Buttons.at(c.Answer));
+    const std::string answer = c.Answer;
+    if (answer == "Cancel") {
+        ASSERT_TRUE(shown.Client().WaitForWindowGone(question, ShownPatience)) << "Cancel left the question open";
+        EXPECT_EQ(shown.Host().Wait(0), -1) << "Cancel ended the program";
+        // The program goes on with the change, which a save then holds; the saved project ends it without
+        // a question.
+        EXPECT_TRUE(Has(SavedProject(shown, twin, file), "ChangedByTheRun"));
+        EXPECT_EQ(shown.CloseAndWait(), 0) << shown.Host().Errors();
+        return;
+    }
+    EXPECT_EQ(shown.Host().Wait(ShownPatience), 0) << shown.Host().Errors();
+    EXPECT_EQ(Has(ReadText(file), "ChangedByTheRun"), answer == "Yes");
+    if (answer == "No") {
+        EXPECT_EQ(ReadText(file), stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, ShowEnding, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<TEndCase>& info) { return std::string(info.param.What); });

@@ -2,11 +2,12 @@
 // may switch the mode from the View menu), on an X server of the test's own under a real window manager.
 // A fixed seed a case drives clicks, double-clicks, drags, wheel turns, keys and typed text inside the
 // program's windows. Nothing it does may crash the program, make a
-// sanitizer report or hang it: at the end every window closes within 10 s of being asked, and the
-// program ends. A failing case prints its seed; QV_RANDOM_SEED (and QV_RANDOM_EVENTS) replay one.
+// sanitizer report or hang it: at the end every window closes within 10 s of being asked (the question
+// whether to save what the input changed answered No), and the program ends. A failing case prints its seed; QV_RANDOM_SEED (and QV_RANDOM_EVENTS) replay one.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -65,6 +66,12 @@ TEST_P(ShowRandom, NoInputCrashesOrHangsTheProgram) {
                  " " + QV_HOST_PROGRAM + " show " + c.Example + (c.Design ? " --design" : "") +
                  " (case " + c.Example + (c.Design ? ", design mode" : ", run mode") + ")");
     TRunFolder dir(std::string(QV_EXAMPLES) + "/" + c.Example, c.Example);
+    ASSERT_GT(LoadPlugins(QV_PLUGIN_DIR), 0);
+    std::optional<TShownBox> saveQuestion;
+    {
+        TTwin twin(dir.File(c.Example), c.Design);
+        saveQuestion = LearnSaveQuestion(twin);
+    }
     std::vector<std::string> arguments{"show", dir.File(c.Example)};
     if (c.Design) arguments.push_back("--design");
     TShownProgram shown(dir, arguments);
@@ -111,7 +118,7 @@ TEST_P(ShowRandom, NoInputCrashesOrHangsTheProgram) {
 
     // Every window closes when asked, the topmost first, until the program ends.
     std::string stuck;
-    const bool closed = shown.CloseAll(kCloseMs, stuck);
+    const bool closed = shown.CloseAll(kCloseMs, stuck, saveQuestion);
     const std::string errors = shown.Host().Errors();
     EXPECT_TRUE(closed) << "the window \"" << stuck << "\" did not react to a close within 10 s, after " << given
                        << " events\n"

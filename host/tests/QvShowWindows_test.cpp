@@ -295,6 +295,8 @@ struct TWindowCase {
     // The panel that shows the acquisition the program starts with: the window opens once it shows it
     // (a save of the capture before the first block came is refused, with a message).
     const char* Live = nullptr;
+    // The title of the window of the panel's page, where a page opens (design mode).
+    const char* PageTitle = nullptr;
 };
 
 // A failing case is told by its window.
@@ -333,20 +335,23 @@ std::function<TControl*(TTwin&)> Inside(const char* Panel, const char* Name) {
 }
 
 const TWindowCase kCases[] = {
-    {"analog-input page", "main.qvx", true, "AnalogIn", nullptr, NamedField("EName"), "Typed", "Typed"},
-    {"oscilloscope page", "operator.qvx", true, "Scope", nullptr, nullptr, nullptr, nullptr},
-    {"picture box page", "operator.qvx", true, "StatePicture", nullptr, nullptr, nullptr, nullptr},
-    {"label page", "operator.qvx", true, "StateText", nullptr, nullptr, nullptr, nullptr},
-    {"button page", "operator.qvx", true, "Acquisition", nullptr, nullptr, nullptr, nullptr},
-    {"combo box page", "operator.qvx", true, "Rate", nullptr, nullptr, nullptr, nullptr},
-    {"dial page", "operator.qvx", true, "Offset", nullptr, nullptr, nullptr, nullptr},
-    {"slider page", "operator.qvx", true, "Amplitude", nullptr, nullptr, nullptr, nullptr},
-    {"collector page", "collector.qvx", true, "Collector", nullptr, nullptr, nullptr, nullptr},
-    {"selector page", "collector.qvx", true, "Selector", nullptr, nullptr, nullptr, nullptr},
-    {"user menu page", "menu.qvx", true, "Menu", nullptr, nullptr, nullptr, nullptr},
-    {"initializer page", "menu.qvx", true, "Init", nullptr, nullptr, nullptr, nullptr},
+    {.What = "analog-input page", .Project = "main.qvx", .Design = true, .Panel = "AnalogIn", .Field = NamedField("EName"),
+     .Typed = "Typed", .Saved = "Typed", .PageTitle = "AnalogIn"},
+    {.What = "oscilloscope page", .Project = "operator.qvx", .Design = true, .Panel = "Scope", .PageTitle = "Scope"},
+    {.What = "picture box page", .Project = "operator.qvx", .Design = true, .Panel = "StatePicture",
+     .PageTitle = "StatePicture"},
+    {.What = "label page", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .PageTitle = "StateText"},
+    {.What = "button page", .Project = "operator.qvx", .Design = true, .Panel = "Acquisition", .PageTitle = "Acquisition"},
+    {.What = "combo box page", .Project = "operator.qvx", .Design = true, .Panel = "Rate", .PageTitle = "Rate"},
+    {.What = "dial page", .Project = "operator.qvx", .Design = true, .Panel = "Offset", .PageTitle = "Offset"},
+    {.What = "slider page", .Project = "operator.qvx", .Design = true, .Panel = "Amplitude", .PageTitle = "Amplitude"},
+    {.What = "collector page", .Project = "collector.qvx", .Design = true, .Panel = "Collector", .PageTitle = "Collector"},
+    {.What = "selector page", .Project = "collector.qvx", .Design = true, .Panel = "Selector", .PageTitle = "Selector"},
+    {.What = "user menu page", .Project = "menu.qvx", .Design = true, .Panel = "Menu", .PageTitle = "Menu"},
+    {.What = "initializer page", .Project = "menu.qvx", .Design = true, .Panel = "Init", .PageTitle = "Init"},
     {.What = "quit panel page", .Project = "operator.qvx", .Design = true, .Panel = "Quit", .Field = NamedField("RBAlways"),
-     .Saved = "QuitMethod = qumAlways", .Edit = {"    object StateText: TQvPureLabel", kQuitPanel.c_str()}},
+     .Saved = "QuitMethod = qumAlways", .Edit = {"    object StateText: TQvPureLabel", kQuitPanel.c_str()},
+     .PageTitle = "Quit"},
     {"axis setup", "main.qvx", false, "Scope", Inside("Scope", "BAxisSetup"), nullptr, nullptr, nullptr},
     {"visibilities", "main.qvx", false, "Scope", Inside("Scope", "BVisible"), First<TCheckListBox>(FirstItemsTick), nullptr, "'Visible.0=0'"},
     {"print", "main.qvx", false, "Scope", Inside("Scope", "BPrint"), First<TEdit>(Middle), "scope.pdf", nullptr, "scope.pdf"},
@@ -362,32 +367,34 @@ const TWindowCase kCases[] = {
      .Edit = {"    object Scope: TQvOscilloscope", kLoadFileButton.c_str()}, .Replaces = true,
      .Beside = "fuzz/corpus/rvx/three_channels.rvx", .Shows = "Scope"},
     {.What = "colour", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = BasicColour(8),
-     .Saved = "BkgColor = clRed", .OnPage = ClickNamed("PNLBackGroundColor")},
+     .Saved = "BkgColor = clRed", .OnPage = ClickNamed("PNLBackGroundColor"), .PageTitle = "StateText"},
     // The label's font made bold in the font dialog, which the label's page opens.
     {.What = "font", .Project = "operator.qvx", .Design = true, .Panel = "StateText", .Field = FontBold(),
-     .Saved = "DisplayFont.Style = [fsBold]", .OnPage = ClickNamed("PNLFont")},
+     .Saved = "DisplayFont.Style = [fsBold]", .OnPage = ClickNamed("PNLFont"), .PageTitle = "StateText"},
     // A picture added to the picture box through the picture dialog that its page opens: the saved
     // project holds the file's bitmap (its header of a 78-byte, 3-pixel-wide bitmap), after the stream's
     // class name and size.
     {.What = "add picture", .Project = "operator.qvx", .Design = true, .Panel = "StatePicture",
      .Field = FileNameField(), .Typed = "bitmap24.bmp", .Saved = "07544269746D61704E000000424D4E000000000000003600",
-     .OnPage = ClickNamed("BTNAddPicture"), .Replaces = true, .Beside = "fuzz/corpus/picture/bitmap24.bmp"},
+     .OnPage = ClickNamed("BTNAddPicture"), .Replaces = true, .Beside = "fuzz/corpus/picture/bitmap24.bmp",
+     .PageTitle = "StatePicture"},
     // The user menu's item renamed in the wizard that its page opens for it. The wizard edits the item in
     // place and writes the text of its panel and property into it as it shows; the copy holds that text
     // already, so that Cancel is seen to keep what the person had.
     {.What = "user menu wizard", .Project = "menu.qvx", .Design = true, .Panel = "Menu",
      .Field = NamedField("EDTMenuItemCaption"), .Typed = "Typed", .Saved = "'PanelUserDescription=Typed'",
      .Edit = {"'PropertyUserDescription='", "'PropertyUserDescription= - Actions'"},
-     .OnPage = ToTheFirstMenuItemsWizard, .Replaces = true},
+     .OnPage = ToTheFirstMenuItemsWizard, .Replaces = true, .PageTitle = "Menu"},
     // A sub-item of the user menu's item renamed in the wizard's item-text dialog: the wizard's Next to its
     // sub-items, a double-click on the "Start" row.
     {.What = "menu item text", .Project = "menu.qvx", .Design = true, .Panel = "Menu",
      .Field = NamedField("EMenuItemText"), .Typed = "Typed", .Saved = "'UsedPropValueDescriptions=,Typed,Stop,'",
      .Edit = {"'PropertyUserDescription='", "'PropertyUserDescription= - Actions'"},
-     .OnPage = ToTheFirstMenuItemsWizard, .InDialog = ToTheStartRowsText, .Replaces = true},
+     .OnPage = ToTheFirstMenuItemsWizard, .InDialog = ToTheStartRowsText, .Replaces = true, .PageTitle = "Menu"},
     // A channel of the analog-input panel renamed in its dialog, which the panel's page opens.
     {.What = "edit channel", .Project = "main.qvx", .Design = true, .Panel = "AnalogIn", .Field = NamedField("NameEdit"),
-     .Typed = "Typed", .Saved = "'Name=SampleSource.A/D0.Typed'", .OnPage = ToTheFirstChannelsDialog, .Replaces = true},
+     .Typed = "Typed", .Saved = "'Name=SampleSource.A/D0.Typed'", .OnPage = ToTheFirstChannelsDialog, .Replaces = true,
+     .PageTitle = "AnalogIn"},
     // A data folder that cannot be made (the project came from another machine): the file goes into the
     // default project folder, which the system has none of here.
     {"missing folder", "main.qvx", false, "Scope", nullptr, nullptr, nullptr, "FileName = 'MainRoad'", nullptr, true,
@@ -456,6 +463,10 @@ TEST_P(ShowWindow, ShowsItsControlsAndItsButtonsAnswerAPerson) {
                                },
                                c.Field, mrCancel)
                            : LearnPage(*twin, twin->Panel(c.Panel), c.Field);
+    }
+    // A panel's page is titled so, here and (found by it) on the display.
+    if (c.Design) {
+        EXPECT_EQ(c.OnPage ? page.Title : learned.Title, c.PageTitle ? c.PageTitle : "");
     }
     std::vector<std::string> arguments{"show", file};
     if (c.Design) arguments.push_back("--design");

@@ -222,7 +222,8 @@ TEST_F(ShowFixture, ADoubleClickInDesignModeOpensThePanelsPageInAWindowItsButton
         Application->ProcessMessages();
         TQvPageWindow* window = host.PageWindow();
         if (!window) return nullptr;
-        EXPECT_EQ(window->Caption(), "FormZmWizPropPageOscilloscope");
+        // The oscilloscope's page has only its form's name for a caption: the window is the panel's.
+        EXPECT_EQ(window->Caption(), "Scope");
         EXPECT_EQ(window->Page(), host.CurrentPage());
         EXPECT_TRUE(window->Visible());
         auto* edit = dynamic_cast<TControl*>(window->Page()->FindComponent("EDTPanelDescriptionText"));
@@ -251,10 +252,16 @@ TEST_F(ShowFixture, ADoubleClickInDesignModeOpensThePanelsPageInAWindowItsButton
 
     TQvPageWindow* window = open();
     ASSERT_NE(window, nullptr);
-    // A second page waits until the first is closed.
+    // A second page waits until the first is closed, and the person is told which one is open; the
+    // open page's own panel offers its page again and is shown the open one.
+    std::vector<std::string> refusals;
+    host.OnPageRefused = [&](const std::string& Reason) { refusals.push_back(Reason); };
     Panel(host, "Amplitude")->CallSetup();
+    scope->CallSetup();
     Application->ProcessMessages();
     EXPECT_EQ(host.PageWindow(), window);
+    EXPECT_EQ(refusals, (std::vector<std::string>{
+                            "The property page \"Scope\" is open. Close it before you open another one."}));
     press(window->ApplyButton);
     EXPECT_EQ(host.PageWindow(), window);
     EXPECT_EQ(scope->ObjectDescription(), "Renamed");
@@ -331,4 +338,127 @@ TEST_F(ShowFixture, TheFormNamesItsProjectAndTheWorksheetFillsOrScrolls) {
     Application->ProcessMessages();
     EXPECT_EQ(sheet->Width(), area->ClientWidth());
     EXPECT_EQ(sheet->Height(), area->ClientHeight());
+}
+
+// Closing the form and the quit panel's quit ask whether to save a project that changed since it was
+// loaded or saved, and do what the answer says: Yes saves and ends, No ends without saving, Cancel goes
+// on. A project without a change ends without a question, and so does one just saved.
+TEST_F(ShowFixture, AChangedProjectIsAskedAboutBeforeTheProgramEnds) {
+    struct TEnding {
+        const char* What;
+        std::function<bool(TFormMain&)> End;  // true once it ended
+    };
+    const TEnding endings[] = {
+        {"close", [](TFormMain& Host) {
+             Host.Close();
+             return !Host.Visible();
+         }},
+        {"quit panel", [](TFormMain& Host) {
+             SendQvMIMessage(Panel(Host, "Quit"), QvMICodeQuit, 0);
+             return Host.QuitRequested();
+         }},
+    };
+    struct TAnswer {
+        TModalResult Answer;
+        bool Ends, Saves;
+    };
+    const TAnswer answers[] = {{mrYes, true, true}, {mrNo, true, false}, {mrCancel, false, false}};
+    for (const TEnding& ending : endings) {
+        for (const bool change : {false, true}) {
+            for (const TAnswer& a : answers) {
+                SCOPED_TRACE(std::string(ending.What) + (change ? ", changed, answer " + std::to_string(a.Answer) : ""));
+                TShowFolder dir("operator.qvx");
+                const std::string file = dir.File("project.qvx");
+                std::ofstream(file, std::ios::binary) << QuitProject();
+                const std::string stored = ReadText(file);
+                TFormMain host(nullptr);
+                LoadProject(&host, file);
+                TQvShow show(&host, file);
+                host.Show();
+                if (change) Panel(host, "Quit")->SetLeft(Panel(host, "Quit")->Left() + 10);
+                std::vector<std::string> asked;
+                const TModalResponderScope answer([&](TCustomForm& Form) {
+                    if (auto* box = dynamic_cast<TMessageForm*>(&Form)) asked.push_back(box->Message()->Caption());
+                    Form.SetModalResult(a.Answer);
+                });
+                const bool ended = ending.End(host);
+                if (!change) {
+                    EXPECT_TRUE(asked.empty()) << asked[0];
+                    EXPECT_TRUE(ended);
+                    EXPECT_EQ(ReadText(file), stored);
+                    break;
+                }
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked[0], "The project project.qvx has changed. Do you want to save the changes?");
+                EXPECT_EQ(ended, a.Ends);
+                EXPECT_EQ(ReadText(file) == ProjectText(&host), a.Saves);
+                EXPECT_EQ(ReadText(file) == stored, !a.Saves);
+                if (a.Saves) {
+                    asked.clear();
+                    host.Show();
+                    EXPECT_TRUE(ending.End(host));
+                    EXPECT_TRUE(asked.empty()) << "the saved project was asked about again";
+                }
+                Application->ResetTerminated();
+            }
+        }
+    }
+}
+
+// Design mode is a way of looking at the project, no change to it.
+TEST_F(ShowFixture, DesignModeChangesNothingInTheProject) {
+    for (const char* example : {"main.qvx", "operator.qvx", "collector.qvx", "menu.qvx"}) {
+        TShowFolder dir(example);
+        TFormMain host(nullptr);
+        LoadProject(&host, dir.File("project.qvx"));
+        TQvShow show(&host, dir.File("project.qvx"));
+        show.SetDesignMode(true);
+        EXPECT_FALSE(show.Changed()) << example;
+        show.SetDesignMode(false);
+        EXPECT_FALSE(show.Changed()) << example;
+    }
+}
+
+// What a run's assignments leave in the project (a --set of a property the project stores) is a change
+// the person made; what the project's own start writes (its initialize panel's action) is not.
+TEST_F(ShowFixture, AnAssignmentThatTheProjectStoresIsAChangeAndTheProjectsOwnStartIsNot) {
+    for (const bool assigned : {false, true}) {
+        SCOPED_TRACE(assigned ? "with an assignment" : "without one");
+        TShowFolder dir("menu.qvx");
+        TFormMain host(nullptr);
+        LoadProject(&host, dir.File("project.qvx"));
+        TQvShow show(&host, dir.File("project.qvx"));
+        std::vector<std::string> sets;
+        if (assigned) sets.push_back("Scope.FileName=Changed");
+        int asked = 0;
+        const TModalResponderScope answer([&](TCustomForm& Form) {
+            if (dynamic_cast<TMessageForm*>(&Form)) ++asked;
+            Form.SetModalResult(mrNo);
+        });
+        const TSteps steps(&host, {[&] {
+                               host.Close();
+                               return true;
+                           }});
+        show.Run(false, sets);
+        EXPECT_TRUE(steps.Done());
+        EXPECT_EQ(asked, assigned ? 1 : 0);
+    }
+}
+
+// A page's window is titled by the page's caption; a page without one of its own (none, or only its
+// form's name, as a form is designed with) by its panel's name.
+TEST(PageWindow, IsTitledByThePagesCaptionOrElseByThePanelsName) {
+    TComponent panel(nullptr);
+    panel.SetName("Scope");
+    const struct {
+        const char* Name;
+        const char* Caption;
+        const char* Title;
+    } cases[] = {{"FormPage", "", "Scope"}, {"FormPage", "FormPage", "Scope"}, {"FormPage", "Oscilloscope settings", "Oscilloscope settings"}};
+    for (const auto& c : cases) {
+        TForm page(nullptr);
+        page.SetName(c.Name);
+        page.SetCaption(c.Caption);
+        EXPECT_EQ(TQvPageWindow::Title(page, panel), c.Title) << c.Caption;
+    }
 }

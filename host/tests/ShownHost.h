@@ -27,6 +27,7 @@
 #include "platform/display/testing/xdriver.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display.h"
+#include "platform/ui/forms.h"
 #include "toolkit/UQvPageControl.h"
 
 // The project loaded here, headless and laid out as the shown host lays it out: the window system frames
@@ -98,6 +99,42 @@ inline TControl* Named(TControl* Root, const std::string& Name) {
             if (TControl* found = Named(w->Controls(i), Name)) return found;
     }
     return nullptr;
+}
+
+// A message box as the twin showed it: its title and size, and the middles of its buttons by their
+// names ("Yes", "No", "Cancel"), from its left top.
+struct TShownBox {
+    std::string Title;
+    int Width = 0, Height = 0;
+    std::map<std::string, TPoint> Buttons;
+    bool Is(const std::string& WindowTitle, int WindowWidth, int WindowHeight) const {
+        return WindowTitle == Title && WindowWidth == Width && WindowHeight == Height;
+    }
+};
+
+inline TShownBox ShownBoxOf(TCustomForm& Box) {
+    TShownBox shown{Box.Caption(), Box.Width(), Box.Height(), {}};
+    for (const char* name : {"Yes", "No", "Cancel", "OK"})
+        if (TControl* button = Named(&Box, name)) shown.Buttons[name] = MiddleInWindow(button);
+    return shown;
+}
+
+// The host's question whether to save its changed project, as the twin asks it (a panel moved there
+// for it and moved back): the shown program asks the same of the same file.
+inline TShownBox LearnSaveQuestion(TTwin& Twin) {
+    TQvMSSink* panel = PanelsOf(Twin.Host.Worksheet()).at(0);
+    panel->SetLeft(panel->Left() + 1);
+    std::optional<TShownBox> box;
+    {
+        const TModalResponderScope answer([&](TCustomForm& Form) {
+            if (!box) box = ShownBoxOf(Form);
+            Form.SetModalResult(mrCancel);
+        });
+        Twin.Show->MayEnd();
+    }
+    panel->SetLeft(panel->Left() - 1);
+    if (!box) throw std::runtime_error("the twin asked nothing about its changed project");
+    return *box;
 }
 
 // A control's area on the screen, in its window at Window, less Inset on every side.
@@ -237,10 +274,11 @@ public:
         return std::nullopt;
     }
     // Closes the program's windows, the topmost first, as a person does: a pop-up (a menu, a drop-down
-    // list) with Escape, every other window through the window manager's close. True once the program
-    // has ended; false, with the title of the window (or "" for an untitled one) in Stuck, when a window
-    // was still there WithinMs after its close, or the program went on without windows.
-    bool CloseAll(int WithinMs, std::string& Stuck) {
+    // list) with Escape, the question whether to save a changed project (where given) with its No, every
+    // other window through the window manager's close. True once the program has ended; false, with the
+    // title of the window (or "" for an untitled one) in Stuck, when a window was still there WithinMs
+    // after its close, or the program went on without windows.
+    bool CloseAll(int WithinMs, std::string& Stuck, const std::optional<TShownBox>& SaveQuestion = std::nullopt) {
         Stuck.clear();
         for (;;) {
             if (FHost->Wait(0) != -1) return true;
@@ -254,6 +292,8 @@ public:
             const TXClient::TShown& top = windows.back();
             if (top.PopUp)
                 FClient->Key("Escape");
+            else if (SaveQuestion && SaveQuestion->Is(top.Title, top.Area.Width, top.Area.Height))
+                Click(top.Window, SaveQuestion->Buttons.at("No"));
             else
                 FClient->Close(top.Window);
             if (!FClient->WaitForWindowGone(top.Window, WithinMs) && FHost->Wait(0) == -1) {
@@ -266,6 +306,35 @@ public:
     int CloseAndWait() {
         if (FHost->Wait(0) != -1) return FHost->Wait(0);
         FClient->Close(FMain);
+        return FHost->Wait(ShownPatience);
+    }
+    // Closes the main window and waits for the program's end, answering No should the program ask
+    // whether to save its project (where what a workflow did may or may not have changed what the
+    // project stores): its exit code (-1 when it ran on).
+    int CloseAndWaitSayingNo(const TShownBox& Question) {
+        if (FHost->Wait(0) != -1) return FHost->Wait(0);
+        FClient->Close(FMain);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ShownPatience);
+        while (std::chrono::steady_clock::now() < end) {
+            if (FHost->Wait(0) != -1) return FHost->Wait(0);
+            for (const TXClient::TShown& w : FClient->WindowsOf(FHost->Pid())) {
+                if (Question.Is(w.Title, w.Area.Width, w.Area.Height) && Painted(FClient->ReadPixels(w.Area))) {
+                    Click(w.Window, Question.Buttons.at("No"));
+                    return FHost->Wait(ShownPatience);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return FHost->Wait(0);
+    }
+    // Closes the main window after a change to the project, answers the question whether to save it
+    // with the button of that name, and waits for the program's end: its exit code (-1 when no question
+    // came or it ran on).
+    int CloseAnsweringTheSaveQuestion(const TShownBox& Question, const std::string& Answer) {
+        FClient->Close(FMain);
+        const unsigned long asked = WaitForWindowSized(Question.Width, Question.Height);
+        if (!asked) return -1;
+        Click(asked, Question.Buttons.at(Answer));
         return FHost->Wait(ShownPatience);
     }
 

@@ -67,6 +67,14 @@ public:
         Copy(Window, *native, Bounds(0, 0, Window.Width(), Window.Height()));
     }
 
+    void WindowRaised(TWinControl& Window) override {
+        TNative* native = Find(Window);
+        if (native && native->Shown && !native->Popup) {
+            native->Stamp = ++FStamp;
+            Activate(*native);
+        }
+    }
+
     void WindowHidden(TWinControl& Window) override {
         TNative* native = Find(Window);
         if (!native || !native->Shown) return;

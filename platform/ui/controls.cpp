@@ -422,7 +422,11 @@ void TControl::EnabledChanged() { Invalidate(); }
 void TControl::VisibleChanged() {}
 
 void TControl::BringToFront() {
-    if (!FParent) return;
+    if (!FParent) {
+        auto* window = dynamic_cast<TWinControl*>(this);
+        if (TDisplay* display = Display(); display && window && Showing()) display->WindowRaised(*window);
+        return;
+    }
     auto& list = FParent->FControls;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     list.push_back(this);

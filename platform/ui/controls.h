@@ -177,7 +177,7 @@ public:
     void SetPopupMenu(TPopupMenu* Value);
     TControlStyle ControlStyle;
 
-    // Z-order among the siblings.
+    // Z-order among the siblings; a showing top-level window comes to the front of the screen's windows.
     void BringToFront();
     void SendToBack();
 

@@ -22,6 +22,8 @@ public:
     // Its bounds (screen coordinates) or its caption changed; it may not be showing.
     virtual void WindowMoved(TWinControl& Window) = 0;
     virtual void WindowCaptionChanged(TWinControl& Window) = 0;
+    // A showing window is brought to the front (BringToFront of a top-level window) and gets the keyboard.
+    virtual void WindowRaised(TWinControl& Window) = 0;
     // The window goes; no call names it again.
     virtual void WindowDestroyed(TWinControl& Window) = 0;
     // Part of the window image (window coordinates) was painted.

@@ -256,6 +256,13 @@ TPoint CentredOnScreen(const TRect& Area, int Width, int Height) {
     return TPoint{left, top};
 }
 
+void TCustomForm::SetDesignedName(const std::string& Name) {
+    std::string name = Name;
+    for (int i = 1; Owner() && Owner()->FindComponent(name) && Owner()->FindComponent(name) != this; ++i)
+        name = Name + "_" + std::to_string(i);
+    SetName(name);
+}
+
 void TCustomForm::Show() {
     DoCreate();
     ApplyPosition();

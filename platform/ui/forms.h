@@ -83,6 +83,10 @@ public:
     void Release();
     // Fires OnCreate once (builders of forms in code call it after setting OnCreate; Show calls it).
     void DoCreate();
+    // Names the form by the name it was designed with, as reading its form resource does: where its
+    // owner holds a component of that name already (another form of its class), the first of Name_1,
+    // Name_2, ... that is free.
+    void SetDesignedName(const std::string& Name);
 
     // The result a modal run ends with when nobody chose one.
     virtual TModalResult DefaultModalResult() const { return mrCancel; }

@@ -77,7 +77,7 @@ void FillSourceTree(TTreeView* Tree, const std::vector<TQvControlSourcePropListI
 }  // namespace
 
 TFormCollectorProperties::TFormCollectorProperties(TComponent* AOwner) : TForm(AOwner) {
-    SetName("FormCollectorProperties");
+    SetDesignedName("FormCollectorProperties");
     SetBorderStyle(bsNone);
     SetPosition(poScreenCenter);
     SetKeyPreview(true);

@@ -27,7 +27,7 @@ constexpr TModalResult SelectorApplyResult = 6;
 }  // namespace
 
 TFormSelectorProperty::TFormSelectorProperty(TComponent* AOwner) : TForm(AOwner) {
-    SetName("FormSelectorProperty");
+    SetDesignedName("FormSelectorProperty");
     SetBorderStyle(bsNone);
     SetClientWidth(435);
     SetClientHeight(436);

@@ -123,7 +123,7 @@ TQvZmChannelInfo NewRow(int Position, const std::string& Name, const std::string
 }  // namespace
 
 TFormWizardPropertyPageADIn::TFormWizardPropertyPageADIn(TComponent* AOwner) : TForm(AOwner) {
-    SetName("FormWizardPropertyPageADIn");
+    SetDesignedName("FormWizardPropertyPageADIn");
     SetCaption("FormWizardPropertyPageADIn");
     SetBorderStyle(bsNone);
     SetPosition(poScreenCenter);

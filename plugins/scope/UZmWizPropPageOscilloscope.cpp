@@ -82,7 +82,7 @@ void ShowFont(TPanel* Panel, const TFont* Font) {
 }  // namespace
 
 TFormZmWizPropPageOscilloscope::TFormZmWizPropPageOscilloscope(TComponent* AOwner) : TForm(AOwner) {
-    SetName("FormZmWizPropPageOscilloscope");
+    SetDesignedName("FormZmWizPropPageOscilloscope");
     SetCaption("FormZmWizPropPageOscilloscope");
     SetBorderStyle(bsNone);
     SetClientWidth(465);

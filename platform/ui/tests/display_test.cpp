@@ -40,6 +40,7 @@ public:
     void WindowHidden(TWinControl& W) override { Log.push_back("hidden " + W.Name()); }
     void WindowMoved(TWinControl& W) override { Log.push_back("moved " + W.Name() + " " + RectText(W.BoundsRect())); }
     void WindowCaptionChanged(TWinControl& W) override { Log.push_back("caption " + W.Name() + " " + W.Caption()); }
+    void WindowRaised(TWinControl& W) override { Log.push_back("raised " + W.Name()); }
     void WindowDestroyed(TWinControl& W) override { Log.push_back("destroyed " + W.Name()); }
     void WindowPainted(TWinControl& W, const TRect& Part) override {
         Log.push_back("painted " + W.Name() + " " + RectText(Part));
@@ -91,6 +92,7 @@ TEST_F(DisplaySeam, HearsOfEveryChangeOfATopLevelWindowAndOfNoChildWindow) {
     panel->SetCaption("changed");
     Application->ProcessMessages();
     form->SetCaption("Hello");
+    form->BringToFront();
     form->SetParent(other);
     form->SetParent(nullptr);
     form->Hide();
@@ -98,7 +100,7 @@ TEST_F(DisplaySeam, HearsOfEveryChangeOfATopLevelWindowAndOfNoChildWindow) {
     EXPECT_EQ(FDisplay.Log, (std::vector<std::string>{
                                 "shown F", "painted F 0,0,320,240", "moved F 5,6,205,106", "painted F 0,0,200,100",
                                 // the panel's rectangle in window coordinates: frame 3, caption 20
-                                "painted F 13,33,53,63", "caption F Hello", "hidden F", "shown F", "hidden F", "destroyed F"}));
+                                "painted F 13,33,53,63", "caption F Hello", "raised F", "hidden F", "shown F", "hidden F", "destroyed F"}));
     delete other;
 }
 

@@ -210,3 +210,25 @@ TEST(Forms, MaximizedFillsTheWorkAreaAndNormalGivesTheBoundsBack) {
     form.SetWindowState(wsNormal);
     EXPECT_EQ(form.BoundsRect(), Bounds(30, 40, 300, 200));
 }
+
+// A second form of a class, made while the first lives with the same owner, takes the next free name of
+// its designed one instead of failing.
+TEST(Forms, ASecondFormOfOneOwnerTakesTheNextFreeDesignedName) {
+    TComponent owner(nullptr);
+    auto* first = new TForm(&owner);
+    first->SetDesignedName("PageForm");
+    auto* second = new TForm(&owner);
+    second->SetDesignedName("PageForm");
+    auto* third = new TForm(&owner);
+    third->SetDesignedName("PageForm");
+    EXPECT_EQ(first->Name(), "PageForm");
+    EXPECT_EQ(second->Name(), "PageForm_1");
+    EXPECT_EQ(third->Name(), "PageForm_2");
+    delete first;
+    auto* again = new TForm(&owner);
+    again->SetDesignedName("PageForm");
+    EXPECT_EQ(again->Name(), "PageForm");
+    TForm alone(nullptr);
+    alone.SetDesignedName("PageForm");
+    EXPECT_EQ(alone.Name(), "PageForm");
+}

@@ -15,7 +15,7 @@
 #include "toolkit/WizardTopicDot.h"
 
 TTUQvPropUserMenuForm::TTUQvPropUserMenuForm(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("TUQvPropUserMenuForm");
+    SetDesignedName("TUQvPropUserMenuForm");
     TSGeneral = AddSheet("TSGeneral", "General",
                          "The Menu Editor panel allows you to add custom menus to the Qv Measure Ventrello menu bar.");
     TSMenuMap = AddSheet("TSMenuMap", "Menu configuration", "Configure the menu.");

@@ -41,7 +41,7 @@ TQvCtrlSrcCliSlider* SliderPanel(TQvMSSink* Panel) { return static_cast<TQvCtrlS
 }  // namespace
 
 TZmWizPropPageControlSlider::TZmWizPropPageControlSlider(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("ZmWizPropPageControlSlider");
+    SetDesignedName("ZmWizPropPageControlSlider");
     TSGeneral = AddSheet("TSGeneral", "General",
                          "The Control Slider panel allows you to control properties of other panels in your project. "
                          "You can change the labeling and style of the Control Slider panel to best suit the needs of "

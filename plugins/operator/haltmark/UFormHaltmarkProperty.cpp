@@ -8,7 +8,7 @@
 #include "toolkit/HVKWizardSwitcher.h"
 
 TFormHaltmarkProperty::TFormHaltmarkProperty(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("FormHaltmarkProperty");
+    SetDesignedName("FormHaltmarkProperty");
     TSGeneral = AddSheet("TSGeneral", "General", "");
     EDTPanelName = AddNameEdit(TSGeneral, "EDTPanelName", "Enter the name of the Quit panel.", 8);
     AddTopic(TSGeneral, "QuitOptionTopic", "Select a quit option.", 64);

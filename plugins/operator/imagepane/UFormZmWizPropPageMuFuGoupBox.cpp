@@ -27,7 +27,7 @@ constexpr int MaxCellSide = 1 << 24;
 }  // namespace
 
 TFormZmWizPropPageMuFuGoupBox::TFormZmWizPropPageMuFuGoupBox(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("FormZmWizPropPageMuFuGoupBox");
+    SetDesignedName("FormZmWizPropPageMuFuGoupBox");
     TSGeneral = AddSheet("TSGeneral", "General", rsHint);
     TSOptions = AddSheet("TSOptions", "Options", rsHint);
     EDTPanelDescriptionText = AddNameEdit(TSGeneral, "EDTPanelDescriptionText", "Enter the name of the Picture Box panel.", 8);

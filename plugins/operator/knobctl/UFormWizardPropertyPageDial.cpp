@@ -26,7 +26,7 @@ TCheckBox* AddCheck(TComponent* Owner, TWinControl* Parent, const std::string& N
 }  // namespace
 
 TFormWizardPropertyPageDial::TFormWizardPropertyPageDial(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("FormWizardPropertyPageDial");
+    SetDesignedName("FormWizardPropertyPageDial");
     // A modally shown page ends with the result of its button.
     ResultAfterClose = true;
     TSGeneral = AddSheet("TSGeneral", "General",

@@ -7,7 +7,7 @@
 #include "toolkit/HVKSmartEdit.h"
 
 TFormWizardPropertyPageComboBox::TFormWizardPropertyPageComboBox(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("FormWizardPropertyPageComboBox");
+    SetDesignedName("FormWizardPropertyPageComboBox");
     ResultAfterClose = true;
     TSGeneral = AddSheet("TSGeneral", "General",
                          "The Control Combo panel allows you to control enumerated text-based properties of panels in "

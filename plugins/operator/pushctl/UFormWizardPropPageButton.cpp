@@ -21,7 +21,7 @@ const char* const PushButtonHint =
 }  // namespace
 
 TFormWizardPropPageButton::TFormWizardPropPageButton(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("FormWizardPropPageButton");
+    SetDesignedName("FormWizardPropPageButton");
     ResultAfterClose = true;
     TSGeneral = AddSheet("TSGeneral", "General",
                          "The Control Button panel allows you to control multiple properties and multiple actions of "

@@ -6,7 +6,7 @@
 #include "toolkit/HVKSmartEdit.h"
 
 TZmWizPropPageInitialize::TZmWizPropPageInitialize(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("ZmWizPropPageInitialize");
+    SetDesignedName("ZmWizPropPageInitialize");
     TSGeneral = AddSheet("TSGeneral", "General",
                          "The Initialize panel allows you to specify what you want to happen whenever a project is "
                          "started in runtime. This ensures that your system starts from a defined state.");

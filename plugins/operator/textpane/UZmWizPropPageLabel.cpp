@@ -9,7 +9,7 @@
 #include "toolkit/UTools.h"
 
 TZmWizPropPageLabel::TZmWizPropPageLabel(TComponent* AOwner) : TQvOperatorPropertyPage(AOwner) {
-    SetName("ZmWizPropPageLabel");
+    SetDesignedName("ZmWizPropPageLabel");
     TSGeneral = AddSheet("TSGeneral", "General", "The Label panel allows you to add descriptive text to your project.");
     EDTPanelDescriptionText = AddNameEdit(TSGeneral, "EDTPanelDescriptionText", "Enter the name of the Label panel.", 8);
     AddTopic(TSGeneral, "LabelTextTopic", "Enter the text to display on the Label panel.", 64);
