@@ -296,7 +296,17 @@ public:
                 Click(top.Window, SaveQuestion->Buttons.at("No"));
             else
                 FClient->Close(top.Window);
-            if (!FClient->WaitForWindowGone(top.Window, WithinMs) && FHost->Wait(0) == -1) {
+            // The window goes, or the question whether to save comes above it.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WithinMs);
+            const auto answered = [&] {
+                if (FHost->Wait(0) != -1 || FClient->WaitForWindowGone(top.Window, 0)) return true;
+                const std::vector<TXClient::TShown> now = FClient->WindowsOf(FHost->Pid());
+                return SaveQuestion && !now.empty() && now.back().Window != top.Window &&
+                       SaveQuestion->Is(now.back().Title, now.back().Area.Width, now.back().Area.Height);
+            };
+            while (!answered() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!answered()) {
                 Stuck = top.Title;
                 return false;
             }
