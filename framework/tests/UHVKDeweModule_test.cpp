@@ -145,6 +145,17 @@ public:
         std::lock_guard<std::mutex> guard(FLock);
         FReceived.clear();
     }
+    // Whether the peer has let the line vanish within ten seconds (it reads on its own thread).
+    bool AwaitVanished() {
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard<std::mutex> guard(FLock);
+                if (FMaster < 0) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     // Whether what was received ends with Tail within ten seconds: the peer reads on its own thread,
     // late on a busy machine.
     bool AwaitTail(const std::string& Tail) {
@@ -1047,11 +1058,13 @@ TEST_F(DeweModuleTest, ASecondBusOnAPortInUseIsRefusedAndTold) {
     EXPECT_TRUE(second->OpenComm(PortNumber)) << second->PortError();
 }
 
-// A serial port that counts the writes and reads made after a command that contains Mark.
+// A serial port that counts the writes and reads made after a command that contains Mark; AfterMark
+// runs once that command is written (a test awaits there what the peer does with it).
 class TCountingWire final : public THVKDeweWire {
 public:
-    TCountingWire(std::string Mark, int& Writes, int& Reads)
-        : FWire(NewDeweSerialWire()), FMark(std::move(Mark)), FWrites(Writes), FReads(Reads) {}
+    TCountingWire(std::string Mark, int& Writes, int& Reads, std::function<void()> AfterMark = {})
+        : FWire(NewDeweSerialWire()), FMark(std::move(Mark)), FWrites(Writes), FReads(Reads),
+          FAfterMark(std::move(AfterMark)) {}
     bool Open(const std::string& Device, int ReadTimeout, int WriteTimeout) override {
         return FWire->Open(Device, ReadTimeout, WriteTimeout);
     }
@@ -1060,8 +1073,11 @@ public:
     std::string LastError() const override { return FWire->LastError(); }
     bool Write(std::string_view Data) override {
         FWrites += FMarked;
-        FMarked = FMarked || Data.find(FMark) != std::string_view::npos;
-        return FWire->Write(Data);
+        const bool marking = !FMarked && Data.find(FMark) != std::string_view::npos;
+        FMarked = FMarked || marking;
+        const bool written = FWire->Write(Data);
+        if (marking && FAfterMark) FAfterMark();
+        return written;
     }
     bool Read(size_t Count, std::string& Data) override {
         FReads += FMarked;
@@ -1077,11 +1093,16 @@ private:
     bool FMarked = false;
     int& FWrites;
     int& FReads;
+    std::function<void()> FAfterMark;
 };
 
 TEST_F(DeweModuleTest, AVanishedLineEndsTheSearchAtOnceWithItsReason) {
     int writes = 0, reads = 0;
-    FBus.reset(New<THVKDeweModules>(FastTimings, [&] { return std::make_unique<TCountingWire>("??06", writes, reads); }));
+    // The peer reads on its own thread: the bus goes on only once the line has vanished, as a line
+    // that vanishes under the command does, however late the peer's thread runs.
+    FBus.reset(New<THVKDeweModules>(FastTimings, [&] {
+        return std::make_unique<TCountingWire>("??06", writes, reads, [&] { EXPECT_TRUE(FPeer.AwaitVanished()); });
+    }));
     FPeer.AddDAQP(2, "0003031");
     FPeer.AddPAD(3, "0B", "PAD-V8", {"+01.000"});
     Open();

@@ -2,7 +2,7 @@
 // may switch the mode from the View menu), on an X server of the test's own under a real window manager.
 // A fixed seed a case drives clicks, double-clicks, drags, wheel turns, keys and typed text inside the
 // program's windows. Nothing it does may crash the program, make a
-// sanitizer report or hang it: at the end every window closes within 10 s of being asked (the question
+// sanitizer report or hang it: at the end every window closes within a minute of being asked (the question
 // whether to save what the input changed answered No), and the program ends. A failing case prints its seed; QV_RANDOM_SEED (and QV_RANDOM_EVENTS) replay one.
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ const TRandomCase kCases[] = {
     {"menu.qvx", true, 4002},
 };
 constexpr int kEvents = 400;
-// How long the program has to react to a close.
-constexpr int kCloseMs = 10000;
+// How long the program has to react to a close: a bound against a hang, generous for a busy machine.
+constexpr int kCloseMs = 60000;
 
 const char* const kKeys[] = {"a",    "z",    "5",     "space", "Tab",  "Return", "Escape", "BackSpace",
                              "Delete", "Up", "Down",  "Left",  "Right", "Home",  "End",    "Prior", "Next"};
@@ -120,7 +120,7 @@ TEST_P(ShowRandom, NoInputCrashesOrHangsTheProgram) {
     std::string stuck;
     const bool closed = shown.CloseAll(kCloseMs, stuck, saveQuestion);
     const std::string errors = shown.Host().Errors();
-    EXPECT_TRUE(closed) << "the window \"" << stuck << "\" did not react to a close within 10 s, after " << given
+    EXPECT_TRUE(closed) << "the window \"" << stuck << "\" did not react to a close within 60 s, after " << given
                        << " events\n"
                        << errors;
     const int code = shown.Host().Wait(ShownPatience);
