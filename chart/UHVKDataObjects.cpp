@@ -19,7 +19,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "chart/UAkimaInterpol.h"
@@ -1097,7 +1099,45 @@ private:
     TFileAside FFile;
 };
 
-// The text export of chunks, handed to write(data, count) in pieces of about a megabyte.
+// The columns of the text export: chunks sharing a time base stand together, after a "Time" column
+// of their base; the chunks that an x channel gives their x values stand after it, without one. The
+// groups follow in the order their first chunk has in the file, so a file of one time base (or one x
+// channel) exports in chunk order with one time column, or none.
+struct TAsciiGroup {
+    const THVKDataObjectRVX* Base = nullptr;  // the chunk whose XStart and XStep time the group; none for an x channel's
+    std::vector<size_t> Chunks;               // file indexes, the x channel first
+    uint32_t Rows = 0;                        // the samples of its longest chunk
+};
+
+std::vector<TAsciiGroup> AsciiGroups(const std::vector<THVKDataObjectRVX*>& chunks) {
+    std::vector<TAsciiGroup> groups;
+    std::map<std::pair<double, double>, size_t> byBase;
+    std::map<size_t, size_t> byXChannel;
+    const auto xChannel = [&chunks](const THVKDataObjectRVX& c) -> std::optional<size_t> {
+        if (c.XChannelIndex < 0 || static_cast<size_t>(c.XChannelIndex) >= chunks.size()) return std::nullopt;
+        if (!chunks[static_cast<size_t>(c.XChannelIndex)]->IsXChannel) return std::nullopt;
+        return static_cast<size_t>(c.XChannelIndex);
+    };
+    const auto groupOf = [&groups](auto& index, const auto& key, const THVKDataObjectRVX* base) -> TAsciiGroup& {
+        const auto [at, added] = index.emplace(key, groups.size());
+        if (added) groups.push_back(TAsciiGroup{base, {}, 0});
+        return groups[at->second];
+    };
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const THVKDataObjectRVX& c = *chunks[i];
+        const std::optional<size_t> x = c.IsXChannel ? std::optional<size_t>(i) : xChannel(c);
+        TAsciiGroup& g = x ? groupOf(byXChannel, *x, nullptr) : groupOf(byBase, std::pair{c.XStart, c.XStep}, &c);
+        // The x channel heads its group even where a chunk it times comes before it.
+        if (c.IsXChannel) g.Chunks.insert(g.Chunks.begin(), i);
+        else g.Chunks.push_back(i);
+        g.Rows = std::max(g.Rows, c.SampleCount);
+    }
+    return groups;
+}
+
+// The text export of chunks, handed to write(data, count) in pieces of about a megabyte. A row for
+// every sample of the longest chunk; a cell past the samples of its chunk, or past those of its
+// group for a time column, is empty.
 template <class Write>
 void WriteAscii(const std::vector<THVKDataObjectRVX*>& chunks, TObject* Sender, const std::string& Separator,
                 Write write) {
@@ -1108,24 +1148,31 @@ void WriteAscii(const std::vector<THVKDataObjectRVX*>& chunks, TObject* Sender, 
         text.clear();
     };
 
+    std::vector<TAsciiGroup> groups = AsciiGroups(chunks);
     // No chunk at all reads as a y chunk without samples: the time title and nothing else.
-    THVKDataObjectRVX* chunk0 = chunks.empty() ? nullptr : chunks[0];
-    const bool timeColumn = !chunk0 || !chunk0->IsXChannel;
-    if (timeColumn) text += "\"Time\"" + Separator;
-    for (THVKDataObjectRVX* chunk : chunks) text += "\"" + chunk->Name + "\"" + Separator;
+    if (groups.empty()) groups.push_back(TAsciiGroup{});
+    uint32_t rows = 0;
+    for (const TAsciiGroup& g : groups) {
+        if (g.Base || g.Chunks.empty()) text += "\"Time\"" + Separator;
+        for (size_t c : g.Chunks) text += "\"" + chunks[c]->Name + "\"" + Separator;
+        rows = std::max(rows, g.Rows);
+    }
     text += "\r\n";
 
     std::vector<TSampleCursor> cursors(chunks.size());
-    const uint32_t rows = chunk0 ? chunk0->SampleCount : 0;
     for (uint32_t i = 0; i < rows; ++i) {
-        if (timeColumn) text += FloatToStr(i * chunk0->XStep + chunk0->XStart) + Separator;
-        for (size_t c = 0; c < chunks.size(); ++c) {
-            // A chunk shorter than chunk 0 has nothing to say on the rows past its own samples.
-            if (i < chunks[c]->SampleCount) {
-                const unsigned char* sample = cursors[c].At(*chunks[c], Sender, c, i);
-                text += FloatToStr(chunks[c]->ConvertToDouble(sample, cursors[c].Type()));
+        for (const TAsciiGroup& g : groups) {
+            if (g.Base) {
+                if (i < g.Rows) text += FloatToStr(i * g.Base->XStep + g.Base->XStart);
+                text += Separator;
             }
-            text += Separator;
+            for (size_t c : g.Chunks) {
+                if (i < chunks[c]->SampleCount) {
+                    const unsigned char* sample = cursors[c].At(*chunks[c], Sender, c, i);
+                    text += FloatToStr(chunks[c]->ConvertToDouble(sample, cursors[c].Type()));
+                }
+                text += Separator;
+            }
         }
         text += "\r\n";
         flush(1 << 20);

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "daq/UQvRkAnalogInProperties.h"
+#include "daq/UQvRkDioIni.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileutils.h"
-#include "platform/core/inifiles.h"
 #include "platform/core/sysutils.h"
 #include "platform/ui/application.h"
 
@@ -763,24 +763,34 @@ int32_t TQvRkSubsysAD::CSRReadDigitalINwithCGL(TXqPropertyItem*, bool get, bool 
         value = enumList ? FalseTrueList() : Variant(FReadDigitalIn ? 1 : 0);
         return 0;
     }
-    const std::string dioFile = ExecutableDir() + "Dio.ini";
+    const std::string dioFile = DioIniPath();
     if (VariantIsTrue(value) && FileExists(dioFile)) {
         TStringList names, drivers;
         names.SetCaseSensitive(true);
         GetBoards(names, drivers);
-        const int board = names.IndexOf(FBoardName);
+        int board = names.IndexOf(FBoardName);
+        TQvDioSection dio;
+        std::string fault;
+        try {
+            if (board < 0 || !ReadDioSection(dioFile, UpperCase(drivers[board]), dio)) board = -1;
+        } catch (const EConvertError& e) {
+            fault = e.Message();
+        }
+        if (!fault.empty()) {
+            // A value of a file that is not valid is taken as none: the digital input stays off.
+            FReadDigitalIn = false;
+            FDigitalInBits = 0;
+            FDigitalInPosition = 3;
+            return Refused(fault);
+        }
         if (board >= 0) {
-            const std::string section = UpperCase(drivers[board]);
-            TIniFile dio(dioFile);
-            if (dio.SectionExists(section)) {
-                FDigitalInBits = DigitalInputBitCount(dio.ReadInteger(section, "DIN", -1));
-                FDigitalInPosition = dio.ReadInteger(section, "Position", -1);
-                // The channel list takes the digital input when it is written next, and the channels
-                // are made from it then: until then no digital channel is read, shown or saved.
-                if (!FReadDigitalIn && OnWarning) OnWarning(this, DigitalInPendingWarning);
-                FReadDigitalIn = true;
-                return 0;
-            }
+            FDigitalInBits = DigitalInputBitCount(dio.Bits);
+            FDigitalInPosition = dio.Position;
+            // The channel list takes the digital input when it is written next, and the channels are
+            // made from it then: until then no digital channel is read, shown or saved.
+            if (!FReadDigitalIn && OnWarning) OnWarning(this, DigitalInPendingWarning);
+            FReadDigitalIn = true;
+            return 0;
         }
     }
     FReadDigitalIn = false;
@@ -1467,21 +1477,30 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
     const double xEnd = part ? duration * converted / FBufferSize : duration;
 
     // The channels of the block, in ascending channel number, and where each writes its next value.
-    std::array<int32_t, MaxListChannel + 1> entries{};
-    for (const auto& e : FConvert)
-        if (e.Channel >= 0 && e.Channel <= static_cast<int32_t>(MaxListChannel)) ++entries[e.Channel];
+    // An inhibited entry delivers no sample: a channel whose entries are all inhibited stays empty.
+    std::array<int32_t, MaxListChannel + 1> entries{}, delivering{};
+    for (const auto& e : FConvert) {
+        if (e.Channel < 0 || e.Channel > static_cast<int32_t>(MaxListChannel)) continue;
+        ++entries[e.Channel];
+        if (e.Inhibit == 0) ++delivering[e.Channel];
+    }
     std::array<int32_t, MaxListChannel + 1> position{};
     position.fill(-1);
     TRkShortdefs headers;
     TRkDataDoubleArray data;
+    int timed = -1;  // the first channel with samples, whose count the time channel has
     for (uint32_t c = 0; c <= MaxListChannel; ++c) {
         if (entries[c] == 0) continue;
         position[c] = static_cast<int32_t>(data.size());
         headers.push_back(MakeBlockHeader(static_cast<int32_t>(FFirstChannelNo) + position[c], xEnd,
                                           timeStamp, BlockCounter, FClock > 0.0 ? c / FClock : 0.0));
-        data.push_back(AllocDataDouble(static_cast<int32_t>(scans) * entries[c]));
+        if (timed < 0 && delivering[c] > 0) timed = position[c];
+        data.push_back(AllocDataDouble(static_cast<int32_t>(scans) * delivering[c]));
     }
-    if (data.empty()) return;
+    if (timed < 0) {
+        FreeDataDoubleArray(data);
+        return;
+    }
 
     // Each entry's samples in turn, a scan apart in the buffer, without a division per sample. An
     // entry's slot in its channel is its rank among the channel's entries, so a channel listed twice
@@ -1492,10 +1511,10 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
     for (int32_t j = 0; j < listSize; ++j) {
         const TConvertEntry& e = FConvert[static_cast<size_t>(j)];
         if (e.Channel < 0 || e.Channel > static_cast<int32_t>(MaxListChannel)) continue;
+        if (e.Inhibit != 0) continue;
         const int32_t p = position[e.Channel];
         const int32_t slot = rank[p]++;
-        if (e.Inhibit != 0) continue;  // its slots stay 0.0
-        const auto step = static_cast<size_t>(entries[e.Channel]);
+        const auto step = static_cast<size_t>(delivering[e.Channel]);
         double* out = data[p].Data + slot;
         const double factor = e.Factor, offset = e.Offset;
         for (uint32_t scan = 0; scan < scans; ++scan) {
@@ -1513,8 +1532,9 @@ void TQvRkSubsysAD::ConvertBuffer(HBUF Buffer) {
             out[scan * step] = raw * factor + offset;
         }
     }
-    const double perBlock = part ? static_cast<double>(data[0].Count) * FBufferSize / converted : data[0].Count;
-    TRkDataDoubleArray time{MakeTimeChannel(data[0].Count, BlockCounter, duration, perBlock)};
+    const int32_t count = data[static_cast<size_t>(timed)].Count;
+    const double perBlock = part ? static_cast<double>(count) * FBufferSize / converted : count;
+    TRkDataDoubleArray time{MakeTimeChannel(count, BlockCounter, duration, perBlock)};
     ++BlockCounter;
     SendData(headers, data, time, FStartTime);
 }

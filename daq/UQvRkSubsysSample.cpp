@@ -858,6 +858,15 @@ void TQvRkSubsysSample::PrepareConvert() {
         }
     }
     FResolution = 12;
+    if (Sampling && !FSingleValue) ApplyScaling();
+}
+
+void TQvRkSubsysSample::ApplyScaling() {
+    for (int j = 0; j < GetChannelListCount() && j < FGenerator->Channels(); ++j) {
+        FGenerator->SetChannel(j);
+        FGenerator->SetAmplitude(GetChannelList(j)->Scale);
+        FGenerator->SetOffset(GetChannelList(j)->Offset);
+    }
 }
 
 void TQvRkSubsysSample::ActionStartSampling() {
@@ -899,11 +908,7 @@ void TQvRkSubsysSample::StartSampling() {
         if (FSyncMode == smAutoRefresh) FReadout->StartTimer(FClock, [this](TObject*) { DoOnReadoutTimer(); });
         FStarted = true;
     } else {
-        for (int j = 0; j < GetChannelListCount() && j < channels; ++j) {
-            FGenerator->SetChannel(j);
-            FGenerator->SetAmplitude(GetChannelList(j)->Scale);
-            FGenerator->SetOffset(GetChannelList(j)->Offset);
-        }
+        ApplyScaling();
         FGenerator->start();
     }
     Sampling = true;

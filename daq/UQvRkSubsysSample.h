@@ -210,6 +210,9 @@ public:
     int32_t CSRCGL(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
     int32_t CSRReTriggerSource(TXqPropertyItem* Item, bool get, bool enumList, Variant& value);
 
+    // The scaling of each channel from its description's two points; a running generator takes it at
+    // once, as a board's conversion does, so that no block is in a unit its values are not.
+    void PrepareConvert();
     // The generator's block, turned into the module's block.
     void ConvertBuffer(TObject* Sender, TRkDataDoubleArray& Data);
     TQvZmFunctionGenerator* Generator() const { return FGenerator; }
@@ -263,7 +266,8 @@ private:
     std::string SetBufferSize(int32_t Value);
     std::string SetBufferCount(int32_t Value);
     void SetClockFrequency(double Value);
-    void PrepareConvert();
+    // Each generator channel's amplitude and offset from its description's scale and offset.
+    void ApplyScaling();
     void StartSampling();
     // Ends generation and reading; with Notify the end of a worker is told through OnQueueDone.
     void StopSampling(bool Notify = true);

@@ -15,6 +15,7 @@
 #include "platform/core/classes.h"
 #include "platform/core/debugout.h"
 #include "platform/core/filecontent.h"
+#include "platform/core/fileidentity.h"
 #include "platform/core/fileutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/stream/filer.h"
@@ -114,6 +115,9 @@ void TFormMain::InstallConnectionHandlers() {
 
 void TFormMain::SetWorksheet(TQvPageControl* Worksheet) {
     if (Worksheet == FWorksheet) return;
+    StartUpWrites.Clear();
+    FExchangedFile.clear();
+    FExchangedText.clear();
     TQvPageControl* old = FWorksheet;
     FWorksheet = nullptr;
     delete old;
@@ -353,6 +357,7 @@ private:
 
 void LoadProject(TFormMain* Host, const std::string& FileName) {
     std::optional<TProjectText> project(std::in_place, ReadWholeFile(FileName));
+    std::optional<std::string> original;  // the text as the file has it, when a filter changed it
     if (SourceFilters) {
         TStringList lines;
         lines.SetText(project->Text());
@@ -377,7 +382,10 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
             throw EQvHostError(FileName + ": not opened: a data source names a board that is not installed" +
                                reasons);
         }
-        if (changed) project.emplace(lines.Text());
+        if (changed) {
+            original = project->Text();
+            project.emplace(lines.Text());
+        }
     }
     TProjectPathScope path(FileName);
     std::vector<TQvPanelMessage> messages;
@@ -404,6 +412,10 @@ void LoadProject(TFormMain* Host, const std::string& FileName) {
         throw EQvHostError(FileName + ": " + e.Message());
     }
     path.Take();
+    if (original) {
+        Host->FExchangedFile = ExpandFileName(FileName);
+        Host->FExchangedText = std::move(*original);
+    }
     for (TQvMSSink* panel : PanelsOf(worksheet)) panel->LoadFinished();
     Host->FLoadMessages = std::move(messages);
 }
@@ -415,10 +427,21 @@ std::string ProjectText(TFormMain* Host) {
 }
 
 void SaveProject(TFormMain* Host, const std::string& FileName) {
-    const std::string text = ProjectText(Host);
+    const std::string text = Host->StartUpWrites.ToSave(ProjectText(Host));
     // Written aside and put in place only when whole, so that a full disk or a kill during the write
     // leaves the earlier project as it was.
     std::string reason;
-    if (!WriteFileAside(FileName, [&](TFileAside& file) { return file.Write(text); }, &reason))
-        throw EQvHostError("Cannot write project " + FileName + ": " + reason);
+    const auto write = [&reason](const std::string& File, const std::string& Text) {
+        if (!WriteFileAside(File, [&](TFileAside& file) { return file.Write(Text); }, &reason))
+            throw EQvHostError("Cannot write project " + File + ": " + reason);
+    };
+    const std::optional<TFileIdentity> original =
+        Host->FExchangedFile.empty() ? std::nullopt : FileIdentity(Host->FExchangedFile);
+    const bool overOriginal = original && FileIdentity(FileName) == original;
+    if (overOriginal) {
+        write(ChangeFileExt(Host->FExchangedFile, ".old"), Host->FExchangedText);
+        Host->FExchangedFile.clear();
+        Host->FExchangedText.clear();
+    }
+    write(FileName, text);
 }

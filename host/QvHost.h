@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/UZmBaseTools.h"  // PanelsOf
+#include "host/QvStartUpWrites.h"
 #include "platform/ui/forms.h"
 
 class TMainMenu;
@@ -84,6 +85,8 @@ public:
     bool QuitRequested() const { return FQuitRequested; }
     // The message boxes the panels showed while the open project was loaded.
     const std::vector<TQvPanelMessage>& LoadMessages() const { return FLoadMessages; }
+    // What the open project's start-up actions wrote into it, which its saves do not store.
+    TQvStartUpWrites StartUpWrites;
 
     // Property pages: a refusing host declines every page it is offered; so does a host whose page is
     // still open, and tells OnPageRefused why. An accepted page form is shown in a window of its own with
@@ -108,7 +111,13 @@ private:
     TObject* FCurrentPage = nullptr;
     TQvPageWindow* FPageWindow = nullptr;
     std::vector<TQvPanelMessage> FLoadMessages;
+    // The project file whose board names a source filter changed as it was loaded, and its text as it
+    // was: the first save over the file keeps that text as the file's ".old" first, as the exchange
+    // dialog promises.
+    std::string FExchangedFile;
+    std::string FExchangedText;
     friend void LoadProject(TFormMain* Host, const std::string& FileName);
+    friend void SaveProject(TFormMain* Host, const std::string& FileName);
 };
 
 // Loads every plug-in library (*.so) of Folder; answers the number loaded. A library that does not
@@ -135,5 +144,8 @@ void LoadProject(TFormMain* Host, const std::string& FileName);
 std::string ProjectText(TFormMain* Host);
 // Saves the project text as FileName through the one writer of files, so that it replaces the file
 // only when written whole; a failure raises EQvHostError ("Cannot write project FILE: reason") and
-// leaves an earlier file of that name as it was.
+// leaves an earlier file of that name as it was. The text is the project's without what its start-up
+// actions wrote. The first save over a project file whose boards the device exchange changed keeps the
+// file as it was under its name with the extension ".old" first; when that cannot be written, the
+// project is not saved.
 void SaveProject(TFormMain* Host, const std::string& FileName);

@@ -179,7 +179,11 @@ private:
         const auto apply = [&](size_t From, size_t To) {
             for (size_t i = From; i < To; ++i) Act(FSets[i].Panel, [&] { Apply(FSets[i], FSummary.Warnings); });
         };
+        // What the start-up actions write is the run's, not the project's: its saves store the project
+        // as it was before them, with what changed since.
+        const std::string before = FInitialSets > 0 ? ProjectText(FHost) : std::string();
         apply(0, FInitialSets);
+        if (FInitialSets > 0) FHost->StartUpWrites.Take(before, ProjectText(FHost));
         if (FOptions.OnProjectStarted) FOptions.OnProjectStarted();
         apply(FInitialSets, FSets.size());
         CheckPanelOutputs();

@@ -910,6 +910,49 @@ TEST(HVKRVX, TextExport) {
     EXPECT_THROW(y.DumpToAscii(dir / "missing/y.txt", "\t"), EInOutError);
 }
 
+// Each time base of the file gets its own time column, before the chunks it times; chunks whose x
+// values an x channel holds stand after it. A row for each sample of the longest chunk.
+TEST(HVKRVX, TheTextExportHasATimeColumnPerTimeBase) {
+    struct TChunk {
+        double XStart, XStep;
+        bool IsX;
+        int XChannel;
+        std::vector<double> Samples;
+    };
+    const struct {
+        const char* What;
+        std::vector<TChunk> Chunks;
+        std::string Text;
+    } cases[] = {
+        {"one base",
+         {{0, 0.5, false, -1, {1, 2}}, {0, 0.5, false, -1, {3, 4, 5}}},
+         "\"Time\";\"ch0\";\"ch1\";\r\n0;1;3;\r\n0.5;2;4;\r\n1;;5;\r\n"},
+        {"two bases",
+         {{0, 0.001, false, -1, {1, 2}}, {0, 0.0001, false, -1, {3, 4, 5}}},
+         "\"Time\";\"ch0\";\"Time\";\"ch1\";\r\n0;1;0;3;\r\n0.001;2;0.0001;4;\r\n;;0.0002;5;\r\n"},
+        {"bases interleaved, grouped",
+         {{0, 1, false, -1, {1}}, {2, 1, false, -1, {2}}, {0, 1, false, -1, {3}}},
+         "\"Time\";\"ch0\";\"ch2\";\"Time\";\"ch1\";\r\n0;1;3;2;2;\r\n"},
+        {"an x channel and a base of its own",
+         {{0, 0, true, -1, {5, 6}}, {0, 0, false, 0, {1, 2}}, {0, 2, false, -1, {7}}},
+         "\"ch0\";\"ch1\";\"Time\";\"ch2\";\r\n5;1;0;7;\r\n6;2;;;\r\n"},
+    };
+    for (const auto& c : cases) {
+        TScratchFolder dir;
+        THVKFileWriter w;
+        for (size_t i = 0; i < c.Chunks.size(); ++i)
+            w.AddChannel(hvkDouble, c.Chunks[i].IsX, c.Chunks[i].XChannel, 1.0, 0.0, -10.0, 10.0, "V",
+                         "ch" + std::to_string(i), c.Chunks[i].XStart, c.Chunks[i].XStep);
+        ASSERT_TRUE(w.OpenToWrite(dir / "m.rvx"));
+        for (size_t i = 0; i < c.Chunks.size(); ++i)
+            ASSERT_TRUE(w.AddData(int(i), c.Chunks[i].Samples.data(), int(c.Chunks[i].Samples.size())));
+        ASSERT_TRUE(w.CombineForRead(dir / "m.rvx"));
+        THVKDataObjectsRVX reader(dir / "m.rvx");
+        reader.DumpToAscii(dir / "m.txt", ";");
+        EXPECT_EQ(ReadFile(dir / "m.txt"), c.Text) << c.What;
+    }
+}
+
 TEST(HVKRVX, TextExportOfManyTinyChunks) {
     TScratchFolder dir;
     std::string bytes("HVKH\x01\0\0\0", 8);

@@ -680,14 +680,38 @@ TEST_F(SubsysAD, TwoPointScalingOfTheChannel) {
     EXPECT_EQ(Module->GetChannelList(0)->Offset, 2.0);
 }
 
-TEST_F(SubsysAD, AnInhibitedEntryKeepsItsPlaceAndDeliversZero) {
-    TQvRkSubsysAD& m = Make("QZSSC_SUP_CHANNELLIST_INHIBIT=1\n");
-    ASSERT_EQ(WriteCGL(m, {"0 1 false", "1 1 true", "0 1 false"}), 0);
-    std::vector<int32_t> codes;
-    for (int scan = 0; scan < 4; ++scan) codes.insert(codes.end(), {2048, 4000, 3072});
-    const auto block = Convert(m, codes);
-    EXPECT_EQ(block[0].Data[0], (std::vector<double>{0, 5, 0, 5, 0, 5, 0, 5}));
-    EXPECT_EQ(block[0].Data[1], (std::vector<double>{0, 0, 0, 0}));
+TEST_F(SubsysAD, AnInhibitedEntryDeliversNoSamples) {
+    // Four scans of codes 2048 (0 V), 4000 and 3072 (5 V), one code per entry of the list.
+    struct TCase {
+        std::vector<std::string> List;
+        std::vector<std::vector<double>> Channels;  // none: no block at all
+    };
+    const double v4000 = -10.0 + 4000 * 20.0 / 4096;
+    const TCase cases[] = {
+        {{"0 1 false", "1 1 true", "0 1 false"}, {{0, 5, 0, 5, 0, 5, 0, 5}, {}}},
+        {{"0 1 true", "1 1 false", "2 1 false"}, {{}, {v4000, v4000, v4000, v4000}, {5, 5, 5, 5}}},
+        {{"0 1 false", "0 1 true", "1 1 false"}, {{0, 0, 0, 0}, {5, 5, 5, 5}}},
+        {{"0 1 true", "1 1 true", "2 1 true"}, {}},
+    };
+    for (const TCase& c : cases) {
+        TQvRkSubsysAD& m = Make("QZSSC_SUP_CHANNELLIST_INHIBIT=1\n");
+        ASSERT_EQ(WriteCGL(m, c.List), 0);
+        std::vector<int32_t> codes;
+        for (int scan = 0; scan < 4; ++scan) codes.insert(codes.end(), {2048, 4000, 3072});
+        const auto blocks = Convert(m, codes);
+        if (c.Channels.empty()) {
+            EXPECT_TRUE(blocks.empty()) << c.List[0];
+            EXPECT_EQ(m.BlockCounter, 0);
+            continue;
+        }
+        ASSERT_EQ(blocks.size(), 1u) << c.List[0];
+        // Every channel of the list keeps its place, an inhibited one without samples.
+        ASSERT_EQ(blocks[0].Headers.size(), c.Channels.size());
+        EXPECT_EQ(blocks[0].Data, c.Channels) << c.List[0];
+        // The time channel counts the samples of the first channel that has any.
+        const auto first = std::find_if(c.Channels.begin(), c.Channels.end(), [](const auto& v) { return !v.empty(); });
+        EXPECT_EQ(blocks[0].Time.size(), first->size());
+    }
 }
 
 TEST_F(SubsysAD, TheTimeChannelCountsOnFromBlockToBlock) {

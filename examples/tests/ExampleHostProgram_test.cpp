@@ -341,8 +341,9 @@ TEST(ExampleHostProgram, AChannelRangeWithoutRoomIsRefusedWithTheRange) {
 }
 
 // A project saved while it runs holds what it was given, not the run's state: run mode's hiding of the
-// panels invisible at run time, a switch pressed, and what the switch's connections wrote into the state
-// displays. Each example saved during a run is its resave, also after the operator's switch started it.
+// panels invisible at run time, a switch pressed, what the switch's connections wrote into the state
+// displays, and what an initialize panel set at the start (the menu example's clock stays 500 Hz). Each
+// example saved during a run is its resave, also after the operator's switch started it.
 TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
     const std::pair<std::string, std::string> runs[] = {
         {MainExample, "--set AnalogIn.Actions=Start"},
@@ -359,14 +360,7 @@ TEST(ExampleHostProgram, AProjectSavedWhileItRunsIsItsResave) {
         ASSERT_EQ(Shell(Host("", "run '" + example + "' --seconds 0.4 " + arguments + " --save '" + saved + "'"), out),
                   0)
             << out;
-        std::string expected = ReadFile(resaved);
-        // The menu example's initialize panel sets the clock at the start of every run: that setting is
-        // the project's own and is saved.
-        if (example == MenuExample) {
-            const std::string stored = "'ClockFrequency=6'\r\n        'ClockFrequencyReal=500'";
-            ASSERT_TRUE(ReplaceOnce(expected, stored, "'ClockFrequency=4'\r\n        'ClockFrequencyReal=2000'"));
-        }
-        EXPECT_EQ(ReadFile(saved), expected) << example;
+        EXPECT_EQ(ReadFile(saved), ReadFile(resaved)) << example;
     }
 }
 

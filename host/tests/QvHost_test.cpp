@@ -597,3 +597,66 @@ TEST_F(HostFixture, AProjectNamingAMissingBoardIsOfferedTheExchangeOrRefused) {
     unsetenv("QV_BOARD_FILE");
     SetModalResponder(nullptr);
 }
+
+// The first save over a project whose boards the exchange dialog changed keeps the file as it was as
+// NAME.old, as the dialog promises; a save to another file, and the saves after the first, write none.
+TEST_F(HostFixture, TheFirstSaveOverAnExchangedProjectKeepsTheOriginalAsOld) {
+    ASSERT_NE(dlopen(QV_EXCHANGE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    ASSERT_NE(dlopen(QV_ACQPANE_PLUGIN, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+    TempDir dir;
+    WriteFile(dir.File("boards.ini"), "[Board:Other]\nDriver=D\nAD=1\n");
+    setenv("QV_BOARD_FILE", dir.File("boards.ini").c_str(), 1);
+    struct TUndo {  // what the case set is undone however it ends
+        ~TUndo() {
+            unsetenv("QV_BOARD_FILE");
+            SetModalResponder(nullptr);
+        }
+    } undo;
+    SetModalResponder([](TCustomForm& Form) {
+        if (Form.ClassName() == "TFormQvDeviceExchangeFilter") Form.SetModalResult(mrOk);
+    });
+    const std::string original = MissingBoardProject(0);
+    WriteFile(dir.File("p.qvx"), original);
+    TFormMain host(nullptr);
+    LoadProject(&host, dir.File("p.qvx"));
+    SaveProject(&host, dir.File("copy.qvx"));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("p.old")));
+    SaveProject(&host, dir.File("p.qvx"));
+    EXPECT_EQ(ReadFile(dir.File("p.old")), original);
+    EXPECT_NE(ReadFile(dir.File("p.qvx")).find("QvDeviceName=Other'"), std::string::npos);
+    WriteFile(dir.File("p.old"), "kept");
+    SaveProject(&host, dir.File("p.qvx"));
+    EXPECT_EQ(ReadFile(dir.File("p.old")), "kept");
+    // A project that no filter changed keeps no copy.
+    WriteFile(dir.File("q.qvx"), BoardsProject(0, {"Other"}));
+    host.SetWorksheet(nullptr);  // the board takes one project at a time
+    LoadProject(&host, dir.File("q.qvx"));
+    SaveProject(&host, dir.File("q.qvx"));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("q.old")));
+    host.SetWorksheet(nullptr);
+}
+
+// A save stores the project without what its start-up actions wrote: each line they changed and
+// nothing changed since reads as before them; where the lines no longer pair up, as the project is.
+TEST(StartUpWrites, ASaveStoresTheProjectWithoutTheStartUpWrites) {
+    const struct {
+        const char* Before;
+        const char* After;
+        const char* Now;
+        const char* Saved;
+    } cases[] = {
+        {"a\nclock=500\nb\n", "a\nclock=2000\nb\n", "a\nclock=2000\nb\n", "a\nclock=500\nb\n"},
+        {"a\nclock=500\nb\n", "a\nclock=2000\nb\n", "a\nclock=1000\nb\n", "a\nclock=1000\nb\n"},
+        {"a\nclock=500\nb\n", "a\nclock=2000\nb\n", "x\nclock=2000\nb\n", "x\nclock=500\nb\n"},
+        {"a\nclock=500\nb\n", "a\nclock=2000\nb\n", "a\nclock=2000\nb\nc\n", "a\nclock=2000\nb\nc\n"},
+        {"a\nb", "a\nb", "a\nc", "a\nc"},
+        {"", "", "a\n", "a\n"},
+    };
+    for (const auto& c : cases) {
+        TQvStartUpWrites writes;
+        writes.Take(c.Before, c.After);
+        EXPECT_EQ(writes.ToSave(c.Now), c.Saved) << c.Now;
+        writes.Clear();
+        EXPECT_EQ(writes.ToSave(c.Now), c.Now);
+    }
+}

@@ -3,6 +3,7 @@
 // headless, with the same layout; the windows themselves are found on the server.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -154,9 +155,10 @@ TEST_F(ShowDisplay, ShowSetStartsTheMainExampleWhoseOscilloscopeDrawsCurves) {
 }
 
 // The menu example's initialize panel sets the clock of 2000 Hz at the start, as its page promises for
-// every start of the project: File > Save, picked with the mouse, writes the clock in force. File >
-// "Save as..." opens the framed dialog, whose window the X server names by its caption.
-TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindowsAreNamedByTheirCaptions) {
+// every start of the project: File > Save, picked with the mouse, stores the project's own 500 Hz, not
+// that start-up write. File > "Save as..." opens the framed dialog, whose window the X server names by
+// its caption.
+TEST_F(ShowDisplay, FileSaveStoresTheProjectsClockNotTheInitializePanelsAndWindowsAreNamedByTheirCaptions) {
     TRunFolder dir(std::string(QV_EXAMPLES) + "/menu.qvx", "menu.qvx");
     ASSERT_NE(ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=500'"), std::string::npos);
     TTwin twin(dir.File("menu.qvx"), false);
@@ -172,13 +174,21 @@ TEST_F(ShowDisplay, TheMenuExamplesInitializePanelSetsItsClockAtTheStartAndWindo
         const TPoint item = DropDownItem(twin, 0, Row);
         client.Click(frame.X + item.X, frame.Y + item.Y);
     };
+    // The save replaces the file whole: a file of its own, whatever it holds.
+    const auto inode = [&dir] {
+        struct stat st {};
+        return ::stat(dir.File("menu.qvx").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
     pick(0);
     if (HasFatalFailure()) return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
-    while (ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=2000'") == std::string::npos &&
-           std::chrono::steady_clock::now() < end)
+    while (inode() == before && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_NE(ReadText(dir.File("menu.qvx")).find("'ClockFrequencyReal=2000'"), std::string::npos) << host.Errors();
+    ASSERT_NE(inode(), before) << host.Errors();
+    const std::string saved = ReadText(dir.File("menu.qvx"));
+    EXPECT_NE(saved.find("'ClockFrequencyReal=500'"), std::string::npos) << host.Errors();
+    EXPECT_EQ(saved.find("'ClockFrequencyReal=2000'"), std::string::npos);
 
     pick(1);
     if (HasFatalFailure()) return;

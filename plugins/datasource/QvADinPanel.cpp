@@ -12,6 +12,7 @@
 #include <set>
 
 #include "chart/UHVKDataObjects.h"
+#include "daq/UQvRkDioIni.h"
 #include "daq/UQvRkSubsysAD.h"
 #include "daq/UQvRkSubsysSample.h"
 #include "daq/xqTrellion.h"
@@ -19,7 +20,6 @@
 #include "framework/XqHostConnection.h"
 #include "platform/core/classes.h"
 #include "platform/core/fileutils.h"
-#include "platform/core/inifiles.h"
 #include "platform/core/sysutils.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -59,6 +59,8 @@ const char* const rsClockChanged = "Clock changed";
 const char* const rsScanOrderChanged = "Scan order changed";
 const char* const rsBufferSizeChanged = "Buffer size changed";
 const char* const rsClockShared = "Clock shared";
+const char* const rsSettingChanged = "Setting changed";
+const char* const rsChannelInhibited = "Channel inhibited";
 
 const char* const SectionDevice = "QVDEVICESECTION";
 const char* const SectionDigitalInputs = "DigtalInputChannels";
@@ -175,6 +177,13 @@ std::vector<std::string> InModuleOrder(std::vector<std::string> Texts) {
 // The module's action keys: what is stored under them is read as no action.
 bool IsActionKey(const std::string& Key) { return Key == "A/D Actions" || Key == "Actions"; }
 
+// The stored settings of the digital input: the panel's switch and the module's switch, bit count and
+// byte position, which the module takes only where Dio.ini describes the board's driver.
+const char* const DigitalInKeys[] = {"ReadDigitalInput", "ReadDigitalIn", "NrOfDigitalInputAD", "DIOPositionAD"};
+bool IsDigitalInKey(const std::string& Key) {
+    return std::find(std::begin(DigitalInKeys), std::end(DigitalInKeys), Key) != std::end(DigitalInKeys);
+}
+
 // The text stored under a module setting; the setting's current value when none is stored.
 std::string StoredText(const TQvPropIniFile& Ini, TXqPropertyItem& Item) {
     Variant current;
@@ -223,6 +232,7 @@ TQvRkADPanel::~TQvRkADPanel() { ClearSubsystem(); }
 
 void TQvRkADPanel::ClearSubsystem() {
     FModule.reset();
+    FKeptDigitalIn.clear();
     FOpenFailure.clear();
     if (FBoardOpen) qzDaTerminate(FDriverHandle);
     FBoardOpen = false;
@@ -363,8 +373,9 @@ Variant TQvRkADPanel::GainTexts() {
     return texts;
 }
 
-void TQvRkADPanel::PrepareBoardConversion() {
+void TQvRkADPanel::PrepareConversion() {
     if (auto* board = dynamic_cast<TQvRkSubsysAD*>(FModule.get())) board->PrepareConvert();
+    if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(FModule.get())) sample->PrepareConvert();
 }
 
 void TQvRkADPanel::BindNotifications() {
@@ -430,6 +441,8 @@ TXqNamedProperty TQvRkADPanel::ModuleRow(const TXqPropertyItem& Item) {
 
 TXqTaking TQvRkADPanel::WriteModuleSetting(const TXqPropertyGetSet& Handler, const std::string& Key, Variant Value) {
     if (!FModule) return {Handler(nullptr, false, false, Value) == 0, {}};
+    // The digital input set anew is what the project holds from now on.
+    if (IsDigitalInKey(Key)) FKeptDigitalIn.clear();
     FModule->TakeRefusal();
     const std::string asked = VarToStr(Value);
     if (Handler(nullptr, false, false, Value) == 0) return {};
@@ -561,29 +574,47 @@ void TQvRkADPanel::SearchAndUpdateChannel(const TXqMSExChannelInformation& Info)
     CopySubSysChannelListToPanelChannelList();
 }
 
-void TQvRkADPanel::ReadDIOBoardData() {
+std::string TQvRkADPanel::ReadDIOBoardData() {
     FNrOfDigitalInputChannels = 0;
     FDIOPosition = 3;
-    const std::string path = ExecutableDir() + "Dio.ini";
+    const std::string path = DioIniPath();
     if (!FileExists(path)) {
         FReadDigitalInput = false;
-        return;
+        return "there is no " + path;
     }
     TStringList names, drivers;
     names.SetCaseSensitive(true);
     GetBoards(names, drivers);
     const int board = FBoardName.empty() || FDriverHandle == 0 ? -1 : names.IndexOf(FBoardName);
     const std::string section = board >= 0 && board < drivers.Count() ? UpperCase(drivers[board]) : std::string();
-    const TIniFile dio(path);
-    TStringList sections;
-    dio.ReadSections(sections);
-    // A section counts without keys as well: its keys then take their defaults.
-    if (board < 0 || section.empty() || sections.IndexOf(section) < 0) {
+    TQvDioSection dio;
+    try {
+        // A section counts without keys as well: its keys then take their defaults.
+        if (!section.empty() && ReadDioSection(path, section, dio)) {
+            FNrOfDigitalInputChannels = DigitalInputBitCount(dio.Bits);
+            FDIOPosition = dio.Position;
+            return "";
+        }
+    } catch (const EConvertError& e) {
         FReadDigitalInput = false;
-        return;
+        return e.Message();
     }
-    FNrOfDigitalInputChannels = DigitalInputBitCount(dio.ReadInteger(section, "DIN", -1));
-    FDIOPosition = dio.ReadInteger(section, "Position", -1);
+    FReadDigitalInput = false;
+    return path + " has no section " + (section.empty() ? Quoted(FBoardName) : section) + " for the board's driver";
+}
+
+void TQvRkADPanel::KeepStoredDigitalInput(const TQvPropIniFile& Ini, const std::string& Reason) {
+    FKeptDigitalIn.clear();
+    Variant module = 0;
+    if (TXqPropertyItem* item = ModuleItem("ReadDigitalIn")) item->GetSet(item, true, false, module);
+    const bool lost = (Ini.ReadBool(SectionDevice, "ReadDigitalIn", false) && module.AsInteger() == 0) ||
+                      (Ini.ReadBool(SectionDevice, "ReadDigitalInput", false) && !FReadDigitalInput);
+    if (!lost) return;
+    for (const char* key : DigitalInKeys)
+        if (Ini.ValueExists(SectionDevice, key)) FKeptDigitalIn.emplace_back(key, Ini.ReadString(SectionDevice, key, ""));
+    TellLoad(rsSettingChanged,
+             Quoted("ReadDigitalIn") + ": the digital input is not read" + (Reason.empty() ? "" : ": " + Reason),
+             "; the project keeps its stored digital-input settings");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -696,7 +727,7 @@ bool TQvRkADPanel::WriteChannelScale(int Channel, double Scale) {
     c->Scale = Scale;
     c->ScaleY2 = c->Offset + Scale;
     SearchAndUpdateChannel(*c);
-    PrepareBoardConversion();
+    PrepareConversion();
     return true;
 }
 
@@ -717,7 +748,7 @@ bool TQvRkADPanel::WriteChannelOffset(int Channel, double Offset) {
     c->ScaleY1 = Offset;
     c->ScaleY2 = Offset + c->Scale;
     SearchAndUpdateChannel(*c);
-    PrepareBoardConversion();
+    PrepareConversion();
     return true;
 }
 
@@ -815,6 +846,8 @@ void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
             Ini.WriteString(SectionDevice, item->Name, VarToStr(value));
         }
     }
+    // Digital-input settings the board could not take are saved as they were stored.
+    for (const auto& [key, text] : FKeptDigitalIn) Ini.WriteString(SectionDevice, key, text);
     Variant cgl;
     if (ModuleCGL(true, cgl) == 0 && VarIsArray(cgl)) {
         const std::vector<std::string> entries = VarArrayTexts(cgl);
@@ -895,6 +928,7 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
             const std::vector<std::string> ordered = InModuleOrder(stored.Entries);
             TakeStoredChannelGainList(ordered);
             if (ordered != stored.Entries) TellScanOrder(stored.Entries, ordered);
+            TellChannelList(stored.Entries, ordered);
             if (digitalIn) digitalIn->GetSet(digitalIn, false, false, switched);
             FModule->CreateItemDefinitions(counter);
             SetChannelHandleCounter(static_cast<int32_t>(counter));
@@ -909,7 +943,9 @@ void TQvRkADPanel::ReadSettings(const TQvPropIniFile& Ini, int LineCount) {
     ReadBitChannelSections(Ini, n, m);
     if (FModule) {
         FillClockFrequencies();
-        ReadDIOBoardData();
+        const std::string dio = ReadDIOBoardData();
+        // The sample source reads no digital-input settings of the project.
+        if (!IsSampleSource()) KeepStoredDigitalInput(Ini, dio);
         CopySubSysChannelListToPanelChannelList();
         DoRegisterUpdate();
     }
@@ -1137,19 +1173,72 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
             item->GetSet(item.get(), false, false, values);
             continue;
         }
-        // One setting the module refuses does not keep the others from being restored.
+        // One setting the module refuses does not keep the others from being restored; it is told with
+        // the value in force, unless it only says what the module is (read only), is an action, the
+        // clock's index (the clock itself is told) or the digital input's (kept as stored, and told).
+        const bool told = !item->ReadOnly && !IsActionKey(item->Name) && item->Name != "ClockFrequency" &&
+                          !IsDigitalInKey(item->Name) && Ini.ValueExists(SectionDevice, item->Name);
+        const std::string stored = Ini.ReadString(SectionDevice, item->Name, VarToStr(current));
+        FModule->TakeRefusal();
         try {
             Variant value;
             if (IsActionKey(item->Name)) {
                 value = 0;
             } else {
-                const Variant text = Ini.ReadString(SectionDevice, item->Name, VarToStr(current));
+                const Variant text = stored;
                 value = item->VarType == xqvtEnumeration ? Variant(VarAsType(text, varInteger))
                                                          : HVKVarAsType(text, item->VarType);
             }
+            const std::string asked = VarToStr(value);
             item->GetSet(item.get(), false, false, value);
+            Variant now;
+            item->GetSet(item.get(), true, false, now);
+            if (told && VarToStr(now) != asked) TellNotTaken(*item, stored, FModule->TakeRefusal());
+        } catch (const Exception& e) {
+            if (told) TellNotTaken(*item, stored, e.Message());
         } catch (...) {
+            if (told) TellNotTaken(*item, stored, "");
         }
+    }
+}
+
+void TQvRkADPanel::TellNotTaken(const TXqPropertyItem& Item, const std::string& Stored, const std::string& Reason) {
+    Variant now;
+    Item.GetSet(const_cast<TXqPropertyItem*>(&Item), true, false, now);
+    std::string inForce = VarToStr(now);
+    // An item of an enumeration is named by its text as well.
+    if (Item.VarType == xqvtEnumeration && !VarIsArray(now)) {
+        const std::vector<std::string> items = VarArrayTexts(Item.Items);
+        int64_t index = -1;
+        if (TryStrToInt64(inForce, index) && index >= 0 && index < static_cast<int64_t>(items.size()))
+            inForce += " (" + items[static_cast<size_t>(index)] + ")";
+    }
+    TellLoad(rsSettingChanged,
+             Quoted(Item.Name) + ": the module does not take the stored " + Stored +
+                 (Reason.empty() ? "" : " (" + Reason + ")"),
+             "; it runs " + inForce);
+}
+
+void TQvRkADPanel::TellChannelList(const std::vector<std::string>& Stored, const std::vector<std::string>& Ordered) {
+    Variant list;
+    ModuleCGL(true, list);
+    const std::vector<std::string> taken = VarArrayTexts(list);
+    for (size_t i = 0; i < Ordered.size() && i < taken.size(); ++i) {
+        uint32_t storedChannel = 0, channel = 0;
+        int32_t storedInhibit = 0, inhibit = 0;
+        double storedGain = 1.0, gain = 1.0;
+        TQvRkSubsysAD::ConvStrToCgl(Ordered[i], storedChannel, storedInhibit, storedGain);
+        TQvRkSubsysAD::ConvStrToCgl(taken[i], channel, inhibit, gain);
+        // Named by the key it was stored under, before the list went in ascending order.
+        const auto at = std::find(Stored.begin(), Stored.end(), Ordered[i]) - Stored.begin();
+        const std::string key = Quoted("CGL." + IntToStr(static_cast<int64_t>(at)));
+        if (storedGain != gain || (storedInhibit != 0) != (inhibit != 0))
+            TellLoad(rsSettingChanged,
+                     key + ": the module does not take the stored entry " + Quoted(Trim(Ordered[i])),
+                     "; it runs " + Quoted(Trim(taken[i])));
+        if (inhibit != 0)
+            TellLoad(rsChannelInhibited, key + ": the entry of channel " + IntToStr(int64_t{channel}) + " is inhibited",
+                     "; it delivers no samples");
     }
 }
 

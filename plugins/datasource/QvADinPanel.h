@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/XqMeasureSourceEx.h"
@@ -85,7 +86,10 @@ public:
     // Published.
     int NrOfDigitalInputChannels() const { return FNrOfDigitalInputChannels; }
     bool ReadDigitalInput() const { return FReadDigitalInput; }
-    void SetReadDigitalInput(bool Value) { FReadDigitalInput = Value; }
+    void SetReadDigitalInput(bool Value) {
+        FReadDigitalInput = Value;
+        FKeptDigitalIn.clear();
+    }
     bool SplitDigitalInput() const { return FSplitDigitalInput; }
     void SetSplitDigitalInput(bool Value) { FSplitDigitalInput = Value; }
     bool SelectAll() const { return FSelectAll; }
@@ -125,8 +129,10 @@ public:
     // rebuilds the channel list.
     void SearchAndUpdateChannel(const TXqMSExChannelInformation& Info);
     void CopySubSysChannelListToPanelChannelList();
-    // NrOfDigitalInputChannels, the DIO position and ReadDigitalInput from Dio.ini beside the program.
-    void ReadDIOBoardData();
+    // NrOfDigitalInputChannels, the DIO position and ReadDigitalInput from Dio.ini beside the program;
+    // why the digital input is not read (no Dio.ini, no section for the board's driver, a file that is
+    // not valid), empty when Dio.ini describes the board.
+    std::string ReadDIOBoardData();
     void WritePropertiesEx(TWriter& Writer);
     // Raises EQvRkTrellion (code 1) when the board's analog-input subsystem cannot be taken.
     void ReadPropertiesEx(TReader& Reader);
@@ -212,8 +218,8 @@ private:
     int32_t ModuleCGL(bool get, Variant& value);
     // The gain texts of a board module; the one text "1" otherwise.
     Variant GainTexts();
-    // A board module recomputes its conversion after a scaling change.
-    void PrepareBoardConversion();
+    // The module recomputes its conversion after a scaling change, and a running one applies it at once.
+    void PrepareConversion();
     void BindNotifications();
     int32_t StopValue() const { return 2; }
     // The channel description of that index, or nullptr when the index is out of range.
@@ -242,6 +248,17 @@ private:
     void TellScanOrder(const std::vector<std::string>& Stored, const std::vector<std::string>& Taken);
     // Tells that the module took another buffer size than the stored one, a multiple of its list's entries.
     void TellBufferSize(int64_t Stored);
+    // Keeps the stored digital-input settings for the save, and tells so, where the load could not take
+    // them (Reason: why the digital input is not read): a project moved to a board that Dio.ini does not
+    // describe reads no digital input, and gets it back where Dio.ini does.
+    void KeepStoredDigitalInput(const TQvPropIniFile& Ini, const std::string& Reason);
+    // Tells each stored channel-gain entry (Stored as stored, Ordered as given to the module) the module
+    // took otherwise (a gain it has not, an inhibit it does not do) and each inhibited entry, which
+    // delivers no samples.
+    void TellChannelList(const std::vector<std::string>& Stored, const std::vector<std::string>& Ordered);
+    // Tells a stored module setting the module does not take, with the key, the stored value, the
+    // module's reason if it gave one, and the value in force.
+    void TellNotTaken(const TXqPropertyItem& Item, const std::string& Stored, const std::string& Reason);
     // Tells a board's clock shared by the entries of its channel-gain list, with the rate each gets.
     void TellSharedClock();
     // A message box of the load: what the panel found, and what it does instead.
@@ -298,6 +315,9 @@ private:
     // The stored settings of a panel that read them without getting a module (no board named, or one
     // not there), written back as they are until the panel takes a module.
     std::unique_ptr<TStringList> FKeptSettings;
+    // The stored digital-input settings (key, text) a load could not take, saved as they came until
+    // the digital input is set anew or the module changes.
+    std::vector<std::pair<std::string, std::string>> FKeptDigitalIn;
     Variant FActionItems;
     int32_t FStoredAction = 0;
     std::unique_ptr<TStringList> FClockFrequencies;

@@ -244,8 +244,12 @@ private:
     std::vector<std::string> FilesOfSave(const std::string& Name) const;
     // The colours of the channels the selection link delivers, for the side-car.
     std::vector<TColor> SelectedColors() const;
+    // A message box of a save: the panel and Caption, the file Name and Text.
+    void ShowSaveMessage(const std::string& Caption, const std::string& Name, const std::string& Text);
     // The message of a save that failed: what was not written, and why when known.
     void ShowCannotCreateFile(const std::string& Name, const std::string& Reason);
+    // The message of a data file Name saved without the Channels (named, quoted) that had no samples.
+    void ShowChannelsLeftOut(const std::string& Name, const std::string& Channels);
     // The colours the side-car of the data file Name, open in Reader, gives its channels: none when there
     // is none; none, with a message, when it cannot be read or was saved with another data file.
     std::vector<TColor> SideCarColors(const std::string& Name, const THVKDataObjectsRVX& Reader);

@@ -33,6 +33,7 @@
 
 namespace {
 const char* const rsCannotCreateFile = "Cannot create file";
+const char* const rsChannelsWithoutSamples = "Channels without samples";
 const char* const rsCannotCreateDirectory = "Cannot create directory";
 const char* const rsOk = "Ok";
 const char* const rsRVXExt = "*.rvx";
@@ -150,12 +151,19 @@ bool CopyInto(int From, TFileAside& To, std::string& Reason) {
 
 std::string TQvOscilloscope::ResolvedFileName() const { return NormalizePathDelimiters(ExtendFilename(FFileName)); }
 
-void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name, const std::string& Reason) {
-    // A panel without a description is named by its name (or kind), so the message says whose save failed.
+void TQvOscilloscope::ShowSaveMessage(const std::string& Caption, const std::string& Name, const std::string& Text) {
+    // A panel without a description is named by its name (or kind), so the message says whose save it is.
     std::string panel = ObjectDescription().empty() ? this->Name() : ObjectDescription();
     if (panel.empty()) panel = GetDescription(ClassType());
-    TransparentMessageBox(this, panel + " : " + rsCannotCreateFile, Name, Reason.empty() ? "" : ": " + Reason, "",
-                          rsOk, "", 2);
+    TransparentMessageBox(this, panel + " : " + Caption, Name, Text, "", rsOk, "", 2);
+}
+
+void TQvOscilloscope::ShowCannotCreateFile(const std::string& Name, const std::string& Reason) {
+    ShowSaveMessage(rsCannotCreateFile, Name, Reason.empty() ? "" : ": " + Reason);
+}
+
+void TQvOscilloscope::ShowChannelsLeftOut(const std::string& Name, const std::string& Channels) {
+    ShowSaveMessage(rsChannelsWithoutSamples, Name, ": " + Channels + " came without samples and are not in it");
 }
 
 bool TQvOscilloscope::SaveFolderReady(std::string& Name) {
@@ -237,6 +245,28 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         ShowCannotCreateFile(Name, "no capture covers every curve yet");
         return;
     }
+    // A chunk holds at least one sample (a file with an empty one reads as no data at all): a channel
+    // that came without samples, such as a collector's missing source or an inhibited entry, is left
+    // out and told; a capture of no sample is no data file.
+    std::vector<size_t> written;
+    std::string empty;
+    for (size_t k = 0; k < FChannelObjects.size(); ++k) {
+        if (!FDataCopies[k].empty()) written.push_back(k);
+        else empty += (empty.empty() ? "" : ", ") + ("\"" + FChannelObjects[k]->Name + "\"");
+    }
+    if (written.empty() || (FUseTimeChannel && FTimeCopy.empty())) {
+        ShowCannotCreateFile(Name, "the capture holds no sample");
+        return;
+    }
+    std::vector<TColor> colors = SelectedColors();
+    if (written.size() < FChannelObjects.size()) {
+        std::vector<TColor> kept;
+        for (size_t k : written) {
+            const auto j = static_cast<size_t>(FObjectPositions[k]);
+            if (j < colors.size()) kept.push_back(colors[j]);
+        }
+        colors = kept;
+    }
     const auto writeData = [&](TFileAside& Data, std::string& Reason) {
         const std::unique_ptr<THVKFileWriter> writer(New<THVKFileWriter>());
         // A chunk holds the samples as they came, so it carries their unit, not the axis's dB.
@@ -245,8 +275,7 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
                                o->XStep);
         };
         if (FUseTimeChannel) add(FTimeDataObject, FTimeDataObject->Unit, true, -1);
-        for (size_t k = 0; k < FChannelObjects.size(); ++k)
-            add(FChannelObjects[k], FSampleUnits[k], false, FUseTimeChannel ? 0 : -1);
+        for (size_t k : written) add(FChannelObjects[k], FSampleUnits[k], false, FUseTimeChannel ? 0 : -1);
         if (!writer->OpenToWrite(ChangeFileExt(Name, ""))) {
             Reason = writer->Error();
             return false;
@@ -254,14 +283,15 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         bool ok = true;
         int channel = 0;
         if (FUseTimeChannel) ok = writer->AddData(channel++, FTimeCopy.data(), static_cast<int>(FTimeCopy.size()));
-        for (size_t k = 0; ok && k < FChannelObjects.size(); ++k) {
-            ok = writer->AddData(channel++, FDataCopies[k].data(), static_cast<int>(FDataCopies[k].size()));
+        for (size_t i = 0; ok && i < written.size(); ++i) {
+            const std::vector<double>& copy = FDataCopies[written[i]];
+            ok = writer->AddData(channel++, copy.data(), static_cast<int>(copy.size()));
         }
         if (!ok) Reason = std::string("Cannot write the channel data: ") + std::strerror(errno);
         return ok && writer->CombineInto(Data);
     };
     const auto sideCarFor = [&](const TFileAside& Data) -> std::optional<std::string> {
-        return SideCarText(FRVXFileDescription, SelectedColors(), DataFileStamp(Data.Handle()));
+        return SideCarText(FRVXFileDescription, colors, DataFileStamp(Data.Handle()));
     };
     TSaveFailure failure;
     if (!ReplaceDataFile(Name, writeData, sideCarFor, failure)) {
@@ -269,6 +299,7 @@ void TQvOscilloscope::WriteDataFile(const std::string& Name) {
         return;
     }
     FLastFile = Name;
+    if (!empty.empty()) ShowChannelsLeftOut(Name, empty);
     if (!FSaveAsAscii) return;
     const std::string text = ChangeFileExt(Name, ".txt");
     // A data file saved under a ".txt" name (as a dialog may answer) keeps its name for itself.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -592,6 +594,150 @@ TEST_F(ADPanel, AStoredClockGivesWayToTheNearestClockTheModuleTakes) {
     }
 }
 
+// The message boxes a load shows: caption and text.
+using TBoxes = std::vector<std::pair<std::string, std::string>>;
+struct TLoadBoxes {
+    TBoxes Shown;
+    // Those of this caption.
+    TBoxes Of(const std::string& Caption) const {
+        TBoxes of;
+        for (const auto& b : Shown)
+            if (b.first == Caption) of.push_back(b);
+        return of;
+    }
+    TModalResponderScope Scope{[this](TCustomForm& Form) {
+        if (auto* box = dynamic_cast<THVKTransparentMessageBox*>(&Form))
+            Shown.emplace_back(box->HVKDialogBackGroundPanel1->Caption(), box->MessageLine1->Caption());
+    }};
+};
+
+// A stored board setting the board does not take is told at load with the key, the stored value, the
+// board's reason and the value in force, and the project saves the one in force. "One" has one range,
+// "Two" two; "Sim" the default range, resolution of 12 bits, no DMA channel and both channel types.
+TEST_F(ADPanel, AStoredSettingTheBoardDoesNotTakeIsTold) {
+    Board.reset();
+    AcqSimReset();
+    Board = std::make_unique<TBoardFile>(std::string(SimBoard) + "[Board:One]\nDriver=ONE\nAD=1\n[One:AD0]\nRanges=-10 10\n" +
+                                         "[Board:Two]\nDriver=TWO\nAD=1\n[Two:AD0]\nRanges=-10 10; -5 5\n");
+    const struct {
+        const char* Board;
+        const char* Stored;
+        const char* Line;  // the box's first line; empty: none
+        const char* Saved;
+    } cases[] = {
+        {"One", "ChannelRange=1", "\"ChannelRange\": the module does not take the stored 1", "ChannelRange=0"},
+        {"Sim", "ChannelRange=7", "\"ChannelRange\": the module does not take the stored 7", "ChannelRange=0"},
+        {"Two", "ChannelRange=1", "", "ChannelRange=1"},
+        {"Sim", "ChannelType=5", "\"ChannelType\": the module does not take the stored 5", "ChannelType=0"},
+        {"Sim", "DMAUsage=9", "\"DMAUsage\": the module does not take the stored 9", "DMAUsage=0"},
+        {"Sim", "ExternalClockDivider=-2", "\"ExternalClockDivider\": the module does not take the stored -2",
+         "ExternalClockDivider=1"},
+        {"Sim", "Resolution=3", "\"Resolution\": the module does not take the stored 3", "Resolution=0"},
+        {"SampleSource", "ChannelRange=1", "\"ChannelRange\": the module does not take the stored 1",
+         "ChannelRange=0"},
+        {"SampleSource", "Resolution=0", "", "Resolution=0"},
+    };
+    for (const auto& c : cases) {
+        TLoadBoxes boxes;
+        auto p = Load(PanelText("AD1", Device(c.Board, {0}, {c.Stored})));
+        const std::string saved = ComponentToText(p.get());
+        EXPECT_NE(saved.find(std::string("'") + c.Saved + "'"), std::string::npos) << c.Board << " " << c.Stored;
+        const TBoxes told = boxes.Of("AD1 : Setting changed");
+        if (*c.Line == 0) {
+            EXPECT_TRUE(told.empty()) << c.Board << " " << c.Stored << ": " << told.front().second;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << c.Board << " " << c.Stored;
+        EXPECT_EQ(told[0].second.rfind(c.Line, 0), 0u) << told[0].second;
+        // ... and the value in force.
+        const std::string inForce = std::string(c.Saved).substr(std::string(c.Saved).find('=') + 1);
+        EXPECT_NE(told[0].second.find("; it runs " + inForce), std::string::npos) << told[0].second;
+    }
+}
+
+// A stored channel-gain entry the module takes otherwise is told with the entry stored and the one in
+// force; an inhibited entry in force is told as delivering no samples.
+TEST_F(ADPanel, StoredChannelListEntriesTheModuleTakesOtherwiseAreTold) {
+    Board.reset();
+    AcqSimReset();
+    Board = std::make_unique<TBoardFile>(std::string(SimBoard) +
+                                         "[Board:Inh]\nDriver=INH\nAD=1\n[Inh:AD0]\nQZSSC_SUP_CHANNELLIST_INHIBIT=1\n");
+    const struct {
+        const char* Board;
+        const char* Entry;  // of channel 1, beside channel 0's "0 1 false"
+        TBoxes Boxes;
+        const char* Saved;
+    } cases[] = {
+        {"Inh", "1 1 true", {{"AD1 : Channel inhibited", "\"CGL.1\": the entry of channel 1 is inhibited"}},
+         "1 1 true "},
+        {"Sim", "1 1 true",
+         {{"AD1 : Setting changed", "\"CGL.1\": the module does not take the stored entry \"1 1 true\""}},
+         "1 1 false "},
+        {"SampleSource", "1 1 true",
+         {{"AD1 : Setting changed", "\"CGL.1\": the module does not take the stored entry \"1 1 true\""}},
+         "1 1 false "},
+        {"SampleSource", "1 4 false",
+         {{"AD1 : Setting changed", "\"CGL.1\": the module does not take the stored entry \"1 4 false\""}},
+         "1 1 false "},
+        {"Sim", "1 4 false", {}, "1 4 false "},
+    };
+    for (const auto& c : cases) {
+        TLoadBoxes boxes;
+        std::vector<std::string> lines = Device(c.Board, {0, 1});
+        std::replace(lines.begin(), lines.end(), std::string("CGL.1=1 1 false"), "CGL.1=" + std::string(c.Entry));
+        auto p = Load(PanelText("AD1", lines));
+        TBoxes told = boxes.Of("AD1 : Setting changed");
+        for (const auto& b : boxes.Of("AD1 : Channel inhibited")) told.push_back(b);
+        // The text up to the value in force.
+        for (auto& b : told) b.second = b.second.substr(0, b.second.find(';'));
+        EXPECT_EQ(told, c.Boxes) << c.Board << " " << c.Entry;
+        const std::string saved = ComponentToText(p.get());
+        EXPECT_NE(saved.find(std::string("'CGL.1=") + c.Saved + "'"), std::string::npos) << saved;
+    }
+}
+
+// Stored digital-input settings are kept as stored where Dio.ini does not describe the board (no file,
+// no section for its driver, a file that is not valid), and the load tells why the digital input is
+// not read; a Dio.ini that is not valid is told with its file and line.
+TEST_F(ADPanel, StoredDigitalInputSettingsAreKeptWhereDioIniDoesNotDescribeTheBoard) {
+    const std::vector<std::string> stored{"ReadDigitalInput=1", "ReadDigitalIn=1", "NrOfDigitalInputAD=8",
+                                          "DIOPositionAD=1"};
+    const struct {
+        const char* Dio;
+        const char* Why;  // in the box; empty: read, no box
+    } cases[] = {
+        {nullptr, "there is no "},
+        {"[OTHER]\nDIN=4\n", "has no section SIMDRV for the board's driver"},
+        {"[SIMDRV]\nDIN=eight\n", "Dio.ini, line 2: DIN: \"eight\" is no whole number of bits"},
+        {"[SIMDRV]\nDIN=8\nPosition=7\n", "Dio.ini, line 3: Position: \"7\" is none of the positions"},
+        {"; digital inputs\njunk\n[SIMDRV]\nDIN=8\n", "Dio.ini, line 2: \"junk\" is neither a section"},
+        {"[SIMDRV]\nDIN=8\nPosition=1\n", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(DioIni());
+        if (c.Dio) std::ofstream(DioIni()) << c.Dio;
+        TLoadBoxes boxes;
+        auto p = Load(PanelText("AD1", Device("Sim", {0}, stored)));
+        const std::string saved = ComponentToText(p.get());
+        const std::string what = c.Dio ? c.Dio : "none";
+        const TBoxes told = boxes.Of("AD1 : Setting changed");
+        if (*c.Why == 0) {
+            EXPECT_TRUE(told.empty()) << what;
+            EXPECT_TRUE(p->ReadDigitalInput()) << what;
+        } else {
+            ASSERT_EQ(told.size(), 1u) << what;
+            const std::string& text = told[0].second;
+            EXPECT_EQ(text.rfind("\"ReadDigitalIn\": the digital input is not read: ", 0), 0u) << text;
+            EXPECT_NE(text.find(c.Why), std::string::npos) << text;
+            const std::string kept = "; the project keeps its stored digital-input settings";
+            EXPECT_EQ(text.substr(text.size() - kept.size()), kept) << text;
+            EXPECT_FALSE(p->ReadDigitalInput()) << what;
+        }
+        for (const std::string& line : stored)
+            EXPECT_NE(saved.find("'" + line + "'"), std::string::npos) << what << ": " << line;
+    }
+}
+
 TEST_F(ADPanel, TheModulesOwnDigitalInputSwitchSavesWhatReadsBack) {
     std::ofstream(DioIni()) << "[SIMDRV]\nDIN=8\nPosition=0\n";
     auto p = Load(PanelText("AD1", Device("Sim", {0, 1, 17})));
@@ -745,6 +891,49 @@ TEST_F(ADPanel, SimulatedBoardBlocksReachASinkWithThePanelsChannels) {
         EXPECT_EQ(b.Time.size(), 256u);
     }
     EXPECT_EQ(sink.Blocks[1].Headers[0].BlockCounter, 1);
+}
+
+// Scale, offset and unit written while the module acquires apply from the next block on, on the
+// simulated board as on a board: a block's values are in the unit the channel says. Channel 0 of the
+// board carries 3 V of DC; that of the sample source a 10 Hz sine of amplitude 1 (noise without effect).
+TEST_F(ADPanel, ScalingWrittenWhileAcquiringAppliesAtOnce) {
+    Board.reset();
+    AcqSimReset();
+    Board = std::make_unique<TBoardFile>(std::string(SimBoard) + "Signal.0=dc 3\n");
+    const struct {
+        const char* Scale;
+        const char* Offset;
+        double S, O;
+    } writes[] = {{"1000", "5", 1000, 5}, {"-2", "0.5", -2, 0.5}, {"1", "-7", 1, -7}};
+    for (const char* board : {"SampleSource", "Sim"}) {
+        for (const auto& w : writes) {
+            auto p = Load(PanelText("AD1", Device(board, {0}, {"ClockFrequencyReal=10000", "BufferSize=100"})));
+            if (auto* sample = dynamic_cast<TQvRkSubsysSample*>(p->Module()))
+                sample->Generator()->SetRandomSource([] { return 0.5; });
+            // The unscaled signal at time t of the run.
+            const auto signal = [&](double t) {
+                return std::string(board) == "Sim" ? 3.0 : std::sin(2 * std::numbers::pi * 10 * t);
+            };
+            TSink sink(p.get());
+            ASSERT_TRUE(Set(*p, "Actions", 1));
+            ASSERT_TRUE(PumpUntil([&] { return !sink.Blocks.empty(); }));
+            ASSERT_TRUE(Set(*p, "0.Unit", "mV"));
+            ASSERT_TRUE(Set(*p, "0.Scale", w.Scale));
+            ASSERT_TRUE(Set(*p, "0.Offset", w.Offset));
+            const size_t before = sink.Blocks.size();
+            ASSERT_TRUE(PumpUntil([&] { return sink.Blocks.size() >= before + 2; }));
+            Set(*p, "Actions", 2);
+            EXPECT_EQ(sink.Link.GetChannelList(0)->Unit, "mV");
+            for (size_t b = before; b < sink.Blocks.size(); ++b) {
+                const TBlock& block = sink.Blocks[b];
+                ASSERT_EQ(block.Data[0].size(), block.Time.size());
+                for (size_t k = 0; k < block.Time.size(); ++k)
+                    // Within a code step of the board's 12 bits over 20 V.
+                    ASSERT_NEAR(block.Data[0][k], w.S * signal(block.Time[k]) + w.O, 20.0 / 4096 * std::fabs(w.S))
+                        << board << " scale " << w.Scale << " block " << b << " sample " << k;
+            }
+        }
+    }
 }
 
 TEST_F(ADPanel, AModuleErrorReachesTheEventLinksAsAnError) {

@@ -378,6 +378,57 @@ TEST(QvOscilloscopeFiles, AFailedSaveShowsItsMessageAndKeepsTheCapture) {
     EXPECT_TRUE(fs::exists(p / "full.rvx"));
 }
 
+// A channel that came without samples (a collector's missing source, an inhibited entry) is left out
+// of the data file, whose chunks each hold a sample, and of its side-car's colours, and the save tells
+// it; a capture without any sample is no data file: nothing is written, and the save says why.
+TEST(QvOscilloscopeFiles, ChannelsWithoutSamplesAreLeftOutAndACaptureOfNoneIsNotSaved) {
+    TProject p("nosamples");
+    const struct {
+        std::vector<int> Counts;  // of the source's channels 0 to 3; channels 0, 1 and 2 shown
+        bool TimeChannel;
+        std::vector<std::string> Chunks;  // none: no file
+        std::vector<TColor> Colors;
+        std::string Box;
+    } cases[] = {
+        {{200, 0, 200, 200}, false, {"Channel0", "Channel2"}, {clRed, clGreen},
+         "Scope1 : Channels without samples|" + p / "c.rvx" + ": \"Channel1\" came without samples and are not in it"},
+        {{200, 0, 0, 200}, true, {"Time channel", "Channel0"}, {clRed},
+         "Scope1 : Channels without samples|" + p / "c.rvx" + ": \"Channel1\", \"Channel2\" came without samples and "
+                                                              "are not in it"},
+        {{0, 0, 0, 200}, false, {}, {}, "Scope1 : Cannot create file|" + p / "c.rvx" + ": the capture holds no sample"},
+        {{200, 200, 200, 200}, false, {"Channel0", "Channel1", "Channel2"}, {clRed, clBlue, clGreen}, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(p / "c.rvx");
+        fs::remove(p / "c.rvx.Description");
+        TBoxes boxes;
+        TScope s({0, 1, 2});
+        s.Scope->SetUseTimeChannel(c.TimeChannel);
+        s.Scope->SetBypassTrigger(true);
+        s.Source->Send(c.Counts, 0, 0.2, Ramp);
+        s.Scope->SetSaveMethod(hvkSaveUseName);
+        s.Scope->SetFileName("c");
+        Saves(s);
+        EXPECT_EQ(boxes.Shown, c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box});
+        if (c.Chunks.empty()) {
+            EXPECT_FALSE(fs::exists(p / "c.rvx"));
+            EXPECT_FALSE(fs::exists(p / "c.rvx.Description"));
+            continue;
+        }
+        const std::unique_ptr<THVKDataObjectsRVX> file(New<THVKDataObjectsRVX>(p / "c.rvx"));
+        std::vector<std::string> chunks;
+        for (int k = 0; k < file->GetDataObjectCount(); ++k) {
+            chunks.push_back(file->GetDataObject(static_cast<uint32_t>(k))->Name);
+            EXPECT_EQ(file->GetDataObject(static_cast<uint32_t>(k))->SampleCount, 200u);
+        }
+        EXPECT_EQ(chunks, c.Chunks);
+        const TIniFile sideCar(p / "c.rvx.Description");
+        ASSERT_EQ(sideCar.ReadInteger("Channel Colors", "Number of channels", 0), static_cast<int>(c.Colors.size()));
+        for (size_t k = 0; k < c.Colors.size(); ++k)
+            EXPECT_EQ(sideCar.ReadInteger("Channel Colors", "Channel" + std::to_string(k), 0), static_cast<int>(c.Colors[k]));
+    }
+}
+
 TEST(QvOscilloscopeFiles, AFileThatCannotBePlayedGivesItsMessageAndTheLiveDisplay) {
     TProject p("play");
     TScope s({0, 1});
