@@ -184,6 +184,22 @@ bool IsDigitalInKey(const std::string& Key) {
     return std::find(std::begin(DigitalInKeys), std::end(DigitalInKeys), Key) != std::end(DigitalInKeys);
 }
 
+// Settings that act only while another is on: the external clock's divider with a clock source other
+// than the internal one, the retrigger's mode and frequency in triggered scan.
+struct TDependentSetting {
+    const char* Key;
+    const char* On;
+};
+const TDependentSetting DependentSettings[] = {{"ExternalClockDivider", "ClockSource"},
+                                               {"ADReTriggerMode", "ADTriggeredScanMode"},
+                                               {"ADReTriggerFreq", "ADTriggeredScanMode"}};
+// The key of the setting that Key acts under; empty when it always acts.
+std::string ActsUnder(const std::string& Key) {
+    for (const TDependentSetting& d : DependentSettings)
+        if (Key == d.Key) return d.On;
+    return "";
+}
+
 // The text stored under a module setting; the setting's current value when none is stored.
 std::string StoredText(const TQvPropIniFile& Ini, TXqPropertyItem& Item) {
     Variant current;
@@ -232,7 +248,7 @@ TQvRkADPanel::~TQvRkADPanel() { ClearSubsystem(); }
 
 void TQvRkADPanel::ClearSubsystem() {
     FModule.reset();
-    FKeptDigitalIn.clear();
+    FKeptStored.clear();
     FOpenFailure.clear();
     if (FBoardOpen) qzDaTerminate(FDriverHandle);
     FBoardOpen = false;
@@ -441,8 +457,8 @@ TXqNamedProperty TQvRkADPanel::ModuleRow(const TXqPropertyItem& Item) {
 
 TXqTaking TQvRkADPanel::WriteModuleSetting(const TXqPropertyGetSet& Handler, const std::string& Key, Variant Value) {
     if (!FModule) return {Handler(nullptr, false, false, Value) == 0, {}};
-    // The digital input set anew is what the project holds from now on.
-    if (IsDigitalInKey(Key)) FKeptDigitalIn.clear();
+    // A setting set anew is what the project holds from now on.
+    ForgetKept(Key);
     FModule->TakeRefusal();
     const std::string asked = VarToStr(Value);
     if (Handler(nullptr, false, false, Value) == 0) return {};
@@ -604,14 +620,14 @@ std::string TQvRkADPanel::ReadDIOBoardData() {
 }
 
 void TQvRkADPanel::KeepStoredDigitalInput(const TQvPropIniFile& Ini, const std::string& Reason) {
-    FKeptDigitalIn.clear();
+    ForgetKept("ReadDigitalIn");
     Variant module = 0;
     if (TXqPropertyItem* item = ModuleItem("ReadDigitalIn")) item->GetSet(item, true, false, module);
     const bool lost = (Ini.ReadBool(SectionDevice, "ReadDigitalIn", false) && module.AsInteger() == 0) ||
                       (Ini.ReadBool(SectionDevice, "ReadDigitalInput", false) && !FReadDigitalInput);
     if (!lost) return;
     for (const char* key : DigitalInKeys)
-        if (Ini.ValueExists(SectionDevice, key)) FKeptDigitalIn.emplace_back(key, Ini.ReadString(SectionDevice, key, ""));
+        if (Ini.ValueExists(SectionDevice, key)) FKeptStored.emplace_back(key, Ini.ReadString(SectionDevice, key, ""));
     TellLoad(rsSettingChanged,
              Quoted("ReadDigitalIn") + ": the digital input is not read" + (Reason.empty() ? "" : ": " + Reason),
              "; the project keeps its stored digital-input settings");
@@ -846,8 +862,8 @@ void TQvRkADPanel::WriteModuleSettings(TQvPropIniFile& Ini) {
             Ini.WriteString(SectionDevice, item->Name, VarToStr(value));
         }
     }
-    // Digital-input settings the board could not take are saved as they were stored.
-    for (const auto& [key, text] : FKeptDigitalIn) Ini.WriteString(SectionDevice, key, text);
+    // Settings the board could not take and that are kept are saved as they were stored.
+    for (const auto& [key, text] : FKeptStored) Ini.WriteString(SectionDevice, key, text);
     Variant cgl;
     if (ModuleCGL(true, cgl) == 0 && VarIsArray(cgl)) {
         const std::vector<std::string> entries = VarArrayTexts(cgl);
@@ -1156,6 +1172,11 @@ void TQvRkADPanel::RestoreClock(const TQvPropIniFile& Ini, TXqPropertyItem& Item
 }
 
 void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCount) {
+    struct TNotTaken {
+        const TXqPropertyItem* Item;
+        std::string Stored, Reason;
+    };
+    std::vector<TNotTaken> notTaken;
     for (const auto& item : FModule->GetProperties()) {
         if (item->Name == "BufferSize" || item->Name == "BufferCount") continue;
         if (item->Name == "ClockFrequencyReal") {
@@ -1176,7 +1197,7 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
         // One setting the module refuses does not keep the others from being restored; it is told with
         // the value in force, unless it only says what the module is (read only), is an action, the
         // clock's index (the clock itself is told) or the digital input's (kept as stored, and told).
-        const bool told = !item->ReadOnly && !IsActionKey(item->Name) && item->Name != "ClockFrequency" &&
+        const bool checked = !item->ReadOnly && !IsActionKey(item->Name) && item->Name != "ClockFrequency" &&
                           !IsDigitalInKey(item->Name) && Ini.ValueExists(SectionDevice, item->Name);
         const std::string stored = Ini.ReadString(SectionDevice, item->Name, VarToStr(current));
         FModule->TakeRefusal();
@@ -1193,13 +1214,44 @@ void TQvRkADPanel::RestoreModuleProperties(const TQvPropIniFile& Ini, int LineCo
             item->GetSet(item.get(), false, false, value);
             Variant now;
             item->GetSet(item.get(), true, false, now);
-            if (told && VarToStr(now) != asked) TellNotTaken(*item, stored, FModule->TakeRefusal());
+            if (checked && VarToStr(now) != asked) notTaken.push_back({item.get(), stored, FModule->TakeRefusal()});
         } catch (const Exception& e) {
-            if (told) TellNotTaken(*item, stored, e.Message());
+            if (checked) notTaken.push_back({item.get(), stored, e.Message()});
         } catch (...) {
-            if (told) TellNotTaken(*item, stored, "");
+            if (checked) notTaken.push_back({item.get(), stored, ""});
         }
     }
+    // Judged on the settings in force, once all are restored: a setting that does not act there (the
+    // divider of an internal clock, a retrigger without triggered scan) changes nothing the board does,
+    // as the sample source's fixed read-outs of the settings it lacks, which a project of it stores.
+    // It is kept as stored and not told.
+    for (const TNotTaken& n : notTaken) {
+        if (Acts(n.Item->Name))
+            TellNotTaken(*n.Item, n.Stored, n.Reason);
+        else
+            FKeptStored.emplace_back(n.Item->Name, n.Stored);
+    }
+}
+
+bool TQvRkADPanel::Acts(const std::string& Key) const {
+    const std::string under = ActsUnder(Key);
+    TXqPropertyItem* on = under.empty() ? nullptr : ModuleItem(under);
+    if (!on) return true;
+    Variant value;
+    on->GetSet(on, true, false, value);
+    return value.AsInteger() != 0;
+}
+
+void TQvRkADPanel::ForgetKept(const std::string& Key) {
+    // The digital input's settings go together; a setting's own and those that act under it.
+    std::erase_if(FKeptStored, [&Key](const std::pair<std::string, std::string>& Kept) {
+        return Kept.first == Key || (IsDigitalInKey(Key) && IsDigitalInKey(Kept.first)) || ActsUnder(Kept.first) == Key;
+    });
+}
+
+void TQvRkADPanel::SetReadDigitalInput(bool Value) {
+    FReadDigitalInput = Value;
+    ForgetKept("ReadDigitalInput");
 }
 
 void TQvRkADPanel::TellNotTaken(const TXqPropertyItem& Item, const std::string& Stored, const std::string& Reason) {

@@ -86,10 +86,7 @@ public:
     // Published.
     int NrOfDigitalInputChannels() const { return FNrOfDigitalInputChannels; }
     bool ReadDigitalInput() const { return FReadDigitalInput; }
-    void SetReadDigitalInput(bool Value) {
-        FReadDigitalInput = Value;
-        FKeptDigitalIn.clear();
-    }
+    void SetReadDigitalInput(bool Value);
     bool SplitDigitalInput() const { return FSplitDigitalInput; }
     void SetSplitDigitalInput(bool Value) { FSplitDigitalInput = Value; }
     bool SelectAll() const { return FSelectAll; }
@@ -256,6 +253,11 @@ private:
     // took otherwise (a gain it has not, an inhibit it does not do) and each inhibited entry, which
     // delivers no samples.
     void TellChannelList(const std::vector<std::string>& Stored, const std::vector<std::string>& Ordered);
+    // Whether the module setting Key acts under the settings in force (a divider with an external clock).
+    bool Acts(const std::string& Key) const;
+    // Forgets the kept stored text of Key, of the digital input's settings when Key is one, and of the
+    // settings that act under Key: set anew, they are what the project holds.
+    void ForgetKept(const std::string& Key);
     // Tells a stored module setting the module does not take, with the key, the stored value, the
     // module's reason if it gave one, and the value in force.
     void TellNotTaken(const TXqPropertyItem& Item, const std::string& Stored, const std::string& Reason);
@@ -315,9 +317,10 @@ private:
     // The stored settings of a panel that read them without getting a module (no board named, or one
     // not there), written back as they are until the panel takes a module.
     std::unique_ptr<TStringList> FKeptSettings;
-    // The stored digital-input settings (key, text) a load could not take, saved as they came until
-    // the digital input is set anew or the module changes.
-    std::vector<std::pair<std::string, std::string>> FKeptDigitalIn;
+    // The stored settings (key, text) a load could not take and keeps: the digital input's, and those
+    // that do not act under the settings in force; saved as they came until set anew (or the setting
+    // they act under is) or the module changes.
+    std::vector<std::pair<std::string, std::string>> FKeptStored;
     Variant FActionItems;
     int32_t FStoredAction = 0;
     std::unique_ptr<TStringList> FClockFrequencies;

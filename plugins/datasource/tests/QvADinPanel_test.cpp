@@ -612,36 +612,64 @@ struct TLoadBoxes {
 };
 
 // A stored board setting the board does not take is told at load with the key, the stored value, the
-// board's reason and the value in force, and the project saves the one in force. "One" has one range,
-// "Two" two; "Sim" the default range, resolution of 12 bits, no DMA channel and both channel types.
+// board's reason and the value in force, and the project saves the one in force. A setting that does
+// not act under the settings in force (a divider of the internal clock, a retrigger without triggered
+// scan, as the sample source stores them) is kept as stored and not told; one the module has no key
+// for is not told. "One" has one range, "Two" two; "Sim" the default range, resolution of 12 bits, no
+// DMA channel, both channel types, no external clock and no triggered scan, which "Ext" has.
 TEST_F(ADPanel, AStoredSettingTheBoardDoesNotTakeIsTold) {
     Board.reset();
     AcqSimReset();
     Board = std::make_unique<TBoardFile>(std::string(SimBoard) + "[Board:One]\nDriver=ONE\nAD=1\n[One:AD0]\nRanges=-10 10\n" +
-                                         "[Board:Two]\nDriver=TWO\nAD=1\n[Two:AD0]\nRanges=-10 10; -5 5\n");
+                                         "[Board:Two]\nDriver=TWO\nAD=1\n[Two:AD0]\nRanges=-10 10; -5 5\n" +
+                                         "[Board:Ext]\nDriver=EXT\nAD=1\n[Ext:AD0]\nQZSSC_SUP_EXTCLOCK=1\n" +
+                                         "QZSSC_SUP_TRIGSCAN=1\n");
     const struct {
         const char* Board;
         const char* Stored;
-        const char* Line;  // the box's first line; empty: none
-        const char* Saved;
+        const char* Line;   // the box's first line; empty: none
+        const char* Saved;  // nullptr: the key is not saved
+        const char* With = nullptr;  // another stored setting
     } cases[] = {
         {"One", "ChannelRange=1", "\"ChannelRange\": the module does not take the stored 1", "ChannelRange=0"},
         {"Sim", "ChannelRange=7", "\"ChannelRange\": the module does not take the stored 7", "ChannelRange=0"},
         {"Two", "ChannelRange=1", "", "ChannelRange=1"},
         {"Sim", "ChannelType=5", "\"ChannelType\": the module does not take the stored 5", "ChannelType=0"},
         {"Sim", "DMAUsage=9", "\"DMAUsage\": the module does not take the stored 9", "DMAUsage=0"},
-        {"Sim", "ExternalClockDivider=-2", "\"ExternalClockDivider\": the module does not take the stored -2",
-         "ExternalClockDivider=1"},
+        {"Ext", "ExternalClockDivider=-2", "\"ExternalClockDivider\": the module does not take the stored -2",
+         "ExternalClockDivider=1", "ClockSource=1"},
+        {"Ext", "ExternalClockDivider=0", "\"ExternalClockDivider\": the module does not take the stored 0",
+         "ExternalClockDivider=1", "ClockSource=1"},
+        {"Ext", "ExternalClockDivider=3", "", "ExternalClockDivider=3", "ClockSource=1"},
+        {"Ext", "ExternalClockDivider=0", "", "ExternalClockDivider=0"},
+        {"Sim", "ExternalClockDivider=0", "", "ExternalClockDivider=0"},
+        {"Sim", "ClockSource=1", "\"ClockSource\": the module does not take the stored 1", "ClockSource=0"},
+        {"Ext", "ADReTriggerFreq=-2.5", "\"ADReTriggerFreq\": the module does not take the stored -2.5",
+         "ADReTriggerFreq=1", "ADTriggeredScanMode=1"},
+        {"Ext", "ADReTriggerFreq=250", "", "ADReTriggerFreq=250", "ADTriggeredScanMode=1"},
+        {"Ext", "ADReTriggerFreq=-2.5", "", "ADReTriggerFreq=-2.5"},
+        {"Sim", "ADReTriggerFreq=-2.5", "", "ADReTriggerFreq=-2.5"},
+        {"Sim", "ADReTriggerMode=1", "", "ADReTriggerMode=1"},
+        {"Sim", "ADTriggeredScanMode=1", "\"ADTriggeredScanMode\": the module does not take the stored 1",
+         "ADTriggeredScanMode=0"},
         {"Sim", "Resolution=3", "\"Resolution\": the module does not take the stored 3", "Resolution=0"},
         {"SampleSource", "ChannelRange=1", "\"ChannelRange\": the module does not take the stored 1",
          "ChannelRange=0"},
         {"SampleSource", "Resolution=0", "", "Resolution=0"},
+        {"SampleSource", "ExternalClockDivider=4", "", "ExternalClockDivider=4"},
+        {"SampleSource", "ADMultiscanCount=5", "", nullptr},
     };
     for (const auto& c : cases) {
         TLoadBoxes boxes;
-        auto p = Load(PanelText("AD1", Device(c.Board, {0}, {c.Stored})));
+        std::vector<std::string> stored{c.Stored};
+        if (c.With) stored.push_back(c.With);
+        auto p = Load(PanelText("AD1", Device(c.Board, {0}, stored)));
         const std::string saved = ComponentToText(p.get());
-        EXPECT_NE(saved.find(std::string("'") + c.Saved + "'"), std::string::npos) << c.Board << " " << c.Stored;
+        const std::string key = std::string(c.Stored).substr(0, std::string(c.Stored).find('='));
+        if (c.Saved)
+            EXPECT_NE(saved.find(std::string("'") + c.Saved + "'"), std::string::npos) << c.Board << " " << c.Stored;
+        else
+            EXPECT_EQ(saved.find("'" + key + "="), std::string::npos) << c.Board << " " << c.Stored;
         const TBoxes told = boxes.Of("AD1 : Setting changed");
         if (*c.Line == 0) {
             EXPECT_TRUE(told.empty()) << c.Board << " " << c.Stored << ": " << told.front().second;
@@ -652,6 +680,26 @@ TEST_F(ADPanel, AStoredSettingTheBoardDoesNotTakeIsTold) {
         // ... and the value in force.
         const std::string inForce = std::string(c.Saved).substr(std::string(c.Saved).find('=') + 1);
         EXPECT_NE(told[0].second.find("; it runs " + inForce), std::string::npos) << told[0].second;
+    }
+}
+
+// A stored setting kept because it did not act is what the module holds once it, or the setting it acts
+// under, is set anew.
+TEST_F(ADPanel, AKeptStoredSettingGivesWayToOneSetAnew) {
+    Board.reset();
+    AcqSimReset();
+    Board = std::make_unique<TBoardFile>(std::string(SimBoard) +
+                                         "[Board:Ext]\nDriver=EXT\nAD=1\n[Ext:AD0]\nQZSSC_SUP_EXTCLOCK=1\n");
+    const struct {
+        const char* Key;
+        const char* Value;
+        const char* Saved;
+    } writes[] = {{"ClockSource", "1", "ExternalClockDivider=1"}, {"ExternalClockDivider", "6", "ExternalClockDivider=6"}};
+    for (const auto& w : writes) {
+        auto p = Load(PanelText("AD1", Device("Ext", {0}, {"ExternalClockDivider=0"})));
+        ASSERT_NE(ComponentToText(p.get()).find("'ExternalClockDivider=0'"), std::string::npos);
+        ASSERT_TRUE(Set(*p, w.Key, w.Value)) << w.Key;
+        EXPECT_NE(ComponentToText(p.get()).find(std::string("'") + w.Saved + "'"), std::string::npos) << w.Key;
     }
 }
 
