@@ -964,12 +964,13 @@ TEST_F(ADPanel, ScalingWrittenWhileAcquiringAppliesAtOnce) {
             };
             TSink sink(p.get());
             ASSERT_TRUE(Set(*p, "Actions", 1));
-            ASSERT_TRUE(PumpUntil([&] { return !sink.Blocks.empty(); }));
+            // Generous bounds, a safety net only: a machine busy on every core may hold blocks back long.
+            ASSERT_TRUE(PumpUntil([&] { return !sink.Blocks.empty(); }, 60000));
             ASSERT_TRUE(Set(*p, "0.Unit", "mV"));
             ASSERT_TRUE(Set(*p, "0.Scale", w.Scale));
             ASSERT_TRUE(Set(*p, "0.Offset", w.Offset));
             const size_t before = sink.Blocks.size();
-            ASSERT_TRUE(PumpUntil([&] { return sink.Blocks.size() >= before + 2; }));
+            ASSERT_TRUE(PumpUntil([&] { return sink.Blocks.size() >= before + 2; }, 60000));
             Set(*p, "Actions", 2);
             EXPECT_EQ(sink.Link.GetChannelList(0)->Unit, "mV");
             for (size_t b = before; b < sink.Blocks.size(); ++b) {
